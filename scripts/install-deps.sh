@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project builds and tests with; quick when all are present.
+set -euo pipefail
+PACKAGES=(
+  build-essential cmake pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri
+  zlib1g-dev libminizip-dev libpng-dev libjpeg62-turbo-dev
+  libogg-dev libvorbis-dev libtheora-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libyuv-dev
+  libsquish-dev libpugixml-dev nlohmann-json3-dev
+  glslang-dev glslang-tools spirv-cross libspirv-cross-c-shared-dev
+  libfreetype-dev fonts-dejavu-core
+)
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+echo "Installing: ${missing[*]}"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"

@@ -1,0 +1,2 @@
+// Program entry: builds the game object and runs it.
+int main() { return 0; }

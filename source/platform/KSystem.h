@@ -1,0 +1,48 @@
+// Process-wide platform services: start-up, clock, log, data paths, file names, folders,
+// shell opening, message boxes, the single-instance check and the graphic factory.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+class KGraphic;
+
+// Resource codes shared by the platform layer.
+enum {
+  K_RES_OK = 0,
+  K_RES_NOT_SUPPORTED = 1000,
+  K_RES_READ_ERROR = 1002,
+  K_RES_OPEN_FAILED = 1003,
+  K_RES_ARCHIVE_MISSING = 1004,
+};
+
+void initPlatform();
+void initClock();
+int elapsedMs();
+
+void logMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Full path of a data-relative path; into `out` (260 bytes) or the shared path buffer.
+const char* makeDataPath(const char* path, char* out = nullptr);
+const char* joinPath(const char* relative, const char* base);
+
+int utf8ToWide(char16_t* out, const char* text, int capacity);
+int wideToUtf8(char* out, const char16_t* text, int capacity);
+FILE* openFileUtf8(const char* name, const char* mode);
+
+const char* appDataFolder();
+const char* dataPath();
+const char* userName();
+bool pathExists(const char* path);
+void listFolder(bool (*callback)(const char* name, bool isFolder, void* user), const char* folder, void* user);
+
+void shellOpen(const char* target);
+void showWarningBox(const char* caption, const char* text);
+char* errorDialogMessage();  // the 1024-byte message buffer of showErrorDialog
+int showErrorDialog(const char* caption, const char* buttonText);
+void beep();
+bool activateRunningInstance(const char* safeGameName);
+
+// Renderer type: 0 or 3 Direct3D 9, 1 OpenGL.
+extern int g_rendererType;
+KGraphic* createGraphic();

@@ -1,0 +1,21 @@
+// The toolkit's subcommand registry: each command file registers itself with HOTOOL_COMMAND.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace hotool {
+
+// A command gets its arguments after its own name and returns the exit status.
+using CommandFunction = int (*)(const std::vector<std::string>& args);
+
+struct CommandRegistration {
+  CommandRegistration(const char* name, const char* usage, CommandFunction function);
+};
+
+}  // namespace hotool
+
+#define HOTOOL_CONCAT2(a, b) a##b
+#define HOTOOL_CONCAT(a, b) HOTOOL_CONCAT2(a, b)
+#define HOTOOL_COMMAND(name, usage, function) \
+  static ::hotool::CommandRegistration HOTOOL_CONCAT(hotoolCommand_, __LINE__)(name, usage, function)
