@@ -1,0 +1,56 @@
+// Resource archives: the mount list of ZIP and tar archives searched in mount order, then the file system.
+// Every lookup and back-end call is serialised by one process-wide lock.
+#pragma once
+
+#include <cstdint>
+
+class KResourceFile;
+
+// What a query reports about a resource.
+struct KResourceInfo {
+  uint8_t isFolder = 0;
+  uint8_t inArchive = 0;
+  int64_t modificationTime = 0;  // seconds since 1970
+  uint32_t size = 0;
+};
+
+using KResourceListCallback = bool (*)(const char* name, bool isFolder, void* user);
+
+class KResourceArchive {
+ public:
+  virtual ~KResourceArchive();
+  // Opens the archive at `path`; `password` may be null. Returns a resource code.
+  virtual int openArchive(const char* path, int unused, const char* password) = 0;
+  // Calls `callback` for each direct child of the folder `prefix`; false when the callback stopped the walk.
+  virtual bool listEntries(const char* prefix, KResourceListCallback callback, void* user) = 0;
+  virtual bool queryEntry(const char* name, KResourceInfo* info) = 0;
+  // A new file owned by the caller, or null.
+  virtual KResourceFile* openEntry(const char* name) = 0;
+  // The whole entry into a new[] buffer of size + 1 bytes ending in NUL, freed by the caller with delete[].
+  virtual bool readEntry(const char* name, char** data, uint32_t* size) = 0;
+
+  // Mount list links.
+  KResourceArchive* prev = nullptr;
+  KResourceArchive* next = nullptr;
+};
+
+// Mounts a ZIP archive (read with `password`, may be null) or else a tar archive.
+// 0, or K_RES_ARCHIVE_MISSING with "Resource: missing archive '%s'".
+int mountArchive(const char* path, const char* password);
+// Appends an opened archive to the tail of the mount list; the list owns it from then on.
+void linkArchive(KResourceArchive* archive);
+void unmountArchives();
+// unmountArchives, then deletes the file-system archive.
+void shutdownArchives();
+// Creates the file-system archive (searched after the mounted ones).
+void initDirectArchive();
+
+bool queryResource(const char* path, KResourceInfo* info);
+// The whole resource into a new[] buffer of size + 1 bytes ending in NUL; the caller frees it with delete[].
+bool readWholeResource(const char* path, char** data, uint32_t* size);
+
+// The head of the mount list (follow `next`), or null when nothing is mounted.
+KResourceArchive* mountedArchives();
+
+// Enables the "opened" and "failed to open" log lines (off by default).
+extern bool g_resourceVerbose;
