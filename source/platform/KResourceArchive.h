@@ -2,7 +2,9 @@
 // Every lookup and back-end call is serialised by one process-wide lock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 class KResourceFile;
 
@@ -49,8 +51,21 @@ bool queryResource(const char* path, KResourceInfo* info);
 // The whole resource into a new[] buffer of size + 1 bytes ending in NUL; the caller frees it with delete[].
 bool readWholeResource(const char* path, char** data, uint32_t* size);
 
+// Opens a resource as KResourceHandle::open does; the caller owns the file. Null when absent.
+KResourceFile* openResource(const char* path);
+
 // The head of the mount list (follow `next`), or null when nothing is mounted.
 KResourceArchive* mountedArchives();
+
+// For the back ends: compares `length` characters ignoring ASCII letter case.
+bool resourceNamesEqual(const char* a, const char* b, size_t length);
+// For the back ends: calls `callback` for each direct child of the folder `prefix` among `count` entries,
+// whose name and folder flag `nameAt` gives. False when the callback stopped the walk.
+bool listArchiveChildren(const char* prefix, size_t count, const char* (*nameAt)(const void*, size_t, bool*),
+                         const void* entries, KResourceListCallback callback, void* user);
+
+// The lock around every archive lookup, back-end call and tar read.
+std::recursive_mutex& resourceArchiveLock();
 
 // Enables the "opened" and "failed to open" log lines (off by default).
 extern bool g_resourceVerbose;

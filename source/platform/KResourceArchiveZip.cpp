@@ -1,0 +1,198 @@
+#include "platform/KResourceArchiveZip.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "host/files/HostFileSystem.h"
+#include "platform/KResourceArchiveZipCrypt.h"
+#include "platform/KResourceFileZip.h"
+#include "platform/KSystem.h"
+
+namespace {
+
+// File functions handed to minizip: a stdio file opened "rb".
+voidpf ZCALLBACK zipOpen(voidpf, const void* filename, int) {
+  return hostOpenFileNoCase((const char*)filename, "rb");
+}
+uLong ZCALLBACK zipRead(voidpf, voidpf stream, void* buf, uLong size) {
+  return (uLong)fread(buf, 1, (size_t)size, (FILE*)stream);
+}
+uLong ZCALLBACK zipWrite(voidpf, voidpf, const void*, uLong) { return 0; }
+ZPOS64_T ZCALLBACK zipTell(voidpf, voidpf stream) {
+  long at = ftell((FILE*)stream);
+  return at < 0 ? (ZPOS64_T)-1 : (ZPOS64_T)at;
+}
+long ZCALLBACK zipSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+  int whence = origin == ZLIB_FILEFUNC_SEEK_CUR ? SEEK_CUR : origin == ZLIB_FILEFUNC_SEEK_END ? SEEK_END : SEEK_SET;
+  return fseek((FILE*)stream, (long)offset, whence) == 0 ? 0 : -1;
+}
+int ZCALLBACK zipClose(voidpf, voidpf stream) { return fclose((FILE*)stream); }
+int ZCALLBACK zipError(voidpf, voidpf stream) { return ferror((FILE*)stream); }
+
+// Inflates a raw deflate stream into exactly `size` bytes.
+bool inflateRaw(const uint8_t* in, size_t inSize, uint8_t* out, size_t size) {
+  z_stream z;
+  memset(&z, 0, sizeof z);
+  if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;
+  z.next_in = (Bytef*)in;
+  z.avail_in = (uInt)inSize;
+  z.next_out = out;
+  z.avail_out = (uInt)size;
+  int result = inflate(&z, Z_FINISH);
+  bool ok = result == Z_STREAM_END && z.total_out == size;
+  inflateEnd(&z);
+  return ok;
+}
+
+}  // namespace
+
+KResourceArchiveZip::KResourceArchiveZip() {
+  memset(&m_fileFunctions, 0, sizeof m_fileFunctions);
+  m_fileFunctions.zopen64_file = zipOpen;
+  m_fileFunctions.zread_file = zipRead;
+  m_fileFunctions.zwrite_file = zipWrite;
+  m_fileFunctions.ztell64_file = zipTell;
+  m_fileFunctions.zseek64_file = zipSeek;
+  m_fileFunctions.zclose_file = zipClose;
+  m_fileFunctions.zerror_file = zipError;
+}
+
+KResourceArchiveZip::~KResourceArchiveZip() { close(); }
+
+void KResourceArchiveZip::close() {
+  if (m_zip) unzClose(m_zip);
+  m_zip = nullptr;
+  m_entries.clear();
+  memset(m_password, 0, sizeof m_password);
+  m_warned = false;
+}
+
+int KResourceArchiveZip::openArchive(const char* path, int, const char* password) {
+  close();
+  if (!path) return K_RES_ARCHIVE_MISSING;
+  m_zip = unzOpen2_64(path, &m_fileFunctions);
+  if (!m_zip) return K_RES_ARCHIVE_MISSING;
+  snprintf(m_path, sizeof m_path, "%s", path);
+  HostFileStat st;
+  m_archiveSize = hostStatNoCase(path, &st) ? st.size : 0;
+  if (password) snprintf(m_password, sizeof m_password, "%s", password);
+  if (unzGoToFirstFile(m_zip) != UNZ_OK) return K_RES_OK;
+  do {
+    Entry entry;
+    memset(&entry, 0, sizeof entry);
+    if (unzGetCurrentFileInfo64(m_zip, &entry.info, entry.name, sizeof entry.name, nullptr, 0, nullptr, 0) !=
+        UNZ_OK)
+      break;
+    entry.name[sizeof entry.name - 1] = 0;
+    entry.nameLength = (int)strlen(entry.name);
+    entry.isFolder = entry.nameLength > 0 && entry.name[entry.nameLength - 1] == '/';
+    if (unzGetFilePos64(m_zip, &entry.position) != UNZ_OK) break;
+    m_entries.push_back(entry);
+  } while (unzGoToNextFile(m_zip) == UNZ_OK);
+  return K_RES_OK;
+}
+
+const KResourceArchiveZip::Entry* KResourceArchiveZip::findEntry(const char* name, bool filesOnly) const {
+  size_t length = name ? strlen(name) : 0;
+  for (const Entry& entry : m_entries) {
+    if (filesOnly && entry.isFolder) continue;
+    if ((size_t)entry.nameLength == length && resourceNamesEqual(entry.name, name, length)) return &entry;
+  }
+  return nullptr;
+}
+
+bool KResourceArchiveZip::listEntries(const char* prefix, KResourceListCallback callback, void* user) {
+  auto nameAt = [](const void* list, size_t i, bool* isFolder) -> const char* {
+    const Entry& entry = (*(const std::vector<Entry>*)list)[i];
+    *isFolder = entry.isFolder;
+    return entry.name;
+  };
+  return listArchiveChildren(prefix, m_entries.size(), nameAt, &m_entries, callback, user);
+}
+
+bool KResourceArchiveZip::queryEntry(const char* name, KResourceInfo* info) {
+  const Entry* entry = findEntry(name, false);
+  if (!entry) return false;
+  if (info) {
+    uint32_t date = (uint32_t)(entry->info.dosDate >> 16), time = (uint32_t)(entry->info.dosDate & 0xFFFF);
+    struct tm t;
+    memset(&t, 0, sizeof t);
+    t.tm_sec = 2 * (time & 0x1F);
+    t.tm_min = (time >> 5) & 0x3F;
+    t.tm_hour = time >> 11;
+    t.tm_mday = date & 0x1F;
+    t.tm_mon = ((date >> 5) & 0xF) - 1;
+    t.tm_year = (date >> 9) + 80;
+    t.tm_isdst = -1;
+    info->isFolder = entry->isFolder ? 1 : 0;
+    info->inArchive = 1;
+    info->modificationTime = (int64_t)mktime(&t);
+    info->size = (uint32_t)entry->info.uncompressed_size;
+  }
+  return true;
+}
+
+bool KResourceArchiveZip::readEntryData(const Entry& entry, char** data, uint32_t* size) {
+  const unz_file_info64& info = entry.info;
+  bool encrypted = (info.flag & 1) != 0;
+  size_t header = encrypted ? KResourceArchiveZipCrypt::kHeaderSize : 0;
+  uint64_t packed = info.compressed_size, plain = info.uncompressed_size;
+  // Sizes the archive cannot hold are refused before anything is allocated.
+  if (packed > m_archiveSize || packed < header || plain > 0x7FFFFFFEu) return false;
+  if (info.compression_method == 0 ? plain != packed - header
+                                   : info.compression_method != Z_DEFLATED || plain > (packed - header) * 1032 + 64)
+    return false;
+  if (encrypted && !m_password[0]) {
+    if (!m_warned) logMessage("Resource: archive '%s' holds encrypted entries and no password is set", m_path);
+    m_warned = true;
+    return false;
+  }
+  if (unzGoToFilePos64(m_zip, &entry.position) != UNZ_OK) return false;
+  int method = 0, level = 0;
+  if (unzOpenCurrentFile2(m_zip, &method, &level, 1) != UNZ_OK) return false;
+
+  char* out = new char[plain + 1];
+  out[plain] = 0;
+  bool stored = info.compression_method == 0;
+  // A stored plain entry is read straight into the output; anything else through a raw buffer.
+  uint8_t* raw = stored && !encrypted ? (uint8_t*)out : new uint8_t[packed > 0 ? packed : 1];
+  int got = packed > 0 ? unzReadCurrentFile(m_zip, raw, (unsigned)packed) : 0;
+  unzCloseCurrentFile(m_zip);
+  bool ok = got >= 0 && (uint64_t)got == packed;
+  if (ok && encrypted) {
+    KResourceArchiveZipCrypt crypt(m_password);
+    crypt.decrypt(raw, packed);
+    uint8_t check = (info.flag & 8) ? (uint8_t)((info.dosDate >> 8) & 0xFF) : (uint8_t)(info.crc >> 24);
+    ok = raw[header - 1] == check;
+  }
+  if (ok && stored && raw != (uint8_t*)out) memcpy(out, raw + header, plain);
+  if (ok && !stored) ok = inflateRaw(raw + header, packed - header, (uint8_t*)out, plain);
+  if (ok) ok = crc32(crc32(0, nullptr, 0), (const Bytef*)out, (uInt)plain) == info.crc;
+  if (raw != (uint8_t*)out) delete[] raw;
+  if (!ok) {
+    if (encrypted && !m_warned)
+      logMessage("Resource: archive '%s': an entry failed its password or data check", m_path);
+    if (encrypted) m_warned = true;
+    delete[] out;
+    return false;
+  }
+  *data = out;
+  *size = (uint32_t)plain;
+  return true;
+}
+
+KResourceFile* KResourceArchiveZip::openEntry(const char* name) {
+  const Entry* entry = findEntry(name, true);
+  char* data = nullptr;
+  uint32_t size = 0;
+  if (!entry || !readEntryData(*entry, &data, &size)) return nullptr;
+  return new KResourceFileZip(data, size);
+}
+
+bool KResourceArchiveZip::readEntry(const char* name, char** data, uint32_t* size) {
+  const Entry* entry = findEntry(name, true);
+  return entry && readEntryData(*entry, data, size);
+}

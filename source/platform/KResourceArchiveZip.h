@@ -1,0 +1,43 @@
+// ZIP archives: the structure read through minizip, entries decrypted (traditional ZIP encryption),
+// inflated and CRC-checked here, and held whole in memory once opened.
+#pragma once
+
+#include <minizip/unzip.h>
+
+#include <vector>
+
+#include "platform/KResourceArchive.h"
+
+class KResourceArchiveZip : public KResourceArchive {
+ public:
+  KResourceArchiveZip();
+  ~KResourceArchiveZip() override;
+  int openArchive(const char* path, int unused, const char* password) override;
+  bool listEntries(const char* prefix, KResourceListCallback callback, void* user) override;
+  bool queryEntry(const char* name, KResourceInfo* info) override;
+  KResourceFile* openEntry(const char* name) override;
+  bool readEntry(const char* name, char** data, uint32_t* size) override;
+
+  struct Entry {
+    char name[260];
+    int nameLength;
+    bool isFolder;
+    unz_file_info64 info;
+    unz64_file_pos position;
+  };
+  const std::vector<Entry>& entries() const { return m_entries; }
+
+ private:
+  void close();
+  const Entry* findEntry(const char* name, bool filesOnly) const;
+  // The entry's bytes into a new[] buffer of size + 1 (zero terminated); false when it cannot be read.
+  bool readEntryData(const Entry& entry, char** data, uint32_t* size);
+
+  unzFile m_zip = nullptr;
+  char m_password[256] = {};
+  char m_path[260] = {};
+  uint64_t m_archiveSize = 0;
+  bool m_warned = false;
+  zlib_filefunc64_def m_fileFunctions;
+  std::vector<Entry> m_entries;
+};

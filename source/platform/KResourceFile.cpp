@@ -1,0 +1,3 @@
+#include "platform/KResourceFile.h"
+
+KResourceFile::~KResourceFile() = default;
