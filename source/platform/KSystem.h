@@ -21,6 +21,13 @@ void initClock();
 int elapsedMs();
 
 void logMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Also writes every later line to `path` (appending, flushed per line); null or empty stops that.
+// At the first line the setting HO_LOG_FILE is taken unless this was called before.
+void setLogFile(const char* path);
+// Copies the memory log (at most capacity - 1 bytes, NUL-terminated); returns the bytes copied,
+// or the fill of the log when `out` is null.
+int logBufferText(char* out, int capacity);
+void clearLogBuffer();
 
 // Full path of a data-relative path; into `out` (260 bytes) or the shared path buffer.
 const char* makeDataPath(const char* path, char* out = nullptr);
@@ -31,7 +38,13 @@ int wideToUtf8(char* out, const char16_t* text, int capacity);
 FILE* openFileUtf8(const char* name, const char* mode);
 
 const char* appDataFolder();
+// The user's documents folder, in the shared path buffer (the data path when unknown).
+const char* documentsFolder();
 const char* dataPath();
+// Replaces the data path (taken from the current folder at first use otherwise).
+void setDataPath(const char* folder);
+// The running system's description, filled by initPlatform.
+const char* systemDescription();
 const char* userName();
 bool pathExists(const char* path);
 void listFolder(bool (*callback)(const char* name, bool isFolder, void* user), const char* folder, void* user);
@@ -42,6 +55,8 @@ char* errorDialogMessage();  // the 1024-byte message buffer of showErrorDialog
 int showErrorDialog(const char* caption, const char* buttonText);
 void beep();
 bool activateRunningInstance(const char* safeGameName);
+// "__kwin_wclass_<safe name>__" once activateRunningInstance formed it, else null.
+const char* instanceClassName();
 
 // Renderer type: 0 or 3 Direct3D 9, 1 OpenGL.
 extern int g_rendererType;

@@ -1,0 +1,44 @@
+// Operating-system services on POSIX: system description, current folder, user name, the user's
+// application-data and documents folders, folders and listing, the single-instance claim and the beep.
+// Every path given to these functions may use '\' or '/' as separator.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+// "<system> <release> (<version>)" of the running kernel.
+bool hostSystemDescription(char* out, size_t capacity);
+
+// The current working folder.
+bool hostCurrentFolder(char* out, size_t capacity);
+
+// The login name of the process's user.
+bool hostUserName(char* out, size_t capacity);
+
+// $XDG_DATA_HOME when it is an absolute path, else $HOME/.local/share; created when missing.
+bool hostAppDataFolder(char* out, size_t capacity);
+// $XDG_DOCUMENTS_DIR when it is an absolute path, else $HOME/Documents (not created).
+bool hostDocumentsFolder(char* out, size_t capacity);
+
+// Replaces every '\' with '/'.
+void hostSlashPath(char* path);
+
+bool hostPathExists(const char* path);
+// Creates one folder; true when it exists afterwards.
+bool hostCreateFolder(const char* path);
+// Creates a folder and every missing folder above it; true when it exists afterwards.
+bool hostCreateFolders(const char* path);
+
+// fopen; a 't' in the mode is ignored.
+FILE* hostOpenFile(const char* path, const char* mode);
+
+// Calls callback(name, isFolder, user) for every entry of `folder`, "." and ".." included, until the callback
+// returns false. False when the folder cannot be read.
+bool hostListFolder(const char* folder, bool (*callback)(const char* name, bool isFolder, void* user), void* user);
+
+// Claims the process-wide instance name `name` for the life of the process.
+// False when another running process holds it.
+bool hostClaimInstance(const char* name);
+
+// The terminal bell, when the standard error stream is a terminal.
+void hostBeep();
