@@ -2,7 +2,7 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)   # before glslang: its config uses Threads::Threads
 
 pkg_check_modules(HO_PKG REQUIRED IMPORTED_TARGET
-  sdl2 gl egl zlib minizip libpng libjpeg ogg vorbis vorbisfile theoradec
+  sdl2 gl egl zlib minizip libpng libjpeg ogg vorbis vorbisfile vorbisenc theoradec
   libavformat libavcodec libswscale libavutil libsquish pugixml freetype2)
 find_package(glslang CONFIG REQUIRED)
 find_package(spirv_cross_c_shared CONFIG REQUIRED)
