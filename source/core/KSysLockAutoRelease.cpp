@@ -1,0 +1,3 @@
+#include "core/KSysLockAutoRelease.h"
+
+KSysLockAutoRelease::~KSysLockAutoRelease() { criticalSection->leave(); }
