@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "core/EArray.h"
+
 class ESceneElement;
 class ESceneGroup;
 class HoScene;
@@ -18,7 +20,6 @@ struct EValue;
 struct EValueIndexing;
 struct EValueProperty;
 struct EValueSceneObject;
-template <typename T, int n> class EArray;
 
 // Kind codes; 3 and 20 are never used.
 enum class EValueKind : int32_t {

@@ -1,0 +1,13 @@
+// Base inventory item (declaration of what the script engine calls).
+#pragma once
+
+#include "script/HoWeakLink.h"
+
+struct EValue;
+
+class HoInventoryItem {
+ public:
+  const char* getName() HO_WEAK_LINK;
+  // Storage of a script member, else its property bag's value (created when asked); null otherwise.
+  EValue* getPropertyAddress(const char* member, bool create) HO_WEAK_LINK;
+};

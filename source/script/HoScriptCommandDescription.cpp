@@ -1,0 +1,76 @@
+#include "script/HoScriptCommandDescription.h"
+
+#include <cstring>
+#include <mutex>
+#include <shared_mutex>
+
+#include "core/EArray.h"
+#include "script/HoScriptCommand.h"
+#include "script/HoScriptContext.h"
+
+namespace {
+
+// The registry: tables searched in order. Lookups run on the game thread and on the content-change
+// thread while a table may be registered, so every access holds the lock.
+struct CommandRegistry {
+  std::shared_mutex lock;
+  EArray<HoScriptCommandDescription*, 0> tables;
+  bool mainRegistered = false;
+};
+
+CommandRegistry& registry() {
+  static CommandRegistry* instance = new CommandRegistry();  // lives until process exit
+  return *instance;
+}
+
+void computeSignatureLengths(HoScriptCommandDescription* table) {
+  for (HoScriptCommandDescription* row = table; row->name[0] != '\0'; row++)
+    row->signatureLength = static_cast<int32_t>(std::strlen(row->signature));
+}
+
+}  // namespace
+
+void registerCommandTable(HoScriptCommandDescription* table, int index) {
+  CommandRegistry& r = registry();
+  std::unique_lock guard(r.lock);
+  computeSignatureLengths(table);
+  if (index > r.tables.count) index = r.tables.count;
+  r.tables.insertAt(index);
+  r.tables[index] = table;
+}
+
+void registerMainCommandTable() {
+  CommandRegistry& r = registry();
+  {
+    std::unique_lock guard(r.lock);
+    if (r.mainRegistered) return;
+    r.mainRegistered = true;
+  }
+  registerCommandTable(g_mainCommandTable, 0);
+}
+
+void appendCommandTable(HoScriptCommandDescription* table) {
+  CommandRegistry& r = registry();
+  {
+    std::shared_lock guard(r.lock);
+    for (int i = 0; i < r.tables.count; i++)
+      if (r.tables[i] == table) return;
+  }
+  registerCommandTable(table, 1 << 30);
+}
+
+HoScriptCommandDescription* findCommandDescription(const char* name) {
+  if (!name) return nullptr;
+  CommandRegistry& r = registry();
+  std::shared_lock guard(r.lock);
+  for (int i = 0; i < r.tables.count; i++)
+    for (HoScriptCommandDescription* row = r.tables[i]; row->name[0] != '\0'; row++)
+      if (row->name == name) return row;
+  return nullptr;
+}
+
+void cmdNotAvailable(HoScriptContext* context, HoScriptCommand* command) {
+  context->reportErrorf(nullptr, 0, "Command not available: %s", command->description->name);
+}
+
+void cmdNothing(HoScriptContext*, HoScriptCommand*) {}

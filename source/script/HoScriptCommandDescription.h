@@ -1,0 +1,48 @@
+// One row of a script command table, the registry of tables, and lookup by interned word.
+#pragma once
+
+#include <cstdint>
+
+class HoScriptContext;
+class HoScriptCommand;
+
+using HoScriptHandler = void (*)(HoScriptContext* context, HoScriptCommand* command);
+
+// Row kinds.
+enum HoScriptCommandKind : int32_t {
+  kCommandPlain = 0,         // runs its handler where it stands
+  kCommandInclude = 1,       // processed while parsing, never stored
+  kCommandInit = 2,          // run once at initialisation
+  kCommandFunction = 3,      // "fun" declaration
+  kCommandTask = 4,          // "task" or "action" declaration
+  kCommandSignalHandler = 5, // "on"
+  kCommandElementEvent = 6,  // allowed only in a task or action body
+};
+
+struct HoScriptCommandDescription {
+  int32_t kind;
+  const char* name;       // the interned word; a table ends with the empty text
+  const char* signature;  // one letter per parameter position
+  HoScriptHandler handler;
+  int32_t signatureLength;  // computed at registration
+};
+
+// The main table (274 rows and its terminator).
+extern HoScriptCommandDescription g_mainCommandTable[];
+int mainCommandTableSize();
+
+// Inserts a table at `index` of the registry (0 for the main table, the end for later tables) and
+// computes its rows' signature lengths. Safe against lookups running on another thread.
+void registerCommandTable(HoScriptCommandDescription* table, int index);
+// Registers the main table at index 0, once per run.
+void registerMainCommandTable();
+// Appends a table once (later calls with the same table do nothing).
+void appendCommandTable(HoScriptCommandDescription* table);
+
+// The first row, walking the tables in registry order, whose name pointer is `name`; null when none.
+HoScriptCommandDescription* findCommandDescription(const char* name);
+
+// Handler of rows whose handler is not built: reports the command through the script error report.
+void cmdNotAvailable(HoScriptContext* context, HoScriptCommand* command);
+// Handler of the accepted rows that do nothing.
+void cmdNothing(HoScriptContext* context, HoScriptCommand* command);

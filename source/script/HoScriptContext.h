@@ -1,0 +1,133 @@
+// The script host of one scene: compiled scripts, named variables, functions, tasks, signals and
+// objects, and the pools they come from. The global script scene's context holds the global names.
+#pragma once
+
+#include <cstdarg>
+#include <string>
+
+#include "core/EArray.h"
+#include "core/ENamedArray.h"
+#include "core/EProducer.h"
+#include "script/EValue.h"
+#include "script/EValueIndexing.h"
+#include "script/EValueProperty.h"
+#include "script/EValueSceneObject.h"
+#include "script/HoScriptBlock.h"
+#include "script/HoScriptCommand.h"
+#include "script/HoScriptFunction.h"
+#include "script/HoScriptObject.h"
+#include "script/HoScriptSignal.h"
+#include "script/HoScriptState.h"
+#include "script/HoScriptTask.h"
+#include "script/HoScriptVariable.h"
+
+class HoContent;
+class HoScriptClosure;
+class EBlockTokenizer;
+
+// True when the text begins with a digit, or with '-' followed by a digit.
+bool isNumberToken(const char* text);
+// The number of a numeric token: digits, '.', '-' anywhere, 'f' (x 0.1) and 't' (x 0.01) anywhere.
+float parseNumberToken(const char* text);
+
+class HoScriptContext {
+ public:
+  // `state` is the content's shared script state; a context without a content keeps its own and is its
+  // own global context.
+  HoScriptContext(HoContent* owner, HoScene* scene, HoScriptState* state = nullptr);
+  ~HoScriptContext();
+  HoScriptContext(const HoScriptContext&) = delete;
+  HoScriptContext& operator=(const HoScriptContext&) = delete;
+
+  // Named records, found or created.
+  HoScriptVariable* getVariable(const char* name, EValue* presetCell = nullptr);
+  HoScriptFunction* getFunction(const char* name);
+  HoScriptTask* getTask(const char* name);
+  HoScriptSignal* getSignal(const char* name);
+  HoScriptObject* getObject(const char* name);
+  HoScriptObject* newAnonymousObject();
+
+  // Parameter words to values, and values to their storage.
+  void resolveName(char letter, const char* token, EValue* out);
+  void compileValue(char letter, const char* token, EValue* out);
+  EValue* resolveValue(EValue* value, bool forWrite);
+  void valueToText(const EValue* value, std::string& buffer);
+
+  // Loading and compiling.
+  void loadScripts();
+  void loadScriptFile(const char* path, HoScriptBlock* block, const char* displayName);
+  void compileText(const char* text, HoScriptBlock* block, const char* displayName, bool prepend);
+  bool parseBlock(EBlockTokenizer* tokenizer, HoScriptBlock* block, const char* displayName, bool nested,
+                  bool prepend);
+  void compileScripts();
+
+  // "Error in script %s, line %d: " or "Error: ", then the message, to the error hook; sets the error flag.
+  void reportError(const char* message, const char* displayName, int line);
+  void reportErrorf(const char* displayName, int line, const char* format, ...)
+      __attribute__((format(printf, 4, 5)));
+
+  // Shared state of the content.
+  HoScriptState* state() { return m_state; }
+  HoScriptContext* globalContext() { return m_state->globalContext ? m_state->globalContext : this; }
+  void setCurrentTask(HoScriptTask* task);
+  const char* sceneName() const;
+
+  // Pools.
+  EValue* allocateCells(int n) { return cellPool.allocate(n); }
+  EValueArray* newArray() {
+    EValueArray* array = arrayPool.allocate();
+    return array;
+  }
+  HoScriptBlock* newBlock(bool withFrame);
+  HoScriptCommand* newCommand(HoScriptCommandDescription* description);
+
+  HoContent* owner;
+  HoScene* scene;
+  EValue sceneValue;  // kind 6; the cell of "#scene"
+  HoScriptBlock* topLevelBlock = nullptr;
+  HoScriptCommand* currentCommand = nullptr;
+  EArray<HoScriptClosure*, 0> timedClosures;
+  EArray<HoScriptClosure*, 0> waitClosures;
+  ENamedArray<HoScriptVariable*> variables;
+  ENamedArray<HoScriptFunction*> functions;
+  ENamedArray<HoScriptTask*> tasks;
+  ENamedArray<HoScriptSignal*> signals;
+  ENamedArray<HoScriptObject*> objects;
+  HoScriptFunction* escapeFunction = nullptr;
+  HoScriptFunction* dummyClickFunction = nullptr;
+  EArray<HoSound*, 0> acquiredSounds;
+  EArray<const char*, 0> includeFolders;
+
+  EProducer<HoScriptObject> objectPool;
+  EProducer<HoScriptCommand> commandPool;
+  EProducer<HoScriptParameter> parameterPool;
+  EProducer<HoScriptBlock> blockPool;
+  EProducer<ENamedArray<HoScriptVariable*>> framePool;
+  EProducer<HoScriptVariable> variablePool;
+  EProducer<HoScriptFunction> functionPool;
+  EProducer<HoScriptTask> taskPool;
+  EProducer<HoScriptSignal> signalPool;
+  EProducer<EValueIndexing> indexingPool;
+  EProducer<EValueProperty> propertyPool;
+  EProducer<EValueSceneObject> sceneObjectPool;
+  EProducer<EValueArray> arrayPool;
+  EProducer<EValue> cellPool;  // value cells of this context's variables, arrays and indexings
+
+ private:
+  void compileIndexing(char letter, const char* token, size_t length, EValue* out, bool* handled);
+  void compileSceneObject(char letter, const char* token, const char* colons, EValue* out, bool* handled);
+  void resolveVariable(const char* name, EValue* out);
+  EValue* resolveIndexing(EValueIndexing* indexing, bool forWrite);
+  EValue* resolveProperty(EValueProperty* property, bool forWrite);
+  EValue* resolveSceneObject(EValueSceneObject* object, bool forWrite);
+  HoScriptContext* contextOfScene(const char* sceneName);
+  void declareTask(HoScriptCommand* command);
+  void declareFunction(HoScriptCommand* command, HoScriptTask* parentTask);
+  void bindFunction(HoScriptFunction* function, HoScriptCommand* command, HoScriptTask* task);
+
+  HoScriptState m_ownState;
+  HoScriptState* m_state;
+
+  friend class HoScriptBlock;
+  friend class HoScriptCommand;
+};

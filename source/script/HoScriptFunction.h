@@ -1,0 +1,32 @@
+// A named script function: compiled from a "fun" declaration, or native.
+#pragma once
+
+#include "script/EValue.h"
+#include "script/HoScriptMembers.h"
+
+class HoScriptContext;
+class HoScriptCommand;
+class HoScriptTask;
+
+using HoScriptNativeBody = void (*)(void* receiver, EValue* argument);
+
+class HoScriptFunction {
+ public:
+  virtual ~HoScriptFunction() = default;
+  // Storage of a script member, else of a free member (created when asked); null otherwise.
+  virtual EValue* getPropertyAddress(const char* member, bool create = false);
+
+  void init(HoScriptContext* context, const char* internedName);
+
+  HoScene* scene = nullptr;
+  HoScriptContext* owner = nullptr;
+  const char* name = nullptr;
+  EValue nameValue;
+  EValue ownValue;
+  HoScriptTask* task = nullptr;
+  HoScriptCommand* definingCommand = nullptr;
+  EValue isDefined;
+  HoScriptNativeBody nativeBody = nullptr;
+  void* nativeReceiver = nullptr;
+  HoScriptMembers members;
+};

@@ -1,0 +1,33 @@
+// The script state shared by every script context of one content: the current block and task, the
+// scenes in compilation, the activity counters and probe flags, the error flag and the error hook.
+#pragma once
+
+#include <cstdint>
+
+#include "script/EValue.h"
+
+class HoScriptBlock;
+class HoScriptContext;
+class HoScriptTask;
+
+using HoScriptErrorCallback = void (*)(const char* text, void* userData);
+
+struct HoScriptState {
+  HoScriptContext* globalContext = nullptr;  // the global script scene's context
+  HoScriptBlock* currentBlock = nullptr;     // whose local frame '%' names refer to
+  HoScriptTask* currentTask = nullptr;       // mirrored into "#@" and "#$"
+  HoScene* activeScene = nullptr;
+  HoScene* mainScene = nullptr;
+  HoScene* rootScene = nullptr;
+  int32_t busyCount = 0;
+  int32_t taskBlockingCount = 0;
+  bool waiting = false;
+  bool elementProbe = false;
+  bool hintProbe = false;
+  bool errorFlag = false;
+  // The application's error hook: the text goes to the callback (and the log) when one is installed
+  // and the level is not negative.
+  HoScriptErrorCallback errorCallback = nullptr;
+  void* errorUserData = nullptr;
+  int32_t errorLevel = 0;
+};

@@ -1,0 +1,52 @@
+// A task or action bound to an element; sub-tasks when bound to several elements.
+#pragma once
+
+#include <cstdint>
+
+#include "core/EArray.h"
+#include "script/EValue.h"
+#include "script/HoScriptMembers.h"
+
+class HoScriptContext;
+class HoScriptCommand;
+class HoScriptClosure;
+class ETaskInfo;
+
+enum HoScriptTaskState : int32_t {
+  kTaskCreated = 0,
+  kTaskDisabled = 1,
+  kTaskEnabled = 2,
+  kTaskRunning = 3,
+  kTaskCompleted = 4,
+  kTaskClosed = 5,
+};
+
+class HoScriptTask {
+ public:
+  // Owner, name and name value, own value, no element, an action, state 0, flags 0.
+  void init(HoScriptContext* context, const char* internedName);
+  // Storage of a script member, else of a free member (created when asked); null otherwise.
+  EValue* getPropertyAddress(const char* member, bool create = false);
+  void setElement(ESceneElement* element);
+  // Stores a value in a free member (created when missing).
+  void setProperty(const char* member, const EValue& value);
+
+  HoScriptContext* owner = nullptr;
+  HoScriptTask* parent = nullptr;
+  const char* name = nullptr;  // lookup name; empty for sub-tasks
+  EValue nameValue;
+  EValue ownValue;
+  ESceneElement* element = nullptr;
+  EValue elementValue;
+  uint8_t isTask = 0;  // 1 task, 0 action
+  int32_t state = kTaskCreated;
+  EValue isEnabled;
+  EValue isCompleted;
+  uint8_t temporarilyDisabled = 0;
+  EArray<HoScriptTask*, 0> subTasks;
+  HoScriptCommand* declaringCommand = nullptr;
+  EArray<HoScriptClosure*, 0> pendingClosures;
+  HoScene* linkedScene = nullptr;
+  ETaskInfo* taskInfo = nullptr;
+  HoScriptMembers members;
+};
