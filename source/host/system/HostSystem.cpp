@@ -154,12 +154,13 @@ bool hostListFolder(const char* folder, bool (*callback)(const char* name, bool 
 
 bool hostClaimInstance(const char* name) {
   // An abstract socket name is released by the kernel when the process ends.
-  static int held = -1;
-  if (held >= 0) return true;
+  static std::vector<std::string> held;
+  std::string key = std::string("hogame-") + (name ? name : "");
+  for (const std::string& claimed : held)
+    if (claimed == key) return true;
   struct sockaddr_un address;
   memset(&address, 0, sizeof address);
   address.sun_family = AF_UNIX;
-  std::string key = std::string("hogame-") + (name ? name : "");
   size_t length = key.size() < sizeof address.sun_path - 1 ? key.size() : sizeof address.sun_path - 1;
   memcpy(address.sun_path + 1, key.data(), length);
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -169,7 +170,7 @@ bool hostClaimInstance(const char* name) {
     close(fd);
     return !taken;
   }
-  held = fd;
+  held.push_back(key);
   return true;
 }
 

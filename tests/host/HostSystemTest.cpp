@@ -1,0 +1,71 @@
+#include "host/system/HostSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+#include <string>
+
+#include "host/system/HostClock.h"
+#include "host/system/HostLock.h"
+#include "support/TempFolder.h"
+
+TEST(HostSystem, CreatesFoldersOneOrAllLevels) {
+  TempFolder root;
+  std::string deep = root / "a/b/c";
+  EXPECT_FALSE(hostCreateFolder(deep.c_str()));  // its parent is missing
+  EXPECT_TRUE(hostCreateFolders(deep.c_str()));
+  EXPECT_TRUE(std::filesystem::is_directory(deep));
+  EXPECT_TRUE(hostCreateFolder(deep.c_str()));  // existing is fine
+  std::string slashed = root / "x\\y";
+  EXPECT_TRUE(hostCreateFolders(slashed.c_str()));
+  EXPECT_TRUE(std::filesystem::is_directory(root / "x/y"));
+  std::ofstream(root / "file") << "x";
+  EXPECT_FALSE(hostCreateFolder((root / "file").c_str()));  // a file is in the way
+}
+
+TEST(HostSystem, ReportsSystemUserAndCurrentFolder) {
+  char text[260];
+  ASSERT_TRUE(hostSystemDescription(text, sizeof text));
+  EXPECT_EQ(std::string(text).rfind("Linux ", 0), 0u);
+  ASSERT_TRUE(hostUserName(text, sizeof text));
+  EXPECT_NE(text[0], 0);
+  ASSERT_TRUE(hostCurrentFolder(text, sizeof text));
+  EXPECT_EQ(std::string(text), std::filesystem::current_path().string());
+  EXPECT_FALSE(hostCurrentFolder(text, 2));  // does not fit
+}
+
+TEST(HostSystem, InstanceNameIsHeldForTheProcess) {
+  std::string name = "host-test-" + std::to_string(std::random_device{}());
+  EXPECT_TRUE(hostClaimInstance(name.c_str()));
+  EXPECT_TRUE(hostClaimInstance(name.c_str()));  // held by this process already
+}
+
+TEST(HostLock, IsRecursiveAndExcludesOtherThreads) {
+  HostLock lock;
+  lock.enter();
+  lock.enter();
+  bool other = true;
+  std::thread([&] { other = lock.tryEnter(); }).join();
+  EXPECT_FALSE(other);
+  lock.leave();
+  lock.leave();
+  std::thread([&] {
+    other = lock.tryEnter();
+    if (other) lock.leave();
+  }).join();
+  EXPECT_TRUE(other);
+}
+
+TEST(HostClock, IsMonotonicInMilliseconds) {
+  double start = hostClockMs();
+  hostSleepMs(15);
+  double after = hostClockMs();
+  EXPECT_GE(after - start, 14.5);
+  EXPECT_LT(after - start, 5000);
+  int hour, minute, second;
+  hostLocalTime(&hour, &minute, &second);
+  EXPECT_TRUE(hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && second >= 0 && second <= 60);
+}

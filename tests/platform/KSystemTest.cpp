@@ -1,0 +1,287 @@
+#include "platform/KSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/TempFolder.h"
+
+namespace {
+
+std::string logText() {
+  std::vector<char> text(16384);
+  logBufferText(text.data(), (int)text.size());
+  return text.data();
+}
+
+std::string fileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+const std::regex kLinePattern("[0-2][0-9]:[0-5][0-9]:[0-6][0-9]: (.*)");
+
+}  // namespace
+
+TEST(KSystemLog, LineCarriesTimeAndText) {
+  clearLogBuffer();
+  logMessage("Resource: %s %d, WARNING", "count", 42);
+  std::string text = logText();
+  ASSERT_EQ(text.size(), 10u + 27u + 1u);
+  std::smatch match;
+  std::string line = text.substr(0, text.size() - 1);
+  ASSERT_TRUE(std::regex_match(line, match, kLinePattern)) << text;
+  EXPECT_EQ(match[1].str(), "Resource: count 42, WARNING");
+  EXPECT_EQ(text.back(), '\n');
+}
+
+TEST(KSystemLog, LongTextIsCutAt2047Characters) {
+  clearLogBuffer();
+  std::string longText(3000, 'x');
+  logMessage("%s", longText.c_str());
+  std::string text = logText();
+  EXPECT_EQ(text.size(), 10u + 2047u + 1u);
+  EXPECT_EQ(text.back(), '\n');
+}
+
+TEST(KSystemLog, MemoryLogKeepsOnly8192Bytes) {
+  clearLogBuffer();
+  std::string chunk(989, 'a');  // 1000-byte lines
+  for (int i = 0; i < 8; i++) logMessage("%s", chunk.c_str());
+  EXPECT_EQ(logBufferText(nullptr, 0), 8000);
+  logMessage("%s", std::string(989, 'b').c_str());  // only 192 bytes of it fit
+  EXPECT_EQ(logBufferText(nullptr, 0), 8192);
+  std::string text = logText();
+  EXPECT_EQ(text.substr(8000 + 10, 182), std::string(182, 'b'));
+  logMessage("dropped");
+  EXPECT_EQ(logBufferText(nullptr, 0), 8192);
+  EXPECT_EQ(logText().find("dropped"), std::string::npos);
+}
+
+TEST(KSystemLog, SettingNamesAFileThatGetsEveryLine) {
+  TempFolder folder;
+  std::string path = folder / "game.log";
+  setenv("HO_LOG_FILE", path.c_str(), 1);
+  logMessage("first %d", 1);
+  std::string written = fileText(path);  // flushed at once
+  EXPECT_NE(written.find(": first 1\n"), std::string::npos);
+  // Past the memory log's end the file still gets every line.
+  for (int i = 0; i < 20; i++) logMessage("%s", std::string(900, 'z').c_str());
+  logMessage("last line");
+  written = fileText(path);
+  EXPECT_NE(written.find(": last line\n"), std::string::npos);
+  EXPECT_EQ(logText().find("last line"), std::string::npos);
+  setLogFile(nullptr);
+}
+
+TEST(KSystemLog, LinesFromSeveralThreadsNeverInterleave) {
+  TempFolder folder;
+  std::string path = folder / "threads.log";
+  setLogFile(path.c_str());
+  const int kThreads = 4, kLines = 300;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; t++)
+    threads.emplace_back([t] {
+      std::string body(100 + t * 37, (char)('a' + t));
+      for (int i = 0; i < kLines; i++) logMessage("T%d %s #%d", t, body.c_str(), i);
+    });
+  for (std::thread& thread : threads) thread.join();
+  setLogFile(nullptr);
+
+  std::istringstream in(fileText(path));
+  std::string line;
+  int count = 0;
+  std::regex body("T([0-3]) ([a-d]+) #([0-9]+)");
+  while (std::getline(in, line)) {
+    std::smatch outer, inner;
+    ASSERT_TRUE(std::regex_match(line, outer, kLinePattern)) << line;
+    std::string text = outer[1].str();
+    ASSERT_TRUE(std::regex_match(text, inner, body)) << line;
+    int t = std::stoi(inner[1].str());
+    EXPECT_EQ(inner[2].str(), std::string(100 + t * 37, (char)('a' + t)));
+    count++;
+  }
+  EXPECT_EQ(count, kThreads * kLines);
+}
+
+TEST(KSystemStartup, InitPlatformLogsSystemAndDataPathOnce) {
+  clearLogBuffer();
+  initPlatform();
+  initPlatform();
+  std::string text = logText();
+  EXPECT_NE(text.find("System: running on "), std::string::npos);
+  EXPECT_NE(text.find(std::string("System: data path is ") + dataPath() + "\n"), std::string::npos);
+  EXPECT_EQ(text.find("System: running on "), text.rfind("System: running on "));
+  EXPECT_EQ(dataPath(), std::filesystem::current_path().string());
+  EXPECT_NE(userName()[0], 0);
+}
+
+TEST(KSystemClock, ElapsedMillisecondsAdvance) {
+  initClock();
+  int before = elapsedMs();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  int after = elapsedMs();
+  EXPECT_GE(after - before, 29);
+  EXPECT_LT(after - before, 5000);
+}
+
+TEST(KSystemPaths, MakeDataPath) {
+  TempFolder data;
+  std::filesystem::create_directories(data.path() / "data");
+  setDataPath(data.str().c_str());
+  TempFolder elsewhere;  // an absolute path outside the data folder
+  std::string absolute = elsewhere / "saves/slot1.sav";
+  struct Case {
+    std::string input, expected;
+  } cases[] = {
+      {"data/a.png", data / "data/a.png"},
+      {"/data/a.png", data / "data/a.png"},  // one leading separator is data-relative
+      {"\\data\\a.png", data / "data/a.png"},
+      {":scenes\\room/x.scene", data / "scenes/room/x.scene"},
+      {"/no_such_root_folder_ho/x.png", data / "no_such_root_folder_ho/x.png"},
+      {"D:/x.png", "D:/x.png"},
+      {"", data.str() + "/"},
+      {absolute, absolute},
+  };
+  for (const Case& c : cases) EXPECT_EQ(makeDataPath(c.input.c_str()), c.expected) << c.input;
+
+  char out[260];
+  EXPECT_EQ(makeDataPath("data/b.png", out), out);
+  EXPECT_EQ(std::string(out), data / "data/b.png");
+  // The result buffer may be passed in again.
+  EXPECT_EQ(std::string(makeDataPath(makeDataPath("c.png"))), data / "c.png");
+  std::string longName(400, 'n');
+  EXPECT_EQ(strlen(makeDataPath(longName.c_str())), 259u);
+}
+
+TEST(KSystemPaths, JoinPathClimbsOnlyLeadingParentSteps) {
+  struct Case {
+    const char *relative, *base, *expected;
+  } cases[] = {
+      {"../common/a.png", "scenes/room1", "scenes/common/a.png"},
+      {"../../a.png", "data/scenes/room1", "data/a.png"},
+      {"a/../b.png", "scenes/room1", "scenes/room1/a/../b.png"},
+      {"x/y.png", "scenes", "scenes/x/y.png"},
+      {"../x.png", "flat", "flat/x.png"},
+      {"x.png", "", "/x.png"},
+  };
+  for (const Case& c : cases) EXPECT_STREQ(joinPath(c.relative, c.base), c.expected) << c.relative;
+  // Arguments may point into the result buffer.
+  const char* first = joinPath("b", "a");
+  EXPECT_STREQ(joinPath("../c", first), "a/c");
+}
+
+TEST(KSystemText, Utf8ToWide) {
+  char16_t out[260];
+  EXPECT_EQ(utf8ToWide(out, "a\nb", 260), 5 * 2);
+  EXPECT_EQ(std::u16string(out), u"a\r\nb");
+  // U+00E9 and U+1F600 (a surrogate pair).
+  utf8ToWide(out, "\xC3\xA9\xF0\x9F\x98\x80", 260);
+  EXPECT_EQ(std::u16string(out), std::u16string(u"\u00E9\xD83D\xDE00"));
+  std::string longName(300, 'n');
+  EXPECT_EQ(utf8ToWide(out, longName.c_str(), 260), 259 * 2);
+  EXPECT_EQ(std::u16string(out).size(), 258u);
+}
+
+TEST(KSystemText, WideToUtf8JoinsSurrogates) {
+  char out[64];
+  EXPECT_EQ(wideToUtf8(out, u"\u00E9\xD83D\xDE00!", 64), 2 + 4 + 1 + 1);
+  EXPECT_STREQ(out, "\xC3\xA9\xF0\x9F\x98\x80!");
+  // A sequence that does not fit is not split.
+  EXPECT_EQ(wideToUtf8(out, u"ab\u00E9", 5), 3);
+  EXPECT_STREQ(out, "ab");
+}
+
+TEST(KSystemFiles, OpenExistsAndList) {
+  TempFolder folder;
+  std::string file = folder / "sub\\note.txt";  // '\' separators are accepted
+  std::filesystem::create_directories(folder.path() / "sub");
+  FILE* f = openFileUtf8(file.c_str(), "wt");
+  ASSERT_NE(f, nullptr);
+  fputs("hello\n", f);
+  fclose(f);
+  EXPECT_TRUE(pathExists((folder / "sub/note.txt").c_str()));
+  EXPECT_TRUE(pathExists(file.c_str()));
+  EXPECT_FALSE(pathExists((folder / "sub/none.txt").c_str()));
+  EXPECT_EQ(openFileUtf8((folder / "missing.txt").c_str(), "rb"), nullptr);
+
+  std::set<std::pair<std::string, bool>> seen;
+  auto collect = [](const char* name, bool isFolder, void* user) {
+    static_cast<std::set<std::pair<std::string, bool>>*>(user)->insert({name, isFolder});
+    return true;
+  };
+  listFolder(collect, (folder / "sub").c_str(), &seen);
+  std::ofstream((folder / "a.txt").c_str()) << "x";
+  listFolder(collect, folder.str().c_str(), &seen);
+  std::set<std::pair<std::string, bool>> expected = {
+      {".", true}, {"..", true}, {"note.txt", false}, {"sub", true}, {"a.txt", false}};
+  EXPECT_EQ(seen, expected);
+
+  int calls = 0;
+  listFolder([](const char*, bool, void* user) { return ++*static_cast<int*>(user) < 2; }, folder.str().c_str(),
+             &calls);
+  EXPECT_EQ(calls, 2);  // stops when the callback says so
+  calls = 0;
+  auto count = [](const char*, bool, void* user) { return ++*static_cast<int*>(user) > 0; };
+  listFolder(count, (folder / "none").c_str(), &calls);
+  listFolder(count, nullptr, &calls);
+  listFolder(nullptr, folder.str().c_str(), &calls);
+  EXPECT_EQ(calls, 0);
+}
+
+TEST(KSystemFolders, AppDataFolderFollowsTheSetting) {
+  TempFolder home;
+  std::string appData = home / "xdg/data";
+  setenv("XDG_DATA_HOME", appData.c_str(), 1);
+  EXPECT_EQ(std::string(appDataFolder()), appData);
+  EXPECT_TRUE(std::filesystem::is_directory(appData));  // created when missing
+
+  setenv("HOME", home.str().c_str(), 1);
+  setenv("XDG_DATA_HOME", "relative/path", 1);  // not absolute: ignored
+  EXPECT_EQ(std::string(appDataFolder()), home / ".local/share");
+  unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(std::string(appDataFolder()), home / ".local/share");
+
+  unsetenv("XDG_DOCUMENTS_DIR");
+  EXPECT_EQ(std::string(documentsFolder()), home / "Documents");
+  setenv("XDG_DOCUMENTS_DIR", (home / "Docs").c_str(), 1);
+  EXPECT_EQ(std::string(documentsFolder()), home / "Docs");
+}
+
+TEST(KSystemDialogs, HeadlessBoxesLogAndReturnAtOnce) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  clearLogBuffer();
+  showWarningBox("Sound", "Sound card is disabled or not available");
+  snprintf(errorDialogMessage(), 1024, "Error opening file: %s", "data/x.png");
+  EXPECT_EQ(showErrorDialog("Game", "Quit"), 0);
+  errorDialogMessage()[0] = 0;
+  EXPECT_EQ(showErrorDialog("Game", "Quit"), 0);  // an empty message still closes with 0
+  std::string text = logText();
+  EXPECT_NE(text.find("System: Sound: Sound card is disabled or not available\n"), std::string::npos);
+  EXPECT_NE(text.find("System: Game: Error opening file: data/x.png\n"), std::string::npos);
+}
+
+TEST(KSystemShell, RefusedTargetsAreLoggedNotOpened) {
+  clearLogBuffer();
+  shellOpen("ftp://example.org/file");
+  shellOpen("calc.exe & del *");
+  std::string text = logText();
+  EXPECT_NE(text.find("System: refused to open 'ftp://example.org/file', WARNING"), std::string::npos);
+  EXPECT_NE(text.find("System: refused to open 'calc.exe & del *', WARNING"), std::string::npos);
+}
+
+TEST(KSystemInstance, FirstInstanceFormsTheClassNameAndRuns) {
+  EXPECT_EQ(instanceClassName(), nullptr);
+  std::string name = "HoTestGame" + std::to_string(std::random_device{}());
+  EXPECT_FALSE(activateRunningInstance(name.c_str()));
+  EXPECT_EQ(std::string(instanceClassName()), "__kwin_wclass_" + name + "__");
+}
