@@ -300,6 +300,7 @@ class HostObject {
   void addRef() { refs.fetch_add(1); }
   // Returns the references left; deletes the object at 0.
   uint32_t release();
+  uint32_t references() const { return refs.load(); }
 
  protected:
   HostObject() = default;
@@ -330,6 +331,7 @@ class HostSurface : public HostObject {
   uint32_t renderbuffer = 0;            // GL renderbuffer of a DepthStencil surface
   std::vector<uint32_t> memory;         // OffscreenPlain pixels
   bool locked = false;
+  bool countsInDefaultPool = false;     // counted by HostDevice::trackDefaultPool while alive
 
  protected:
   ~HostSurface() override;
@@ -358,6 +360,7 @@ class HostTexture : public HostObject {
   uint32_t glTexture = 0;
   uint32_t framebuffer = 0;     // render targets
   HostSurface* level0 = nullptr;  // render targets: the cached level-0 surface
+  bool uploaded = false;         // the GL texture has storage of the level's size
 
  protected:
   ~HostTexture() override;
@@ -459,6 +462,9 @@ class HostDevice {
   void prepareDraw(bool pretransformed);
   // The GL renderbuffer of the automatic depth-stencil buffer (render-target framebuffers attach it).
   uint32_t depthStencilRenderbuffer() const;
+  // Binds the current render target's framebuffer (GL_FRAMEBUFFER) with the current depth-stencil buffer
+  // attached when it covers the target; draw code calls it after binding other framebuffers.
+  void bindRenderTargetFramebuffer();
   bool onDeviceThread() const;
 
   // Test switches: the device reports itself lost for `lostChecks` further testCooperativeLevel calls, then
@@ -525,6 +531,7 @@ class HostDevice {
   HostViewport viewport;
   float world[16] = {}, view[16] = {}, projection[16] = {};
   bool transformsDirty = true;
+  bool lastPretransformed = false;
   bool viewportDirty = true;
   uint32_t renderStates[HD_RS_COUNT] = {};
   HostLight lights[8];

@@ -191,15 +191,11 @@ int hostPointerShowCount();
 const char* hostClipboardText();
 bool hostSetClipboardImage(const uint32_t* pixels, int width, int height);
 
-// Message box with an OK button; headless, the text goes to the standard error stream instead.
-void hostMessageBox(const char* caption, const char* text, bool warning);
-
-// Single instance: `folder` is the state folder, `name` the window class name. The lock is a file named
-// after the class name; held by the running instance until hostReleaseInstanceLock or exit.
-bool hostAcquireInstanceLock(const char* folder, const char* name);
-void hostReleaseInstanceLock();
-// True when another process holds the lock; it is then asked to come to the front.
-bool hostSignalRunningInstance(const char* folder, const char* name);
+// Single instance: the running instance listens for requests to come to the front under the window class
+// name; a second instance sends one with hostRequestFront before it exits.
+void hostListenForFront(const char* name);
+// True when a running instance took the request.
+bool hostRequestFront(const char* name);
 
 // Automation settings read from the environment once.
 struct HostAutomation {
