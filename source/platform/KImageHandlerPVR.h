@@ -1,0 +1,11 @@
+// PVR textures through the host PVR reader: uncompressed 32-bit layouts and PVRTC 2 and 4 bits per pixel.
+// Encoding is not available and fails.
+#pragma once
+
+#include "platform/KImageHandler.h"
+
+class KImageHandlerPVR : public KImageHandler {
+ public:
+  bool decodeImage(const unsigned char* data, size_t size, KPixelImage* image) override;
+  bool encodeImage(unsigned char** outData, size_t* outSize, KPixelImage* image, int quality) override;
+};
