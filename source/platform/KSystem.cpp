@@ -10,8 +10,11 @@
 #include "host/system/HostMessageBox.h"
 #include "host/system/HostOpener.h"
 #include "host/system/HostSystem.h"
+#include "platform/KResourceArchive.h"
+#include "platform/KWindow.h"
 
 int g_rendererType = 0;
+KWindow* g_messageBoxWindow = nullptr;
 
 namespace {
 
@@ -93,19 +96,32 @@ bool isRootedPath(const char* path) {
   return !hostPathExists(inData);
 }
 
-void unwindPlatform() { started = false; }
+// Shows a box when a display can; the game window leaves full screen for it first.
+bool showBox(const char* caption, const char* text, const char* buttonText, HostMessageBoxKind kind) {
+  if (!hostCanShowMessageBox()) return false;
+  if (g_messageBoxWindow) g_messageBoxWindow->leaveFullScreenBriefly();
+  if (kind == HOST_MESSAGE_ERROR) beep();
+  return hostShowMessageBox(caption, text, buttonText, kind);
+}
+
+void unwindPlatform() {
+  shutdownArchives();
+  started = false;
+}
 
 }  // namespace
 
 void initPlatform() {
   if (started) return;
   started = true;
-  atexit(unwindPlatform);
   if (!hostSystemDescription(systemText, sizeof systemText)) copyBounded(systemText, "unknown system", sizeof systemText);
   logMessage("System: running on %s", systemText);
   initClock();
   logMessage("System: data path is %s", dataPath());
   if (!hostUserName(userNameText, sizeof userNameText)) userNameText[0] = 0;
+  initDirectArchive();
+  // Registered last, so it runs before the destructors of everything start-up created.
+  atexit(unwindPlatform);
 }
 
 void initClock() {
@@ -327,7 +343,7 @@ void shellOpen(const char* target) {
 }
 
 void showWarningBox(const char* caption, const char* text) {
-  if (!hostShowMessageBox(caption, text, nullptr, HOST_MESSAGE_WARNING))
+  if (!showBox(caption, text, nullptr, HOST_MESSAGE_WARNING))
     logMessage("System: %s: %s", caption ? caption : "", text ? text : "");
 }
 
@@ -335,8 +351,7 @@ char* errorDialogMessage() { return dialogMessage; }
 
 int showErrorDialog(const char* caption, const char* buttonText) {
   dialogMessage[sizeof dialogMessage - 1] = 0;
-  if (hostCanShowMessageBox()) beep();
-  if (!hostShowMessageBox(caption, dialogMessage, buttonText, HOST_MESSAGE_ERROR))
+  if (!showBox(caption, dialogMessage, buttonText, HOST_MESSAGE_ERROR))
     logMessage("System: %s: %s", caption ? caption : "", dialogMessage);
   return 0;  // the one button and closing both end the dialog with 0
 }

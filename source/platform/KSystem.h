@@ -6,6 +6,7 @@
 #include <cstdio>
 
 class KGraphic;
+class KWindow;
 
 // Resource codes shared by the platform layer.
 enum {
@@ -29,7 +30,9 @@ void setLogFile(const char* path);
 int logBufferText(char* out, int capacity);
 void clearLogBuffer();
 
-// Full path of a data-relative path; into `out` (260 bytes) or the shared path buffer.
+// Full path of a data-relative path; into `out` (260 bytes) or the shared path buffer (one per thread).
+// '\' becomes '/'; a path from the root of the file system whose first folder is not in the data folder
+// (a state-folder path, for instance) is kept as it is.
 const char* makeDataPath(const char* path, char* out = nullptr);
 const char* joinPath(const char* relative, const char* base);
 
@@ -49,9 +52,16 @@ const char* userName();
 bool pathExists(const char* path);
 void listFolder(bool (*callback)(const char* name, bool isFolder, void* user), const char* folder, void* user);
 
+// Opens an http/https address or an existing file with the desktop's opener; anything else is
+// refused with a log line.
 void shellOpen(const char* target);
+// The window that leaves full screen while a message box shows: set by the window when it opens,
+// cleared when it is destroyed.
+extern KWindow* g_messageBoxWindow;
+// Without a display both boxes only log their text and return at once.
 void showWarningBox(const char* caption, const char* text);
 char* errorDialogMessage();  // the 1024-byte message buffer of showErrorDialog
+// 0 when the button or the close box ended the dialog (also when it could not be shown).
 int showErrorDialog(const char* caption, const char* buttonText);
 void beep();
 bool activateRunningInstance(const char* safeGameName);

@@ -30,6 +30,11 @@ bool hostShowMessageBox(const char* caption, const char* text, const char* butto
   data.message = text ? text : "";
   data.numbuttons = 1;
   data.buttons = &button;
+  // A hidden pointer is shown for the box and hidden again afterwards.
+  bool pointerHidden = SDL_WasInit(SDL_INIT_VIDEO) && SDL_ShowCursor(SDL_QUERY) == SDL_DISABLE;
+  if (pointerHidden) SDL_ShowCursor(SDL_ENABLE);
   int pressed = 0;
-  return SDL_ShowMessageBox(&data, &pressed) == 0;
+  bool shown = SDL_ShowMessageBox(&data, &pressed) == 0;
+  if (pointerHidden) SDL_ShowCursor(SDL_DISABLE);
+  return shown;
 }
