@@ -1,7 +1,6 @@
 #include "platform/KResourceArchive.h"
 
 #include <cstring>
-#include <mutex>
 
 #include "platform/KResourceArchiveDirect.h"
 #include "platform/KResourceArchiveTar.h"
@@ -80,8 +79,8 @@ void logOpen(const char* path, bool found, bool inArchive) {
 
 }  // namespace
 
-std::recursive_mutex& resourceArchiveLock() {
-  static std::recursive_mutex lock;
+HostLock& resourceArchiveLock() {
+  static HostLock lock;
   return lock;
 }
 
@@ -112,7 +111,7 @@ bool listArchiveChildren(const char* prefix, size_t count, const char* (*nameAt)
 
 
 int mountArchive(const char* path, const char* password) {
-  std::lock_guard<std::recursive_mutex> guard(resourceArchiveLock());
+  HostLockGuard guard(resourceArchiveLock());
   KResourceArchive* archive = new KResourceArchiveZip();
   if (archive->openArchive(path, 0, password) == K_RES_OK) {
     linkArchive(archive);
@@ -131,7 +130,7 @@ int mountArchive(const char* path, const char* password) {
 
 void linkArchive(KResourceArchive* archive) {
   if (!archive) return;
-  std::lock_guard<std::recursive_mutex> guard(resourceArchiveLock());
+  HostLockGuard guard(resourceArchiveLock());
   archive->next = nullptr;
   archive->prev = g_mounts.tail;
   if (g_mounts.tail)
@@ -143,7 +142,7 @@ void linkArchive(KResourceArchive* archive) {
 }
 
 void unmountArchives() {
-  std::lock_guard<std::recursive_mutex> guard(resourceArchiveLock());
+  HostLockGuard guard(resourceArchiveLock());
   KResourceArchive* archive = g_mounts.head;
   while (archive) {
     KResourceArchive* next = archive->next;
@@ -155,21 +154,21 @@ void unmountArchives() {
 }
 
 void shutdownArchives() {
-  std::lock_guard<std::recursive_mutex> guard(resourceArchiveLock());
+  HostLockGuard guard(resourceArchiveLock());
   unmountArchives();
   delete g_mounts.direct;
   g_mounts.direct = nullptr;
 }
 
 void initDirectArchive() {
-  std::lock_guard<std::recursive_mutex> guard(resourceArchiveLock());
+  HostLockGuard guard(resourceArchiveLock());
   if (!g_mounts.direct) g_mounts.direct = new KResourceArchiveDirect();
 }
 
 KResourceArchive* mountedArchives() { return g_mounts.head; }
 
 bool queryResource(const char* path, KResourceInfo* info) {
-  std::lock_guard<std::recursive_mutex> guard(resourceArchiveLock());
+  HostLockGuard guard(resourceArchiveLock());
   bool inArchive = false;
   return lookup(
       path, [info](KResourceArchive* archive, const char* name) { return archive->queryEntry(name, info); },
@@ -178,7 +177,7 @@ bool queryResource(const char* path, KResourceInfo* info) {
 
 bool readWholeResource(const char* path, char** data, uint32_t* size) {
   if (!data || !size) return false;
-  std::lock_guard<std::recursive_mutex> guard(resourceArchiveLock());
+  HostLockGuard guard(resourceArchiveLock());
   bool inArchive = false;
   bool found = lookup(
       path,
@@ -189,7 +188,7 @@ bool readWholeResource(const char* path, char** data, uint32_t* size) {
 }
 
 KResourceFile* openResource(const char* path) {
-  std::lock_guard<std::recursive_mutex> guard(resourceArchiveLock());
+  HostLockGuard guard(resourceArchiveLock());
   bool inArchive = false;
   KResourceFile* file = nullptr;
   bool found = lookup(

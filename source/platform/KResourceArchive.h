@@ -4,7 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
+#include "host/system/HostLock.h"
 
 class KResourceFile;
 
@@ -65,7 +65,7 @@ bool listArchiveChildren(const char* prefix, size_t count, const char* (*nameAt)
                          const void* entries, KResourceListCallback callback, void* user);
 
 // The lock around every archive lookup, back-end call and tar read.
-std::recursive_mutex& resourceArchiveLock();
+HostLock& resourceArchiveLock();
 
 // Enables the "opened" and "failed to open" log lines (off by default).
 extern bool g_resourceVerbose;

@@ -1,7 +1,6 @@
 #include "platform/KResourceFileTar.h"
 
 #include <cstring>
-#include <mutex>
 
 #include "platform/KResourceArchive.h"
 #include "platform/KSystem.h"
@@ -38,7 +37,7 @@ int KResourceFileTar::readBytes(void* buffer, uint32_t length) {
   size_t got = 0;
   if (wanted > 0) {
     // The archive file is shared by every entry: its seek and read go under the archive lock.
-    std::lock_guard<std::recursive_mutex> guard(resourceArchiveLock());
+    HostLockGuard guard(resourceArchiveLock());
     if (fseek(m_archive, (long)(m_offset + at), SEEK_SET) == 0) got = fread(out, 1, wanted, m_archive);
   }
   memset(out + got, 0, left - got);
