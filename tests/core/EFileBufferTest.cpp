@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/KResourceArchive.h"
+#include "platform/KResourceFile.h"
+#include "platform/KSystem.h"
 
 namespace {
 
@@ -69,6 +72,43 @@ TEST_F(EFileBufferTest, LoadingAgainReplacesTheData) {
   EXPECT_EQ(buffer.data, nullptr);
   std::remove(first.c_str());
   std::remove(second.c_str());
+}
+
+// An archive whose one entry reports more bytes than its file can deliver.
+class ShortFile : public KResourceFile {
+ public:
+  int seekTo(int, int64_t) override { return K_RES_OK; }
+  int position(int64_t* out) override {
+    *out = 0;
+    return K_RES_OK;
+  }
+  int readBytes(void* buffer, uint32_t length) override {
+    std::memset(buffer, 'z', length);
+    return K_RES_READ_ERROR;
+  }
+};
+
+class ShortArchive : public KResourceArchive {
+ public:
+  int openArchive(const char*, int, const char*) override { return K_RES_OK; }
+  bool listEntries(const char*, KResourceListCallback, void*) override { return true; }
+  bool queryEntry(const char* name, KResourceInfo* info) override {
+    if (std::strcmp(name, "short/entry.txt") != 0) return false;
+    info->size = 10;
+    return true;
+  }
+  KResourceFile* openEntry(const char* name) override {
+    return std::strcmp(name, "short/entry.txt") == 0 ? new ShortFile : nullptr;
+  }
+  bool readEntry(const char*, char**, uint32_t*) override { return false; }
+};
+
+TEST_F(EFileBufferTest, ShortReadFailsAndKeepsNothing) {
+  linkArchive(new ShortArchive);
+  EFileBuffer buffer;
+  EXPECT_FALSE(buffer.load("short/entry.txt"));
+  EXPECT_EQ(buffer.data, nullptr);
+  EXPECT_EQ(buffer.size, 0u);
 }
 
 }  // namespace
