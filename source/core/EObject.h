@@ -1,0 +1,7 @@
+// Root class: one virtual operation, the destructor.
+#pragma once
+
+class EObject {
+ public:
+  virtual ~EObject() = default;
+};
