@@ -30,7 +30,15 @@ Line cutLine(KTextFace* face, const uint32_t* chars, int count, int start, float
     width += advance;
     j++;
   }
-  int breakAt = (width <= line.blockWidth || candidate < 0) ? count : candidate;
+  int breakAt = count;
+  if (width > line.blockWidth) {
+    if (candidate < 0) {
+      // A word wider than the block keeps its own line; the words after it wrap as usual.
+      for (candidate = j; candidate < count && !isBlank(chars[candidate]); candidate++) {
+      }
+    }
+    breakAt = candidate;
+  }
   line.end = breakAt;
   line.next = breakAt;
   if (alignment != K_ALIGN_JUSTIFY_ANYWHERE_KEEP_BLANKS) {

@@ -86,6 +86,8 @@ KTrueText::~KTrueText() {
 
 KBatch* KTrueText::sharedBatch() { return g_sharedBatch; }
 
+void KTrueText::setSharedBatch(KBatch* batch) { g_sharedBatch = batch; }
+
 void KTrueText::deleteSharedBatch() {
   delete g_sharedBatch;
   g_sharedBatch = nullptr;

@@ -106,6 +106,11 @@ class KTrueText : public KTextFace {
   // The batch every face draws through; deleted by the window's device shutdown and the game's shutdown.
   static KBatch* sharedBatch();
   static void deleteSharedBatch();
+  // Replaces the shared batch (owned by the caller from then on; null lets the next face create one).
+  static void setSharedBatch(KBatch* batch);
+
+ protected:
+  KGraphic* pages_[K_TEXT_MAX_PAGES] = {};
 
  private:
   struct PageRun;
@@ -129,7 +134,6 @@ class KTrueText : public KTextFace {
   float colour_[4] = {1, 1, 1, 1};
   float spaceExtra_ = 0;
   float lineSpacing_ = 0;
-  KGraphic* pages_[K_TEXT_MAX_PAGES] = {};
   std::vector<KGlyph> glyphs_;  // glyph count + 1 records, the last with code point 0
   int missingGlyph_ = 0;
   std::vector<int32_t> blockNumbers_;
