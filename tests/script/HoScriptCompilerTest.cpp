@@ -1,0 +1,220 @@
+#include "HoScriptTestSupport.h"
+
+#include <unistd.h>
+
+#include "platform/KSystem.h"
+
+namespace {
+
+class CompilerTest : public ScriptTest {
+ protected:
+  HoScriptCommand* command(int index) { return context->topLevelBlock->commands[index]; }
+  const char* nameOf(HoScriptCommand* c) { return c->description->name; }
+
+  // Writes a file under a fresh data folder made the current folder.
+  void writeFile(const std::string& path, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path) << text;
+  }
+};
+
+TEST_F(CompilerTest, ErrorsCarryTheirLines) {
+  struct Case {
+    const char* script;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"task t x {\n  frobnicate\n}\n", {"Error in script test, line 2: Unknown command"}},
+      {"task a b c d\n", {"Error in script test, line 1: Too many parameters"}},
+      {"task a $x {\n}\n}\n", {"Error in script test, line 3: Found } without matching {"}},
+      {"task a $x {\n}\n}\ntask b $y {\n}\n",
+       {"Error in script test, line 3: Found } without matching {", "Error in script <console>, line 4: Parsing stopped!"}},
+      {"task a $x {\n  on_click 1 {\n", {"Error in script test, line 2: Expected }", "Error in script test, line 2: Expected }"}},
+      {"task a $x {\n  on_click 1 {\n  }\n", {"Error in script test, line 3: Expected }"}},
+      {"task t x {\n on_move $e 1 2 { } { }\n}\n", {"Error in script test, line 2: Block is not expected here"}},
+      {"? anything { set $a 1 }\non_completed { set $b 2 }\n", {}},
+      {"; comment\n\ntask a $x { ; also a comment\n}\n", {}},
+  };
+  for (const Case& c : cases) {
+    errors.clear();
+    context = std::make_unique<HoScriptContext>(nullptr, nullptr);
+    context->state()->errorCallback = [](const char* text, void* user) {
+      static_cast<std::vector<std::string>*>(user)->push_back(text);
+    };
+    context->state()->errorUserData = &errors;
+    context->compileText(c.script, context->topLevelBlock, "test", false);
+    EXPECT_EQ(errors, c.expected) << c.script;
+  }
+}
+
+TEST_F(CompilerTest, BlocksGoToTheirPositions) {
+  compile("init {\n if $a = 1 {\n  set $b 2\n } else {\n  set $b 3\n }\n}\n");
+  EXPECT_TRUE(errors.empty());
+  ASSERT_EQ(context->topLevelBlock->commands.count, 1);
+  HoScriptBlock* init = command(0)->parameters[0].asBlock();
+  ASSERT_NE(init, nullptr);
+  ASSERT_NE(init->frame, nullptr);  // 'B' position
+  HoScriptCommand* ifCommand = init->commands[0];
+  EXPECT_EQ(nameOf(ifCommand), std::string("if"));
+  HoScriptBlock* thenBlock = ifCommand->parameters[3].asBlock();
+  HoScriptBlock* elseBlock = ifCommand->parameters[5].asBlock();
+  ASSERT_NE(thenBlock, nullptr);
+  ASSERT_NE(elseBlock, nullptr);
+  EXPECT_EQ(thenBlock->frame, nullptr);
+  EXPECT_EQ(ifCommand->parameters[4].kind, EValueKind::Text);
+  EXPECT_STREQ(ifCommand->parameters[4].text, "else");
+  EXPECT_EQ(ifCommand->parameters[1].kind, EValueKind::Text);
+  EXPECT_STREQ(ifCommand->parameters[1].text, "=");
+  EXPECT_EQ(ifCommand->parameters[0].kind, EValueKind::Variable);
+  EXPECT_NEAR(elseBlock->commands[0]->parameters[1].number, 3.0f, 1e-6f);
+}
+
+TEST_F(CompilerTest, ABraceOnTheNextLineIsAnUnknownCommand) {
+  compile("init\n{\n}\n");
+  std::vector<std::string> expected = {"Error in script test, line 2: Unknown command",
+                                       "Error in script test, line 3: Found } without matching {"};
+  EXPECT_EQ(errors, expected);
+}
+
+TEST_F(CompilerTest, LocalsLiveInTheirBlockFrame) {
+  compile("init {\n set %i 1\n do {\n  set %j %i\n }\n}\n");
+  EXPECT_TRUE(errors.empty());
+  HoScriptBlock* init = command(0)->parameters[0].asBlock();
+  HoScriptVariable* i = init->commands[0]->parameters[0].asVariable();
+  ASSERT_NE(i, nullptr);
+  EXPECT_EQ(init->frame->find(i->name), i);
+  HoScriptBlock* inner = init->commands[1]->parameters[0].asBlock();
+  EXPECT_NE(inner->frame->find(HoApplication::intern("%j")), nullptr);
+  // A 'B' block has a frame of its own: %i inside it is another variable.
+  HoScriptVariable* innerI = inner->frame->find(HoApplication::intern("%i"));
+  ASSERT_NE(innerI, nullptr);
+  EXPECT_NE(innerI, i);
+  EXPECT_EQ(context->variables.find(HoApplication::intern("%i")), nullptr);
+}
+
+TEST_F(CompilerTest, FunctionsAreDeclared) {
+  compile("fun greet %who %times {\n print %who\n}\nfun show {\n}\nfun bad x {\n}\n");
+  HoScriptFunction* greet = context->getFunction("greet");
+  EXPECT_EQ(greet->definingCommand, command(0));
+  EXPECT_NEAR(greet->isDefined.number, 1.0f, 1e-6f);
+  HoScriptBlock* body = command(0)->parameters[9].asBlock();
+  HoScriptVariable* who = command(0)->parameters[1].asVariable();
+  ASSERT_NE(who, nullptr);
+  EXPECT_EQ(body->frame->find(who->name), who);
+  EXPECT_EQ(body->commands[0]->parameters[0].asVariable(), who);
+  // "show" is a command word: reported, still declared.
+  EXPECT_NEAR(context->getFunction("show")->isDefined.number, 1.0f, 1e-6f);
+  EXPECT_EQ(command(2)->parameters[1].kind, EValueKind::Text);
+  std::vector<std::string> expected = {"Error: Command name used as name of function - :show",
+                                       "Error: Formal function parameters must start with % - x"};
+  EXPECT_EQ(errors, expected);
+}
+
+TEST_F(CompilerTest, TasksAndActionsAreDeclaredOnce) {
+  compile("task open_box ? {\n fun .done {\n }\n on_click 1 {\n }\n}\naction look $lamp {\n}\ntask open_box $x {\n}\n");
+  HoScriptTask* task = context->getTask("open_box");
+  EXPECT_EQ(task->isTask, 1);
+  EXPECT_EQ(task->state, kTaskDisabled);
+  EXPECT_EQ(task->declaringCommand, command(0));
+  EXPECT_EQ(command(0)->parameters[0].asTask(), task);
+  HoScriptTask* action = context->getTask("look");
+  EXPECT_EQ(action->isTask, 0);
+  EXPECT_EQ(action->state, kTaskDisabled);
+  HoScriptFunction* done = context->getFunction("@open_box.done");
+  EXPECT_EQ(done->task, task);
+  EXPECT_NEAR(done->isDefined.number, 1.0f, 1e-6f);
+  EValue* member = task->getPropertyAddress(HoApplication::intern("done"));
+  ASSERT_NE(member, nullptr);
+  EXPECT_EQ(member->asFunction(), done);
+  std::vector<std::string> expected = {"Error: Duplicate task declaration: :open_box"};
+  EXPECT_EQ(errors, expected);
+}
+
+TEST_F(CompilerTest, TaskFunctionsWrittenFromOutside) {
+  compile("task t $e {\n}\nfun @t.finish {\n}\nfun .x {\n}\nfun 5.y {\n}\nfun @t. {\n}\n");
+  HoScriptFunction* finish = context->getFunction("@t.finish");
+  EXPECT_EQ(finish->task, context->getTask("t"));
+  // 5.y is a number token, not a property.
+  std::vector<std::string> expected = {"Error: Invalid task of task-function", "Error: Invalid function declaration",
+                                       "Error: Invalid property of task-function"};
+  EXPECT_EQ(errors, expected);
+}
+
+TEST_F(CompilerTest, NestedTaskFunctionNeedsAnEmptyObject) {
+  compile("task t ? {\n fun other.x {\n }\n}\n");
+  std::vector<std::string> expected = {"Error: Task-function inside task should be named .function-name"};
+  EXPECT_EQ(errors, expected);
+}
+
+TEST_F(CompilerTest, RootCommandsAndEventsOutsideTasks) {
+  compile("set $a 1\non_click 1 {\n}\ntask t ? {\n set $b 2\n}\n");
+  std::vector<std::string> expected = {"Error: set cannot be used as root command",
+                                       "Error: on_click outside of task/action block",
+                                       "Error: set cannot be used as root command"};
+  EXPECT_EQ(errors, expected);
+  EXPECT_EQ(context->topLevelBlock->commands.count, 3);  // the plain command stays
+}
+
+TEST_F(CompilerTest, PrependedTextGoesFirstInReverse) {
+  compile("init {\n}\n");
+  context->compileText("task a $x {\n}\ntask b $y {\n}\n", context->topLevelBlock, "inline", true);
+  ASSERT_EQ(context->topLevelBlock->commands.count, 3);
+  EXPECT_STREQ(command(0)->parameters[0].text, "b");
+  EXPECT_STREQ(command(1)->parameters[0].text, "a");
+  EXPECT_EQ(nameOf(command(2)), std::string("init"));
+}
+
+TEST_F(CompilerTest, IncludesReadFilesAtTheirPlace) {
+  // Files under the data folder: data/scripts/NAME.script, data/FOLDER/FILE and FILE beside the includer.
+  std::string unique = "scripttest_" + std::to_string(getpid());
+  std::filesystem::path data = std::filesystem::path(dataPath()) / "data";
+  writeFile((data / "scripts" / (unique + ".script")).string(), "task portal ? {\n}\n");
+  writeFile((data / unique / "sub/part.script").string(), "task sub ? {\n}\n");
+  writeFile((data / unique / "zz/room/part.inc").string(), "task inc ? {\n}\nfrobnicate\n");
+  std::string room = "data/" + unique + "/zz/room/room.script";
+  writeFile((data / unique / "zz/room/room.script").string(),
+            "init {\n}\ninclude " + unique + "\ninclude " + unique + "/sub/part.script\ninclude part.inc\ntask last ? {\n}\n");
+  context->loadScriptFile(room.c_str(), context->topLevelBlock, "room");
+  context->compileScripts();
+  std::filesystem::remove_all(data / unique);
+  std::filesystem::remove(data / "scripts" / (unique + ".script"));
+  ASSERT_EQ(context->topLevelBlock->commands.count, 5);
+  EXPECT_STREQ(command(1)->parameters[0].asTask()->name, "portal");
+  EXPECT_STREQ(command(2)->parameters[0].asTask()->name, "sub");
+  EXPECT_STREQ(command(3)->parameters[0].asTask()->name, "inc");
+  EXPECT_STREQ(command(4)->parameters[0].asTask()->name, "last");
+  std::vector<std::string> expected = {"Error in script part.inc, line 3: Unknown command"};
+  EXPECT_EQ(errors, expected);
+  EXPECT_EQ(context->includeFolders.count, 0);
+}
+
+TEST_F(CompilerTest, MissingFilesAreSkipped) {
+  context->loadScriptFile("/nonexistent/none.script", context->topLevelBlock, "none");
+  EXPECT_EQ(context->topLevelBlock->commands.count, 0);
+  EXPECT_TRUE(errors.empty());
+  EXPECT_FALSE(context->state()->errorFlag);
+}
+
+TEST_F(CompilerTest, ErrorFlagIsSetWithoutACallback) {
+  context->state()->errorCallback = nullptr;
+  compile("frobnicate\n");
+  EXPECT_TRUE(context->state()->errorFlag);
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(CompilerTest, AcceptedCommandsParseByTheirSignature) {
+  compile("init {\n zqj_ads 1 2\n zqj_ads 1 2 3\n}\n");
+  std::vector<std::string> expected = {"Error in script test, line 3: Too many parameters"};
+  EXPECT_EQ(errors, expected);
+  HoScriptCommand* ads = command(0)->parameters[0].asBlock()->commands[0];
+  EXPECT_EQ(ads->description->handler, &cmdNothing);
+}
+
+TEST_F(CompilerTest, RowsWithoutAHandlerReportWhenRun) {
+  compile("init {\n show $x\n}\n");
+  HoScriptCommand* show = command(0)->parameters[0].asBlock()->commands[0];
+  show->description->handler(context.get(), show);
+  std::vector<std::string> expected = {"Error: Command not available: show"};
+  EXPECT_EQ(errors, expected);
+}
+
+}  // namespace

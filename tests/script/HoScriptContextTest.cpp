@@ -1,0 +1,129 @@
+#include "HoScriptTestSupport.h"
+
+namespace {
+
+using ContextTest = ScriptTest;
+
+TEST_F(ContextTest, SigilsChooseTheKind) {
+  struct Case {
+    char letter;
+    const char* token;
+    EValueKind kind;
+  } cases[] = {
+      {'*', "!ring", EValueKind::Signal},     {'*', "$$doors", EValueKind::Group},
+      {'*', "$x", EValueKind::Variable},      {'*', "#x", EValueKind::Variable},
+      {'*', "&fn", EValueKind::Function},     {'*', "*bag", EValueKind::Object},
+      {'*', "@task", EValueKind::Task},       {'*', "^key", EValueKind::InventoryItem},
+      {'e', "~door", EValueKind::Text},       {'*', "c'room", EValueKind::Scene},
+      {'*', "a'ring", EValueKind::Signal},    {'*', "plain", EValueKind::Text},
+      {'x', "plain", EValueKind::Text},       {'X', "plain", EValueKind::Text},
+      {'e', "door", EValueKind::Element},     {'g', "doors", EValueKind::Group},
+      {'c', "room", EValueKind::Scene},       {'i', "key", EValueKind::InventoryItem},
+      {'f', "fn", EValueKind::Function},      {'t', "task", EValueKind::Task},
+      {'a', "ring", EValueKind::Signal},      {'o', "bag", EValueKind::Object},
+      {'s', "click", EValueKind::Sound},      {'m', "theme", EValueKind::Sound},
+      {'*', "?", EValueKind::None},           {'e', "?", EValueKind::None},
+  };
+  for (const Case& c : cases) EXPECT_EQ(value(c.letter, c.token).kind, c.kind) << c.letter << " " << c.token;
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ContextTest, NamesAfterTheSigil) {
+  EXPECT_EQ(value('*', "&fn").asFunction(), context->getFunction("fn"));
+  EXPECT_EQ(value('*', "!ring").asSignal(), context->getSignal("ring"));
+  EXPECT_EQ(value('*', "@task").asTask(), context->getTask("task"));
+  EXPECT_EQ(value('*', "a'ring").asSignal(), context->getSignal("ring"));
+  EXPECT_EQ(value('*', "$x").asVariable(), context->getVariable("$x"));
+  EXPECT_EQ(value('*', "*bag").asObject(), context->getObject("bag"));
+  // A context without a content is its own global context: && and !! reach it.
+  EXPECT_EQ(value('*', "&&on_win").asFunction(), context->getFunction("on_win"));
+  EXPECT_EQ(value('*', "!!tick").asSignal(), context->getSignal("tick"));
+  EXPECT_EQ(value('*', "##g").asVariable(), context->getVariable("##g"));
+}
+
+TEST_F(ContextTest, GlobalNamesGoToTheGlobalContext) {
+  HoScriptContext scene(nullptr, nullptr, context->state());
+  context->state()->globalContext = context.get();
+  EValue global;
+  scene.compileValue('*', HoApplication::intern("&&on_win"), &global);
+  EXPECT_EQ(global.asFunction(), context->getFunction("on_win"));
+  EValue local;
+  scene.compileValue('*', HoApplication::intern("&on_win"), &local);
+  EXPECT_EQ(local.asFunction(), scene.getFunction("on_win"));
+  EXPECT_NE(local.asFunction(), global.asFunction());
+  for (const char* name : {"##a", "#$b", "#@c", "#^d"}) {
+    EValue v;
+    scene.compileValue('*', HoApplication::intern(name), &v);
+    EXPECT_EQ(v.asVariable(), context->getVariable(name)) << name;
+  }
+  for (const char* name : {"#a", "$b"}) {
+    EValue v;
+    scene.compileValue('*', HoApplication::intern(name), &v);
+    EXPECT_EQ(v.asVariable(), scene.getVariable(name)) << name;
+  }
+  EValue signal;
+  scene.compileValue('a', HoApplication::intern("!tick"), &signal);
+  EXPECT_EQ(signal.asSignal(), scene.getSignal("tick"));
+  scene.compileValue('a', HoApplication::intern("!!tick"), &signal);
+  EXPECT_EQ(signal.asSignal(), context->getSignal("tick"));
+  context->state()->globalContext = nullptr;
+}
+
+TEST_F(ContextTest, VariableReferencesNeedASigil) {
+  EXPECT_TRUE(value('v', "plain").isNone());
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "Error: Variable reference must start with % or $ or # - plain");
+}
+
+TEST_F(ContextTest, LocalsOutsideABlockAreReported) {
+  EXPECT_TRUE(value('v', "%i").isNone());
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "Error: Local variable outside special block - %i");
+}
+
+TEST_F(ContextTest, SceneVariableHoldsTheScene) {
+  HoScriptVariable* scene = context->getVariable("#scene");
+  EXPECT_EQ(scene->value, &context->sceneValue);
+  EXPECT_EQ(scene->value->kind, EValueKind::Scene);
+  EXPECT_NE(context->functions.find(HoApplication::intern("on_escape")), nullptr);
+  EXPECT_NE(context->functions.find(HoApplication::intern("on_dummy_click")), nullptr);
+}
+
+TEST_F(ContextTest, NameAliasingSharesOneCell) {
+  HoScriptVariable* key3 = context->getVariable("$key_03");
+  key3->value->setNumber(5.0f);
+  EValueArray* key = context->getVariable("$key")->value->getArray();
+  ASSERT_NE(key, nullptr);
+  ASSERT_EQ(key->count, 4);
+  EXPECT_EQ((*key)[3], key3->value);
+  EValue indexed = value('v', "$key[3]");
+  context->resolveValue(&indexed, true)->setNumber(8.0f);
+  EXPECT_NEAR(key3->value->number, 8.0f, 1e-6f);
+  // An array slot written first is taken over by the suffixed name.
+  EValue slot = value('v', "$door[12]");
+  EValue* cell = context->resolveValue(&slot, true);
+  EXPECT_EQ(context->getVariable("$door_12")->value, cell);
+  EXPECT_EQ(context->getVariable("$key_03"), key3);
+}
+
+TEST_F(ContextTest, CommandNamesUsedAsFunctionNames) {
+  EXPECT_EQ(value('f', "show").kind, EValueKind::Function);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "Error: Command name used as name of function - :show");
+  EXPECT_EQ(value('f', "&show").kind, EValueKind::Function);
+  EXPECT_EQ(errors.size(), 1u);
+}
+
+TEST_F(ContextTest, FindOrCreateReturnsTheSameRecord) {
+  EXPECT_EQ(context->getFunction("f"), context->getFunction("f"));
+  EXPECT_EQ(context->getTask("t"), context->getTask("t"));
+  EXPECT_EQ(context->getSignal("s"), context->getSignal("s"));
+  EXPECT_EQ(context->getVariable("$v"), context->getVariable("$v"));
+  HoScriptTask* task = context->getTask("fresh");
+  EXPECT_EQ(task->state, kTaskCreated);
+  EXPECT_NEAR(task->isEnabled.number, 0.0f, 1e-6f);
+  EXPECT_NEAR(context->getSignal("fresh")->active.number, 1.0f, 1e-6f);
+  EXPECT_TRUE(context->getFunction("fresh")->isDefined.isNone());
+}
+
+}  // namespace
