@@ -32,7 +32,7 @@ class KGraphic {
   virtual void endRenderToTarget() = 0;
   virtual bool takeContentLost() = 0;
   virtual bool grabBackBuffer(KPixelFilter filter) = 0;
-  // A new[] array of image width x height words, freed by the caller with delete[]; null on failure.
+  // A render target's pixels: a new[] array of its texture width x height words (delete[]); null on failure.
   virtual uint32_t* copyPixelsOut() = 0;
 
   virtual float imageWidth() = 0;

@@ -1,0 +1,386 @@
+#include "platform/KBatchD3D9.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "host/d3d/HostDevice.h"
+#include "platform/KGraphicD3D9.h"
+#include "platform/KMatrix.h"
+#include "platform/KSystem.h"
+#include "platform/KWindowD3D9.h"
+
+namespace {
+
+KBatchD3D9* g_head = nullptr;
+KBatchD3D9* g_tail = nullptr;
+KWindowD3D9* g_window = nullptr;
+HostDevice* g_device = nullptr;
+KMatrix g_identity = matrixIdentity();
+
+constexpr uint32_t kFvf[3] = {HD_FVF_XYZRHW | HD_FVF_DIFFUSE | HD_FVF_TEX1, HD_FVF_XYZ | HD_FVF_DIFFUSE | HD_FVF_TEX1,
+                              HD_FVF_XYZ | HD_FVF_NORMAL | HD_FVF_TEX1};
+constexpr uint32_t kStride[3] = {sizeof(KBatchD3D9::ScreenVertex), sizeof(KBatchD3D9::GameVertex),
+                                 sizeof(KBatchD3D9::StaticVertex)};
+const char* const kKindName[3] = {"DYNTL", "DYNL", "STAT3D"};
+static_assert(sizeof(KBatchD3D9::ScreenVertex) == 28 && sizeof(KBatchD3D9::GameVertex) == 24 &&
+                  sizeof(KBatchD3D9::StaticVertex) == 32,
+              "batch vertex layouts");
+
+uint32_t channel(float value) { return static_cast<uint32_t>(std::clamp(static_cast<int>(value * 255.0f), 0, 255)); }
+
+uint32_t packColour(float r, float g, float b, float a) {
+  return channel(a) << 24 | channel(r) << 16 | channel(g) << 8 | channel(b);
+}
+
+bool resetting() { return g_window && g_window->resetting; }
+
+}  // namespace
+
+KBatch* createBatch() {
+  if (g_rendererType == 0 || g_rendererType == 3) return new KBatchD3D9();
+  return nullptr;
+}
+
+KBatchD3D9::KBatchD3D9() {
+  previous = g_tail;
+  if (g_tail) g_tail->next = this;
+  else g_head = this;
+  g_tail = this;
+}
+
+KBatchD3D9::~KBatchD3D9() {
+  releaseVertices();
+  if (previous) previous->next = next;
+  else g_head = next;
+  if (next) next->previous = previous;
+  else g_tail = previous;
+}
+
+KBatchD3D9* KBatchD3D9::firstBatch() { return g_head; }
+
+void KBatchD3D9::attachWindow(KWindowD3D9* window) {
+  g_window = window;
+  g_device = window ? window->device : nullptr;
+  g_identity = matrixIdentity();
+}
+
+bool KBatchD3D9::reserveQuads(int quads) { return reserveVertices(quads * 6, 1); }
+
+bool KBatchD3D9::reserveVertices(int n, int newKind) {
+  releaseVertices();
+  if (newKind < 0 || newKind > 2 || n < 0) return false;
+  if (newKind == 0) screenVertices = new ScreenVertex[n];
+  if (newKind == 1) gameVertices = new GameVertex[n];
+  capacity = n;
+  kind = newKind;
+  start = 0;
+  count = 0;
+  begun = 0;
+  // A refused buffer fails the call; capacity and kind stay so that a device reset can make it later.
+  return createVertexBuffer(this);
+}
+
+void KBatchD3D9::releaseVertices() {
+  if (lockedPointer && vertexBuffer) vertexBuffer->unlock();
+  lockedPointer = nullptr;
+  if (vertexBuffer) {
+    vertexBuffer->release();
+    vertexBuffer = nullptr;
+  }
+  delete[] screenVertices;
+  screenVertices = nullptr;
+  delete[] gameVertices;
+  gameVertices = nullptr;
+  capacity = 0;
+  kind = -1;
+  start = 0;
+  count = 0;
+  begun = 0;
+  graphic = nullptr;
+}
+
+bool KBatchD3D9::createVertexBuffer(KBatchD3D9* batch) {
+  if (batch->capacity == 0) return true;
+  if (batch->kind < 0 || batch->kind > 2) return false;
+  if (batch->lockedPointer && batch->vertexBuffer) batch->vertexBuffer->unlock();
+  batch->lockedPointer = nullptr;
+  if (batch->vertexBuffer) {
+    batch->vertexBuffer->release();
+    batch->vertexBuffer = nullptr;
+  }
+  const uint32_t usage = batch->kind == 2 ? uint32_t{HD_USAGE_WRITEONLY} : uint32_t{HD_USAGE_DYNAMIC | HD_USAGE_WRITEONLY};
+  HostResult r = g_device ? g_device->createVertexBuffer(static_cast<uint32_t>(batch->capacity) * kStride[batch->kind],
+                                                         usage, kFvf[batch->kind], HD_POOL_DEFAULT,
+                                                         &batch->vertexBuffer)
+                          : HD_ERR_INVALIDCALL;
+  if (hdFailed(r)) {
+    batch->vertexBuffer = nullptr;
+    logMessage("D3D9: CreateVertexBuffer returned 0x%X for %d %s vertices, error", static_cast<unsigned>(r),
+               batch->capacity, kKindName[batch->kind]);
+    return false;
+  }
+  return true;
+}
+
+void KBatchD3D9::createAllVertexBuffers() {
+  for (KBatchD3D9* b = g_head; b; b = b->next) createVertexBuffer(b);
+}
+
+void KBatchD3D9::clearAllFrameCounters() {
+  for (KBatchD3D9* b = g_head; b; b = b->next) {
+    if (b->count == 0) b->start = 0;
+  }
+}
+
+void KBatchD3D9::releaseAllVertexBuffers() {
+  for (KBatchD3D9* b = g_head; b; b = b->next) {
+    b->contentLost = 1;
+    if (b->lockedPointer && b->vertexBuffer) b->vertexBuffer->unlock();
+    b->lockedPointer = nullptr;
+    if (b->vertexBuffer) {
+      b->vertexBuffer->release();
+      b->vertexBuffer = nullptr;
+    }
+  }
+}
+
+bool KBatchD3D9::takeContentLost() {
+  bool lost = contentLost != 0;
+  contentLost = 0;
+  return lost;
+}
+
+void KBatchD3D9::beginWith(KGraphic* newGraphic) {
+  KGraphicD3D9* g = dynamic_cast<KGraphicD3D9*>(newGraphic);
+  if (!g || !vertexBuffer) return;
+  graphic = g;
+  textureWidth = g->textureWidth();
+  textureHeight = g->textureHeight();
+  if (textureWidth <= 0) textureWidth = 1;
+  if (textureHeight <= 0) textureHeight = 1;
+  count = 0;
+  begun = 1;
+}
+
+void KBatchD3D9::flushQuads() {
+  if (!begun || count == 0) return;
+  KGraphicD3D9::restoreWorld();
+  graphic->selectState(2);
+  if (!resetting() && vertexBuffer) {
+    const uint32_t stride = kStride[kind];
+    void* data = nullptr;
+    const uint32_t flags = start > 0 ? HD_LOCK_NOOVERWRITE : HD_LOCK_DISCARD;
+    if (!hdFailed(vertexBuffer->lock(0, 0, &data, flags)) && data) {
+      const void* pending = kind == 0 ? static_cast<const void*>(screenVertices + start)
+                                      : static_cast<const void*>(gameVertices + start);
+      memcpy(static_cast<uint8_t*>(data) + static_cast<size_t>(start) * stride, pending,
+             static_cast<size_t>(count) * stride);
+      vertexBuffer->unlock();
+      if (!resetting() && KGraphicD3D9::deviceReady()) {
+        g_device->setFVF(kFvf[kind]);
+        g_device->setStreamSource(0, vertexBuffer, 0, stride);
+        g_device->drawPrimitive(HD_PT_TRIANGLELIST, static_cast<uint32_t>(start), static_cast<uint32_t>(count / 3));
+      }
+      start = (start + count) % capacity;
+      count = 0;
+    }
+  }
+  begun = 0;
+}
+
+bool KBatchD3D9::makeRoom(int vertices) {
+  if (!begun || (kind != 0 && kind != 1) || vertices > capacity) return false;
+  if (start + count + vertices > capacity) {
+    KGraphicD3D9* g = graphic;
+    flushQuads();
+    start = 0;
+    beginWith(g);
+  }
+  return begun && start + count + vertices <= capacity;
+}
+
+uint32_t KBatchD3D9::drawColour(float opacity) const {
+  const float* c = graphic->drawColour;
+  return packColour(c[0], c[1], c[2], c[3] * opacity);
+}
+
+void KBatchD3D9::put(float x, float y, uint32_t colour, float u, float v) {
+  const int i = start + count++;
+  if (kind == 1) {
+    gameVertices[i] = {x - 0.5f, 0.5f - y, 0, colour, u / textureWidth, v / textureHeight};
+    return;
+  }
+  float sx = x - 0.5f, sy = y - 0.5f;
+  if (KGraphicD3D9::viewMappingOn) {
+    sx = sx * KGraphicD3D9::viewMappingScale + KGraphicD3D9::viewMappingX;
+    sy = sy * KGraphicD3D9::viewMappingScale + KGraphicD3D9::viewMappingY;
+  }
+  screenVertices[i] = {sx, sy, 0, 1, colour, u / textureWidth, v / textureHeight};
+}
+
+void KBatchD3D9::putQuad(const float* xs, const float* ys, const float* us, const float* vs,
+                         const uint32_t* colours) {
+  static const int kOrder[6] = {0, 1, 3, 1, 2, 3};
+  for (int k : kOrder) put(xs[k], ys[k], colours[k], us[k], vs[k]);
+}
+
+void KBatchD3D9::addColouredTriangle(float x1, float y1, float x2, float y2, float x3, float y3, float red,
+                                     float green, float blue, float alpha) {
+  if (alpha <= 0 || !makeRoom(3)) return;
+  const uint32_t c = packColour(red, green, blue, alpha);
+  put(x1, y1, c, 0, 0);
+  put(x2, y2, c, 0, 0);
+  put(x3, y3, c, 0, 0);
+}
+
+void KBatchD3D9::addColouredRectangle(float x1, float y1, float x2, float y2, float red, float green, float blue,
+                                      float alpha) {
+  if (alpha <= 0 || !makeRoom(6)) return;
+  const uint32_t c = packColour(red, green, blue, alpha);
+  const float xs[4] = {x1, x2, x2, x1}, ys[4] = {y1, y1, y2, y2}, zero[4] = {};
+  const uint32_t colours[4] = {c, c, c, c};
+  putQuad(xs, ys, zero, zero, colours);
+}
+
+void KBatchD3D9::addSpriteFlipped(float sx1, float sy1, float sx2, float sy2, float x, float y, bool flipX,
+                                  bool flipY) {
+  if (!makeRoom(6)) return;
+  const float left = x, right = x + (sx2 - sx1), top = y, bottom = y + (sy2 - sy1);
+  float u1 = sx1, u2 = sx2, v1 = sy1, v2 = sy2;
+  if (flipX) std::swap(u1, u2);
+  if (flipY) std::swap(v1, v2);
+  const uint32_t c = drawColour(1);
+  const float xs[4] = {left, right, right, left}, ys[4] = {top, top, bottom, bottom};
+  const float us[4] = {u1, u2, u2, u1}, vs[4] = {v1, v1, v2, v2};
+  const uint32_t colours[4] = {c, c, c, c};
+  putQuad(xs, ys, us, vs, colours);
+}
+
+void KBatchD3D9::addSpriteScaled(float sx1, float sy1, float sx2, float sy2, float x, float y, float zoom,
+                                 float opacity, float pivotX, float pivotY) {
+  addSpriteTransformed(sx1, sy1, sx2, sy2, x, y, 0, zoom, opacity, false, false, pivotX, pivotY);
+}
+
+void KBatchD3D9::addSpriteTransformed(float sx1, float sy1, float sx2, float sy2, float x, float y, float angle,
+                                      float zoom, float opacity, bool flipX, bool flipY, float pivotX,
+                                      float pivotY) {
+  if (opacity <= 0 || zoom <= 0 || !makeRoom(6)) return;
+  const float w = sx2 - sx1, h = sy2 - sy1;
+  const float cx = w / 2 + pivotX, cy = h / 2 + pivotY;
+  const float left = x + cx - cx * zoom, top = y + cy - cy * zoom;
+  const float right = left + w * zoom, bottom = top + h * zoom;
+  float xs[4] = {left, right, right, left}, ys[4] = {top, top, bottom, bottom};
+  if (angle != 0) {
+    // Counter-clockwise on screen (y down) about the centre of the zoomed rectangle.
+    const float mx = (left + right) / 2, my = (top + bottom) / 2;
+    const float radians = angle * 3.14159265358979f / 180;
+    const float c = std::cos(radians), s = std::sin(radians);
+    for (int k = 0; k < 4; k++) {
+      const float dx = xs[k] - mx, dy = ys[k] - my;
+      xs[k] = mx + dx * c + dy * s;
+      ys[k] = my - dx * s + dy * c;
+    }
+  }
+  float u1 = sx1, u2 = sx2, v1 = sy1, v2 = sy2;
+  if (flipX) std::swap(u1, u2);
+  if (flipY) std::swap(v1, v2);
+  const float us[4] = {u1, u2, u2, u1}, vs[4] = {v1, v1, v2, v2};
+  const uint32_t col = drawColour(opacity);
+  const uint32_t colours[4] = {col, col, col, col};
+  putQuad(xs, ys, us, vs, colours);
+}
+
+void KBatchD3D9::addQuadFromArrays(const float* source, const float* corners, const float* colours) {
+  if (!source || !corners || !makeRoom(6)) return;
+  const float xs[4] = {corners[0], corners[2], corners[4], corners[6]};
+  const float ys[4] = {corners[1], corners[3], corners[5], corners[7]};
+  const float us[4] = {source[0], source[2], source[2], source[0]};
+  const float vs[4] = {source[1], source[1], source[3], source[3]};
+  uint32_t packed[4];
+  for (int k = 0; k < 4; k++) {
+    packed[k] = colours ? packColour(colours[4 * k], colours[4 * k + 1], colours[4 * k + 2], colours[4 * k + 3])
+                        : drawColour(1);
+  }
+  putQuad(xs, ys, us, vs, packed);
+}
+
+void KBatchD3D9::addSpriteToCorners(const float* p) {
+  if (!p || !makeRoom(6)) return;
+  const float us[4] = {p[0], p[2], p[4], p[6]}, vs[4] = {p[1], p[3], p[5], p[7]};
+  const float xs[4] = {p[8], p[10], p[12], p[14]}, ys[4] = {p[9], p[11], p[13], p[15]};
+  const uint32_t c = drawColour(1);
+  const uint32_t colours[4] = {c, c, c, c};
+  putQuad(xs, ys, us, vs, colours);
+}
+
+void KBatchD3D9::putProjected(float x, float y, float z, float w, uint32_t colour, float u, float v) {
+  float sx = x - 0.5f, sy = y - 0.5f;
+  if (KGraphicD3D9::viewMappingOn) {
+    sx = sx * KGraphicD3D9::viewMappingScale + KGraphicD3D9::viewMappingX;
+    sy = sy * KGraphicD3D9::viewMappingScale + KGraphicD3D9::viewMappingY;
+  }
+  screenVertices[start + count++] = {sx, sy, z, std::fabs(1.0f / w), colour, u / textureWidth, v / textureHeight};
+}
+
+void KBatchD3D9::addProjectedTriangle(const float* uv, const float* vertices) {
+  if (kind != 0 || !uv || !vertices || !makeRoom(3)) return;
+  const uint32_t c = drawColour(1);
+  for (int k = 0; k < 3; k++) {
+    const float* p = vertices + 4 * k;
+    putProjected(p[0], p[1], p[2], p[3], c, uv[2 * k], uv[2 * k + 1]);
+  }
+}
+
+void KBatchD3D9::addShadedProjectedTriangle(const float* uv, const float* vertices) {
+  if (kind != 0 || !uv || !vertices || !makeRoom(3)) return;
+  const float* dc = graphic->drawColour;
+  for (int k = 0; k < 3; k++) {
+    const float* p = vertices + 5 * k;
+    const uint32_t c = packColour(dc[0] * p[4], dc[1] * p[4], dc[2] * p[4], dc[3]);
+    putProjected(p[0], p[1], p[2], p[3], c, uv[2 * k], uv[2 * k + 1]);
+  }
+}
+
+void KBatchD3D9::addTintedProjectedTriangle(const float* uv, const float* vertices) {
+  if (kind != 0 || !uv || !vertices || !makeRoom(3)) return;
+  const float* dc = graphic->drawColour;
+  for (int k = 0; k < 3; k++) {
+    const float* p = vertices + 7 * k;
+    const uint32_t c = packColour(dc[0] * p[4], dc[1] * p[5], dc[2] * p[6], dc[3]);
+    putProjected(p[0], p[1], p[2], p[3], c, uv[2 * k], uv[2 * k + 1]);
+  }
+}
+
+void KBatchD3D9::lockVertices() {
+  if (kind != 2 || lockedPointer || !vertexBuffer) return;
+  void* data = nullptr;
+  if (!hdFailed(vertexBuffer->lock(0, 0, &data, 0))) lockedPointer = static_cast<StaticVertex*>(data);
+}
+
+void KBatchD3D9::setVertex(int index, float x, float y, float z, float normalX, float normalY, float normalZ,
+                           float u, float v) {
+  if (index < 0 || index >= capacity || !lockedPointer) return;
+  const int place = 3 * (index / 3) + (2 - index % 3);
+  if (place >= capacity) return;
+  lockedPointer[place] = {x, y, z, normalX, normalY, normalZ, u, v};
+}
+
+void KBatchD3D9::unlockVertices() {
+  if (!lockedPointer) return;
+  if (vertexBuffer) vertexBuffer->unlock();
+  lockedPointer = nullptr;
+}
+
+void KBatchD3D9::drawVertexRange(int first, int n, KGraphic* drawGraphic) {
+  KGraphicD3D9* g = dynamic_cast<KGraphicD3D9*>(drawGraphic);
+  if (kind != 2 || !g || !vertexBuffer) return;
+  if (first < 0) first = 0;
+  if (first >= capacity) return;
+  if (first + n >= capacity) n = capacity - first;
+  if (resetting() || lockedPointer || n <= 0) return;
+  if (!g->selectState(2, true)) return;
+  g_device->setFVF(kFvf[2]);
+  g_device->setStreamSource(0, vertexBuffer, 0, kStride[2]);
+  g_device->drawPrimitive(HD_PT_TRIANGLELIST, static_cast<uint32_t>(first), static_cast<uint32_t>(n / 3));
+}
