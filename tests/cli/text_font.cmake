@@ -1,0 +1,52 @@
+# hotool text measure on a hand-made glyph table, and on a font baked by hotool font bake.
+set(tiny ${SOURCE_DIR}/tests/data/text/tiny.ktext)
+
+function(expect_width ktext text expected)
+  execute_process(COMMAND ${HOTOOL} text measure ${ktext} "${text}" OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0 OR NOT out STREQUAL "width=${expected}\n")
+    message(FATAL_ERROR "hotool text measure '${text}': exit ${rc}, expected width=${expected}, got '${out}'")
+  endif()
+endfunction()
+
+# Advances 7 (A), 9 (V), 4 (space), 7 (U+00E9); a missing character takes the first glyph, the space.
+expect_width(${tiny} "AV A" 27)
+expect_width(${tiny} "Aé" 14)
+expect_width(${tiny} "AxA" 18)
+expect_width(${tiny} "" 0)
+
+execute_process(COMMAND ${HOTOOL} text measure ${SOURCE_DIR}/tests/data/text/version1.ktext "A"
+                RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+if(rc EQUAL 0)
+  message(FATAL_ERROR "hotool text measure of a version 1 table: expected a failure")
+endif()
+
+set(font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
+if(NOT EXISTS ${font})
+  return()
+endif()
+file(MAKE_DIRECTORY ${WORK_DIR})
+execute_process(COMMAND ${HOTOOL} font bake ${font} 32 ${WORK_DIR}/dv32 RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+if(NOT rc EQUAL 0 OR NOT EXISTS ${WORK_DIR}/dv32.ktext OR NOT EXISTS ${WORK_DIR}/dv32_0.png)
+  message(FATAL_ERROR "hotool font bake: exit ${rc}, ${out}")
+endif()
+file(STRINGS ${WORK_DIR}/dv32.ktext lines)
+list(GET lines 0 header)
+if(NOT header MATCHES "^%ktext 2 1 191$")
+  message(FATAL_ERROR "baked header: '${header}'")
+endif()
+
+# The sum of the advances of the glyph lines of "Wave" is the measured width.
+set(sum 0)
+foreach(code 87 97 118 101)
+  set(found "")
+  foreach(line ${lines})
+    if(line MATCHES "^${code} -?[0-9]+ -?[0-9]+ -?[0-9]+ -?[0-9]+ (-?[0-9]+) ")
+      set(found ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  if(found STREQUAL "")
+    message(FATAL_ERROR "no glyph line for ${code}")
+  endif()
+  math(EXPR sum "${sum} + ${found}")
+endforeach()
+expect_width(${WORK_DIR}/dv32.ktext "Wave" ${sum})
