@@ -142,25 +142,25 @@ bool KImageHandlerPng::decodeImage(const unsigned char* data, size_t size, KPixe
   if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(m_png);
   if (colourType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(m_png);
   if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(m_png);
-  png_read_update_info(m_png, m_info);
-  int channels = png_get_channels(m_png, m_info);
-  int bitDepth = png_get_bit_depth(m_png, m_info);
-  if (bitDepth != 8) {
-    logMessage("PNG: unsupported bit depth (%d)", bitDepth);
-    png_longjmp(m_png, 1);
-  }
-  if (channels != 3 && channels != 4) {
-    logMessage("PNG: unsupported number of channels (%d)", channels);
-    png_longjmp(m_png, 1);
-  }
-  if (interlace != PNG_INTERLACE_NONE) png_error(m_png, "");
-
+  // Transparency chunks are ignored, so only the colour type tells whether alpha comes through.
+  const int channels = (colourType & PNG_COLOR_MASK_ALPHA) ? 4 : 3;
   // Rows are decoded straight into the pixel words: bytes blue, green, red, alpha in memory.
   // CgBI data already comes as blue, green, red.
   if (!cgbi) png_set_bgr(m_png);
   if (channels == 3) png_set_filler(m_png, 0xFF, PNG_FILLER_AFTER);
   png_read_update_info(m_png, m_info);
-  if (png_get_rowbytes(m_png, m_info) != (size_t)width * 4) png_error(m_png, "unexpected row size");
+  const int bitDepth = png_get_bit_depth(m_png, m_info);
+  if (bitDepth != 8) {
+    logMessage("PNG: unsupported bit depth (%d)", bitDepth);
+    png_longjmp(m_png, 1);
+  }
+  const int decodedChannels = png_get_channels(m_png, m_info);
+  if (decodedChannels != 4 || png_get_rowbytes(m_png, m_info) != (size_t)width * 4) {
+    logMessage("PNG: unsupported number of channels (%d)", decodedChannels);
+    png_longjmp(m_png, 1);
+  }
+  if (interlace != PNG_INTERLACE_NONE) png_error(m_png, "");
+
   pixels = allocatePixels(width, height);
   rows = pixels ? new png_bytep[height] : nullptr;
   if (!rows) png_error(m_png, "image too large");
