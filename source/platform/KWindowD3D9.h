@@ -176,8 +176,13 @@ class KWindowD3D9 : public KWindow {
   void setViewportToView();
   void setViewportToBackBuffer();
   void resetDeviceSequence(bool fromToggle);
-  void rebuildDeviceResources();
-  void releaseDeviceResources();
+  // The graphics layer's part of device creation, loss and reset.
+  void attachGraphicsLayer();
+  void releaseGraphicsResources(bool all, bool graphicsFirst = false);
+  void rebuildGraphicsResources(bool fromFlip);
+  void clearBatchFrameCounters();
+  void finishModeChange(int pointerX, int pointerY);
+  void pushLocal(const KMatrix& local);
   void deliver(KWindowEvent* event);
   void sendSimpleEvent(int type, int x, int y, uint32_t button);
   bool translateAccelerator(const HostMessage& message);
@@ -188,6 +193,12 @@ class KWindowD3D9 : public KWindow {
   KMatrix storedView{};       // the view of the last setView or setViewMatrix (before the centring)
   KMatrix transformStack[40]{};
   int32_t transformLevel = 0;
+
+ public:
+  int transformDepth() const { return transformLevel; }
+  const KMatrix& currentViewMatrix() const { return transformStack[transformLevel]; }
+  // Frames presented by flipBackBuffer since opening (HO_QUIT_AFTER_FRAMES, HO_INPUT_SCRIPT frame numbers).
+  int32_t presentedFrames = 0;
 };
 
 // The window of the open game (null when none).

@@ -208,6 +208,8 @@ HostResult HostDevice::create(HostWindow* window, uint32_t behaviourFlags, HostP
     return HD_ERR_NOTAVAILABLE;
   }
   device->setDefaultStates();
+  window->setBackBufferSize(static_cast<int>(device->params.backBufferWidth),
+                            static_cast<int>(device->params.backBufferHeight));
   window->setSwapInterval(device->params.presentationInterval == HD_PRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
   *params = device->params;
   *out = device;
@@ -364,6 +366,7 @@ HostResult HostDevice::reset(HostPresentParameters* newParams) {
     return HD_ERR_NOTAVAILABLE;
   }
   setDefaultStates();
+  window->setBackBufferSize(static_cast<int>(params.backBufferWidth), static_cast<int>(params.backBufferHeight));
   window->setSwapInterval(params.presentationInterval == HD_PRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
   frameKept = false;
   lostState = 0;

@@ -158,6 +158,7 @@ bool parseScriptFile(const std::string& path, InputScript& script) {
   FILE* file = fopen(path.c_str(), "rb");
   if (!file) {
     fprintf(stderr, "HO_INPUT_SCRIPT: cannot open %s\n", path.c_str());
+    script.failed = true;
     return false;
   }
   char buffer[1024];
@@ -351,15 +352,35 @@ void HostWindow::waitMessage(HostMessage* message) {
   }
 }
 
+void HostWindow::setBackBufferSize(int width, int height) {
+  backWidth = width;
+  backHeight = height;
+}
+
+void HostWindow::toBackBuffer(int* x, int* y) const {
+  int cw = 0, ch = 0;
+  if (backWidth <= 0 || backHeight <= 0 || !sdlWindow) return;
+  SDL_GetWindowSize(static_cast<SDL_Window*>(sdlWindow), &cw, &ch);
+  if (cw <= 0 || ch <= 0 || (cw == backWidth && ch == backHeight)) return;
+  *x = static_cast<int>(static_cast<long long>(*x) * backWidth / cw);
+  *y = static_cast<int>(static_cast<long long>(*y) * backHeight / ch);
+}
+
 void HostWindow::pointerPosition(int* x, int* y) const {
   *x = pointerX;
   *y = pointerY;
 }
 
-void HostWindow::warpPointer(int clientX, int clientY) {
-  pointerX = clientX;
-  pointerY = clientY;
-  SDL_WarpMouseInWindow(static_cast<SDL_Window*>(sdlWindow), clientX, clientY);
+void HostWindow::warpPointer(int x, int y) {
+  pointerX = x;
+  pointerY = y;
+  int cw = 0, ch = 0;
+  SDL_GetWindowSize(static_cast<SDL_Window*>(sdlWindow), &cw, &ch);
+  if (backWidth > 0 && backHeight > 0 && cw > 0 && ch > 0) {
+    x = static_cast<int>(static_cast<long long>(x) * cw / backWidth);
+    y = static_cast<int>(static_cast<long long>(y) * ch / backHeight);
+  }
+  SDL_WarpMouseInWindow(static_cast<SDL_Window*>(sdlWindow), x, y);
 }
 
 void HostWindow::clipPointer(bool on, int left, int top, int right, int bottom) {
@@ -367,6 +388,14 @@ void HostWindow::clipPointer(bool on, int left, int top, int right, int bottom) 
   if (!on) {
     SDL_SetWindowMouseRect(window, nullptr);
     return;
+  }
+  int cw = 0, ch = 0;
+  SDL_GetWindowSize(window, &cw, &ch);
+  if (backWidth > 0 && backHeight > 0 && cw > 0 && ch > 0) {
+    left = static_cast<int>(static_cast<long long>(left) * cw / backWidth);
+    right = static_cast<int>(static_cast<long long>(right + 1) * cw / backWidth) - 1;
+    top = static_cast<int>(static_cast<long long>(top) * ch / backHeight);
+    bottom = static_cast<int>(static_cast<long long>(bottom + 1) * ch / backHeight) - 1;
   }
   SDL_Rect rect{left, top, right - left + 1, bottom - top + 1};
   SDL_SetWindowMouseRect(window, &rect);
@@ -489,6 +518,7 @@ void HostWindow::translateEvent(const void* sdlEventPointer) {
     case SDL_MOUSEMOTION: {
       pointerX = event.motion.x;
       pointerY = event.motion.y;
+      toBackBuffer(&pointerX, &pointerY);
       uintptr_t flags = mouseFlags(buttons, keys);
       queue.push_back(HostMessage{HW_WM_MOUSEMOVE, flags, hostMakeLParam(pointerX, pointerY)});
       break;
@@ -497,7 +527,9 @@ void HostWindow::translateEvent(const void* sdlEventPointer) {
     case SDL_MOUSEBUTTONUP: {
       int button = ourButton(event.button.button);
       if (!button) break;
-      queueButton(button, event.type == SDL_MOUSEBUTTONDOWN, event.button.clicks, event.button.x, event.button.y);
+      int x = event.button.x, y = event.button.y;
+      toBackBuffer(&x, &y);
+      queueButton(button, event.type == SDL_MOUSEBUTTONDOWN, event.button.clicks, x, y);
       break;
     }
     case SDL_MOUSEWHEEL: {
@@ -513,11 +545,16 @@ void HostWindow::translateEvent(const void* sdlEventPointer) {
   }
 }
 
-bool HostWindow::injectScriptedInput(int frame) {
+bool hostCheckInputScript() {
   const HostAutomation& settings = hostAutomation();
   if (settings.inputScriptPath.empty()) return true;
-  if (!inputScript.loaded && !parseScriptFile(settings.inputScriptPath, inputScript)) return false;
-  if (inputScript.failed) return false;
+  if (!inputScript.loaded) parseScriptFile(settings.inputScriptPath, inputScript);
+  return !inputScript.failed;
+}
+
+bool HostWindow::injectScriptedInput(int frame) {
+  if (hostAutomation().inputScriptPath.empty()) return true;
+  if (!hostCheckInputScript()) return false;
   while (inputScript.next < inputScript.lines.size() && inputScript.lines[inputScript.next].frame <= frame) {
     const ScriptLine& line = inputScript.lines[inputScript.next++];
     SDL_Event event;

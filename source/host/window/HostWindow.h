@@ -133,10 +133,13 @@ class HostWindow {
   void postQuit() { quitPosted = true; }
   void postMessage(const HostMessage& message) { queue.push_back(message); }
 
-  // Pointer in client pixels (the last position the window saw or was warped to).
+  // Size of the back buffer presented into the client area: pointer positions in messages and queries are
+  // given in back-buffer pixels (client pixels scaled by back-buffer size / client size).
+  void setBackBufferSize(int width, int height);
+  // Pointer in back-buffer pixels (the last position the window saw or was warped to).
   void pointerPosition(int* x, int* y) const;
-  void warpPointer(int clientX, int clientY);
-  // Confines the pointer to a client rectangle (inclusive), or releases it.
+  void warpPointer(int x, int y);
+  // Confines the pointer to a rectangle of back-buffer pixels (inclusive), or releases it.
   void clipPointer(bool on, int left = 0, int top = 0, int right = 0, int bottom = 0);
   // Mouse buttons 1 left, 2 right, 3 middle; virtual keys 0-255.
   bool mouseButtonDown(int button) const;
@@ -163,6 +166,8 @@ class HostWindow {
   bool focusKnown = false;
   bool focused = false;
   int pointerX = 0, pointerY = 0;
+  int backWidth = 0, backHeight = 0;
+  void toBackBuffer(int* x, int* y) const;
   uint8_t keys[256] = {};
   uint8_t buttons[4] = {};
   double lastFrontCheck = 0;
@@ -205,5 +210,8 @@ struct HostAutomation {
   std::string inputScriptPath;  // HO_INPUT_SCRIPT
 };
 const HostAutomation& hostAutomation();
+// Reads the HO_INPUT_SCRIPT file once; false (after printing the bad line) when it cannot be opened or holds
+// a malformed line. True when no script is set.
+bool hostCheckInputScript();
 // Test switch: replaces the settings (for example to load another input script).
 void hostSetAutomation(const HostAutomation& settings);
