@@ -50,3 +50,26 @@ foreach(code 87 97 118 101)
   math(EXPR sum "${sum} + ${found}")
 endforeach()
 expect_width(${WORK_DIR}/dv32.ktext "Wave" ${sum})
+
+# hotool text draw loads every page image, numbered on from the first ("big_0.png", "big_1.png", ...).
+execute_process(COMMAND ${HOTOOL} font bake ${font} 200 ${WORK_DIR}/big RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "pages=3 " OR NOT EXISTS ${WORK_DIR}/big_2.png)
+  message(FATAL_ERROR "hotool font bake at 200 pixels: exit ${rc}, ${out}")
+endif()
+set(ENV{SDL_VIDEODRIVER} offscreen)
+execute_process(COMMAND ${HOTOOL} text draw ${WORK_DIR}/big.ktext "Ag" --size 400x300 --at 5 5
+                        --shot ${WORK_DIR}/big_shot.png RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT EXISTS ${WORK_DIR}/big_shot.png)
+  message(FATAL_ERROR "hotool text draw: exit ${rc}, ${out}${err}")
+endif()
+file(REMOVE ${WORK_DIR}/big_2.png)
+execute_process(COMMAND ${HOTOOL} text draw ${WORK_DIR}/big.ktext "Ag" --size 400x300
+                        --shot ${WORK_DIR}/big_shot2.png RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+if(rc EQUAL 0)
+  message(FATAL_ERROR "hotool text draw without the third page image: expected a failure")
+endif()
+execute_process(COMMAND ${HOTOOL} text draw ${tiny} "A" --size 0x10 --shot ${WORK_DIR}/none.png
+                RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+if(NOT rc EQUAL 2)
+  message(FATAL_ERROR "hotool text draw with a bad size: expected the usage status 2, got ${rc}")
+endif()

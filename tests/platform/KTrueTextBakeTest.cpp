@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/KPixelImage.h"
 #include "platform/KResourceArchive.h"
@@ -110,6 +111,57 @@ TEST_F(KTrueTextBakeTest, GlyphsSitWhereFreeTypePlacedThem) {
   EXPECT_GT(sum, 100);
   EXPECT_EQ(text.measureText(sample, 0, 1, -1), float(sum));
   EXPECT_EQ(text.measureText(sample, 1, 1, -1), float(sum + 13));
+}
+
+TEST_F(KTrueTextBakeTest, DrawnTextMatchesFreeType) {
+  const std::string folder = workFolder();
+  ASSERT_EQ(bake(24, folder + "/draw24"), 0);
+  const char* sample = "Wave, j\xC3\xB6g! AV";
+  const int width = 240, height = 48, x = 7, y = 9;
+  const std::string shot = folder + "/draw24_shot.png";
+  std::remove(shot.c_str());
+  std::string command = "SDL_VIDEODRIVER=offscreen '" + hotoolPath() + "' text draw '" + folder + "/draw24.ktext' '" +
+                        sample + "' --size " + std::to_string(width) + "x" + std::to_string(height) + " --at " +
+                        std::to_string(x) + " " + std::to_string(y) + " --shot '" + shot + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  char* data = nullptr;
+  uint32_t size = 0;
+  ASSERT_TRUE(readWholeResource(shot.c_str(), &data, &size));
+  KPixelImage image;
+  ASSERT_TRUE(image.decode(3, reinterpret_cast<unsigned char*>(data), size));
+  delete[] data;
+  ASSERT_EQ(image.width, width);
+  ASSERT_EQ(image.height, height);
+
+  // White glyphs blended over black, each where FreeType puts it on the pen.
+  ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, 24), 0);
+  const int ascender = int((face->size->metrics.ascender + 32) >> 6);
+  std::vector<float> expected(size_t(width) * height, 0);
+  int pen = x;
+  int position = 0;
+  while (uint32_t c = decodeChar(K_ENCODING_UTF8, sample, &position, true)) {
+    ASSERT_EQ(FT_Load_Char(face, c, FT_LOAD_RENDER), 0);
+    const FT_Bitmap& bitmap = face->glyph->bitmap;
+    for (unsigned row = 0; row < bitmap.rows; row++)
+      for (unsigned col = 0; col < bitmap.width; col++) {
+        int px = pen + face->glyph->bitmap_left + int(col);
+        int py = y + ascender - face->glyph->bitmap_top + int(row);
+        if (px < 0 || py < 0 || px >= width || py >= height) continue;
+        float a = bitmap.buffer[long(row) * bitmap.pitch + col] / 255.0f;
+        float& v = expected[size_t(py) * width + px];
+        v = a + v * (1 - a);
+      }
+    pen += int((face->glyph->advance.x + 32) >> 6);
+  }
+  int lit = 0, off = 0;
+  for (size_t i = 0; i < expected.size(); i++) {
+    int want = int(expected[i] * 255 + 0.5f);
+    int got = int((image.pixels[i] >> 16) & 0xFF);
+    if (want > 128) lit++;
+    if (std::abs(want - got) > 12) off++;
+  }
+  EXPECT_GT(lit, 200);
+  EXPECT_EQ(off, 0) << "pixels that differ from FreeType's rendering";
 }
 
 TEST_F(KTrueTextBakeTest, LargeFontsSpreadOverPagesAndCharsComeFromAFile) {
