@@ -609,6 +609,14 @@ bool HostWindow::injectScriptedInput(int frame) {
   return true;
 }
 
+void HostWindow::simulateFocus(bool gained) {
+  SDL_Event event;
+  memset(&event, 0, sizeof event);
+  event.type = SDL_WINDOWEVENT;
+  event.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+  translateEvent(&event);
+}
+
 void HostWindow::serveFrontRequests() {
   if (frontListener < 0) return;
   double now = hostClockMs();
