@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -28,7 +29,17 @@ std::string fileText(const std::string& path) {
   return text.str();
 }
 
-const std::regex kLinePattern("[0-2][0-9]:[0-5][0-9]:[0-6][0-9]: (.*)");
+// The text of a log line "hh:mm:ss: text", or false when the line has no such time prefix.
+bool lineText(const std::string& line, std::string* text) {
+  if (line.size() < 10) return false;
+  for (int i : {0, 1, 3, 4, 6, 7})
+    if (!isdigit((unsigned char)line[i])) return false;
+  if (line[2] != ':' || line[5] != ':' || line[8] != ':' || line[9] != ' ') return false;
+  if (std::stoi(line.substr(0, 2)) > 23 || std::stoi(line.substr(3, 2)) > 59 || std::stoi(line.substr(6, 2)) > 60)
+    return false;
+  *text = line.substr(10);
+  return true;
+}
 
 }  // namespace
 
@@ -37,10 +48,9 @@ TEST(KSystemLog, LineCarriesTimeAndText) {
   logMessage("Resource: %s %d, WARNING", "count", 42);
   std::string text = logText();
   ASSERT_EQ(text.size(), 10u + 27u + 1u);
-  std::smatch match;
-  std::string line = text.substr(0, text.size() - 1);
-  ASSERT_TRUE(std::regex_match(line, match, kLinePattern)) << text;
-  EXPECT_EQ(match[1].str(), "Resource: count 42, WARNING");
+  std::string body;
+  ASSERT_TRUE(lineText(text.substr(0, text.size() - 1), &body)) << text;
+  EXPECT_EQ(body, "Resource: count 42, WARNING");
   EXPECT_EQ(text.back(), '\n');
 }
 
@@ -100,14 +110,16 @@ TEST(KSystemLog, LinesFromSeveralThreadsNeverInterleave) {
   std::istringstream in(fileText(path));
   std::string line;
   int count = 0;
-  std::regex body("T([0-3]) ([a-d]+) #([0-9]+)");
   while (std::getline(in, line)) {
-    std::smatch outer, inner;
-    ASSERT_TRUE(std::regex_match(line, outer, kLinePattern)) << line;
-    std::string text = outer[1].str();
-    ASSERT_TRUE(std::regex_match(text, inner, body)) << line;
-    int t = std::stoi(inner[1].str());
-    EXPECT_EQ(inner[2].str(), std::string(100 + t * 37, (char)('a' + t)));
+    std::string text;
+    ASSERT_TRUE(lineText(line, &text)) << line;
+    ASSERT_TRUE(text.size() > 3 && text[0] == 'T' && text[2] == ' ') << line;
+    int t = text[1] - '0';
+    ASSERT_TRUE(t >= 0 && t < kThreads) << line;
+    std::string expected = "T" + std::to_string(t) + " " + std::string(100 + t * 37, (char)('a' + t)) + " #";
+    ASSERT_EQ(text.rfind(expected, 0), 0u) << line;
+    std::string number = text.substr(expected.size());
+    ASSERT_TRUE(!number.empty() && number.find_first_not_of("0123456789") == std::string::npos) << line;
     count++;
   }
   EXPECT_EQ(count, kThreads * kLines);
@@ -284,4 +296,15 @@ TEST(KSystemInstance, FirstInstanceFormsTheClassNameAndRuns) {
   std::string name = "HoTestGame" + std::to_string(std::random_device{}());
   EXPECT_FALSE(activateRunningInstance(name.c_str()));
   EXPECT_EQ(std::string(instanceClassName()), "__kwin_wclass_" + name + "__");
+}
+
+TEST(KSystemInstanceDeathTest, ASecondProcessFindsTheRunningInstance) {
+  // The child process runs this test again from the start, with the same token in its environment.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  if (!getenv("INSTANCE_TEST_TOKEN"))
+    setenv("INSTANCE_TEST_TOKEN", std::to_string(std::random_device{}()).c_str(), 1);
+  std::string name = std::string("HoTestGame") + getenv("INSTANCE_TEST_TOKEN");
+  bool another = activateRunningInstance(name.c_str());
+  EXPECT_EXIT(exit(another ? 3 : 0), testing::ExitedWithCode(3), "");
+  EXPECT_FALSE(another);
 }
