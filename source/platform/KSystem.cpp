@@ -11,6 +11,7 @@
 #include "host/system/HostOpener.h"
 #include "host/system/HostSystem.h"
 #include "platform/KResourceArchive.h"
+#include "platform/KTrueText.h"
 #include "platform/KWindow.h"
 
 int g_rendererType = 0;
@@ -105,6 +106,7 @@ bool showBox(const char* caption, const char* text, const char* buttonText, Host
 }
 
 void unwindPlatform() {
+  KTrueText::deleteSharedBatch();
   shutdownArchives();
   started = false;
 }
