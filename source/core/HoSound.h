@@ -1,9 +1,12 @@
 // A sound or music resource (declaration of what the script engine calls).
 #pragma once
 
+#include "core/HoResource.h"
 #include "script/HoWeakLink.h"
 
-class HoSound {
+class HoSound : public HoResource {
  public:
-  const char* getName() HO_WEAK_LINK;  // the resource name
+  // The mark that scripts hold a use of the sound (released when it stops under run-time loading).
+  bool isHeldByScripts() HO_WEAK_LINK;
+  void setHeldByScripts(bool held) HO_WEAK_LINK;
 };

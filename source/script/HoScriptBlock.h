@@ -16,4 +16,6 @@ class HoScriptBlock {
 
   void compile(HoScriptContext* context);
   void declare(HoScriptContext* context, HoScriptTask* parentTask);
+  // Acquires every sound parameter of the block and its nested blocks, unless loading is deferred.
+  void preloadSounds(HoScriptContext* context);
 };

@@ -10,6 +10,10 @@
 #include "core/EBlockTokenizer.h"
 #include "core/EFileBuffer.h"
 #include "core/EUtilities.h"
+#include "core/ENotificationCenter.h"
+#include "core/HoConfiguration.h"
+#include "core/HoGameInfo.h"
+#include "core/HoProfileVariables.h"
 #include "core/HoBuiltinNames.h"
 #include "core/HoResourceManager.h"
 #include "core/HoSound.h"
@@ -241,6 +245,10 @@ void HoScriptContext::reportErrorf(const char* displayName, int line, const char
 
 namespace {
 
+HoResourceManager* currentResourceManager() {
+  return &HoResourceManager::current ? HoResourceManager::current() : nullptr;
+}
+
 // Interns `length` characters of `text`.
 const char* internPart(const char* text, size_t length) {
   std::string part(text, length);
@@ -349,7 +357,7 @@ void HoScriptContext::resolveName(char letter, const char* token, EValue* out) {
       char path[1024];
       const char* folder = letter == 'm' ? "data/music/%s" : std::strchr(name, '!') ? "data/voice/%s" : "data/sounds/%s";
       std::snprintf(path, sizeof path, folder, name);
-      HoResourceManager* manager = owner ? HoResourceManager::current() : nullptr;
+      HoResourceManager* manager = owner ? currentResourceManager() : nullptr;
       out->setPointer(EValueKind::Sound, manager ? manager->getSound(scriptIntern(path), false) : nullptr);
       return;
     }
@@ -364,6 +372,27 @@ void HoScriptContext::resolveName(char letter, const char* token, EValue* out) {
     }
     default: out->setText(name); return;
   }
+}
+
+void HoScriptContext::resolveConfigurationValue(const char* key, EValue* out) {
+  HoConfiguration* configuration = &HoApplication::gameConfiguration ? HoApplication::gameConfiguration() : nullptr;
+  HoConfigurationValue* entry = configuration ? configuration->find(key) : nullptr;
+  const char* text = entry ? entry->getText() : "";
+  if (isNumberToken(text))
+    out->setNumber(entry->number);
+  else if (text[0] != '\0')
+    out->setText(scriptIntern(text));
+}
+
+void HoScriptContext::resolveProfileVariable(const char* name, EValue* out) {
+  EValue* index = globalContext()->getVariable("##profile_index")->value;
+  int profile = index->kind == EValueKind::Number ? roundToInt(index->number) : 0;
+  if (profile >= 1 && profile <= 10 && owner) {
+    HoProfileVariables* store = owner->getProfileVariables(profile);
+    HoScriptVariable* variable = store ? store->findOrCreate(name) : nullptr;
+    if (variable) out->setPointer(EValueKind::Variable, variable);
+  }
+  if (scene) scene->addProfileReference(name, out);
 }
 
 void HoScriptContext::resolveVariable(const char* name, EValue* out) {
@@ -386,8 +415,14 @@ void HoScriptContext::resolveVariable(const char* name, EValue* out) {
     reportErrorf(nullptr, 0, "Local variable outside special block - %s", variableName);
   if (sigil == '#') {
     char second = variableName[1];
-    if (second == '&') return;  // per-profile variables are bound by the profile store
-    if (second == '!' || second == '?') return;  // configuration values are read by the game flow
+    if (second == '&') {
+      resolveProfileVariable(scriptIntern(variableName), out);
+      return;
+    }
+    if (second == '!' || second == '?') {
+      resolveConfigurationValue(variableName + 2, out);
+      return;
+    }
     if (second == '#' || second == '$' || second == '@' || second == '^') where = where->globalContext();
   }
   HoScriptVariable* variable = where->getVariable(variableName);
@@ -427,6 +462,7 @@ void HoScriptContext::compileValue(char letter, const char* token, EValue* out) 
     }
   }
   resolveName(letter, token, out);
+  ENotificationCenter::gameCenter()->postKey(3, nullptr, nullptr);
 }
 
 void HoScriptContext::compileIndexing(char letter, const char* token, size_t close, EValue* out, bool* handled) {
@@ -682,7 +718,7 @@ void HoScriptContext::valueToText(const EValue* value, std::string& buffer) {
       break;
     case EValueKind::Sound:
       buffer += "s'";
-      if (HoSound* sound = value->asSound()) appendName(buffer, sound->getName());
+      if (HoSound* sound = value->asSound()) appendName(buffer, sound->name);
       break;
     case EValueKind::Function:
       buffer += '&';
@@ -1092,6 +1128,96 @@ void HoScriptContext::declareTask(HoScriptCommand* command) {
     } else if (EValueArray* inner = entry->getArray()) {
       for (int j = 0; j < inner->count; j++)
         if ((*inner)[j] && (*inner)[j]->kind == EValueKind::Element) makeSubTask((*inner)[j]->asElement());
+    }
+  }
+}
+
+// ---- sounds held by scripts ---------------------------------------------------------------------
+
+bool HoScriptContext::deferredSoundLoading() {
+  if (&HoGameInfo::isRuntimeSoundLoading && HoGameInfo::isRuntimeSoundLoading()) return true;
+  HoScriptVariable* runtime = variables.find(scriptLookup("#runtime_loading"));
+  return runtime && runtime->value->kind == EValueKind::Number && runtime->value->number == 1.0f;
+}
+
+void HoScriptContext::acquireSound(HoSound* sound) {
+  HoResourceManager* manager = currentResourceManager();
+  if (!sound || !manager) return;
+  if (deferredSoundLoading()) {
+    if (sound->isHeldByScripts() && sound->useCount > 0) return;
+    manager->acquire(sound);
+    sound->setHeldByScripts(true);
+  } else {
+    manager->acquire(sound);
+  }
+  acquiredSounds.add(sound);
+}
+
+void HoScriptContext::releaseSound(HoSound* sound) {
+  HoResourceManager* manager = currentResourceManager();
+  if (!sound || !manager || !acquiredSounds.removeValue(sound)) return;
+  if (sound->useCount > 0) manager->release(sound);
+}
+
+void HoScriptContext::releaseSounds() {
+  HoResourceManager* manager = currentResourceManager();
+  bool deferred = deferredSoundLoading();
+  for (int i = 0; i < acquiredSounds.count; i++) {
+    HoSound* sound = acquiredSounds[i];
+    if (manager && sound->useCount > 0) manager->release(sound);
+    if (deferred) sound->setHeldByScripts(false);
+  }
+  acquiredSounds.freeStorage();
+}
+
+void HoScriptBlock::preloadSounds(HoScriptContext* context) {
+  if (context->deferredSoundLoading()) return;
+  for (int i = 0; i < commands.count; i++) {
+    HoScriptCommand* command = commands[i];
+    for (int p = 0; p < command->parameterCount(); p++) {
+      EValue* slot = &command->parameters[p];
+      if (HoSound* sound = slot->asSound()) context->acquireSound(sound);
+      if (HoScriptBlock* inner = slot->asBlock()) inner->preloadSounds(context);
+    }
+  }
+}
+
+// ---- function references across scene trees -----------------------------------------------------
+
+void HoScriptContext::detachFunctionReferences(HoScriptBlock* block, HoScene* unloaded) {
+  if (!block || !unloaded || !scene) return;
+  EArray<HoScene::ReferenceLink*, 0>* links = scene->getReferenceLinks();
+  HoScene* root = unloaded->getRootScene();
+  for (int i = 0; i < block->commands.count; i++) {
+    HoScriptCommand* command = block->commands[i];
+    for (int p = 0; p < command->parameterCount(); p++) {
+      EValue* slot = &command->parameters[p];
+      if (HoScriptBlock* inner = slot->asBlock()) {
+        detachFunctionReferences(inner, unloaded);
+        continue;
+      }
+      HoScriptFunction* function = slot->asFunction();
+      if (!function || !links) continue;
+      HoScene* functionScene = function->owner ? function->owner->scene : nullptr;
+      if (!functionScene || functionScene->getRootScene() != root) continue;
+      links->add(new HoScene::ReferenceLink{slot, functionScene, function->name});
+      slot->setNumber(static_cast<float>(links->count - 1));
+    }
+  }
+}
+
+void HoScriptContext::rebindFunctionReferences() {
+  EArray<HoScene*, 0>* loaded = owner && scene ? owner->getLoadedScenes() : nullptr;
+  if (!loaded) return;
+  for (int i = 0; i < loaded->count; i++) {
+    EArray<HoScene::ReferenceLink*, 0>* links = (*loaded)[i] ? (*loaded)[i]->getReferenceLinks() : nullptr;
+    if (!links) continue;
+    for (int j = links->count - 1; j >= 0; j--) {
+      HoScene::ReferenceLink* link = (*links)[j];
+      if (!link || link->scene != scene) continue;
+      link->slot->setPointer(EValueKind::Function, getFunction(link->name));
+      links->removeAt(j);
+      delete link;
     }
   }
 }

@@ -61,6 +61,17 @@ class HoScriptContext {
                   bool prepend);
   void compileScripts();
 
+  // Sounds the scripts hold a use of.
+  void acquireSound(HoSound* sound);
+  void releaseSound(HoSound* sound);
+  void releaseSounds();
+  bool deferredSoundLoading();
+
+  // Function parameters pointing into a scene tree that unloads become deferred references of this
+  // context's scene; they are bound again when the tree's scripts are loaded.
+  void detachFunctionReferences(HoScriptBlock* block, HoScene* unloadedScene);
+  void rebindFunctionReferences();
+
   // "Error in script %s, line %d: " or "Error: ", then the message, to the error hook; sets the error flag.
   void reportError(const char* message, const char* displayName, int line);
   void reportErrorf(const char* displayName, int line, const char* format, ...)
@@ -117,6 +128,8 @@ class HoScriptContext {
   void compileIndexing(char letter, const char* token, size_t length, EValue* out, bool* handled);
   void compileSceneObject(char letter, const char* token, const char* colons, EValue* out, bool* handled);
   void resolveVariable(const char* name, EValue* out);
+  void resolveConfigurationValue(const char* key, EValue* out);
+  void resolveProfileVariable(const char* name, EValue* out);
   EValue* resolveIndexing(EValueIndexing* indexing, bool forWrite);
   EValue* resolveProperty(EValueProperty* property, bool forWrite);
   EValue* resolveSceneObject(EValueSceneObject* object, bool forWrite);

@@ -1,5 +1,7 @@
 #include "HoScriptTestSupport.h"
 
+#include "core/ENotificationCenter.h"
+
 namespace {
 
 using ContextTest = ScriptTest;
@@ -124,6 +126,35 @@ TEST_F(ContextTest, FindOrCreateReturnsTheSameRecord) {
   EXPECT_NEAR(task->isEnabled.number, 0.0f, 1e-6f);
   EXPECT_NEAR(context->getSignal("fresh")->active.number, 1.0f, 1e-6f);
   EXPECT_TRUE(context->getFunction("fresh")->isDefined.isNone());
+}
+
+TEST_F(ContextTest, ConfigurationAndProfileNamesWithoutAnApplication) {
+  // No game configuration and no profile: the values stay none, nothing is reported.
+  EXPECT_TRUE(value('*', "#!hint_delay").isNone());
+  EXPECT_TRUE(value('*', "#?hint_delay").isNone());
+  variable("##profile_index")->setNumber(0.0f);
+  EXPECT_TRUE(value('*', "#&score").isNone());
+  variable("##profile_index")->setNumber(3.0f);
+  EXPECT_TRUE(value('*', "#&score").isNone());
+  EXPECT_TRUE(errors.empty());
+  // A sound without a resource manager is a null sound reference.
+  EValue sound = value('s', "door!open");
+  EXPECT_EQ(sound.kind, EValueKind::Sound);
+  EXPECT_EQ(sound.pointer, nullptr);
+  EXPECT_TRUE(value('s', "s'").isNone());
+}
+
+int g_nameNotifications = 0;
+
+TEST_F(ContextTest, PlainNamesPostNotificationThree) {
+  ENotificationCenter::gameCenter()->addKeyCallback(3, [](HoGame*, HoApplication*) { g_nameNotifications++; });
+  value('*', "plain");
+  value('*', "$x");
+  EXPECT_EQ(g_nameNotifications, 2);
+  value('*', "a.b");  // the object part is a plain name too
+  EXPECT_EQ(g_nameNotifications, 3);
+  value('*', "5");
+  EXPECT_EQ(g_nameNotifications, 4);
 }
 
 }  // namespace
