@@ -1,0 +1,14 @@
+# hotool bench quads prints the time per frame; bad arguments give the usage.
+set(ENV{SDL_VIDEODRIVER} offscreen)
+execute_process(COMMAND ${HOTOOL} bench quads --size 512x384 --quads 20 --frames 3
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0 OR NOT out MATCHES "^ms_per_frame=[0-9]+\\.[0-9][0-9]\n$")
+  message(FATAL_ERROR "bench quads: status ${status}, output '${out}', errors '${err}'")
+endif()
+foreach(args "quads --size 100x100 --quads 1 --frames 1" "quads --quads 1" "lines --size 512x512")
+  separate_arguments(list UNIX_COMMAND "${args}")
+  execute_process(COMMAND ${HOTOOL} bench ${list} RESULT_VARIABLE status ERROR_VARIABLE err)
+  if(status EQUAL 0 OR NOT err MATCHES "usage")
+    message(FATAL_ERROR "bench ${args}: status ${status}, errors '${err}'")
+  endif()
+endforeach()

@@ -1,0 +1,108 @@
+// hotool bench quads --size WxH --quads N --frames F: N alpha-blended 256 x 256 textured quads per frame through
+// the sprite batch, F timed frames after one warm-up frame; prints ms_per_frame=X.
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "HotoolCommand.h"
+#include "platform/KBatchD3D9.h"
+#include "platform/KGraphicD3D9.h"
+#include "platform/KSystem.h"
+#include "platform/KWindowD3D9.h"
+
+namespace {
+
+constexpr int kQuadSize = 256;
+
+int usage() {
+  fprintf(stderr, "usage: hotool bench quads --size WxH --quads N --frames F\n");
+  return 2;
+}
+
+int runQuads(const std::vector<std::string>& args) {
+  int width = 0, height = 0, quads = -1, frames = -1;
+  for (size_t i = 1; i < args.size(); i++) {
+    const bool hasValue = i + 1 < args.size();
+    if (args[i] == "--size" && hasValue) {
+      if (sscanf(args[++i].c_str(), "%dx%d", &width, &height) != 2) return usage();
+    } else if (args[i] == "--quads" && hasValue) {
+      if (sscanf(args[++i].c_str(), "%d", &quads) != 1) return usage();
+    } else if (args[i] == "--frames" && hasValue) {
+      if (sscanf(args[++i].c_str(), "%d", &frames) != 1) return usage();
+    } else {
+      return usage();
+    }
+  }
+  if (width < kQuadSize || height < kQuadSize || quads < 0 || frames < 1) return usage();
+
+  initPlatform();
+  g_rendererType = 3;
+  auto window = std::make_unique<KWindowD3D9>();
+  window->setWindowedSize(width, height);
+  window->setMaxFrameRate(-1);
+  if (!window->openGameWindow(width, height, -1, true, "hotool bench", 0)) {
+    fprintf(stderr, "hotool bench: cannot open the window\n");
+    return 1;
+  }
+
+  // One texture with a varying alpha, so that every quad blends.
+  std::vector<uint32_t> pixels(kQuadSize * kQuadSize);
+  for (int y = 0; y < kQuadSize; y++) {
+    for (int x = 0; x < kQuadSize; x++) {
+      const uint32_t a = 64 + (x + y) * 191 / (2 * kQuadSize);
+      pixels[y * kQuadSize + x] = a << 24 | static_cast<uint32_t>(x) << 16 | static_cast<uint32_t>(y) << 8 | 0x80;
+    }
+  }
+  KGraphicD3D9 texture;
+  texture.setSmoothing(true);
+  if (!texture.createFromPixels(pixels.data(), kQuadSize, kQuadSize, true, true)) {
+    fprintf(stderr, "hotool bench: cannot create the texture\n");
+    return 1;
+  }
+  KBatchD3D9 batch;
+  if (!batch.reserveQuads(quads > 0 ? quads : 1)) {
+    fprintf(stderr, "hotool bench: cannot reserve %d quads\n", quads);
+    return 1;
+  }
+
+  // Positions fixed in advance so that the frames differ only in timing.
+  std::vector<float> positions(static_cast<size_t>(quads) * 2);
+  uint32_t seed = 12345;
+  auto next = [&seed](int range) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<float>((seed >> 8) % static_cast<uint32_t>(range + 1));
+  };
+  for (int i = 0; i < quads; i++) {
+    positions[2 * i] = next(width - kQuadSize);
+    positions[2 * i + 1] = next(height - kQuadSize);
+  }
+
+  auto drawFrame = [&] {
+    window->device->clear(0, nullptr, HD_CLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    batch.beginWith(&texture);
+    for (int i = 0; i < quads; i++)
+      batch.addSpriteFlipped(0, 0, kQuadSize, kQuadSize, positions[2 * i], positions[2 * i + 1], false, false);
+    batch.flushQuads();
+    window->flipBackBuffer(false);
+  };
+  uint32_t probe = 0;
+  drawFrame();
+  texture.readScreenRegion(0, 0, 1, 1, &probe);  // the warm-up frame is finished before timing starts
+  const auto start = std::chrono::steady_clock::now();
+  for (int f = 0; f < frames; f++) drawFrame();
+  texture.readScreenRegion(0, 0, 1, 1, &probe);  // waits for the last frame
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  printf("ms_per_frame=%.2f\n", ms / frames);
+  return 0;
+}
+
+int runBench(const std::vector<std::string>& args) {
+  if (!args.empty() && args[0] == "quads") return runQuads(args);
+  return usage();
+}
+
+}  // namespace
+
+HOTOOL_COMMAND("bench", "bench quads --size WxH --quads N --frames F", runBench);
