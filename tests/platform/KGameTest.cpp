@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/KSystem.h"
+#include "platform/KWindowD3D9.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -80,6 +81,21 @@ TEST(KGameTicks, NothingHappensWithoutAWindow) {
   game.countLogicTicks();
   EXPECT_EQ(game.logicTicks, 7);
   EXPECT_EQ(game.tickAccumulator, -3);
+}
+
+TEST(KGameTicks, CountsFromTheWindowsAverageFrameTime) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  TestGame game;
+  KWindowD3D9* window = new KWindowD3D9();
+  game.window = window;  // the game owns it from here
+  ASSERT_TRUE(window->openGameWindow(320, 240, -1, true, "ticks", 0));
+  double frame = window->averageFrameTime();
+  ASSERT_GT(frame, 0);
+  game.countLogicTicks();
+  EXPECT_DOUBLE_EQ(game.lastFrameTime, frame);
+  EXPECT_EQ(game.logicTicks, (int)(frame * 0.1));
+  EXPECT_DOUBLE_EQ(game.tickAccumulator, -frame + game.logicTicks * 10);
+  window->shutdownDevice();
 }
 
 TEST(KGameBase, RegistersItselfAsTheGameObject) {
