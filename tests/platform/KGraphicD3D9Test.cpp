@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/KBatchD3D9.h"
@@ -669,6 +670,31 @@ TEST_F(GraphicTest, DrawsWhileLostTouchNothing) {
   for (int i = 0; i < 3; i++) window->flipBackBuffer(false);
 }
 
+TEST_F(GraphicTest, GraphicsMadeOnAnotherThreadDrawOnTheMainThread) {
+  // The content-change thread creates, fills and deletes graphics while the main thread draws.
+  std::unique_ptr<KGraphicD3D9> made;
+  std::thread loader([&] {
+    for (int i = 0; i < 50; i++) {
+      KGraphicD3D9 scratch;
+      auto p = pattern(8, 8);
+      scratch.createFromPixels(p.data(), 8, 8, true, true);
+    }
+    made = makeGraphic(pattern(16, 16), 16, 16);
+  });
+  KGraphicD3D9 shape;
+  for (int i = 0; i < 50; i++) shape.fillRectangle(0, 0, 2, 2, 0, 0, 0, 1);
+  loader.join();
+  ASSERT_NE(made, nullptr);
+  clearBackground();
+  made->drawBlended(0, 0, 16, 16, 8, 8, false, false);
+  std::thread([&] { made.reset(); }).join();  // released away from the device thread
+  auto frame = readBack();
+  EXPECT_EQ(at(frame, 9, 9) & 0xFFFFFF, patternTexel(1, 1) & 0xFFFFFF);
+  KGraphicD3D9 after;
+  after.fillRectangle(0, 0, 2, 2, 1, 0, 0, 1);  // queued GL names are deleted with this draw
+  EXPECT_EQ(readBack()[0], 0xFFFF0000u);
+}
+
 // ---- Sprite batch -------------------------------------------------------------------------------------------
 
 TEST_F(GraphicTest, BatchSpritesLandWhereBlitsDo) {
@@ -724,6 +750,20 @@ TEST_F(GraphicTest, BatchRingAppendsThenWraps) {
   EXPECT_EQ(batch.count, 0);
   EXPECT_FALSE(batch.reserveVertices(6, 3));
   EXPECT_EQ(batch.kind, -1);
+}
+
+TEST_F(GraphicTest, RefusedVertexBufferFailsAndComesBackAfterReset) {
+  KBatchD3D9 batch;
+  window->device->simulateDeviceLoss(1);
+  window->flipBackBuffer(false);  // the device is lost now
+  ASSERT_TRUE(window->device->isLost());
+  EXPECT_FALSE(batch.reserveQuads(4));
+  EXPECT_EQ(batch.capacity, 24);
+  EXPECT_EQ(batch.kind, 1);
+  EXPECT_EQ(batch.vertexBuffer, nullptr);
+  for (int i = 0; i < 4 && (window->resetting || window->device->isLost()); i++) window->flipBackBuffer(false);
+  ASSERT_FALSE(window->resetting);
+  EXPECT_NE(batch.vertexBuffer, nullptr);
 }
 
 TEST_F(GraphicTest, StaticStoreReversesTrianglesAndClampsRanges) {
