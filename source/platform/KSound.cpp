@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -167,6 +168,11 @@ HostAudioDevice* soundDevice() { return g_device; }
 
 KSound::KSound() {
   if (!g_initialised) {
+    static bool exitHandler = false;
+    if (!exitHandler) {  // the sound thread and the device must end before the process's statics go
+      exitHandler = true;
+      atexit(shutdownSound);
+    }
     openSoundDevice();
     if (g_device) {
       g_oggCallbacks = {oggMemoryRead, oggMemorySeek, oggMemoryClose, oggMemoryTell};
@@ -440,7 +446,8 @@ bool KSound::createSecondaryBuffer(uint32_t size, int index) {
 
 void KSound::setBufferVolumeAndPan(HostSoundBuffer* buffer) {
   buffer->setVolume(soundVolumeDb(volume));
-  buffer->setPan(soundPanDb(pan));
+  // The table's entries next to the ends go one hundredth beyond the full attenuation.
+  buffer->setPan(std::clamp(soundPanDb(pan), HOST_PAN_LEFT, HOST_PAN_RIGHT));
 }
 
 void KSound::startSample() {
