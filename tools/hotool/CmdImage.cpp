@@ -1,0 +1,125 @@
+// hotool image info|px|convert: decode an image file by its extension, show it or re-encode it.
+#include <squish.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "HotoolCommand.h"
+#include "platform/KPixelImage.h"
+#include "platform/KResourceArchive.h"
+
+namespace {
+
+const char* const kUsage = "image info FILE | image px FILE X Y | image convert IN OUT";
+
+// Decodes `path` by its extension; prints a message and returns false when it cannot.
+bool decodeFile(const std::string& path, KPixelImage* image, int* type) {
+  *type = imageTypeOfPath(path.c_str());
+  initDirectArchive();
+  char* bytes = nullptr;
+  uint32_t size = 0;
+  if (!readWholeResource(path.c_str(), &bytes, &size)) {
+    std::fprintf(stderr, "hotool image: cannot read '%s'\n", path.c_str());
+    return false;
+  }
+  bool decoded = *type >= 0 && image->decode(*type, (const unsigned char*)bytes, size);
+  delete[] bytes;
+  if (!decoded) {
+    std::fprintf(stderr, "hotool image: cannot decode '%s'\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+void swapRedBlue(KPixelImage* image) {
+  for (size_t i = 0, n = (size_t)image->width * image->height; i < n; i++) {
+    uint32_t v = image->pixels[i];
+    image->pixels[i] = (v & 0xFF00FF00u) | (v & 0xFF) << 16 | ((v >> 16) & 0xFF);
+  }
+}
+
+// DXT blocks become 32-bit words (decoder order) through libsquish.
+void decompressBlocks(KPixelImage* image) {
+  uint32_t* words = new uint32_t[(size_t)image->width * image->height];
+  squish::DecompressImage((squish::u8*)words, image->width, image->height, image->pixels,
+                          image->format == 2 ? squish::kDxt1 : squish::kDxt5);
+  image->freePixels();
+  image->pixels = words;
+  image->format = 1;
+  swapRedBlue(image);  // libsquish writes red, green, blue, alpha bytes
+}
+
+int info(const std::string& path) {
+  KPixelImage image;
+  int type;
+  if (!decodeFile(path, &image, &type)) return 1;
+  std::printf("type=%d fmt=%d w=%d h=%d alpha=%d hq=%d\n", type, image.format, image.width, image.height,
+              image.hasAlpha, image.highQuality);
+  return 0;
+}
+
+int pixel(const std::string& path, const std::string& xText, const std::string& yText) {
+  KPixelImage image;
+  int type;
+  if (!decodeFile(path, &image, &type)) return 1;
+  char* end = nullptr;
+  long x = std::strtol(xText.c_str(), &end, 10);
+  bool ok = *end == 0;
+  long y = std::strtol(yText.c_str(), &end, 10);
+  ok = ok && *end == 0;
+  if (image.format != 1) {
+    std::fprintf(stderr, "hotool image: '%s' holds compressed blocks, not pixel words\n", path.c_str());
+    return 1;
+  }
+  if (!ok || x < 0 || y < 0 || x >= image.width || y >= image.height) {
+    std::fprintf(stderr, "hotool image: no pixel (%s, %s) in a %dx%d image\n", xText.c_str(), yText.c_str(),
+                 image.width, image.height);
+    return 1;
+  }
+  std::printf("0x%08X\n", image.pixels[(size_t)y * image.width + x]);
+  return 0;
+}
+
+int convert(const std::string& in, const std::string& out) {
+  KPixelImage image;
+  int type;
+  if (!decodeFile(in, &image, &type)) return 1;
+  int outType = imageTypeOfPath(out.c_str());
+  if (outType < 0) {
+    std::fprintf(stderr, "hotool image: unknown image type of '%s'\n", out.c_str());
+    return 1;
+  }
+  if (image.format != 1) decompressBlocks(&image);
+  // Encoders other than PNG with alpha (and PVR) read red from bits 0-7, as the frame capture stores it:
+  // the decoded words are turned around so that the colours come out unchanged.
+  if (!(outType == 3 && image.hasAlpha) && outType != 6) swapRedBlue(&image);
+  unsigned char* data = nullptr;
+  size_t size = 0;
+  if (!image.encode(&data, &size, outType)) {
+    std::fprintf(stderr, "hotool image: cannot encode '%s'\n", out.c_str());
+    return 1;
+  }
+  std::FILE* file = std::fopen(out.c_str(), "wb");
+  bool written = file && std::fwrite(data, 1, size, file) == size;
+  if (file) written = std::fclose(file) == 0 && written;
+  delete[] data;
+  if (!written) {
+    std::fprintf(stderr, "hotool image: cannot write '%s'\n", out.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int runImage(const std::vector<std::string>& args) {
+  if (args.size() == 2 && args[0] == "info") return info(args[1]);
+  if (args.size() == 4 && args[0] == "px") return pixel(args[1], args[2], args[3]);
+  if (args.size() == 3 && args[0] == "convert") return convert(args[1], args[2]);
+  std::fprintf(stderr, "usage: hotool %s\n", kUsage);
+  return 2;
+}
+
+}  // namespace
+
+HOTOOL_COMMAND("image", kUsage, runImage);
