@@ -60,7 +60,8 @@ void KWindowD3D9::fitToDesktop(int desktopW, int desktopH, int* backWidth, int* 
   }
   float d = static_cast<float>(desktopW) / static_cast<float>(desktopH);
   float g = static_cast<float>(gw) / static_cast<float>(gh);
-  if (d >= g && d < 2.0f) {
+  // A desktop of exactly the game's proportions takes the 4:3 layout: the display follows the game size.
+  if (d > g && d < 2.0f) {
     logMessage("D3D9: desktop dimensions are %dx%d: widescreen", desktopW, desktopH);
     sideBars = barsActive = 1;
     float s = static_cast<float>(desktopH) / static_cast<float>(gh);

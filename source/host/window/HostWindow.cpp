@@ -250,36 +250,60 @@ bool frontAddress(const char* name, sockaddr_un* address, socklen_t* length) {
 
 }  // namespace
 
+namespace {
+// The one window of the run and its GL context: a closed window is hidden and opened again, so that GL state
+// and objects outlive a re-opened game window (the offscreen driver cannot move a context to a new window).
+SDL_Window* keptWindow = nullptr;
+SDL_GLContext keptContext = nullptr;
+}  // namespace
+
 HostWindow* HostWindow::create(const char* titleUtf8, int clientWidth, int clientHeight, bool fullScreen) {
   if (!startVideo()) return nullptr;
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
-  if (fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  SDL_Window* window = SDL_CreateWindow(titleUtf8 ? titleUtf8 : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        clientWidth > 0 ? clientWidth : 1, clientHeight > 0 ? clientHeight : 1, flags);
-  if (!window) return nullptr;
-  SDL_GLContext context = SDL_GL_CreateContext(window);
-  if (!context) {
-    SDL_DestroyWindow(window);
-    return nullptr;
+  int w = clientWidth > 0 ? clientWidth : 1, h = clientHeight > 0 ? clientHeight : 1;
+  if (!keptWindow) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    if (fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_Window* window =
+        SDL_CreateWindow(titleUtf8 ? titleUtf8 : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (!window) return nullptr;
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (!context) {
+      SDL_DestroyWindow(window);
+      return nullptr;
+    }
+    keptWindow = window;
+    keptContext = context;
+  } else {
+    SDL_SetWindowTitle(keptWindow, titleUtf8 ? titleUtf8 : "");
+    SDL_SetWindowFullscreen(keptWindow, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!fullScreen) {
+      SDL_SetWindowSize(keptWindow, w, h);
+      SDL_SetWindowPosition(keptWindow, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   }
-  SDL_GL_MakeCurrent(window, context);
+  if (SDL_GL_MakeCurrent(keptWindow, keptContext) != 0) return nullptr;
   HostWindow* result = new HostWindow();
-  result->sdlWindow = window;
-  result->glContext = context;
+  result->sdlWindow = keptWindow;
+  result->glContext = keptContext;
   result->queue.reserve(64);
   SDL_StartTextInput();
   return result;
 }
 
 void HostWindow::destroy() {
-  if (glContext) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(glContext));
-  if (sdlWindow) SDL_DestroyWindow(static_cast<SDL_Window*>(sdlWindow));
+  // Hidden, kept for the next game window of the run.
+  if (sdlWindow) {
+    SDL_Window* window = static_cast<SDL_Window*>(sdlWindow);
+    SDL_SetWindowMouseRect(window, nullptr);
+    SDL_HideWindow(window);
+  }
   delete this;
 }
 
