@@ -146,34 +146,28 @@ HoScriptVariable* HoScriptContext::getVariable(const char* rawName, EValue* pres
   return variable;
 }
 
-HoScriptFunction* HoScriptContext::getFunction(const char* rawName) {
-  const char* name = scriptIntern(rawName);
-  HoScriptFunction* function = functions.find(name);
-  if (function) return function;
-  function = functionPool.allocate();
-  function->init(this, name);
-  functions.add(function);
-  return function;
+namespace {
+
+// The record of that interned name in a scope, else a new one from the pool, initialised and listed.
+template <class T>
+T* findOrCreate(HoScriptContext* context, ENamedArray<T*>& scope, EProducer<T>& pool, const char* name) {
+  if (T* found = scope.find(name)) return found;
+  T* record = pool.allocate();
+  record->init(context, name);
+  scope.add(record);
+  return record;
 }
 
-HoScriptTask* HoScriptContext::getTask(const char* rawName) {
-  const char* name = scriptIntern(rawName);
-  HoScriptTask* task = tasks.find(name);
-  if (task) return task;
-  task = taskPool.allocate();
-  task->init(this, name);
-  tasks.add(task);
-  return task;
+}  // namespace
+
+HoScriptFunction* HoScriptContext::getFunction(const char* name) {
+  return findOrCreate(this, functions, functionPool, scriptIntern(name));
 }
 
-HoScriptSignal* HoScriptContext::getSignal(const char* rawName) {
-  const char* name = scriptIntern(rawName);
-  HoScriptSignal* signal = signals.find(name);
-  if (signal) return signal;
-  signal = signalPool.allocate();
-  signal->init(this, name);
-  signals.add(signal);
-  return signal;
+HoScriptTask* HoScriptContext::getTask(const char* name) { return findOrCreate(this, tasks, taskPool, scriptIntern(name)); }
+
+HoScriptSignal* HoScriptContext::getSignal(const char* name) {
+  return findOrCreate(this, signals, signalPool, scriptIntern(name));
 }
 
 HoScriptObject* HoScriptContext::getObject(const char* rawName) {
@@ -183,12 +177,7 @@ HoScriptObject* HoScriptContext::getObject(const char* rawName) {
     reportError("Cannot create name for script object", nullptr, 0);
     return nullptr;
   }
-  HoScriptObject* object = objects.find(name);
-  if (object) return object;
-  object = objectPool.allocate();
-  object->init(this, name);
-  objects.add(object);
-  return object;
+  return findOrCreate(this, objects, objectPool, name);
 }
 
 HoScriptObject* HoScriptContext::newAnonymousObject() {
