@@ -11,7 +11,6 @@
 #include "host/system/HostOpener.h"
 #include "host/system/HostSystem.h"
 #include "platform/KResourceArchive.h"
-#include "platform/KTrueText.h"
 #include "platform/KWindow.h"
 
 int g_rendererType = 0;
@@ -50,9 +49,10 @@ struct LogState {
   bool fileChecked = false;
 };
 
+// Never destroyed: destructors of other objects may still log at exit.
 LogState& logState() {
-  static LogState state;
-  return state;
+  static LogState* state = new LogState;
+  return *state;
 }
 
 void copyBounded(char* out, const char* text, size_t capacity) {
@@ -105,8 +105,9 @@ bool showBox(const char* caption, const char* text, const char* buttonText, Host
   return hostShowMessageBox(caption, text, buttonText, kind);
 }
 
+// The text faces' shared batch is left to the text-face module: naming it here would link the whole
+// graphics stack into every program that logs.
 void unwindPlatform() {
-  KTrueText::deleteSharedBatch();
   shutdownArchives();
   started = false;
 }
