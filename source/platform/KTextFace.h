@@ -22,26 +22,24 @@ enum {
   K_ALIGN_CENTRE_ANYWHERE = 6,
 };
 
-struct KTextBlockDraw {
+// The fields every block record starts with.
+struct KTextBlockArea {
   const void* text = nullptr;
   int limit = -1;  // characters to draw; negative draws all
   float left = 0, top = 0, right = 0, bottom = 0;
   int alignment = K_ALIGN_LEFT;
   float xOffset = 0, yOffset = 0;
   float extra = 0;
+};
+
+struct KTextBlockDraw : KTextBlockArea {
   int cursorIndex = -1;
   KTextCallback callback = nullptr;
   void* callbackValue = nullptr;
   float lineHeight = -1;  // negative: the face's font height
 };
 
-struct KTextBlockLocate {
-  const void* text = nullptr;
-  int limit = -1;
-  float left = 0, top = 0, right = 0, bottom = 0;
-  int alignment = K_ALIGN_LEFT;
-  float xOffset = 0, yOffset = 0;
-  float extra = 0;
+struct KTextBlockLocate : KTextBlockArea {
   int cursorIndex = 0;
   int* outLeft = nullptr;
   int* outTop = nullptr;
@@ -50,13 +48,7 @@ struct KTextBlockLocate {
   float lineHeight = -1;
 };
 
-struct KTextBlockHit {
-  const void* text = nullptr;
-  int limit = -1;
-  float left = 0, top = 0, right = 0, bottom = 0;
-  int alignment = K_ALIGN_LEFT;
-  float xOffset = 0, yOffset = 0;
-  float extra = 0;
+struct KTextBlockHit : KTextBlockArea {
   float pointX = 0, pointY = 0;  // y relative to the block's top
   float lineHeight = -1;
 };

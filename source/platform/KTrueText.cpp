@@ -337,36 +337,54 @@ float KTrueText::measureChars(const void* text, int count, float extra, float sc
   return measure(text, std::max(count, 0), extra, scale, textEncodingInUse());
 }
 
-bool KTrueText::locate(const void* text, float x, float offset, float extra, int index, float* outLeft,
-                       float* outRight, int encoding, bool roundX) {
-  const int enc = resolveTextEncoding(encoding);
-  float pen = x + offset;
-  int counter = 0;
+// The characters of a text one by one with the pen that reaches them.
+struct KTrueText::PenWalk {
+  const KTrueText& face;
+  const void* text;
+  int encoding;
+  float pen;
+  float extra;
   int position = 0;
-  while (text) {
-    uint32_t c = decodeChar(enc, text, &position, true);
-    if (c == 0) break;
-    int g = glyphIndex(c);
-    if (g >= 0) {
-      if (counter == index) {
-        *outLeft = roundX ? roundHalfUp(pen) : pen;
-        *outRight = *outLeft + glyphs_[g].advance;
-        return true;
-      }
-      pen += glyphs_[g].advance + extra;
-      if (c == ' ') pen += spaceExtra_;
-    }
-    counter++;
-  }
-  int space = glyphIndex(' ');
-  if (index == counter && space >= 0) {
-    *outLeft = roundX ? roundHalfUp(pen) : pen;
-    *outRight = *outLeft + glyphs_[space].advance;
+  int count = 0;  // characters walked, those without a glyph included
+  uint32_t code = 0;
+  const KGlyph* glyph = nullptr;  // null for a character without a glyph
+
+  bool next() {
+    code = text ? decodeChar(encoding, text, &position, true) : 0;
+    if (code == 0) return false;
+    int index = face.glyphIndex(code);
+    glyph = index < 0 ? nullptr : &face.glyphs_[size_t(index)];
     return true;
   }
-  *outLeft = x;
-  *outRight = x;
-  return false;
+  void step() {
+    if (glyph) pen += glyph->advance + extra + (code == ' ' ? face.spaceExtra_ : 0);
+    count++;
+  }
+  // The space glyph drawn after the end of the text, or null.
+  const KGlyph* spaceGlyph() const {
+    int index = face.glyphIndex(' ');
+    return index < 0 ? nullptr : &face.glyphs_[size_t(index)];
+  }
+};
+
+bool KTrueText::locate(const void* text, float x, float offset, float extra, int index, float* outLeft,
+                       float* outRight, int encoding, bool roundX) {
+  PenWalk walk{*this, text, resolveTextEncoding(encoding), x + offset, extra};
+  const KGlyph* found = nullptr;
+  for (; walk.next(); walk.step())
+    if (walk.count == index && walk.glyph) {
+      found = walk.glyph;
+      break;
+    }
+  if (!found && index == walk.count) found = walk.spaceGlyph();
+  if (!found) {
+    *outLeft = x;
+    *outRight = x;
+    return false;
+  }
+  *outLeft = roundX ? roundHalfUp(walk.pen) : walk.pen;
+  *outRight = *outLeft + found->advance;
+  return true;
 }
 
 bool KTrueText::locateChar(const void* text, int x, int, int offset, float extra, int index, int* outLeft,
@@ -389,27 +407,17 @@ bool KTrueText::locateCharF(const void* text, float x, float, float offset, floa
 
 int KTrueText::indexAtX(const void* text, float x, float offset, float extra, float targetX, bool clamp,
                         int encoding) {
-  const int enc = resolveTextEncoding(encoding);
-  float pen = x + offset;
-  if (clamp && targetX < pen) return 0;
-  int counter = 0;
-  int position = 0;
-  while (text) {
-    uint32_t c = decodeChar(enc, text, &position, true);
-    if (c == 0) break;
-    int g = glyphIndex(c);
-    if (g >= 0) {
-      float span = glyphs_[g].advance + std::max(extra, 0.0f);
-      if (c == ' ') span += std::max(spaceExtra_, 0.0f);
-      if (targetX >= pen && targetX < pen + span) return counter;
-      pen += glyphs_[g].advance + extra;
-      if (c == ' ') pen += spaceExtra_;
-    }
-    counter++;
+  PenWalk walk{*this, text, resolveTextEncoding(encoding), x + offset, extra};
+  if (clamp && targetX < walk.pen) return 0;
+  for (; walk.next(); walk.step()) {
+    if (!walk.glyph) continue;
+    float span = walk.glyph->advance + std::max(extra, 0.0f);
+    if (walk.code == ' ') span += std::max(spaceExtra_, 0.0f);
+    if (targetX >= walk.pen && targetX < walk.pen + span) return walk.count;
   }
-  int space = glyphIndex(' ');
-  if (space >= 0 && targetX >= pen && targetX < pen + glyphs_[space].advance) return counter;
-  return clamp ? counter : -1;
+  const KGlyph* space = walk.spaceGlyph();
+  if (space && targetX >= walk.pen && targetX < walk.pen + space->advance) return walk.count;
+  return clamp ? walk.count : -1;
 }
 
 int KTrueText::charIndexAtX(const void* text, int x, int, int offset, float extra, int targetX, bool clamp,
@@ -728,9 +736,10 @@ float KTrueText::runBlock(KTextLayoutJob& job, float lineHeight) {
   return layoutTextBlock(this, job);
 }
 
-void KTrueText::drawBlock(const void* text, int limit, float left, float right, float top, int alignment, float extra,
-                          float lineHeight) {
-  if (!text || isEmpty()) return;
+namespace {
+
+KTextLayoutJob blockJob(const void* text, int limit, float left, float right, float top, int alignment, float extra,
+                        int mode) {
   KTextLayoutJob job;
   job.text = text;
   job.limit = limit;
@@ -740,77 +749,57 @@ void KTrueText::drawBlock(const void* text, int limit, float left, float right, 
   job.bottom = top;
   job.alignment = alignment;
   job.extra = extra;
-  job.mode = K_LAYOUT_DRAW;
+  job.mode = mode;
+  return job;
+}
+
+KTextLayoutJob blockJob(const KTextBlockArea& area, int mode) {
+  KTextLayoutJob job = blockJob(area.text, area.limit, area.left, area.right, area.top, area.alignment, area.extra,
+                                mode);
+  job.bottom = area.bottom;
+  job.xOffset = area.xOffset;
+  job.yOffset = area.yOffset;
+  return job;
+}
+
+}  // namespace
+
+void KTrueText::drawBlock(const void* text, int limit, float left, float right, float top, int alignment, float extra,
+                          float lineHeight) {
+  if (!text || isEmpty()) return;
+  KTextLayoutJob job = blockJob(text, limit, left, right, top, alignment, extra, K_LAYOUT_DRAW);
   runBlock(job, lineHeight);
 }
 
 int KTrueText::measureBlockWidth(const void* text, int limit, int left, int right, int top, int alignment,
                                  float extra, float lineHeight) {
   if (!text || isEmpty()) return 0;
-  KTextLayoutJob job;
-  job.text = text;
-  job.limit = limit;
-  job.left = float(left);
-  job.right = float(right);
-  job.top = float(top);
-  job.bottom = float(top);
-  job.alignment = alignment;
-  job.extra = extra;
-  job.mode = K_LAYOUT_MEASURE_WIDTH;
+  KTextLayoutJob job =
+      blockJob(text, limit, float(left), float(right), float(top), alignment, extra, K_LAYOUT_MEASURE_WIDTH);
   return int(runBlock(job, lineHeight));
 }
 
 int KTrueText::measureBlockLines(const void* text, int limit, int left, int right, int top, int alignment,
                                  float extra, float lineHeight) {
   if (!text || isEmpty()) return 0;
-  KTextLayoutJob job;
-  job.text = text;
-  job.limit = limit;
-  job.left = float(left);
-  job.right = float(right);
-  job.top = float(top);
-  job.bottom = float(top);
-  job.alignment = alignment;
-  job.extra = extra;
-  job.mode = K_LAYOUT_MEASURE_HEIGHT;
+  KTextLayoutJob job =
+      blockJob(text, limit, float(left), float(right), float(top), alignment, extra, K_LAYOUT_MEASURE_HEIGHT);
   return int(runBlock(job, lineHeight)) - top;
 }
 
 void KTrueText::drawBlockWithParams(const KTextBlockDraw& params) {
   if (!params.text || isEmpty()) return;
-  KTextLayoutJob job;
-  job.text = params.text;
-  job.limit = params.limit;
-  job.left = params.left;
-  job.top = params.top;
-  job.right = params.right;
-  job.bottom = params.bottom;
-  job.alignment = params.alignment;
-  job.xOffset = params.xOffset;
-  job.yOffset = params.yOffset;
-  job.extra = params.extra;
+  KTextLayoutJob job = blockJob(params, K_LAYOUT_DRAW_CLIPPED);
   job.index = params.cursorIndex;
   job.callback = params.callback;
   job.callbackValue = params.callbackValue;
-  job.mode = K_LAYOUT_DRAW_CLIPPED;
   runBlock(job, params.lineHeight);
 }
 
 bool KTrueText::locateInBlock(const KTextBlockLocate& params) {
   if (!params.text || isEmpty()) return false;
-  KTextLayoutJob job;
-  job.text = params.text;
-  job.limit = params.limit;
-  job.left = params.left;
-  job.top = params.top;
-  job.right = params.right;
-  job.bottom = params.bottom;
-  job.alignment = params.alignment;
-  job.xOffset = params.xOffset;
-  job.yOffset = params.yOffset;
-  job.extra = params.extra;
+  KTextLayoutJob job = blockJob(params, K_LAYOUT_LOCATE);
   job.index = params.cursorIndex;
-  job.mode = K_LAYOUT_LOCATE;
   runBlock(job, params.lineHeight);
   if (!job.found) return false;
   if (params.outLeft) *params.outLeft = int(job.x);
@@ -822,20 +811,9 @@ bool KTrueText::locateInBlock(const KTextBlockLocate& params) {
 
 int KTrueText::hitTestBlock(const KTextBlockHit& params) {
   if (!params.text || isEmpty()) return -1;
-  KTextLayoutJob job;
-  job.text = params.text;
-  job.limit = params.limit;
-  job.left = params.left;
-  job.top = params.top;
-  job.right = params.right;
-  job.bottom = params.bottom;
-  job.alignment = params.alignment;
-  job.xOffset = params.xOffset;
-  job.yOffset = params.yOffset;
-  job.extra = params.extra;
+  KTextLayoutJob job = blockJob(params, K_LAYOUT_HIT_TEST);
   job.x = params.pointX;
   job.y = params.pointY;
-  job.mode = K_LAYOUT_HIT_TEST;
   runBlock(job, params.lineHeight);
   return job.index;
 }

@@ -114,6 +114,7 @@ class KTrueText : public KTextFace {
 
  private:
   struct PageRun;
+  struct PenWalk;
   void buildGlyphLookup();
   void dropGlyphTable();
   bool isEmpty() const { return glyphs_.empty(); }
