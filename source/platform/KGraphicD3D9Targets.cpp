@@ -255,8 +255,8 @@ void KGraphicD3D9::releaseDeviceResources(bool all) {
     // The device lets go of what it holds: drawing returns to the back buffer, the stages are emptied.
     if (g_savedBackBuffer) device->setRenderTarget(0, g_savedBackBuffer);
     if (g_savedDepthStencil) device->setDepthStencilSurface(g_savedDepthStencil);
-    device->setTexture(0, nullptr);
-    device->setTexture(1, nullptr);
+    for (uint32_t stage = 0; stage < static_cast<uint32_t>(HostDevice::kStages); stage++)
+      device->setTexture(stage, nullptr);
   }
   std::fill(g_targetStack, g_targetStack + 4, nullptr);
   forgetBoundTexture();

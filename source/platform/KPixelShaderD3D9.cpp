@@ -118,6 +118,8 @@ void KPixelShaderD3D9::releaseShader() {
 }
 
 void KPixelShaderD3D9::releaseAll() {
+  // The device lets go of the shader it has bound, so that no object outlives the reset.
+  if (HostDevice* device = currentDevice()) device->setPixelShader(nullptr);
   for (KPixelShaderD3D9* s = g_head; s; s = s->next) {
     if (s->shader) {
       s->shader->release();

@@ -83,8 +83,8 @@ void applyStage(HostDevice* device, int stage, bool shaderActive);
 
 void applyTextureStages(HostDevice* device, bool shaderActive) {
   hostdevice::collectReleasedObjects();
-  if (g_samplers.owner != device) {
-    // A new device (or a new GL context): make the sampler objects again.
+  if (g_samplers.owner != device || (device->stagesDirty && !glIsSampler(g_samplers.names[0]))) {
+    // A new device or a new GL context: make the sampler objects again.
     glGenSamplers(HostDevice::kStages, g_samplers.names);
     g_samplers.owner = device;
     device->stagesDirty = 0xFF;
