@@ -148,6 +148,10 @@ class HostWindow {
   // Frame-numbered input of HO_INPUT_SCRIPT: queues the lines of `frame` as if they came from the system.
   // False (after printing the bad line) when the script is malformed.
   bool injectScriptedInput(int frame);
+  // Test switch: a virtual key (0-255) held or released without a message.
+  void setKeyHeld(uint32_t virtualKey, bool held) {
+    if (virtualKey < 256) keys[virtualKey] = held ? 1 : 0;
+  }
   // Test switch: the window gains or loses the focus as if the desktop said so (messages included).
   void simulateFocus(bool gained);
   // Single-instance: the second instance's request to come to the front is served here while pumping.
