@@ -6,15 +6,17 @@ namespace {
 // Space, control characters and bytes 128-255 end a number.
 inline bool endsNumber(char c) { return static_cast<signed char>(c) <= 32; }
 inline int digitValue(char c) { return static_cast<signed char>(c) - '0'; }
+// Skips a leading '-' and tells whether there was one.
+inline bool skipMinus(const char*& text) {
+  if (*text != '-') return false;
+  text++;
+  return true;
+}
 }  // namespace
 
 int parseInt(const char* text) {
   if (!text) return 0;
-  bool negative = false;
-  if (*text == '-') {
-    negative = true;
-    text++;
-  }
+  const bool negative = skipMinus(text);
   // Unsigned arithmetic wraps where a long digit run would overflow a signed int.
   uint32_t value = 0;
   for (; !endsNumber(*text); text++) value = value * 10u + static_cast<uint32_t>(digitValue(*text));
@@ -23,11 +25,7 @@ int parseInt(const char* text) {
 
 float parseFloat(const char* text) {
   if (!text) return 0.0f;
-  bool negative = false;
-  if (*text == '-') {
-    negative = true;
-    text++;
-  }
+  const bool negative = skipMinus(text);
   float value = 0.0f;
   bool fraction = false;
   for (; !endsNumber(*text); text++) {
