@@ -14,18 +14,22 @@ inline void KResourceArchiveZipCrypt::update(uint8_t plain) {
   m_keys[2] = m_table[(m_keys[2] ^ (m_keys[1] >> 24)) & 0xFF] ^ (m_keys[2] >> 8);
 }
 
-void KResourceArchiveZipCrypt::decrypt(uint8_t* data, size_t size) {
+// The keys live in locals while a buffer is processed: the byte stores could alias the members.
+template <bool kDecrypt>
+static void run(uint32_t keys[3], const uint32_t* table, uint8_t* data, size_t size) {
+  uint32_t k0 = keys[0], k1 = keys[1], k2 = keys[2];
   for (size_t i = 0; i < size; i++) {
-    uint8_t plain = data[i] ^ streamByte();
-    update(plain);
-    data[i] = plain;
+    uint32_t x = (k2 | 2) & 0xFFFF;
+    uint8_t stream = (uint8_t)((x * (x ^ 1)) >> 8);
+    uint8_t plain = kDecrypt ? (uint8_t)(data[i] ^ stream) : data[i];
+    data[i] = kDecrypt ? plain : (uint8_t)(plain ^ stream);
+    k0 = table[(k0 ^ plain) & 0xFF] ^ (k0 >> 8);
+    k1 = (k1 + (k0 & 0xFF)) * 134775813u + 1;
+    k2 = table[(k2 ^ (k1 >> 24)) & 0xFF] ^ (k2 >> 8);
   }
+  keys[0] = k0, keys[1] = k1, keys[2] = k2;
 }
 
-void KResourceArchiveZipCrypt::encrypt(uint8_t* data, size_t size) {
-  for (size_t i = 0; i < size; i++) {
-    uint8_t plain = data[i];
-    data[i] = plain ^ streamByte();
-    update(plain);
-  }
-}
+void KResourceArchiveZipCrypt::decrypt(uint8_t* data, size_t size) { run<true>(m_keys, m_table, data, size); }
+
+void KResourceArchiveZipCrypt::encrypt(uint8_t* data, size_t size) { run<false>(m_keys, m_table, data, size); }

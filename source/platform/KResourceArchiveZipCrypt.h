@@ -15,10 +15,6 @@ class KResourceArchiveZipCrypt {
 
  private:
   void update(uint8_t plain);
-  uint8_t streamByte() const {
-    uint32_t x = (m_keys[2] | 2) & 0xFFFF;
-    return (uint8_t)((x * (x ^ 1)) >> 8);
-  }
   uint32_t m_keys[3];
   const uint32_t* m_table;
 };
