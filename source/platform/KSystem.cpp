@@ -10,6 +10,7 @@
 #include "host/system/HostMessageBox.h"
 #include "host/system/HostOpener.h"
 #include "host/system/HostSystem.h"
+#include "host/window/HostWindow.h"
 #include "platform/KResourceArchive.h"
 #include "platform/KWindow.h"
 
@@ -364,7 +365,9 @@ void beep() { hostBeep(); }
 bool activateRunningInstance(const char* safeGameName) {
   snprintf(instanceClass, sizeof instanceClass, "__kwin_wclass_%s__", safeGameName ? safeGameName : "");
   instanceClassFormed = true;
-  return !hostClaimInstance(instanceClass);
+  if (hostClaimInstance(instanceClass)) return false;
+  hostRequestFront(instanceClass);  // the running instance's window comes to the front
+  return true;
 }
 
 const char* instanceClassName() { return instanceClassFormed ? instanceClass : nullptr; }

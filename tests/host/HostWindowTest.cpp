@@ -1,0 +1,41 @@
+// Host window services: the front request between instances, the pointer show count, the test display.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/window/HostWindow.h"
+
+namespace {
+
+TEST(HostFront, ASecondInstanceReachesTheRunningOne) {
+  std::string name = "__kwin_wclass_front_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed());
+  EXPECT_FALSE(hostRequestFront(name.c_str()));
+  hostListenForFront(name.c_str());
+  EXPECT_TRUE(hostRequestFront(name.c_str()));
+  EXPECT_FALSE(hostRequestFront((name + "_other").c_str()));
+}
+
+TEST(HostDisplay, TestDisplayAnswersQueries) {
+  HostDisplayInfo info;
+  info.width = 800;
+  info.height = 600;
+  info.refreshRate = 50;
+  info.modes = {{640, 480}};
+  hostSetTestDisplay(&info);
+  EXPECT_EQ(hostDisplayInfo().width, 800);
+  EXPECT_EQ(hostDisplayInfo().modes.size(), 1u);
+  EXPECT_TRUE(hostWindowFitsScreen(640, 480));
+  EXPECT_FALSE(hostWindowFitsScreen(800, 600));
+  hostSetTestDisplay(nullptr);
+  EXPECT_GT(hostDisplayInfo().width, 0);  // the offscreen driver's desktop
+}
+
+TEST(HostPointer, ShowCountIsACounter) {
+  int start = hostPointerShowCount();
+  EXPECT_EQ(hostShowPointer(false), start - 1);
+  EXPECT_EQ(hostShowPointer(false), start - 2);
+  EXPECT_EQ(hostShowPointer(true), start - 1);
+  EXPECT_EQ(hostShowPointer(true), start);
+}
+
+}  // namespace
