@@ -37,6 +37,7 @@ KWindowD3D9::KWindowD3D9() {
 KWindowD3D9::~KWindowD3D9() {
   shutdownDevice();
   if (g_currentWindow == this) g_currentWindow = nullptr;
+  if (g_messageBoxWindow == this) g_messageBoxWindow = nullptr;
 }
 
 void KWindowD3D9::setAspectCorrection(bool on) { aspectCorrection = on ? 1 : 0; }
@@ -248,6 +249,7 @@ bool KWindowD3D9::openGameWindow(int width, int height, int depth, bool windowed
 
   attachGraphicsLayer();
   initInput(this);
+  g_messageBoxWindow = this;
   setPointerMapping(viewX, viewY, static_cast<float>(width) / static_cast<float>(viewWidth_),
                     static_cast<float>(height) / static_cast<float>(viewHeight_));
 

@@ -27,6 +27,7 @@ void KWindowD3D9::releaseGraphicsResources(bool all, bool graphicsFirst) {
     KBatchD3D9::releaseAllVertexBuffers();
     KGraphicD3D9::releaseDeviceResources(all);
   }
+  if (all) KBatchD3D9::attachWindow(nullptr);  // the device is about to go
 }
 
 void KWindowD3D9::rebuildGraphicsResources(bool) {
