@@ -7,13 +7,13 @@
 #include "host/d3d/HostDevice.h"
 #include "platform/KGraphicD3D9.h"
 #include "platform/KMatrix.h"
+#include "platform/KObjectList.h"
 #include "platform/KSystem.h"
 #include "platform/KWindowD3D9.h"
 
 namespace {
 
-KBatchD3D9* g_head = nullptr;
-KBatchD3D9* g_tail = nullptr;
+KObjectList<KBatchD3D9> g_batches;
 KWindowD3D9* g_window = nullptr;
 HostDevice* g_device = nullptr;
 KMatrix g_identity = matrixIdentity();
@@ -27,11 +27,7 @@ static_assert(sizeof(KBatchD3D9::ScreenVertex) == 28 && sizeof(KBatchD3D9::GameV
                   sizeof(KBatchD3D9::StaticVertex) == 32,
               "batch vertex layouts");
 
-uint32_t channel(float value) { return static_cast<uint32_t>(std::clamp(static_cast<int>(value * 255.0f), 0, 255)); }
-
-uint32_t packColour(float r, float g, float b, float a) {
-  return channel(a) << 24 | channel(r) << 16 | channel(g) << 8 | channel(b);
-}
+uint32_t packColour(float r, float g, float b, float a) { return KGraphicD3D9::packColour(r, g, b, a); }
 
 bool resetting() { return g_window && g_window->resetting; }
 
@@ -42,22 +38,14 @@ KBatch* createBatch() {
   return nullptr;
 }
 
-KBatchD3D9::KBatchD3D9() {
-  previous = g_tail;
-  if (g_tail) g_tail->next = this;
-  else g_head = this;
-  g_tail = this;
-}
+KBatchD3D9::KBatchD3D9() { g_batches.append(this); }
 
 KBatchD3D9::~KBatchD3D9() {
   releaseVertices();
-  if (previous) previous->next = next;
-  else g_head = next;
-  if (next) next->previous = previous;
-  else g_tail = previous;
+  g_batches.unlink(this);
 }
 
-KBatchD3D9* KBatchD3D9::firstBatch() { return g_head; }
+KBatchD3D9* KBatchD3D9::firstBatch() { return g_batches.head; }
 
 void KBatchD3D9::attachWindow(KWindowD3D9* window) {
   g_window = window;
@@ -124,17 +112,17 @@ bool KBatchD3D9::createVertexBuffer(KBatchD3D9* batch) {
 }
 
 void KBatchD3D9::createAllVertexBuffers() {
-  for (KBatchD3D9* b = g_head; b; b = b->next) createVertexBuffer(b);
+  for (KBatchD3D9* b = g_batches.head; b; b = b->next) createVertexBuffer(b);
 }
 
 void KBatchD3D9::clearAllFrameCounters() {
-  for (KBatchD3D9* b = g_head; b; b = b->next) {
+  for (KBatchD3D9* b = g_batches.head; b; b = b->next) {
     if (b->count == 0) b->start = 0;
   }
 }
 
 void KBatchD3D9::releaseAllVertexBuffers() {
-  for (KBatchD3D9* b = g_head; b; b = b->next) {
+  for (KBatchD3D9* b = g_batches.head; b; b = b->next) {
     b->contentLost = 1;
     if (b->lockedPointer && b->vertexBuffer) b->vertexBuffer->unlock();
     b->lockedPointer = nullptr;
@@ -323,33 +311,28 @@ void KBatchD3D9::putProjected(float x, float y, float z, float w, uint32_t colou
   screenVertices[start + count++] = {sx, sy, z, std::fabs(1.0f / w), colour, u / textureWidth, v / textureHeight};
 }
 
-void KBatchD3D9::addProjectedTriangle(const float* uv, const float* vertices) {
-  if (kind != 0 || !uv || !vertices || !makeRoom(3)) return;
-  const uint32_t c = drawColour(1);
-  for (int k = 0; k < 3; k++) {
-    const float* p = vertices + 4 * k;
-    putProjected(p[0], p[1], p[2], p[3], c, uv[2 * k], uv[2 * k + 1]);
-  }
-}
-
-void KBatchD3D9::addShadedProjectedTriangle(const float* uv, const float* vertices) {
+void KBatchD3D9::addProjected(const float* uv, const float* vertices, int stride, int shade, int tint) {
   if (kind != 0 || !uv || !vertices || !makeRoom(3)) return;
   const float* dc = graphic->drawColour;
   for (int k = 0; k < 3; k++) {
-    const float* p = vertices + 5 * k;
-    const uint32_t c = packColour(dc[0] * p[4], dc[1] * p[4], dc[2] * p[4], dc[3]);
-    putProjected(p[0], p[1], p[2], p[3], c, uv[2 * k], uv[2 * k + 1]);
+    const float* p = vertices + stride * k;
+    // The draw colour's red, green and blue times the vertex's shade or tint factors (alpha unchanged).
+    const float r = shade ? p[shade] : tint ? p[tint] : 1.0f;
+    const float g = shade ? p[shade] : tint ? p[tint + 1] : 1.0f;
+    const float b = shade ? p[shade] : tint ? p[tint + 2] : 1.0f;
+    putProjected(p[0], p[1], p[2], p[3], packColour(dc[0] * r, dc[1] * g, dc[2] * b, dc[3]), uv[2 * k],
+                 uv[2 * k + 1]);
   }
+}
+
+void KBatchD3D9::addProjectedTriangle(const float* uv, const float* vertices) { addProjected(uv, vertices, 4, 0, 0); }
+
+void KBatchD3D9::addShadedProjectedTriangle(const float* uv, const float* vertices) {
+  addProjected(uv, vertices, 5, 4, 0);
 }
 
 void KBatchD3D9::addTintedProjectedTriangle(const float* uv, const float* vertices) {
-  if (kind != 0 || !uv || !vertices || !makeRoom(3)) return;
-  const float* dc = graphic->drawColour;
-  for (int k = 0; k < 3; k++) {
-    const float* p = vertices + 7 * k;
-    const uint32_t c = packColour(dc[0] * p[4], dc[1] * p[5], dc[2] * p[6], dc[3]);
-    putProjected(p[0], p[1], p[2], p[3], c, uv[2 * k], uv[2 * k + 1]);
-  }
+  addProjected(uv, vertices, 7, 0, 4);
 }
 
 void KBatchD3D9::lockVertices() {

@@ -90,5 +90,7 @@ class KBatchD3D9 : public KBatch {
   void put(float x, float y, uint32_t colour, float u, float v);
   void putQuad(const float* xs, const float* ys, const float* us, const float* vs, const uint32_t* colours);
   void putProjected(float x, float y, float z, float w, uint32_t colour, float u, float v);
+  // Three vertices of `stride` floats (x, y, z, w, ...); `shade` or `tint` is the index of the factors, 0 none.
+  void addProjected(const float* uv, const float* vertices, int stride, int shade, int tint);
   uint32_t drawColour(float opacity) const;
 };

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/KObjectList.h"
 #include "platform/KResourceArchive.h"
 #include "platform/KSystem.h"
 #include "platform/KWindowD3D9.h"
@@ -16,9 +17,7 @@ namespace {
 // The list of all graphics, oldest first. Graphics are made and deleted on the content-change thread too,
 // so every insert, unlink and walk holds this lock.
 std::recursive_mutex g_listLock;
-KGraphicD3D9* g_head = nullptr;
-KGraphicD3D9* g_tail = nullptr;
-int g_count = 0;
+KObjectList<KGraphicD3D9> g_graphics;
 
 int powerOfTwoNotBelow(int n) {
   int p = 1;
@@ -34,31 +33,21 @@ KGraphic* createGraphic() {
 }
 
 std::recursive_mutex& KGraphicD3D9::listLock() { return g_listLock; }
-KGraphicD3D9* KGraphicD3D9::oldest() { return g_head; }
+KGraphicD3D9* KGraphicD3D9::oldest() { return g_graphics.head; }
 
 void KGraphicD3D9::linkGraphic(KGraphicD3D9* graphic) {
   std::lock_guard<std::recursive_mutex> lock(g_listLock);
-  graphic->previous = g_tail;
-  graphic->next = nullptr;
-  if (g_tail) g_tail->next = graphic;
-  else g_head = graphic;
-  g_tail = graphic;
-  g_count++;
+  g_graphics.append(graphic);
 }
 
 void KGraphicD3D9::unlinkGraphic(KGraphicD3D9* graphic) {
   std::lock_guard<std::recursive_mutex> lock(g_listLock);
-  if (graphic->previous) graphic->previous->next = graphic->next;
-  else g_head = graphic->next;
-  if (graphic->next) graphic->next->previous = graphic->previous;
-  else g_tail = graphic->previous;
-  graphic->previous = graphic->next = nullptr;
-  g_count--;
+  g_graphics.unlink(graphic);
 }
 
 int KGraphicD3D9::graphicCount() {
   std::lock_guard<std::recursive_mutex> lock(g_listLock);
-  return g_count;
+  return g_graphics.count;
 }
 
 KGraphicD3D9::KGraphicD3D9() { linkGraphic(this); }
@@ -190,7 +179,7 @@ bool KGraphicD3D9::createTexture(int width, int height, bool target) {
     std::lock_guard<std::recursive_mutex> lock(g_listLock);
     int released = 0;
     KGraphicD3D9* walked = nullptr;  // the last graphic walked over
-    for (KGraphicD3D9* g = g_head; g; g = g->next) {
+    for (KGraphicD3D9* g = g_graphics.head; g; g = g->next) {
       walked = g;
       if (g->renderTarget || !g->path[0] || g == this) continue;
       g->release();
@@ -199,7 +188,7 @@ bool KGraphicD3D9::createTexture(int width, int height, bool target) {
                                 HD_USAGE_RENDERTARGET, format, HD_POOL_DEFAULT, &created);
       if (r != HD_ERR_OUTOFVIDEOMEMORY) break;
     }
-    for (KGraphicD3D9* g = g_head; g; g = g->next) {
+    for (KGraphicD3D9* g = g_graphics.head; g; g = g->next) {
       if (!g->renderTarget && g->path[0] && g != this) g->restoreContent();
       if (g == walked) break;
     }

@@ -113,6 +113,8 @@ class KGraphicD3D9 : public KGraphic {
   static KWindowD3D9* boundWindow;
   static HostDevice* boundDevice;
   static int graphicCount();
+  // A colour of four floats as the device's word: each channel x 255 truncated, held to 0..255.
+  static uint32_t packColour(float red, float green, float blue, float alpha);
   // The list of all graphics, oldest first (follow `next`); walk it holding listLock().
   static std::recursive_mutex& listLock();
   static KGraphicD3D9* oldest();

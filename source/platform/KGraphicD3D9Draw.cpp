@@ -52,9 +52,6 @@ uint32_t channel(float value) {
   return static_cast<uint32_t>(std::clamp(v, 0, 255));
 }
 
-uint32_t packColour(float r, float g, float b, float a) {
-  return channel(a) << 24 | channel(r) << 16 | channel(g) << 8 | channel(b);
-}
 
 const uint32_t kBlendOfKind[11] = {HD_BLEND_ZERO,        HD_BLEND_ONE,         HD_BLEND_DESTCOLOR,
                                    HD_BLEND_INVDESTCOLOR, HD_BLEND_SRCALPHA,    HD_BLEND_INVSRCALPHA,
@@ -93,6 +90,10 @@ float KGraphicD3D9::viewMappingX = 0.0f;
 float KGraphicD3D9::viewMappingY = 0.0f;
 KWindowD3D9* KGraphicD3D9::boundWindow = nullptr;
 HostDevice* KGraphicD3D9::boundDevice = nullptr;
+
+uint32_t KGraphicD3D9::packColour(float red, float green, float blue, float alpha) {
+  return channel(alpha) << 24 | channel(red) << 16 | channel(green) << 8 | channel(blue);
+}
 
 // ---- Cache ------------------------------------------------------------------------------------------------
 

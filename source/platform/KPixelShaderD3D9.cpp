@@ -6,6 +6,7 @@
 
 #include "host/d3d/HostDevice.h"
 #include "host/d3dx/ShaderCompiler.h"
+#include "platform/KObjectList.h"
 #include "platform/KResourceFile.h"
 #include "platform/KResourceHandle.h"
 #include "platform/KSystem.h"
@@ -13,8 +14,7 @@
 
 namespace {
 
-KPixelShaderD3D9* g_head = nullptr;
-KPixelShaderD3D9* g_tail = nullptr;
+KObjectList<KPixelShaderD3D9> g_shaders;
 bool g_supportLogged = false;
 
 HostDevice* currentDevice() { return g_currentWindow ? g_currentWindow->device : nullptr; }
@@ -26,19 +26,11 @@ KPixelShader* createPixelShader() {
   return nullptr;
 }
 
-KPixelShaderD3D9::KPixelShaderD3D9() {
-  previous = g_tail;
-  if (g_tail) g_tail->next = this;
-  else g_head = this;
-  g_tail = this;
-}
+KPixelShaderD3D9::KPixelShaderD3D9() { g_shaders.append(this); }
 
 KPixelShaderD3D9::~KPixelShaderD3D9() {
   releaseShader();
-  if (previous) previous->next = next;
-  else g_head = next;
-  if (next) next->previous = previous;
-  else g_tail = previous;
+  g_shaders.unlink(this);
 }
 
 bool KPixelShaderD3D9::createFromByteCode() {
@@ -120,7 +112,7 @@ void KPixelShaderD3D9::releaseShader() {
 void KPixelShaderD3D9::releaseAll() {
   // The device lets go of the shader it has bound, so that no object outlives the reset.
   if (HostDevice* device = currentDevice()) device->setPixelShader(nullptr);
-  for (KPixelShaderD3D9* s = g_head; s; s = s->next) {
+  for (KPixelShaderD3D9* s = g_shaders.head; s; s = s->next) {
     if (s->shader) {
       s->shader->release();
       s->shader = nullptr;
@@ -129,7 +121,7 @@ void KPixelShaderD3D9::releaseAll() {
 }
 
 void KPixelShaderD3D9::recreateAll() {
-  for (KPixelShaderD3D9* s = g_head; s; s = s->next) {
+  for (KPixelShaderD3D9* s = g_shaders.head; s; s = s->next) {
     if (s->byteCode) s->createFromByteCode();
   }
 }

@@ -766,6 +766,25 @@ TEST_F(GraphicTest, RefusedVertexBufferFailsAndComesBackAfterReset) {
   EXPECT_NE(batch.vertexBuffer, nullptr);
 }
 
+TEST_F(GraphicTest, ScreenSpaceBatchDrawsProjectedTriangles) {
+  auto white = makeGraphic(solid(2, 2, 0xFFFFFFFF), 2, 2);
+  KBatchD3D9 batch;
+  ASSERT_TRUE(batch.reserveVertices(12, 0));
+  batch.beginWith(white.get());
+  const float uv[6] = {0, 0, 0, 0, 0, 0};
+  // Shaded: half the draw colour; tinted: red only; w = 1 keeps the positions as pixels.
+  const float shaded[15] = {10, 10, 0, 1, 0.5f, 30, 10, 0, 1, 0.5f, 10, 30, 0, 1, 0.5f};
+  const float tinted[21] = {40, 10, 0, 1, 1, 0, 0, 60, 10, 0, 1, 1, 0, 0, 40, 30, 0, 1, 1, 0, 0};
+  batch.addShadedProjectedTriangle(uv, shaded);
+  batch.addTintedProjectedTriangle(uv, tinted);
+  batch.flushQuads();
+  auto frame = readBack();
+  EXPECT_TRUE(near(at(frame, 12, 12), 127, 127, 127, 1));
+  EXPECT_TRUE(near(at(frame, 42, 12), 255, 0, 0, 0));
+  EXPECT_EQ(at(frame, 28, 28) & 0xFFFFFF, kBackground & 0xFFFFFF);
+  EXPECT_EQ(at(frame, 9, 12) & 0xFFFFFF, kBackground & 0xFFFFFF);
+}
+
 TEST_F(GraphicTest, StaticStoreReversesTrianglesAndClampsRanges) {
   KBatchD3D9 batch;
   ASSERT_TRUE(batch.reserveVertices(30, 2));
