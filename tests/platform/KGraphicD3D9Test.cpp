@@ -580,6 +580,49 @@ TEST_F(GraphicTest, RenderTargetCollectsDrawingAndDrawsBack) {
   EXPECT_FALSE(plain.takeContentLost());
 }
 
+TEST_F(GraphicTest, OutOfVideoMemoryFlushesLoadedTexturesOldestFirst) {
+  TempFolder folder;
+  std::vector<unsigned char> bid(24, 0);
+  memcpy(bid.data(), "BID", 3);
+  int32_t w = 2, h = 2, quality = 4, size = 16;
+  memcpy(&bid[7], &w, 4);
+  memcpy(&bid[11], &h, 4);
+  memcpy(&bid[15], &quality, 4);
+  memcpy(&bid[19], &size, 4);
+  auto words = solid(2, 2, 0xFF00FF00);
+  bid.insert(bid.end(), reinterpret_cast<unsigned char*>(words.data()),
+             reinterpret_cast<unsigned char*>(words.data()) + 16);
+  const std::string path = folder / "green.bid";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bid.data()), bid.size());
+  KGraphicD3D9 first, second;
+  ASSERT_TRUE(first.loadImageFile(path.c_str(), 0));
+  ASSERT_TRUE(second.loadImageFile(path.c_str(), 0));
+  clearLogBuffer();
+  // Two refusals: the first loaded texture is released, the retry is refused, the second is released.
+  window->device->refuseTargetsOutOfMemory = 2;
+  KGraphicD3D9 target;
+  ASSERT_TRUE(target.createRenderTarget(16, 16, true, true, false));
+  char log[4096];
+  logBufferText(log, sizeof log);
+  EXPECT_NE(strstr(log, "D3D9: out of VRAM for render target, size 64x64, pixel format 21, flushing"), nullptr)
+      << log;
+  EXPECT_NE(strstr(log, "D3D9: render target created after flushing 2 textures"), nullptr) << log;
+  // Both were loaded again from their files.
+  first.drawOpaque(0, 0, 2, 2, 4, 4, false, false);
+  second.drawOpaque(0, 0, 2, 2, 8, 4, false, false);
+  auto frame = readBack();
+  EXPECT_EQ(at(frame, 4, 4), 0xFF00FF00u);
+  EXPECT_EQ(at(frame, 9, 5), 0xFF00FF00u);
+  // Refused every time: the creation fails with the flush message.
+  window->device->refuseTargetsOutOfMemory = 100;
+  clearLogBuffer();
+  KGraphicD3D9 refused;
+  EXPECT_FALSE(refused.createRenderTarget(16, 16, true, true, false));
+  window->device->refuseTargetsOutOfMemory = 0;
+  logBufferText(log, sizeof log);
+  EXPECT_NE(strstr(log, "after flushing managed textures, size 64x64, pixel format 21, ERROR"), nullptr) << log;
+}
+
 TEST_F(GraphicTest, StencilWorksInsideRenderTargets) {
   KGraphicD3D9 target;
   ASSERT_TRUE(target.createRenderTarget(64, 64, true, true, false));

@@ -546,6 +546,8 @@ class HostDevice {
   uint32_t stageStates[kStages][HD_TSS_COUNT] = {};
   uint32_t samplerStates[kStages][HD_SAMP_COUNT] = {};
   uint32_t stagesDirty = 0xFF;  // one bit per stage
+  // Test switch: the next that many render-target textures are refused as out of video memory.
+  int refuseTargetsOutOfMemory = 0;
 
   // Vertex input (HostDeviceDraw.cpp).
   uint32_t fvf = 0;

@@ -290,6 +290,10 @@ HostResult HostDevice::createTexture(uint32_t width, uint32_t height, uint32_t l
   if (renderTarget && (pool != HD_POOL_DEFAULT || isCompressed(format))) return HD_ERR_INVALIDCALL;
   if (pool == HD_POOL_DEFAULT && !renderTarget) return HD_ERR_INVALIDCALL;  // only targets live on the GPU alone
   if (renderTarget && !onDeviceThread()) return HD_ERR_INVALIDCALL;
+  if (renderTarget && refuseTargetsOutOfMemory > 0) {
+    refuseTargetsOutOfMemory--;
+    return HD_ERR_OUTOFVIDEOMEMORY;
+  }
 
   HostTexture* texture = new HostTexture();
   texture->device = this;
