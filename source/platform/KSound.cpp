@@ -16,6 +16,7 @@
 #include "host/system/HostClock.h"
 #include "host/system/HostLock.h"
 #include "host/system/HostRandom.h"
+#include "platform/KObjectList.h"
 #include "platform/KResourceArchive.h"
 #include "platform/KSystem.h"
 #include "platform/KThreadRunner.h"
@@ -26,34 +27,7 @@ constexpr uint32_t kScratchSize = 0xC00000;
 constexpr uint32_t kScratchStep = 0x100000;
 constexpr uint32_t kPlayingStatus = 0x1D;  // playing, looping, location
 
-struct SoundList {
-  KSound* head = nullptr;
-  KSound* tail = nullptr;
-  int count = 0;
-
-  void append(KSound* sound) {
-    sound->nextSound = nullptr;
-    sound->prevSound = tail;
-    if (tail)
-      tail->nextSound = sound;
-    else
-      head = sound;
-    tail = sound;
-    count++;
-  }
-  void unlink(KSound* sound) {
-    if (sound->prevSound)
-      sound->prevSound->nextSound = sound->nextSound;
-    else
-      head = sound->nextSound;
-    if (sound->nextSound)
-      sound->nextSound->prevSound = sound->prevSound;
-    else
-      tail = sound->prevSound;
-    sound->nextSound = sound->prevSound = nullptr;
-    count--;
-  }
-};
+using SoundList = KObjectList<KSound>;
 
 HostAudioDevice* g_device = nullptr;
 bool g_initialised = false;
@@ -609,7 +583,7 @@ void KSound::refillStream() {
 void refillPlayingStreams() {
   HostLockGuard hold(g_soundLock);
   for (KSound* sound = g_playingStreams.head; sound;) {
-    KSound* next = sound->nextSound;  // a stream that ends leaves the list
+    KSound* next = sound->next;  // a stream that ends leaves the list
     sound->refillStream();
     sound = next;
   }
@@ -706,7 +680,7 @@ void pauseAllSounds() {
   if (!g_initialised || g_allPaused || !g_device) return;
   HostLockGuard hold(g_soundLock);
   const auto pauseEach = [](SoundList& list) {
-    for (KSound* sound = list.head; sound; sound = sound->nextSound) {
+    for (KSound* sound = list.head; sound; sound = sound->next) {
       if (sound->paused || !sound->isSamplePlaying()) continue;
       sound->pausedByAll = 0;
       sound->setPaused(true);
@@ -723,7 +697,7 @@ void resumeAllSounds(bool pause) {
   HostLockGuard hold(g_soundLock);
   g_allPaused = false;
   for (SoundList* list : {&g_playingStreams, &g_idleSounds}) {
-    for (KSound* sound = list->head; sound; sound = sound->nextSound) {
+    for (KSound* sound = list->head; sound; sound = sound->next) {
       if (!sound->pausedByAll) continue;
       sound->setPaused(pause);
       sound->pausedByAll = 0;
@@ -743,7 +717,7 @@ void shutdownSound() {
       sound->playing = 0;
     }
   }
-  for (KSound* sound = g_idleSounds.head; sound; sound = sound->nextSound) sound->unload();
+  for (KSound* sound = g_idleSounds.head; sound; sound = sound->next) sound->unload();
   delete[] g_scratch;
   g_scratch = nullptr;
   g_scratchSize = 0;

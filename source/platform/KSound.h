@@ -64,8 +64,8 @@ class KSound final : public KSoundBase {
   void refillStream();
 
   // Process-wide lists: every sound is in the idle list or in the playing-streams list.
-  KSound* nextSound = nullptr;
-  KSound* prevSound = nullptr;
+  KSound* next = nullptr;
+  KSound* previous = nullptr;
 
   int chunkSize = K_SOUND_CHUNK_SIZE;
   OggVorbis_File* decoder = nullptr;
