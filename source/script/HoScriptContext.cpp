@@ -613,6 +613,7 @@ EValue* HoScriptContext::resolveProperty(EValueProperty* property, bool forWrite
     case EValueKind::Function: return object->asFunction()->getPropertyAddress(member, forWrite);
     case EValueKind::Task: return object->asTask()->getPropertyAddress(member, forWrite);
     case EValueKind::Signal: return object->asSignal()->getPropertyAddress(member, forWrite);
+    case EValueKind::Object: return object->asObject()->getProperty(member, forWrite);
     default: return nullptr;
   }
 }

@@ -2,12 +2,16 @@
 #pragma once
 
 #include "script/EValue.h"
+#include "script/HoScriptMembers.h"
 
 class HoScriptContext;
 
 class HoScriptObject {
  public:
   virtual ~HoScriptObject() = default;
+
+  // Storage of a named property (the name is interned); created when asked, else null when absent.
+  virtual EValue* getProperty(const char* name, bool create);
 
   void init(HoScriptContext* context, const char* internedName);
 
@@ -16,4 +20,5 @@ class HoScriptObject {
   EValue* ownValue = nullptr; // kind 19, referring to the object
   HoScriptContext* owner = nullptr;
   EValue ownValueCell;
+  HoScriptMembers properties;
 };

@@ -157,6 +157,27 @@ TEST_F(ValueTest, ScriptObjectsReadAndWriteThemselves) {
   EXPECT_EQ(std::string(anonymous->name).rfind("o_", 0), 0u);
 }
 
+TEST_F(ValueTest, ScriptObjectProperties) {
+  EValue score = value('v', "*bag.score");
+  ASSERT_EQ(score.kind, EValueKind::Property);
+  EXPECT_EQ(context->resolveValue(&score, false), nullptr);
+  EValue* cell = context->resolveValue(&score, true);
+  ASSERT_NE(cell, nullptr);
+  cell->setNumber(5.0f);
+  EXPECT_EQ(context->getObject("bag")->getProperty("score", false), cell);
+
+  EValue slot = value('v', "*bag.list[2]");
+  ASSERT_EQ(slot.kind, EValueKind::Indexing);
+  EXPECT_EQ(context->resolveValue(&slot, false), nullptr);
+  EValue* written = context->resolveValue(&slot, true);
+  ASSERT_NE(written, nullptr);
+  EValueArray* list = context->getObject("bag")->getProperty("list", false)->getArray();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->count, 3);
+  EXPECT_EQ((*list)[2], written);
+  EXPECT_EQ(context->resolveValue(&slot, false), written);
+}
+
 TEST_F(ValueTest, SceneObjectsOfTheOwnScene) {
   EValue task = value('e', "::@open_box");
   ASSERT_EQ(task.kind, EValueKind::SceneObject);
