@@ -15,12 +15,11 @@ namespace {
 struct CommandRegistry {
   std::shared_mutex lock;
   EArray<HoScriptCommandDescription*, 0> tables;
-  bool mainRegistered = false;
 };
 
 CommandRegistry& registry() {
-  static CommandRegistry* instance = new CommandRegistry();  // lives until process exit
-  return *instance;
+  static CommandRegistry instance;  // freed at process exit
+  return instance;
 }
 
 void computeSignatureLengths(HoScriptCommandDescription* table) {
@@ -28,35 +27,30 @@ void computeSignatureLengths(HoScriptCommandDescription* table) {
     row->signatureLength = static_cast<int32_t>(std::strlen(row->signature));
 }
 
-}  // namespace
-
-void registerCommandTable(HoScriptCommandDescription* table, int index) {
-  CommandRegistry& r = registry();
-  std::unique_lock guard(r.lock);
+// Inserts a table at `index` unless the registry holds it already; the caller holds the lock.
+void insertTable(CommandRegistry& r, HoScriptCommandDescription* table, int index) {
+  for (int i = 0; i < r.tables.count; i++)
+    if (r.tables[i] == table) return;
   computeSignatureLengths(table);
   if (index > r.tables.count) index = r.tables.count;
   r.tables.insertAt(index);
   r.tables[index] = table;
 }
 
-void registerMainCommandTable() {
+}  // namespace
+
+void registerCommandTable(HoScriptCommandDescription* table, int index) {
   CommandRegistry& r = registry();
-  {
-    std::unique_lock guard(r.lock);
-    if (r.mainRegistered) return;
-    r.mainRegistered = true;
-  }
-  registerCommandTable(g_mainCommandTable, 0);
+  std::unique_lock guard(r.lock);
+  insertTable(r, table, index);
 }
+
+void registerMainCommandTable() { registerCommandTable(g_mainCommandTable, 0); }
 
 void appendCommandTable(HoScriptCommandDescription* table) {
   CommandRegistry& r = registry();
-  {
-    std::shared_lock guard(r.lock);
-    for (int i = 0; i < r.tables.count; i++)
-      if (r.tables[i] == table) return;
-  }
-  registerCommandTable(table, 1 << 30);
+  std::unique_lock guard(r.lock);
+  insertTable(r, table, r.tables.count);
 }
 
 HoScriptCommandDescription* findCommandDescription(const char* name) {
