@@ -16,4 +16,9 @@ class HoScriptCommand {
 
   // Turns every parameter word into a value by its signature letter.
   void compile(HoScriptContext* context);
+
+  // Parameter p as a group, every member marked as changed; null when it is not a group.
+  ESceneGroup* argGroup(HoScriptContext* context, int p);
+  // Parameter p as a sound; for a sound with numbered variants, a variant other than the last one.
+  HoSound* argSound(HoScriptContext* context, int p);
 };

@@ -55,6 +55,8 @@ class HoScriptContext {
 
   // Loading and compiling.
   void loadScripts();
+  // loadScripts for the scene-tree walk, which reaches contexts through a member pointer.
+  void loadScriptsThunk() { loadScripts(); }
   void loadScriptFile(const char* path, HoScriptBlock* block, const char* displayName);
   void compileText(const char* text, HoScriptBlock* block, const char* displayName, bool prepend);
   bool parseBlock(EBlockTokenizer* tokenizer, HoScriptBlock* block, const char* displayName, bool nested,

@@ -187,6 +187,32 @@ TEST_F(CompilerTest, IncludesReadFilesAtTheirPlace) {
   EXPECT_EQ(context->includeFolders.count, 0);
 }
 
+TEST_F(CompilerTest, CommonScriptsFrameTheSceneScript) {
+  std::filesystem::path scripts = std::filesystem::path(dataPath()) / "data" / "scripts";
+  writeFile((scripts / "common_pre.script").string(), "task first ? {\n}\n");
+  writeFile((scripts / "common_post.script").string(), "task last ? {\n}\nfrobnicate\n");
+  context->loadScripts();
+  std::filesystem::remove(scripts / "common_pre.script");
+  std::filesystem::remove(scripts / "common_post.script");
+  ASSERT_EQ(context->topLevelBlock->commands.count, 2);
+  EXPECT_STREQ(command(0)->parameters[0].text, "first");
+  EXPECT_STREQ(command(1)->parameters[0].text, "last");
+  std::vector<std::string> expected = {"Error in script common_post, line 3: Unknown command"};
+  EXPECT_EQ(errors, expected);
+}
+
+TEST_F(CompilerTest, GroupAndSoundArgumentsNeedTheirKind) {
+  compile("init {\n sound 1 2\n group_add $e $g\n}\n");
+  HoScriptBlock* init = command(0)->parameters[0].asBlock();
+  HoScriptCommand* sound = init->commands[0];
+  HoScriptCommand* groupAdd = init->commands[1];
+  EXPECT_EQ(sound->argSound(context.get(), 0), nullptr);
+  EXPECT_EQ(sound->argSound(context.get(), 3), nullptr);  // left out
+  EXPECT_EQ(sound->argSound(context.get(), 7), nullptr);  // beyond the signature
+  EXPECT_EQ(groupAdd->argGroup(context.get(), 1), nullptr);
+  EXPECT_EQ(groupAdd->argGroup(context.get(), -1), nullptr);
+}
+
 TEST_F(CompilerTest, MissingFilesAreSkipped) {
   context->loadScriptFile("/nonexistent/none.script", context->topLevelBlock, "none");
   EXPECT_EQ(context->topLevelBlock->commands.count, 0);
