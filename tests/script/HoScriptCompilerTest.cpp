@@ -91,6 +91,25 @@ TEST_F(CompilerTest, LocalsLiveInTheirBlockFrame) {
   EXPECT_EQ(context->variables.find(HoApplication::intern("%i")), nullptr);
 }
 
+TEST_F(CompilerTest, PlainBlocksUseTheEnclosingFrame) {
+  compile("init {\n if 1 = 1 {\n  set %k 1\n }\n}\n");
+  EXPECT_TRUE(errors.empty());
+  HoScriptBlock* init = command(0)->parameters[0].asBlock();
+  HoScriptBlock* then = init->commands[0]->parameters[3].asBlock();
+  EXPECT_EQ(then->frame, nullptr);
+  EXPECT_EQ(then->commands[0]->parameters[0].asVariable(), init->frame->find(HoApplication::intern("%k")));
+}
+
+TEST_F(CompilerTest, TaskNamesAreScopedToTheirContext) {
+  compile("task open ? {\n}\n");
+  HoScriptContext other(nullptr, nullptr, context->state());
+  other.compileText("task open ? {\n}\n", other.topLevelBlock, "other", false);
+  other.compileScripts();
+  EXPECT_TRUE(errors.empty());
+  EXPECT_NE(other.getTask("open"), context->getTask("open"));
+  EXPECT_EQ(other.getTask("open")->state, kTaskDisabled);
+}
+
 TEST_F(CompilerTest, FunctionsAreDeclared) {
   compile("fun greet %who %times {\n print %who\n}\nfun show {\n}\nfun bad x {\n}\n");
   HoScriptFunction* greet = context->getFunction("greet");
