@@ -1,2 +1,22 @@
-// Program entry: builds the game object and runs it.
-int main() { return 0; }
+// Program entry: builds the game object and hands it the whole run. The command line is not read.
+#include <cstdlib>
+#include <ctime>
+
+#include "core/HoGame.h"
+
+namespace {
+
+int startGame() {
+  std::srand((unsigned)std::time(nullptr));
+  HoGame* game = new HoGame();
+  createStatePath();
+  game->run();
+  bool failed = game->openFailed;
+  delete game;
+  // A game whose window could not be opened ends with a failure status.
+  return failed ? 1 : 0;
+}
+
+}  // namespace
+
+int main() { return startGame(); }
