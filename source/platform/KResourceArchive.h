@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 #include "host/system/HostLock.h"
 
 class KResourceFile;
@@ -63,6 +64,18 @@ bool resourceNamesEqual(const char* a, const char* b, size_t length);
 // whose name and folder flag `nameAt` gives. False when the callback stopped the walk.
 bool listArchiveChildren(const char* prefix, size_t count, const char* (*nameAt)(const void*, size_t, bool*),
                          const void* entries, KResourceListCallback callback, void* user);
+
+// The same over a vector of entries with `name` and `isFolder` members.
+template <typename Entry>
+bool listArchiveChildren(const char* prefix, const std::vector<Entry>& entries, KResourceListCallback callback,
+                         void* user) {
+  auto nameAt = [](const void* list, size_t i, bool* isFolder) -> const char* {
+    const Entry& entry = (*(const std::vector<Entry>*)list)[i];
+    *isFolder = entry.isFolder;
+    return entry.name;
+  };
+  return listArchiveChildren(prefix, entries.size(), nameAt, &entries, callback, user);
+}
 
 // The lock around every archive lookup, back-end call and tar read.
 HostLock& resourceArchiveLock();

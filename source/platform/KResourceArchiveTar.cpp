@@ -146,12 +146,7 @@ const KResourceArchiveTar::Entry* KResourceArchiveTar::findEntry(const char* nam
 }
 
 bool KResourceArchiveTar::listEntries(const char* prefix, KResourceListCallback callback, void* user) {
-  auto nameAt = [](const void* list, size_t i, bool* isFolder) -> const char* {
-    const Entry& entry = (*(const std::vector<Entry>*)list)[i];
-    *isFolder = entry.isFolder;
-    return entry.name;
-  };
-  return listArchiveChildren(prefix, m_entries.size(), nameAt, &m_entries, callback, user);
+  return listArchiveChildren(prefix, m_entries, callback, user);
 }
 
 bool KResourceArchiveTar::queryEntry(const char* name, KResourceInfo* info) {

@@ -105,12 +105,7 @@ const KResourceArchiveZip::Entry* KResourceArchiveZip::findEntry(const char* nam
 }
 
 bool KResourceArchiveZip::listEntries(const char* prefix, KResourceListCallback callback, void* user) {
-  auto nameAt = [](const void* list, size_t i, bool* isFolder) -> const char* {
-    const Entry& entry = (*(const std::vector<Entry>*)list)[i];
-    *isFolder = entry.isFolder;
-    return entry.name;
-  };
-  return listArchiveChildren(prefix, m_entries.size(), nameAt, &m_entries, callback, user);
+  return listArchiveChildren(prefix, m_entries, callback, user);
 }
 
 bool KResourceArchiveZip::queryEntry(const char* name, KResourceInfo* info) {

@@ -6,12 +6,7 @@
 #include "platform/KSystem.h"
 
 int KResourceFileTar::seekTo(int whence, int64_t offset) {
-  if (whence == 1)
-    m_position += offset;
-  else if (whence == 2)
-    m_position = (int64_t)m_size + offset;
-  else
-    m_position = offset;
+  m_position = seekTarget(whence, offset, m_position, m_size);
   return K_RES_OK;
 }
 
@@ -22,16 +17,10 @@ int KResourceFileTar::position(int64_t* out) {
 
 int KResourceFileTar::readBytes(void* buffer, uint32_t length) {
   if (!m_archive) return K_RES_NOT_SUPPORTED;
-  uint8_t* out = (uint8_t*)buffer;
-  uint32_t left = length;
-  int64_t at = m_position;
-  if (at < 0) {
-    uint32_t zeros = (uint32_t)(-at < (int64_t)left ? -at : left);
-    memset(out, 0, zeros);
-    out += zeros;
-    left -= zeros;
-    at += zeros;
-  }
+  uint32_t zeros = zerosBeforeStart(m_position, buffer, length);
+  uint8_t* out = (uint8_t*)buffer + zeros;
+  uint32_t left = length - zeros;
+  int64_t at = m_position + zeros;
   uint32_t wanted = 0;
   if (at < (int64_t)m_size) wanted = (uint32_t)((int64_t)m_size - at < (int64_t)left ? (int64_t)m_size - at : left);
   size_t got = 0;

@@ -7,12 +7,7 @@
 KResourceFileZip::~KResourceFileZip() { delete[] m_data; }
 
 int KResourceFileZip::seekTo(int whence, int64_t offset) {
-  if (whence == 1)
-    m_position += offset;
-  else if (whence == 2)
-    m_position = (int64_t)m_size + offset;
-  else
-    m_position = offset;
+  m_position = seekTarget(whence, offset, m_position, m_size);
   return K_RES_OK;
 }
 
@@ -22,16 +17,11 @@ int KResourceFileZip::position(int64_t* out) {
 }
 
 int KResourceFileZip::readBytes(void* buffer, uint32_t length) {
-  uint8_t* out = (uint8_t*)buffer;
-  uint32_t left = length;
-  if (m_position < 0) {
-    uint32_t zeros = (uint32_t)(-m_position < (int64_t)left ? -m_position : left);
-    memset(out, 0, zeros);
-    out += zeros;
-    left -= zeros;
-    m_position += zeros;
-    if (left == 0) return K_RES_OK;
-  }
+  uint32_t zeros = zerosBeforeStart(m_position, buffer, length);
+  uint8_t* out = (uint8_t*)buffer + zeros;
+  uint32_t left = length - zeros;
+  m_position += zeros;
+  if (length > 0 && left == 0) return K_RES_OK;
   if (m_position >= (int64_t)m_size) {
     memset(out, 0, left);
     m_position += left;

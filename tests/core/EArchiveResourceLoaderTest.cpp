@@ -9,16 +9,10 @@
 #include "platform/KResourceArchive.h"
 #include "platform/KResourceArchiveZipWriter.h"
 #include "platform/KSystem.h"
+#include "support/LogText.h"
 #include "support/TempFolder.h"
 
 namespace {
-
-std::string logText() {
-  int fill = logBufferText(nullptr, 0);
-  std::string text((size_t)fill + 1, '\0');
-  text.resize((size_t)logBufferText(text.data(), fill + 1));
-  return text;
-}
 
 std::string readResource(const char* path) {
   char* data = nullptr;

@@ -6,17 +6,11 @@
 
 #include "platform/KPixelImage.h"
 #include "platform/KSystem.h"
+#include "support/LogText.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-std::string logText() {
-  int fill = logBufferText(nullptr, 0);
-  std::string text((size_t)fill + 1, '\0');
-  text.resize((size_t)logBufferText(text.data(), fill + 1));
-  return text;
-}
 
 void put16(Bytes& b, size_t at, uint32_t v) { b[at] = (unsigned char)v, b[at + 1] = (unsigned char)(v >> 8); }
 void put32(Bytes& b, size_t at, uint32_t v) { put16(b, at, v), put16(b, at + 2, v >> 16); }

@@ -7,17 +7,11 @@
 
 #include "platform/KPixelImage.h"
 #include "platform/KSystem.h"
+#include "support/LogText.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-std::string logText() {
-  int fill = logBufferText(nullptr, 0);
-  std::string text((size_t)fill + 1, '\0');
-  text.resize((size_t)logBufferText(text.data(), fill + 1));
-  return text;
-}
 
 // LZW image data as GIF writers produce it: minimum code size, then sub-blocks of at most 255 bytes.
 Bytes lzwData(const Bytes& indices, int minimumSize) {

@@ -5,17 +5,11 @@
 
 #include "platform/KPixelImage.h"
 #include "platform/KSystem.h"
+#include "support/LogText.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-std::string logText() {
-  int fill = logBufferText(nullptr, 0);
-  std::string text((size_t)fill + 1, '\0');
-  text.resize((size_t)logBufferText(text.data(), fill + 1));
-  return text;
-}
 
 void put32(Bytes& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; i++) b[at + i] = (unsigned char)(v >> (8 * i));

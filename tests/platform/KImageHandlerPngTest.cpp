@@ -10,17 +10,11 @@
 
 #include "platform/KPixelImage.h"
 #include "platform/KSystem.h"
+#include "support/LogText.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-std::string logText() {
-  int fill = logBufferText(nullptr, 0);
-  std::string text((size_t)fill + 1, '\0');
-  text.resize((size_t)logBufferText(text.data(), fill + 1));
-  return text;
-}
 
 struct PngSpec {
   int width = 2, height = 2, colourType = PNG_COLOR_TYPE_RGB, depth = 8;

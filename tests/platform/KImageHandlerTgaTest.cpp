@@ -5,17 +5,11 @@
 
 #include "platform/KPixelImage.h"
 #include "platform/KSystem.h"
+#include "support/LogText.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-std::string logText() {
-  int fill = logBufferText(nullptr, 0);
-  std::string text((size_t)fill + 1, '\0');
-  text.resize((size_t)logBufferText(text.data(), fill + 1));
-  return text;
-}
 
 Bytes makeTga(int imageType, int width, int height, int depth, int descriptor, const Bytes& data,
               const Bytes& colourMap = {}, int idLength = 0) {
