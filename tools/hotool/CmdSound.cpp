@@ -61,6 +61,9 @@ int play(const std::vector<std::string>& args) {
     shutdownSound();
     return 0;
   }
+  // Metered from the start: a capture driver never races ahead writing silence while the file loads.
+  HostAudioDevice* device = soundDevice();
+  device->setMetered(true);
   const bool loaded = stream ? sound->openStreamFile(path.c_str()) : openSampleFile(sound, path.c_str(), false);
   if (!loaded) {
     fprintf(stderr, "hotool sound: cannot load '%s'%s\n", path.c_str(), stream ? " as an Ogg Vorbis stream" : "");
@@ -79,9 +82,7 @@ int play(const std::vector<std::string>& args) {
     length = ov_time_total(sound->decoder, -1);
   if (seconds < 0) seconds = length >= 0 ? length : 1e9;
 
-  HostAudioDevice* device = soundDevice();
   const int period = device->mixer().periodFrames();
-  device->setMetered(true);
   const int64_t base = device->framesOutput();
   if (stream)
     sound->startStream(false, false);
@@ -94,7 +95,7 @@ int play(const std::vector<std::string>& args) {
   while (played < target && sound->isSamplePlaying()) {
     const int64_t step = std::min<int64_t>(period, target - played);
     device->grantFrames(step);
-    if (!device->waitForFrames(base + played + step, 10000)) {
+    if (!device->waitForFrames(base + played + step, 30000)) {
       ok = false;
       break;
     }
@@ -108,7 +109,6 @@ int play(const std::vector<std::string>& args) {
     sound->haltStream();
   else
     sound->haltSample();
-  device->setMetered(false);
   delete sound;
   shutdownSound();
   if (!ok) {
