@@ -55,39 +55,45 @@ bool virtualKeyHeld(uint32_t virtualKey) {
   return host && host->virtualKeyDown(virtualKey);
 }
 
+namespace {
+
+// Keyboard mode: the held arrow keys move one coordinate of the virtual cursor, kept within 10 .. high.
+int keyboardAxis(int32_t& value, uint32_t lessKey, uint32_t moreKey, int high) {
+  int step = static_cast<int>(g_input.cursorSpeed);
+  if (virtualKeyHeld(lessKey)) value -= step;
+  else if (virtualKeyHeld(moreKey)) value += step;
+  if (value > high) value = high;
+  if (value < 10) value = 10;
+  return value;
+}
+
+// Mouse mode: a client coordinate (the emulated one under touch emulation) in game units, truncated.
+int mouseAxis(int client, int emulated, int offset, float scale) {
+  if (g_input.touchEmulation) client = emulated;
+  return static_cast<int>(static_cast<float>(client - offset) * scale);
+}
+
+}  // namespace
+
 int mouseX() {
   if (!g_input.window) return 0;
-  if (g_input.mouseMode) {
-    int x, y;
-    clientPointer(&x, &y);
-    if (g_input.touchEmulation) x = g_input.emulatedX;
-    return static_cast<int>(static_cast<float>(x - g_input.offsetX) * g_input.scaleX);
-  }
-  int step = static_cast<int>(g_input.cursorSpeed);
-  if (virtualKeyHeld(HW_VK_LEFT)) g_input.virtualX -= step;
-  else if (virtualKeyHeld(HW_VK_RIGHT)) g_input.virtualX += step;
-  int high = g_input.window->gameWidth() - 10;
-  if (g_input.virtualX > high) g_input.virtualX = high;
-  if (g_input.virtualX < 10) g_input.virtualX = 10;
-  return g_input.virtualX;
+  if (!g_input.mouseMode)
+    return keyboardAxis(g_input.virtualX, HW_VK_LEFT, HW_VK_RIGHT, g_input.window->gameWidth() - 10);
+  int x, y;
+  clientPointer(&x, &y);
+  return mouseAxis(x, g_input.emulatedX, g_input.offsetX, g_input.scaleX);
 }
 
 int mouseY() {
   if (!g_input.window) return 0;
-  if (g_input.mouseMode) {
-    int x, y;
-    clientPointer(&x, &y);
-    if (g_input.touchEmulation) y = g_input.emulatedY;
-    return static_cast<int>(static_cast<float>(y - g_input.offsetY) * g_input.scaleY);
+  if (!g_input.mouseMode) {
+    keyboardAxis(g_input.virtualY, HW_VK_UP, HW_VK_DOWN, g_input.window->gameHeight() - 10);
+    warpPointer(g_input.virtualX, g_input.virtualY);
+    return g_input.virtualY;
   }
-  int step = static_cast<int>(g_input.cursorSpeed);
-  if (virtualKeyHeld(HW_VK_UP)) g_input.virtualY -= step;
-  else if (virtualKeyHeld(HW_VK_DOWN)) g_input.virtualY += step;
-  int high = g_input.window->gameHeight() - 10;
-  if (g_input.virtualY > high) g_input.virtualY = high;
-  if (g_input.virtualY < 10) g_input.virtualY = 10;
-  warpPointer(g_input.virtualX, g_input.virtualY);
-  return g_input.virtualY;
+  int x, y;
+  clientPointer(&x, &y);
+  return mouseAxis(y, g_input.emulatedY, g_input.offsetY, g_input.scaleY);
 }
 
 bool mouseButtonDown() {

@@ -182,6 +182,9 @@ class KWindowD3D9 : public KWindow {
   void rebuildGraphicsResources(bool fromFlip);
   void clearBatchFrameCounters();
   void finishModeChange(int pointerX, int pointerY);
+  void windowedLayout();
+  void resetToBackBuffer(int backWidth, int backHeight, bool fromToggle, int pointerX, int pointerY);
+  void restoreViewViewport();
   void pushLocal(const KMatrix& local);
   void deliver(KWindowEvent* event);
   void sendSimpleEvent(int type, int x, int y, uint32_t button);

@@ -172,6 +172,24 @@ void KWindowD3D9::resetDeviceSequence(bool fromToggle) {
   rebuildGraphicsResources(false);
 }
 
+// A window shows the view at 0,0, unscaled and without bars.
+void KWindowD3D9::windowedLayout() {
+  viewX = viewY = 0;
+  barsActive = 0;
+  sideBars = 0;
+  viewScale = 1.0f;
+}
+
+// Present parameters for a back buffer of bw x bh in the current mode, the device reset, and what follows it.
+void KWindowD3D9::resetToBackBuffer(int bw, int bh, bool fromToggle, int pointerX, int pointerY) {
+  presentParameters.backBufferWidth = static_cast<uint32_t>(bw);
+  presentParameters.backBufferHeight = static_cast<uint32_t>(bh);
+  presentParameters.windowed = !fullScreen;
+  presentationRule();
+  resetDeviceSequence(fromToggle);
+  finishModeChange(pointerX, pointerY);
+}
+
 // Pointer mapping, pointer position and visibility, timing and scene after a mode or size change.
 void KWindowD3D9::finishModeChange(int pointerX, int pointerY) {
   if (!(fullScreen && barsActive))
@@ -222,17 +240,9 @@ bool KWindowD3D9::toggleFullScreen(bool toFullScreen, int) {
       fitToDesktop(desktop.width, desktop.height, &bw, &bh);
     }
   } else {
-    viewX = viewY = 0;
-    barsActive = 0;
-    sideBars = 0;
-    viewScale = 1.0f;
+    windowedLayout();
   }
-  presentParameters.backBufferWidth = static_cast<uint32_t>(bw);
-  presentParameters.backBufferHeight = static_cast<uint32_t>(bh);
-  presentParameters.windowed = !fullScreen;
-  presentationRule();
-  resetDeviceSequence(true);
-  finishModeChange(px, py);
+  resetToBackBuffer(bw, bh, true, px, py);
   return true;
 }
 
@@ -250,16 +260,8 @@ bool KWindowD3D9::changeGameSize(int width, int height) {
   } else {
     viewWidth_ = width;
     viewHeight_ = height;
-    viewX = viewY = 0;
-    barsActive = 0;
-    sideBars = 0;
-    viewScale = 1.0f;
+    windowedLayout();
   }
-  presentParameters.backBufferWidth = static_cast<uint32_t>(bw);
-  presentParameters.backBufferHeight = static_cast<uint32_t>(bh);
-  presentParameters.windowed = !fullScreen;
-  presentationRule();
-  resetDeviceSequence(false);
-  finishModeChange(px, py);
+  resetToBackBuffer(bw, bh, false, px, py);
   return true;
 }

@@ -30,10 +30,17 @@ void hideSystemPointer() {
   while (count >= 0) count = hostShowPointer(false);
 }
 
-void setGestureWords(KWindowEvent* event) {
+// Turns an event at its position into a gesture event of a phase.
+void toGesture(KWindowEvent* event, uint32_t phase, int previousX, int previousY) {
+  event->type = KEV_DRAG_GESTURE;
+  event->gesturePhase = phase;
   event->gestureWord1 = 1;
   event->gestureWord2 = 0;
   event->gestureWord3 = 1;
+  event->gestureX = event->x;
+  event->gestureY = event->y;
+  event->previousX = previousX;
+  event->previousY = previousY;
 }
 
 }  // namespace
@@ -229,12 +236,7 @@ void KWindowD3D9::gestureBeforeDispatch(KWindowEvent* event, KWindowEventCallbac
       sendSimpleEvent(KEV_POINTER_MOVE, -1000, -1000, 1);
     }
     int x = event->x, y = event->y;
-    event->type = KEV_DRAG_GESTURE;
-    event->gesturePhase = 0;
-    setGestureWords(event);
-    event->gestureX = x;
-    event->gestureY = y;
-    event->previousX = event->previousY = -1;
+    toGesture(event, 0, -1, -1);
     event->x = event->y = 0;
     gesture.active = true;
     gesture.lastX = x;
@@ -258,29 +260,15 @@ void KWindowD3D9::gestureBeforeDispatch(KWindowEvent* event, KWindowEventCallbac
     return;
   }
   if (event->type == KEV_POINTER_MOVE && gesture.active) {
-    int x = event->x, y = event->y;
-    event->type = KEV_DRAG_GESTURE;
-    event->gesturePhase = 1;
-    setGestureWords(event);
-    event->gestureX = x;
-    event->gestureY = y;
-    event->previousX = gesture.lastX;
-    event->previousY = gesture.lastY;
+    toGesture(event, 1, gesture.lastX, gesture.lastY);
+    gesture.lastX = event->gestureX;
+    gesture.lastY = event->gestureY;
     event->x = event->y = 0;
-    gesture.lastX = x;
-    gesture.lastY = y;
     return;
   }
   bool release = event->type == KEV_BUTTON_UP;
   if ((release && event->button == 1 && gesture.active) || (event->type == KEV_DEACTIVATED && gesture.active)) {
-    int x = event->x, y = event->y;
-    event->type = KEV_DRAG_GESTURE;
-    event->gesturePhase = 2;
-    setGestureWords(event);
-    event->gestureX = x;
-    event->gestureY = y;
-    event->previousX = gesture.lastX;
-    event->previousY = gesture.lastY;
+    toGesture(event, 2, gesture.lastX, gesture.lastY);
     gesture.active = false;
     gesture.lastX = gesture.lastY = -1;
     return;

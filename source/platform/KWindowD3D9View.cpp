@@ -17,6 +17,17 @@ void KWindowD3D9::setDeviceView(const KMatrix& view) {
   if (device) device->setTransform(HD_TS_VIEW, &view.m[0][0]);
 }
 
+// The viewport of the view rectangle (at 0,0 while drawing into a render target), outside any open scene.
+void KWindowD3D9::restoreViewViewport() {
+  if (!device) return;
+  if (inScene) device->endScene();
+  HostViewport vp{renderTargetMode ? 0u : static_cast<uint32_t>(viewX),
+                  renderTargetMode ? 0u : static_cast<uint32_t>(viewY), static_cast<uint32_t>(viewWidth_),
+                  static_cast<uint32_t>(viewHeight_), 0.0f, 1.0f};
+  device->setViewport(&vp);
+  if (inScene) device->beginScene();
+}
+
 void KWindowD3D9::setClearColour(float r, float g, float b, float a) { clearColour = packColour(r, g, b, a); }
 
 // The translation that centres the projected area on the game area (zero outside render targets).
@@ -31,14 +42,7 @@ static KMatrix gameOrigin(const KWindowD3D9& w) {
 
 void KWindowD3D9::setView(float offsetX, float offsetY, float degrees, float zoom, bool clear) {
   if (clipActive) {
-    if (device) {
-      if (inScene) device->endScene();
-      HostViewport vp{renderTargetMode ? 0u : static_cast<uint32_t>(viewX),
-                      renderTargetMode ? 0u : static_cast<uint32_t>(viewY), static_cast<uint32_t>(viewWidth_),
-                      static_cast<uint32_t>(viewHeight_), 0.0f, 1.0f};
-      device->setViewport(&vp);
-      if (inScene) device->beginScene();
-    }
+    restoreViewViewport();
     clipActive = 0;
   }
   KMatrix projection = matrixOrthoLH(projWidth, projHeight, 0.0f, 1.0f);
@@ -72,12 +76,7 @@ void KWindowD3D9::setClipRegion(bool enable, float left, float top, float right,
   if (resetting) return;
   if (!enable) {
     if (clipActive && device) {
-      if (inScene) device->endScene();
-      HostViewport vp{renderTargetMode ? 0u : static_cast<uint32_t>(viewX),
-                      renderTargetMode ? 0u : static_cast<uint32_t>(viewY), static_cast<uint32_t>(viewWidth_),
-                      static_cast<uint32_t>(viewHeight_), 0.0f, 1.0f};
-      device->setViewport(&vp);
-      if (inScene) device->beginScene();
+      restoreViewViewport();
       KMatrix projection = matrixOrthoLH(projWidth, projHeight, 0.0f, 1.0f);
       KMatrix view = matrixMultiply(storedView, centring(*this));
       device->setTransform(HD_TS_PROJECTION, &projection.m[0][0]);
