@@ -107,6 +107,9 @@ class SplashGame : public ::testing::Test {
     std::filesystem::create_directories(temp / "data");
     setDataPath((temp / "data").c_str());
     HoSplashSequence::rewind();
+    HostAutomation automation;
+    automation.fixedFrameMs = 10;  // presents without the frame-rate limit's sleep
+    hostSetAutomation(automation);
   }
   void open(const std::string& gameBody, const std::string& options) {
     writeFile(temp / "data/game.xml", "<Game><WideScreen>0</WideScreen>" + gameBody + "</Game>");
@@ -117,19 +120,20 @@ class SplashGame : public ::testing::Test {
     ASSERT_NE(game->window, nullptr);
   }
   void TearDown() override {
+    hostSetAutomation(HostAutomation());
     if (game) {
       game->shutdown();
       delete game;
     }
   }
-  // Runs frames of 10 ms until the sequence has passed its last image; the total frame time.
+  // Runs frames of 40 ms until the sequence has passed its last image; the total frame time.
   double playThrough(HoSplashSequence* splash) {
-    game->lastFrameTime = 10;
+    game->lastFrameTime = 40;
     double total = 0;
     while (!(HoSplashSequence::imageIndex() == HoSplashSequence::kImageCount && splash->timer >= 4000)) {
       splash->update();
       game->window->flipBackBuffer(false);
-      total += 10;
+      total += 40;
       if (total > 100000) break;
     }
     return total;
