@@ -1,5 +1,342 @@
 #include "core/HoApplication.h"
 
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "core/ENotificationCenter.h"
+#include "core/HoAtlasTexture.h"
+#include "core/HoConfiguration.h"
+#include "core/HoFont.h"
+#include "core/HoGame.h"
+#include "core/HoResourceManager.h"
+#include "core/HoSound.h"
 #include "core/HoStringTable.h"
+#include "game/HoContent.h"
+#include "host/window/HostWindow.h"
+#include "platform/KBatch.h"
+#include "platform/KInput.h"
+#include "platform/KSound.h"
+#include "platform/KSystem.h"
+#include "platform/KTextEncoding.h"
+#include "platform/KWindow.h"
+#include "script/HoScriptCommandDescription.h"
+#include "script/HoScriptContext.h"
+#include "script/HoScriptSignal.h"
+#include "script/HoScriptVariable.h"
+#include "SceneObjects/HoScene.h"
+
+namespace {
+
+std::atomic<HoApplication*> g_application{nullptr};
+char g_startSceneName[260];
+
+int configurationInteger(HoConfiguration* configuration, const char* key, int fallback) {
+  const HoConfigurationValue* value = configuration ? configuration->find(key) : nullptr;
+  return value ? value->integer : fallback;
+}
+
+KWindow* gameWindow(HoGame* game) { return game ? game->window : nullptr; }
+
+// Raises a signal of the script of the content's active scene.
+void raiseInActiveScene(HoContent* content, const char* signalName) {
+  HoScene* scene = content ? content->getActiveScene() : nullptr;
+  HoScriptContext* script = scene ? scene->getScriptContext() : nullptr;
+  if (!script) return;
+  if (HoScriptSignal* signal = script->getSignal(HoApplication::intern(signalName))) signal->raised = 1;
+}
+
+}  // namespace
+
+HoApplication::HoApplication(HoGame* owner) : game(owner) {
+  // Built-in names first, so that keys interned by the configurations below never shadow them.
+  HoStringTable::active()->registerNames();
+  contents.setGrowBy(10);
+  generatedContents.setGrowBy(10);
+  g_application.store(this, std::memory_order_release);
+  resourceManager = new HoResourceManager(this);
+  gameConfig = resourceManager->getConfiguration("data/game.cfg", true);
+  linksConfig = resourceManager->getConfiguration("links.cfg", true);
+  std::snprintf(language, sizeof language, "%s", "English");
+  setTextCharacterSet(configurationInteger(gameConfig, "localization.charset", 0));
+  static const char* const kColourNames[4] = {"normal", "complex", "hidden", "subzone"};
+  static const char kChannels[3] = {'r', 'g', 'b'};
+  for (int c = 0; c < 4; c++)
+    for (int k = 0; k < 3; k++) {
+      char key[64];
+      std::snprintf(key, sizeof key, "ho.color.%s_%c", kColourNames[c], kChannels[k]);
+      hoColours[c * 3 + k] = static_cast<float>(configurationInteger(gameConfig, key, 255)) * (1.0f / 255.0f);
+    }
+  applicationLock = new HostLock();
+  adsPosition = configurationInteger(gameConfig, "ios.zqj.ads.position", -1);
+}
+
+HoApplication::~HoApplication() {
+  if (contentThread) {
+    contentThread->join();
+    delete contentThread;
+    contentThread = nullptr;
+  }
+  delete applicationLock;
+  applicationLock = nullptr;
+  delete[] localizationText;
+  localizationText = nullptr;
+  ready = 0;
+  closing = 1;
+  contents.deleteAll();
+  // A content built but never swapped in goes too.
+  HoContent* waiting = loadedContent.exchange(nullptr, std::memory_order_acquire);
+  if (waiting && waiting != currentContent && waiting != pushedContent) delete waiting;
+  if (pushedContent && pushedContent != currentContent) delete pushedContent;
+  pushedContent = nullptr;
+  delete currentContent;
+  currentContent = nullptr;
+  generatedContents.deleteAll();
+  fonts.freeStorage();
+  delete resourceManager;
+  resourceManager = nullptr;
+  delete batch;
+  batch = nullptr;
+  deleteAtlases();
+  shutdownSound();
+  if (game) game->freeBuffers();
+  ENotificationCenter::destroyInstance();
+  g_application.store(nullptr, std::memory_order_release);
+  glyphSets.freeStorage();
+  localization.freeStorage();
+  localizationPool.reset();
+  transformStack.freeStorage();
+}
+
+HoApplication* HoApplication::instance() { return g_application.load(std::memory_order_acquire); }
 
 const char* HoApplication::intern(const char* text) { return HoStringTable::active()->intern(text); }
+
+HoConfiguration* HoApplication::gameConfiguration() {
+  HoApplication* app = instance();
+  return app ? app->gameConfig : nullptr;
+}
+
+char* HoApplication::startSceneName() { return g_startSceneName; }
+
+void HoApplication::initialize() {
+  HoStringTable::active()->registerNames();
+  registerMainCommandTable();
+  loadGlyphSets();
+  readAtlasSettings();
+  generateFonts();
+  for (const char* key : {"hud.inventory.font", "hud.tooltip.font", "hud.ho.inventory_font",
+                          "hud.ho_riddle.inventory_font"})
+    useFont(configurationInteger(gameConfig, key, 0), true);
+  loadLocalization();
+  createBatch();
+  texturesConfiguration = resourceManager->getConfiguration("data/textures.cfg", true);
+  hoverConfiguration = resourceManager->getConfiguration("data/hover.cfg", true);
+  systemScenesConfiguration = resourceManager->getConfiguration("data/systemScenes.cfg", true);
+  missingSoundsConfiguration = resourceManager->getConfiguration("data/missing_sounds.cfg", true);
+  contentConfiguration = resourceManager->getConfiguration("data/content.cfg", true);
+  for (int i = 0; i < contentConfiguration->values.count; i++) {
+    const HoConfigurationValue* value = contentConfiguration->values.data[i];
+    contents.add(new EContentInfo{value->key, intern(value->getText())});
+  }
+  if (contents.count == 0) {
+    logMessage("Loading error: No content to load");
+    const bool hidden = g_input.pointerHidden;
+    if (hidden) revealPointer();
+    if (KWindow* window = gameWindow(game)) window->leaveFullScreenBriefly();
+    showWarningBox("Loading error.", "No content to load");
+    if (hidden) concealPointer();
+    quit = 1;
+    g_startSceneName[0] = 0;
+    return;
+  }
+  if (atlasesOn) loadAtlases();
+  createMainContent();
+  if (KWindow* window = gameWindow(game)) window->resetFrameTiming();
+  if (game) game->tickAccumulator = 0;
+}
+
+void HoApplication::createMainContent() {
+  const EContentInfo* entry = contents.find(intern("main"));
+  if (!entry) return;
+  HoContent* content = new HoContent(this, entry->path, entry->name);
+  content->load();
+  const char* start = g_startSceneName[0] ? HoStringTable::active()->lookup(g_startSceneName) : nullptr;
+  content->gotoScene(start ? content->findScene(start) : nullptr, nullptr);
+  content->forceOneTick = true;
+  currentContent = content;
+}
+
+void HoApplication::frame() {
+  if (!currentContent) return;
+  HostLockGuard guard(*applicationLock);
+  if (loadedContent.load(std::memory_order_acquire) && currentContent->transitionState == 2) {
+    HoContent* next = loadedContent.exchange(nullptr, std::memory_order_acquire);
+    next->transitionState = 2;
+    if (currentContent != pushedContent) delete currentContent;
+    currentContent = next;
+    if (next->name == intern("se")) ENotificationCenter::instance()->postNotificationName("data_se_content_loaded");
+  }
+  if (loading.load(std::memory_order_acquire)) {
+    HoScene* scene = currentContent->getActiveScene();
+    HoScriptContext* script = scene ? scene->getScriptContext() : nullptr;
+    HoScriptVariable* variable = script ? script->getVariable(intern("#e_content_loading_percentage")) : nullptr;
+    if (variable && variable->value) variable->value->setNumber(loadingPercentage);
+  }
+  if (active) {
+    currentContent->render();
+    if (active) {
+      pollKeyboard();
+      currentContent->update();
+    }
+  }
+}
+
+bool contentChangeBusy(HoApplication* app) {
+  return (app->contentThread && app->contentThread->isRunning()) ||
+         app->loadedContent.load(std::memory_order_acquire) != nullptr;
+}
+
+void HoApplication::startContentChange(const char* contentName) {
+  // One build at a time: a request while a content is being built or waits to be swapped in is refused.
+  if (contentChangeBusy(this)) {
+    logMessage("Warning: content change to \"%s\" refused while another content is loading", contentName);
+    return;
+  }
+  if (currentContent && configurationInteger(gameConfig, "scenes.transition.on_content_change", 0) == 1) {
+    currentContent->transitionState = 4;
+    currentContent->transitionValue = 1.0f;
+  }
+  if (!contentThread) contentThread = new KThreadRunner();
+  contentThread->start(&HoApplication::contentChangeThread, const_cast<char*>(intern(contentName)));
+}
+
+void HoApplication::contentChangeThread(void* user, int) {
+  HoApplication* app = instance();
+  if (!app) return;
+  const char* contentName = intern(static_cast<const char*>(user));
+  const EContentInfo* entry = app->contents.find(contentName);
+  if (!entry) entry = app->generatedContents.find(contentName);
+  if (!entry) {
+    char text[400];
+    std::snprintf(text, sizeof text, "ERROR: The requested content \"%s\" does not exist!", contentName);
+    app->reportError(text);
+    return;
+  }
+  if (!app->currentContent) return;
+  if (contentName == app->currentContent->name) {
+    app->postContentLoaded();
+    return;
+  }
+  if (app->pushedContent && contentName == app->pushedContent->name) {
+    HoContent* pushed = app->pushedContent;
+    app->postContentLoaded();
+    pushed->loadProfilesList();
+    if (pushed->musicSound) pushed->musicSound->play(app, pushed->musicSound->baseVolume(), false, false);
+    HostLockGuard guard(*app->applicationLock);
+    app->pushedContent = nullptr;
+    app->loadedContent.store(pushed, std::memory_order_release);
+    return;
+  }
+  app->loading.store(1, std::memory_order_release);
+  HoContent* content = new HoContent(app, entry->path, entry->name);
+  content->load();
+  app->postContentLoaded();
+  app->loadedContent.store(content, std::memory_order_release);
+  app->loading.store(0, std::memory_order_release);
+}
+
+void HoApplication::postContentLoaded() {
+  // The main thread runs the same script: raised under the application lock.
+  HostLockGuard guard(*applicationLock);
+  raiseInActiveScene(currentContent, "content_loaded");
+}
+
+void HoApplication::pushContent(const char* contentName) {
+  const char* key = intern(contentName);
+  if (!contentExists(key) || contentChangeBusy(this)) return;
+  pushedContent = currentContent;
+  startContentChange(key);
+}
+
+bool HoApplication::contentExists(const char* contentName) {
+  const char* key = intern(contentName);
+  if (contents.find(key) || generatedContents.find(key)) return true;
+  char text[400];
+  std::snprintf(text, sizeof text, "ERROR: The requested content \"%s\" does not exist!", key ? key : "");
+  reportError(text);
+  return false;
+}
+
+void HoApplication::addGeneratedContent(const char* contentName, const char* contentPath) {
+  generatedContents.add(new EContentInfo{intern(contentName), intern(contentPath)});
+}
+
+void HoApplication::pollKeyboard() {
+  for (int i = 0; i < KEY_COUNT; i++) {
+    const int32_t virtualKey = keyTable[i];
+    // Num lock and scroll lock report their key state: the host keeps no toggle state.
+    const bool down = virtualKey >= 0 && virtualKeyHeld(static_cast<uint32_t>(virtualKey));
+    keysDown[i] = down ? 1 : 0;
+    if (down && !keysPrevious[i]) keysPrevious[i] = keysPressed[i] = 1;
+  }
+  HostWindow* host = g_input.window ? static_cast<HostWindow*>(g_input.window->windowHandle()) : nullptr;
+  bool primary, secondary = false;
+  if (g_input.touchEmulation) {
+    primary = g_input.emulatedButton;
+  } else if (!g_input.mouseMode) {
+    primary = virtualKeyHeld(HW_VK_RETURN);
+  } else {
+    primary = host && host->mouseButtonDown(1);
+  }
+  if (!g_input.touchEmulation) secondary = host && host->mouseButtonDown(2);
+  buttonsDown[0] = (primary || g_input.latchedLeft) ? 1 : 0;
+  buttonsDown[1] = (secondary || g_input.latchedRight) ? 1 : 0;
+  wheel = g_input.touchEmulation ? 0 : static_cast<int16_t>(g_input.wheelDelta);
+  g_input.wheelDelta = 0;
+  for (int b = 0; b < 2; b++)
+    if (buttonsDown[b] && !buttonsPrevious[b]) buttonsPrevious[b] = buttonsPressed[b] = 1;
+}
+
+void HoApplication::applyDisplaySettings() {
+  KWindow* window = gameWindow(game);
+  if (!game || !window) {
+    if (resourceManager) resourceManager->applyVolumes();
+    return;
+  }
+  const uint32_t returnKey = static_cast<uint32_t>(keyTable[KEY_RETURN]);
+  if (virtualKeyHeld(static_cast<uint32_t>(keyTable[KEY_ALT])) && virtualKeyHeld(returnKey)) {
+    while (virtualKeyHeld(returnKey) && !window->quitRequested()) {
+      std::this_thread::yield();
+      window->pumpMessages();
+    }
+    game->options[HO_OPTION_FULLSCREEN].setNumber(game->optionInteger(HO_OPTION_FULLSCREEN) == 0 ? 1.0f : 0.0f);
+  }
+  game->checkFullscreenMode();
+  const uint8_t wanted = game->optionInteger(HO_OPTION_FULLSCREEN) != 0 ? 1 : 0;
+  if (wanted != windowFullScreen) {
+    if (window->toggleFullScreen(wanted != 0, 0)) windowFullScreen = wanted;
+    else game->options[HO_OPTION_FULLSCREEN].setNumber(wanted ? 0.0f : 1.0f);
+  }
+  resourceManager->applyVolumes();
+}
+
+void HoApplication::reportError(const char* text) {
+  if (!errorCallback || errorLevel < 0) return;
+  errorCallback(text, errorContext);
+  logMessage("%s", text);
+}
+
+void HoApplication::openSurveyLink() {
+  const char* link = linksConfig ? linksConfig->getText("survey_link", nullptr) : nullptr;
+  if (!link) return;
+  char target[260];
+  std::snprintf(target, sizeof target, "%s", link);
+  // Data text never reaches anything but a web address.
+  if (std::strncmp(target, "http://", 7) != 0 && std::strncmp(target, "https://", 8) != 0) {
+    logMessage("Warning: survey link refused (not a web address)");
+    return;
+  }
+  shellOpen(target);
+}

@@ -1,14 +1,197 @@
-// The application object. Only the intern entry point is declared here so far.
+// The application object of a run, reachable through one global pointer: resource manager,
+// configurations, atlases, fonts and localization, the sprite batch, key and mouse states, the transform
+// stack and the content packs (current, loaded by the content-change thread, pushed aside).
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
+#include "core/ENamedArray.h"
+#include "core/EProducer.h"
+#include "host/system/HostLock.h"
+#include "platform/KTextFace.h"
+#include "platform/KThreadRunner.h"
 #include "script/HoWeakLink.h"
 
+class HoAtlas;
+struct HoAtlasTextureInfo;
 class HoConfiguration;
+class HoContent;
+class HoFont;
+class HoGame;
+class HoResourceManager;
+class HoScriptFunction;
+class HoScriptVariable;
+class HoTexture;
+class KBatch;
+class KGraphic;
+struct EValue;
+
+// One entry of "data/content.cfg" (or a generated content).
+struct EContentInfo {
+  const char* name;  // interned key
+  const char* path;  // interned text
+};
+
+namespace HoCore {
+struct HoLocalizationEntry {
+  const char* key = nullptr;    // interned
+  const char* value = nullptr;  // interned
+};
+}  // namespace HoCore
+
+template <>
+struct ENamedArrayKey<HoCore::HoLocalizationEntry> {
+  static const char* get(const HoCore::HoLocalizationEntry* entry) { return entry->key; }
+};
 
 class HoApplication {
  public:
+  // Key indexes used here and by the text input.
+  enum {
+    KEY_LEFT = 0,
+    KEY_RIGHT = 3,
+    KEY_RETURN = 7,
+    KEY_BACKSPACE = 22,
+    KEY_ALT = 77,
+    KEY_NUM_LOCK = 80,
+    KEY_SCROLL_LOCK = 81,
+    KEY_DELETE = 95,
+    KEY_COUNT = 100
+  };
+
+  explicit HoApplication(HoGame* owner);
+  ~HoApplication();
+  HoApplication(const HoApplication&) = delete;
+  HoApplication& operator=(const HoApplication&) = delete;
+
+  // The application of the run, or null.
+  static HoApplication* instance();
   // The interned pointer of a text (null for null); see HoStringTable::intern.
   static const char* intern(const char* text);
   // The current application's "data/game.cfg"; null when there is no application.
   static HoConfiguration* gameConfiguration() HO_WEAK_LINK;
+  // The start-scene name buffer ("restart" writes the scene to open).
+  static char* startSceneName();
+
+  // Run once right after construction.
+  void initialize();
+  // The per-frame step: swap in a finished content, then render, poll input and update under the lock.
+  void frame();
+
+  // Contents.
+  void startContentChange(const char* contentName);
+  static void contentChangeThread(void* user, int value);
+  void pushContent(const char* contentName);
+  bool contentExists(const char* contentName);
+  // A content made at run time ("generate_content").
+  void addGeneratedContent(const char* contentName, const char* contentPath);
+
+  void pollKeyboard();
+  void applyDisplaySettings();
+  void reportError(const char* text);
+  void openSurveyLink();
+
+  // Textures, atlases and the sprite batch.
+  void readAtlasSettings();
+  void loadAtlases();
+  void deleteAtlases();
+  HoAtlasTextureInfo* findAtlasImage(const char* imageName);
+  HoTexture* getTexture(const char* imageName, bool allowAtlas);
+  void createBatch();
+  void bindBatchTexture(HoTexture* texture, int blendKind);
+  void flushBatch();
+
+  // Localization and fonts.
+  void loadGlyphSets();
+  void loadLocalization();
+  const char* getLocalizedText(const char* key, int encodingKind);
+  void generateFonts();
+  KTextFace* getFont(int fontIndex);
+  void useFont(int fontIndex, bool acquire);
+
+  // Text drawing; colours are red, green, blue, alpha (an alpha at or below 0 draws nothing).
+  void pushFontScale();
+  void popFontScale();
+  void drawTextOutlined(KTextFace* face, const char* text, int alignment, float x, float y, const float* outline,
+                        const float* colour);
+  void drawText(KTextFace* face, const char* text, float x, float y, const float* colour);
+  void drawTextBoxOutlined(KTextFace* face, const char* text, float left, float right, float top,
+                           const float* outline, const float* colour, int thickness, int alignment);
+  void drawTextBoxCentred(KTextFace* face, const char* text, float left, float right, float centreY,
+                          const float* outline, const float* colour, int thickness);
+  // corners: TL, TR, BR, BL as x, y pairs.
+  void drawTextAlongLine(KTextFace* face, const char* text, const float* corners, const float* colour);
+  // box: left, top, right, bottom; the text input's per-glyph callback draws the caret.
+  void drawTextWithCaret(KTextFace* face, const char* text, const float* box, float inset, float offsetY,
+                         float spacing, int caretIndex, KTextCallback caretCallback, void* textInput);
+
+  // Transform stack.
+  void pushRotation(float degrees);
+  void pushTranslation(float x, float y);
+  void pushScale(float x, float y);
+  void popTransform();
+
+  // Fields, in the documented order.
+  HoGame* game;
+  ENamedArray<EContentInfo*> contents;
+  ENamedArray<EContentInfo*> generatedContents;
+  HoContent* currentContent = nullptr;
+  std::atomic<HoContent*> loadedContent{nullptr};
+  HoContent* pushedContent = nullptr;
+  uint8_t ready = 0, active = 0, quit = 0, restart = 0, closing = 0;
+  float loadingPercentage = 0;
+  std::atomic<uint8_t> loading{0};
+  HostLock* applicationLock = nullptr;
+  KThreadRunner* contentThread = nullptr;
+  HoResourceManager* resourceManager = nullptr;
+  EArray<HoAtlas*, 0> atlases;
+  HoConfiguration* atlasConfiguration = nullptr;
+  HoConfiguration* texturesConfiguration = nullptr;
+  HoConfiguration* hoverConfiguration = nullptr;
+  HoConfiguration* systemScenesConfiguration = nullptr;
+  HoConfiguration* missingSoundsConfiguration = nullptr;
+  HoConfiguration* contentConfiguration = nullptr;
+  EProducer<HoScriptVariable> scriptVariablePool;
+  EProducer<EArray<EValue*, 0>> valueArrayPool;
+  EArray<const char*, 0> glyphSets;
+  char language[8] = {};
+  char* localizationText = nullptr;
+  ENamedArray<HoCore::HoLocalizationEntry*> localization;
+  EProducer<HoCore::HoLocalizationEntry> localizationPool;
+  EArray<HoFont*, 0> fonts;
+  KBatch* batch = nullptr;
+  KGraphic* batchGraphic = nullptr;
+  int batchBlend = 0;
+  uint8_t keysPrevious[KEY_COUNT] = {}, keysDown[KEY_COUNT] = {}, keysPressed[KEY_COUNT] = {};
+  uint8_t buttonsPrevious[2] = {}, buttonsDown[2] = {}, buttonsPressed[2] = {};
+  int16_t wheel = 0;
+  int adsPosition = -1;
+  HoConfiguration* gameConfig = nullptr;
+  HoConfiguration* linksConfig = nullptr;
+  float hoColours[12] = {};
+  int errorLevel = 0;
+  uint8_t windowFullScreen = 0;
+  HoScriptFunction* forcedFullscreenFunction = nullptr;
+  EArray<int, 0> transformStack;
+  void (*errorCallback)(const char* text, void* context) = nullptr;
+  void* errorContext = nullptr;
+
+  // The atlas settings (mirrored into the game object when there is one): atlases on, page format code.
+  bool atlasesOn = true;
+  int atlasTextureFormat = 0;
+
+ private:
+  void createMainContent();
+  void postContentLoaded();
+  // Maps a position for drawing under the font-scale transform (identity when fontScale is 1).
+  static float mapFontX(float x);
+  static float mapFontY(float y);
 };
+
+// Text conversions from UTF-8 into an encoding kind, in four private buffers of 65536 bytes.
+enum HoConvertBuffer { HO_CONVERT_LOCALIZATION = 0, HO_CONVERT_COUNTERS, HO_CONVERT_ELEMENTS };
+const char* convertUtf8(const char* text, int encodingKind, int buffer = HO_CONVERT_LOCALIZATION);
+const char* convertUtf8Prefix(const char* text, int count, int encodingKind);
+// The format code of "textures.atlas_format": png 2, pvrt 1, pkm 3, tga 4, anything else 0.
+int textureFormatCode(const char* format);

@@ -1,16 +1,38 @@
-// One content pack in play (declaration of what the script engine calls).
+// One content pack in play (declaration of what the script engine and the application call; defined with
+// the game flow).
 #pragma once
 
 #include "script/HoWeakLink.h"
 
 #include "core/EArray.h"
 
+class ESceneElement;
+class HoApplication;
+class HoInventoryItem;
 class HoProfileVariables;
 class HoScene;
+class HoSound;
 struct HoScriptState;
 
 class HoContent {
  public:
+  // An empty content of that path and name; loads nothing.
+  HoContent(HoApplication* application, const char* path, const char* name) HO_WEAK_LINK;
+  ~HoContent() HO_WEAK_LINK;
+
+  // Loads the whole content on the calling thread, writing the application's loading percentage.
+  void load() HO_WEAK_LINK;
+  // Draws the content's frame, once per frame.
+  void render() HO_WEAK_LINK;
+  // Runs one tick per counted logic tick (exactly one when the force-one-tick flag is set).
+  void update() HO_WEAK_LINK;
+  // Starts the change of the main scene (scene or null, portal or null).
+  void gotoScene(HoScene* scene, ESceneElement* portal) HO_WEAK_LINK;
+  // Re-reads the player-profiles list.
+  void loadProfilesList() HO_WEAK_LINK;
+  // The top mini-scene, else the main scene; null when none.
+  HoScene* getActiveScene() HO_WEAK_LINK;
+
   // The content's scene of that interned name, or null.
   HoScene* findScene(const char* name) HO_WEAK_LINK;
   // The script state shared by the content's script contexts.
@@ -19,4 +41,14 @@ class HoContent {
   HoProfileVariables* getProfileVariables(int index) HO_WEAK_LINK;
   // The scenes of the content that are loaded.
   EArray<HoScene*, 0>* getLoadedScenes() HO_WEAK_LINK;
+  // The content's inventory item of that name, or null.
+  HoInventoryItem* findInventoryItem(const char* name) HO_WEAK_LINK;
+
+  // Fields the application reads and writes.
+  const char* name = nullptr;  // interned
+  int transitionState = 0;     // 2: the scene change has finished; 4 with value 1 asks for the change-out
+  float transitionValue = 0;
+  bool forceOneTick = false;
+  HoSound* musicSound = nullptr;
+  int lazyLoad = 0;  // "lazy_load"; scenes made while it is above 0 load on first use
 };
