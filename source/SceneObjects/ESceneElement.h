@@ -1,17 +1,219 @@
-// A named scene element (declaration of what the script engine calls).
+// One named thing of a scene: picture, animation, video, particles, text, hotspot or group root, with its
+// script-visible channels, timeline, fades, hit geometry, flags, property bag and effects.
 #pragma once
 
+#include <cstdint>
+
+#include "SceneObjects/EPropertiesArray.h"
+#include "SceneObjects/ERenderable.h"
+#include "SceneObjects/ESceneElementHotspot.h"
+#include "core/EArray.h"
+#include "script/EValue.h"
 #include "script/HoWeakLink.h"
 
+class HoEffect;
+class HoParticleSystem;
+class HoRenderable;
+class HoSaveDocument;
+class HoSaveStream;
 class HoScene;
-struct EValue;
+class HoSceneElementHoInfo;
+class HoScriptClosure;
+class HoShader;
+class HoSound;
+class HoTextInput;
+class HoVideo;
+class SpineAnimation;
+class EWanderMotion;
+struct EScriptEvent;
+struct HoParticleSystemInstance;
 
-class ESceneElement {
+// The nine absolute transform values, written by the transform update.
+struct ETransformValues {
+  EValue absX, absY, w, h, absScaleX, absScaleY, pivotX, pivotY, absAngle;
+};
+
+// Puts a hotspot polygon's points in the order the hit test needs (built with the hit test).
+void sortHotspotPoints(KVector2* points, int count) HO_WEAK_LINK;
+
+// Indexes of the parent flags (3, 5 and 8 have no effect).
+enum ESceneElementParentFlag {
+  PARENT_X = 0,
+  PARENT_Y = 1,
+  PARENT_DEPTH = 2,
+  PARENT_ANGLE = 4,
+  PARENT_SCALE_X = 6,
+  PARENT_SCALE_Y = 7,
+  PARENT_FLAG_COUNT = 9
+};
+
+class ESceneElement : public ERenderable {
  public:
-  const char* getName() HO_WEAK_LINK;
-  HoScene* getScene() HO_WEAK_LINK;
-  EValue* getValue() HO_WEAK_LINK;  // the element's own kind-4 reference
-  void markChanged() HO_WEAK_LINK;
+  ESceneElement();
+  explicit ESceneElement(ESceneElement* source);
+
+  // Virtual operations in their fixed order (update, draw, getDepth and the destructor come first).
+  float getDepth() override;
+  void update() override HO_WEAK_LINK;
+  void draw(float alpha) override;
+  ~ESceneElement() override;
+  virtual void attach(HoScene* owner, const char* text);
+  virtual EValue* getPropertyAddress(const char* name);
+  virtual void acquireResources();
+  virtual void releaseResources();
+  virtual bool serializeBinary(HoSaveStream* stream) HO_WEAK_LINK;
+  virtual bool serializeXml(HoSaveDocument* document) HO_WEAK_LINK;
+  virtual void drawPart(void* target, float alpha, const float* corners, const float* source) HO_WEAK_LINK;
+  virtual void drawTransformed(float alpha, bool manageResources, bool noGlow) HO_WEAK_LINK;
+  virtual void stopHoverSound();
+  virtual void updateState() HO_WEAK_LINK;
+  virtual void updateHoverSound() HO_WEAK_LINK;
+  virtual void updateTransform() HO_WEAK_LINK;
+  virtual void updateSpinePlacement() HO_WEAK_LINK;
+  virtual bool spareQuery();
+  virtual void collectPreloadFiles(EArray<const char*, 0>* list);
+
+  // Copies every field except the owned lists, records and pending closures (shared pointers stay shared).
+  void copyFrom(ESceneElement* source);
+  // The bag's value of the interned name, created (kind 0) when asked.
+  ENamedValue* getProperty(const char* name, bool create);
+  // Hotspot set-up, name marks, text input, particle system, wander record (after the whole scene is loaded).
+  void initialize();
+  // Active when the active property rounds half away from zero to 1 or more.
+  bool isActive() const;
+  // Sets the tracks-changed flag on this element and every ancestor.
+  void markTracksChanged();
+  // The element's channel member that `cell` points into, or null.
+  EValue ESceneElement::*channelMember(const EValue* cell) const;
+
+  // Calls of the script engine.
+  const char* getName() { return name; }
+  HoScene* getScene() { return scene; }
+  EValue* getValue() { return &selfValue; }  // the element's own kind-4 reference
+  void markChanged() { changed = 1; }
   // Storage of a script member, else its property bag's value (created when asked); null otherwise.
-  EValue* getPropertyAddress(const char* member, bool create) HO_WEAK_LINK;
+  EValue* getPropertyAddress(const char* member, bool create);
+
+  // Declared for the parts that build them.
+  void loadHitMask() HO_WEAK_LINK;
+
+  // Identity and links
+  HoScene* scene = nullptr;
+  EValue sceneValue;  // kind 6
+  EValue selfValue;   // kind 4
+  const char* name = nullptr;          // interned
+  const char* resourceName = nullptr;  // interned
+  EValue nameValue;
+  const char* parentName = nullptr;  // interned; resolved by the scene's link step
+  ESceneElement* parent = nullptr;
+  EValue parentValue;
+  uint8_t tracksChanged = 0;
+  HoRenderable* renderable = nullptr;
+  uint8_t untangle = 0;
+  HoRenderable* savedRenderable = nullptr;
+  ESceneElement* imageElement = nullptr;
+  uint8_t resourcesAcquired = 0;
+  uint8_t placed = 0;
+  float parallaxStrength = 0, parallaxSmoothing = 0, parallaxOffsetX = 0, parallaxOffsetY = 0;
+  int32_t parallaxSwitchX = 0, parallaxSwitchY = 0;
+  EWanderMotion* wander = nullptr;
+  int32_t warpColumns = 0;
+  float warpSpeedX = 1.0f, warpAmplitudeX = 0.5f;
+  int32_t warpRows = 0;
+  float warpSpeedY = 1.0f, warpAmplitudeY = 0.5f;
+  uint8_t warpShading = 1;
+  int32_t warpShadingColour = 0;
+  float baseWidth = 0, baseHeight = 0;
+  EValue flipX, flipY, ignoreCamera;
+  ESceneElementHotspot* hotspots = nullptr;
+  int32_t hotspotCount = 0;
+  uint8_t* hitMask = nullptr;
+  int32_t hitMaskWidth = 0, hitMaskHeight = 0;
+  uint8_t parentFlags[PARENT_FLAG_COUNT] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+  uint8_t animateActive = 0, animateIsEffect = 0, particleElement = 0;
+  uint8_t forcedPosition = 0, forcedZ = 0, forcedColour = 0, forcedAngle = 0;
+  uint8_t fadeShow = 0, fadeEffect = 0, visible = 1;
+  uint8_t lookable = 0, pickable = 0, takeable = 0, movable = 0, rotatable = 0, clickable = 0, slidable = 0,
+          gotoable = 0;
+  uint8_t pointerIndex = 255;
+  uint8_t movingType = 0;
+  uint8_t itemTarget = 0, pickedItemTarget = 0;
+  ESceneElement* useTarget = nullptr;
+  uint8_t textInputFlag = 0;
+  HoTextInput* textInput = nullptr;
+  uint8_t hud = 0, hoHud = 0, journal = 0, pickedOnce = 0, changed = 0;
+  EValue noSerialize;
+  uint8_t afterAnimate = 0, afterAnimateEffect = 0, backPortal = 0;
+
+  // Script-visible channels
+  EValue x, y, z, offsetZ, hoTextX, hoTextY, sx, sy, angle, a, alpha, emission, r, g, b;
+
+  // Timeline and fades
+  float currentTime = 0;
+  int32_t lastKeyTime = 0;
+  int32_t fromTime = 0, toTime = 0;
+  float speed = 1.0f;
+  HoScriptClosure* completion = nullptr;
+  EValue currentFrame;
+  HoScriptClosure* afterAnimateClosure = nullptr;
+  HoParticleSystem* particleSystem = nullptr;
+  HoParticleSystemInstance* particleInstance = nullptr;
+  HoVideo* video = nullptr;
+  float forcedX = 0, forcedY = 0, forcedZValue = 0, forcedR = 0, forcedG = 0, forcedB = 0, forcedA = 0,
+        forcedAngleValue = 0;
+  float forcedScaleX = 0, forcedScaleY = 0;
+  uint8_t forcedScaleXFlag = 0, forcedScaleYFlag = 0;
+
+  // Absolute transform and what follows it
+  ETransformValues transform;
+  EValue* cropX = nullptr;  // x1, x2
+  EValue* cropY = nullptr;  // y1, y2
+  float hotspotCentreX = 0, hotspotCentreY = 0;
+  float startAbsX = 0, startAbsY = 0, startAbsAngle = 0;
+  EValue cx, cy;
+  float depth = 0;
+  int32_t fadeDuration = 0, fadeCounter = 0;
+  HoScriptClosure* fadeCompletion = nullptr;
+  uint8_t fadeActive = 0;
+  float customAlpha = 1.0f;
+  ESceneElement* forcedBounder = nullptr;
+  HoSound* hoverSound = nullptr;
+  float hoverTargetVolume = 0, hoverVolume = 0;
+  float highlight = 0;
+
+  // Text
+  EValue textKey;
+  int32_t fontIndex = 0;
+  EValue textColorR, textColorG, textColorB;
+  EValue highlightValue;
+  uint8_t rotateWithElement = 0, boxSuppressed = 0, verticalCentring = 0, lineMode = 0, boxAlignment = 0;
+  uint8_t fontAcquired = 0;
+  float boxLayout = 0;
+  int32_t outlineThickness = 0;
+  EValue textHoverForce, vspace, text, charsCount, charsSpeed, textOffsetX, textOffsetY;
+  uint8_t scaleWithElement = 0;
+  const char* localizationName = nullptr;
+  EValue tooltipActive, active, proActive, noHint, inventory;
+  HoScene* portalScene = nullptr;
+  HoScene* hoScene = nullptr;
+  HoScene* zoomZoneScene = nullptr;
+  EValue index;
+
+  // Owned collections and extras
+  EPropertiesArray properties;
+  EArray<EScriptEvent*, 0> events;
+  void (*drawHook)(HoScene* scene) = nullptr;
+  HoEffect* drawingEffect = nullptr;
+  ESceneElement* cropElement = nullptr;
+  uint8_t notDrawn = 0;
+  ESceneElement* maskElement = nullptr;
+  HoSceneElementHoInfo* hoInfo = nullptr;
+  SpineAnimation* spine = nullptr;
+  uint8_t spineLoaded = 0;
+  HoShader* shader = nullptr;
+  EArray<void*, 0> drawGuards;
+  EArray<HoEffect*, 0> effects;
+
+ private:
+  void setDefaults();
 };

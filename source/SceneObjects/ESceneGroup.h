@@ -1,15 +1,29 @@
-// A named group of scene elements (declaration of what the script engine calls).
+// A named group of scene elements, pooled by its scene.
 #pragma once
 
-#include "core/EArray.h"
-#include "script/HoWeakLink.h"
+#include <cstdint>
+
+#include "core/ENamedArray.h"
+#include "script/EValue.h"
 
 class ESceneElement;
-struct EValue;
+class HoScene;
 
 class ESceneGroup {
  public:
-  const char* getName() HO_WEAK_LINK;
-  EValue* getValue() HO_WEAK_LINK;  // the group's own kind-5 reference
-  EArray<ESceneElement*, 0>* getMembers() HO_WEAK_LINK;
+  ESceneGroup() { members.setGrowBy(10); }
+  // Scene, interned name, own kind-5 value, empty member list, range 0..0, not modified.
+  void init(HoScene* owner, const char* internedName);
+
+  const char* getName() { return name; }
+  EValue* getValue() { return &value; }  // the group's own kind-5 reference
+  EArray<ESceneElement*, 0>* getMembers() { return &members; }
+
+  HoScene* scene = nullptr;
+  const char* name = nullptr;
+  EValue value;
+  ENamedArray<ESceneElement*> members;
+  int32_t first = 0;  // timeline range from the scene file
+  int32_t second = 0;
+  uint8_t modified = 0;
 };

@@ -1,16 +1,32 @@
-// Base of every scene (declaration of what the script engine calls).
+// Base of every scene: its elements, groups, keyframe tracks, script context, property bag and the pools
+// all of these come from. The 41 virtual operations keep their order in every scene class.
 #pragma once
 
 #include <cstdint>
 
+#include "SceneObjects/EPropertiesArray.h"
+#include "SceneObjects/ERenderable.h"
+#include "SceneObjects/ESceneElement.h"
+#include "SceneObjects/ESceneElementHotspot.h"
+#include "SceneObjects/ESceneElementProperty.h"
+#include "SceneObjects/ESceneGroup.h"
+#include "SceneObjects/ESceneKeyPool.h"
+#include "SceneObjects/HoRenderable.h"
+#include "SceneObjects/KVector2.h"
 #include "core/EArray.h"
+#include "core/ENamedArray.h"
+#include "core/EProducer.h"
+#include "script/EValue.h"
 #include "script/HoWeakLink.h"
 
-class ESceneElement;
-class ESceneGroup;
+class HoContent;
 class HoInventoryItem;
+class HoSaveDocument;
+class HoSaveStream;
+class HoSceneCamera;
+class HoScriptClosure;
 class HoScriptContext;
-struct EValue;
+struct ETaskInfo;
 
 // Kind flags set when the content creates the scene; they choose the common scripts.
 enum HoSceneKindFlag : uint32_t {
@@ -21,9 +37,33 @@ enum HoSceneKindFlag : uint32_t {
   kSceneInteractiveHiddenObject = 1u << 4,
   kSceneKho = 1u << 5,
   kSceneDialogue = 1u << 6,
+  kSceneSystem = 1u << 7,
+  kSceneCutScene = 1u << 8,
+  kSceneLocation = 1u << 9,
+  kScenePlus = 1u << 10,
+  kSceneOtherHiddenObject = 1u << 11,
 };
 
-class HoScene {
+// A pool of a class that its own part defines; made by the first take of that class.
+struct HoScenePoolSlot {
+  void* producer = nullptr;
+  void (*destroy)(void* producer) = nullptr;
+
+  template <class T>
+  T* take() {
+    if (!producer) {
+      producer = new EProducer<T>();
+      destroy = [](void* p) { delete static_cast<EProducer<T>*>(p); };
+    }
+    return static_cast<EProducer<T>*>(producer)->allocate();
+  }
+  void reset() {
+    if (producer) destroy(producer);
+    producer = nullptr;
+  }
+};
+
+class HoScene : public ERenderable {
  public:
   // A function parameter of this scene's script whose function lives in an unloaded scene tree.
   struct ReferenceLink {
@@ -31,22 +71,153 @@ class HoScene {
     HoScene* scene;     // the function's scene
     const char* name;   // the function's name
   };
+  // A per-profile variable parameter of this scene's script, re-pointed on a profile change.
+  struct ProfileReference {
+    const char* name;  // interned
+    EValue* slot;
+  };
 
-  const char* getName() HO_WEAK_LINK;       // name in the content
-  const char* getLocalName() HO_WEAK_LINK;  // the scene file's name
-  const char* getFolder() HO_WEAK_LINK;
-  HoScene* getOwnerScene() HO_WEAK_LINK;
-  HoScene* getRootScene() HO_WEAK_LINK;
-  uint32_t getKindFlags() HO_WEAK_LINK;
-  HoScriptContext* getScriptContext() HO_WEAK_LINK;
-  void markChanged() HO_WEAK_LINK;
-  ESceneElement* findElement(const char* name) HO_WEAK_LINK;
-  ESceneGroup* findGroup(const char* name) HO_WEAK_LINK;
-  HoInventoryItem* findInventoryItem(const char* name) HO_WEAK_LINK;
+  explicit HoScene(HoContent* owner);
+
+  // Virtual operations in their fixed order: update, draw, getDepth, destructor come from the bases.
+  float getDepth() override;                                    // 3
+  void update() override HO_WEAK_LINK;                          // 1
+  void draw(float alpha) override;                              // 2
+  ~HoScene() override;                                          // 4
+  virtual EValue* getPropertyAddress(const char* name);         // 5
+  virtual bool isLockedOnOpen();                                // 6
+  virtual void loadAndLink() HO_WEAK_LINK;                      // 7
+  virtual void unload() HO_WEAK_LINK;                           // 8
+  virtual void afterLink();                                     // 9
+  virtual void readSceneFile(const char* folder, const char* name);  // 10
+  virtual void initialize() HO_WEAK_LINK;                       // 11
+  virtual void setUp();                                         // 12
+  virtual void refresh();                                       // 13
+  virtual void acquireResources() HO_WEAK_LINK;                 // 14
+  virtual void releaseResources() HO_WEAK_LINK;                 // 15
+  virtual void ensureLoaded() HO_WEAK_LINK;                     // 16
+  virtual void unloadTree() HO_WEAK_LINK;                       // 17
+  virtual void acquire() HO_WEAK_LINK;                          // 18
+  virtual void release() HO_WEAK_LINK;                          // 19
+  virtual void spareHook(EValue* value);                        // 20
+  virtual void applyAnimationTracks(bool onlyChanged) HO_WEAK_LINK;  // 21
+  virtual void refreshTracks();                                 // 22
+  virtual void sortByDepth();                                   // 23
+  virtual void sortByArea();                                    // 24
+  virtual bool processInput() HO_WEAK_LINK;                     // 25
+  virtual void markItemElements() HO_WEAK_LINK;                 // 26
+  virtual bool findHintElements(EArray<ESceneElement*, 0>* list);  // 27
+  virtual void enter() HO_WEAK_LINK;                            // 28
+  virtual void entered();                                       // 29
+  virtual void leaving();                                       // 30
+  virtual void leave() HO_WEAK_LINK;                            // 31
+  virtual void open() HO_WEAK_LINK;                             // 32
+  virtual void opened();                                        // 33
+  virtual void close();                                         // 34
+  virtual void closed() HO_WEAK_LINK;                           // 35
+  virtual void drawInventoryCounters() HO_WEAK_LINK;            // 36
+  virtual HoInventoryItem* findInventoryItem(const char* name);  // 37
+  virtual void drawElements(float alpha, ESceneGroup* group, bool setWorldTransform) HO_WEAK_LINK;  // 38
+  virtual bool serializeBinary(HoSaveStream* stream) HO_WEAK_LINK;     // 39
+  virtual bool serializeXml(HoSaveDocument* document) HO_WEAK_LINK;    // 40
+  virtual void collectPreloadFiles(EArray<const char*, 0>* list);      // 41
+
+  // Lookups: a text that was never interned matches nothing; a lazy scene loads its tree first.
+  ESceneElement* findElement(const char* name);
+  ESceneGroup* findGroup(const char* name);
+  HoTexture* getElementTexture(const char* name);
+  // A new element copied from `source` under `name`, appended to the element and update lists.
+  ESceneElement* createElement(ESceneElement* source, const char* name);
+  // Moves the element, then its children (recursively, in update-list order), to the end of the update list.
+  void moveSubtreeToEnd(ESceneElement* element);
+  bool showsInventory();
+  bool hasPendingCallbacks();
+  HoScene* getRootScene();
+  // Raises the scene script's signal of that name for the next signal pass.
+  void raiseSignal(const char* signalName);
+
+  // Calls of the script engine.
+  const char* getName() { return fullName; }
+  const char* getLocalName() { return fileName; }
+  const char* getFolder() { return folder; }
+  HoScene* getOwnerScene() { return ownerScene; }
+  uint32_t getKindFlags() { return kindFlags; }
+  HoScriptContext* getScriptContext() { return scriptContext; }
+  void markChanged() { changed = 1; }
   // Storage of a scene member, else its property bag's value (created when asked); null otherwise.
-  EValue* getPropertyAddress(const char* member, bool create) HO_WEAK_LINK;
-  // Deferred function references of this scene's script.
-  EArray<ReferenceLink*, 0>* getReferenceLinks() HO_WEAK_LINK;
-  // Records a per-profile variable parameter under its interned name, to be re-pointed on a profile change.
-  void addProfileReference(const char* name, EValue* slot) HO_WEAK_LINK;
+  EValue* getPropertyAddress(const char* member, bool create);
+  EArray<ReferenceLink*, 0>* getReferenceLinks() { return &referenceLinks; }
+  void addProfileReference(const char* name, EValue* slot);
+  bool isUntangleScene() const { return untangle != 0; }
+
+  // Identity
+  HoContent* content;
+  const char* fileName = nullptr;  // interned
+  EValue localNameValue, nameValue;
+  const char* fullName = nullptr;  // interned
+  HoScene* ownerScene = nullptr;
+  EValue parentSceneValue;
+  HoScene* fadeToScene = nullptr;
+  const char* folder = nullptr;  // interned
+  ESceneGroup mainGroup;
+  EValue mainGroupValue;
+
+  // Content
+  ENamedArray<ESceneElement*> elements;
+  ENamedArray<ESceneGroup*> groups;
+  EArray<ESceneElementProperty*, 0> tracks;
+  EArray<ESceneElement*, 0> updateList;
+  HoScriptContext* scriptContext = nullptr;
+  EPropertiesArray properties;
+  EArray<ReferenceLink*, 0> referenceLinks;
+  EArray<HoScriptClosure*, 0> pendingClosures;
+  EArray<ProfileReference*, 0> profileReferences;
+
+  // Flags and script-bound settings
+  uint8_t saving = 0, linked = 0, changed = 0;
+  EValue backgroundMusic, backgroundMusicRandomSeek;
+  uint32_t kindFlags = 0;
+  uint8_t onDemandResources = 0, resourcesHeld = 0, leavingFlag = 0;
+  EValue openTime, closeTime, backgroundFade, nonBlocking, inventoryHoW;
+  uint8_t lazy = 0, loaded = 0, initializing = 0;
+  int32_t frameCounter = 0;
+  EValue zoomScale, zoomAlpha;
+  HoSceneCamera* camera = nullptr;
+  void* mainMenuRecord = nullptr;
+  uint8_t initialized = 0;
+  float parallaxX = 0, parallaxY = 0;
+  uint8_t tracksDirty = 1;
+  ENamedArray<ETaskInfo*> taskInfos;
+  int32_t hintStamp = 0;
+  uint8_t hasHintWork = 0;
+  EValue noHud, noPointer, noInventory, layer;
+  EValue zIndex;
+  float drawAlpha = 1;
+  EArray<void*, 0> preDrawHooks, postDrawHooks;
+  HoScriptFunction* hoPunishment = nullptr;
+  uint8_t runtimeLoadingOverride = 0, resourcesAcquired = 0;
+  uint8_t untangle = 0;  // set by the untangle scene
+
+  // Pools, emptied in reverse order.
+  ESceneKeyPool<int32_t> keyTimePool;
+  ESceneKeyPool<float> keyValuePool;
+  EProducer<KVector2> vectorPool;
+  EProducer<ESceneElement> elementPool;
+  EProducer<HoSceneImage> sceneImagePool;
+  EProducer<HoAnimatedImage> animatedImagePool;
+  HoScenePoolSlot drawableImagePool;
+  EProducer<ESceneElementProperty> trackPool;
+  HoScenePoolSlot hoInfoPool;
+  EProducer<ESceneElementHotspot> hotspotPool;
+  EProducer<ESceneGroup> groupPool;
+  EValueBlockPool valueBlockPool;
+
+  uint8_t initializedOnce = 0, stencilUsed = 0;
+
+  // Script property cells refreshed at each lookup.
+  EValue scaleValue, xValue, yValue;
+
+ private:
+  // Empties every pool, in reverse order of construction.
+  void resetPools();
 };

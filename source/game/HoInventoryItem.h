@@ -10,4 +10,9 @@ class HoInventoryItem {
   const char* getName() HO_WEAK_LINK;
   // Storage of a script member, else its property bag's value (created when asked); null otherwise.
   EValue* getPropertyAddress(const char* member, bool create) HO_WEAK_LINK;
+  // Acquires the item's resources and shows it; hides it.
+  void show() HO_WEAK_LINK;
+  void unload() HO_WEAK_LINK;
+  // The item's count.
+  float getCount() HO_WEAK_LINK;
 };

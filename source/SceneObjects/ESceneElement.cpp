@@ -1,0 +1,443 @@
+#include "SceneObjects/ESceneElement.h"
+
+#include <cstring>
+#include <string>
+
+#include "SceneObjects/HoRenderable.h"
+#include "SceneObjects/HoScene.h"
+#include "core/EUtilities.h"
+#include "core/HoApplication.h"
+#include "core/HoBuiltinNames.h"
+#include "core/HoDisplayState.h"
+#include "core/HoResourceManager.h"
+#include "game/HoInventoryItem.h"
+
+namespace N = HoBuiltinNames;
+
+ESceneElement::ESceneElement() {
+  events.setGrowBy(10);
+  effects.setGrowBy(10);
+  drawGuards.setGrowBy(10);
+  transform.pivotX.setNumber(0.5f);
+  transform.pivotY.setNumber(0.5f);
+}
+
+ESceneElement::ESceneElement(ESceneElement* source) : ESceneElement() { copyFrom(source); }
+
+ESceneElement::~ESceneElement() {
+  // Effects, the Spine animation, shader, text input, wander record and closures are made by their own
+  // parts; the element owns its lists and bag.
+  delete[] hitMask;
+  hitMask = nullptr;
+  drawGuards.freeStorage();
+  effects.freeStorage();
+  events.freeStorage();
+}
+
+float ESceneElement::getDepth() { return depth; }
+
+void ESceneElement::draw(float alphaValue) { drawTransformed(alphaValue, false, false); }
+
+void ESceneElement::stopHoverSound() { hoverTargetVolume = 0; }
+
+bool ESceneElement::spareQuery() { return false; }
+
+void ESceneElement::collectPreloadFiles(EArray<const char*, 0>*) {}
+
+bool ESceneElement::isActive() const {
+  return active.kind == EValueKind::Number && roundToInt(active.number) >= 1;
+}
+
+void ESceneElement::markTracksChanged() {
+  for (ESceneElement* e = this; e; e = e->parent) {
+    e->tracksChanged = 1;
+    if (e->parent == this) break;
+  }
+}
+
+void ESceneElement::setDefaults() {
+  x.setNumber(screenWidth / 2);
+  y.setNumber(screenHeight / 2);
+  z.setNumber(0);
+  offsetZ.setNumber(0);
+  hoTextX.setNumber(0);
+  hoTextY.setNumber(0);
+  sx.setNumber(0);
+  sy.setNumber(0);
+  angle.setNumber(0);
+  a.setNumber(1);
+  alpha.setNumber(1);
+  emission.setNumber(0);
+  r.setNumber(1);
+  g.setNumber(1);
+  b.setNumber(1);
+  flipX.setNumber(0);
+  flipY.setNumber(0);
+  ignoreCamera.setNumber(0);
+  noSerialize.setNumber(0);
+  currentFrame.setNumber(0);
+  textColorR.setNumber(1);
+  textColorG.setNumber(1);
+  textColorB.setNumber(1);
+  highlightValue.setNumber(0);
+  textHoverForce.setNumber(0);
+  vspace.setNumber(0);
+  text.setNumber(0);
+  charsCount.setNumber(-1);
+  charsSpeed.setNumber(0);
+  textOffsetX.setNumber(0);
+  textOffsetY.setNumber(0);
+  tooltipActive.setNumber(1);
+  active.setNumber(1);
+  proActive.setNumber(0);
+  noHint.setNumber(0);
+  index.setNumber(0);
+  cx.setNumber(0);
+  cy.setNumber(0);
+  transform.pivotX.setNumber(0.5f);
+  transform.pivotY.setNumber(0.5f);
+  for (uint8_t& flag : parentFlags) flag = 1;
+  pointerIndex = 255;
+  visible = 1;
+  speed = 1.0f;
+  customAlpha = 1.0f;
+  warpSpeedX = warpSpeedY = 1.0f;
+  warpAmplitudeX = warpAmplitudeY = 0.5f;
+  warpShading = 1;
+}
+
+void ESceneElement::attach(HoScene* owner, const char* attachText) {
+  scene = owner;
+  sceneValue.setPointer(EValueKind::Scene, owner);
+  selfValue.setPointer(EValueKind::Element, this);
+
+  const std::string whole = attachText ? attachText : "";
+  const size_t colon = whole.find(':');
+  std::string elementName = colon == std::string::npos ? whole : whole.substr(0, colon);
+  std::string resource = colon == std::string::npos ? whole : whole.substr(colon + 1);
+
+  // name: drop from the first '.' up to the next '|' (or to the end).
+  if (size_t dot = elementName.find('.'); dot != std::string::npos) {
+    const size_t bar = elementName.find('|', dot);
+    elementName.erase(dot, bar == std::string::npos ? std::string::npos : bar - dot);
+  }
+  // resource: drop from the first '|' up to the next '.' (or to the end).
+  if (size_t bar = resource.find('|'); bar != std::string::npos) {
+    const size_t dot = resource.find('.', bar);
+    resource.erase(bar, dot == std::string::npos ? std::string::npos : dot - bar);
+  }
+  name = HoApplication::intern(elementName.c_str());
+  resourceName = HoApplication::intern(resource.c_str());
+  nameValue.setText(name);
+
+  setDefaults();
+  const size_t lastUnderscore = elementName.rfind('_');
+  if (lastUnderscore != std::string::npos && elementName.compare(lastUnderscore, 7, "_picked") == 0) visible = 0;
+  untangle = owner && owner->isUntangleScene() ? 1 : 0;
+  tracksChanged = 1;
+}
+
+EValue ESceneElement::*ESceneElement::channelMember(const EValue* cell) const {
+  static EValue ESceneElement::*const kChannels[] = {
+      &ESceneElement::x, &ESceneElement::y,     &ESceneElement::z,     &ESceneElement::offsetZ,
+      &ESceneElement::sx, &ESceneElement::sy,   &ESceneElement::angle, &ESceneElement::a,
+      &ESceneElement::alpha, &ESceneElement::emission, &ESceneElement::r, &ESceneElement::g,
+      &ESceneElement::b};
+  for (EValue ESceneElement::*member : kChannels)
+    if (&(this->*member) == cell) return member;
+  return nullptr;
+}
+
+EValue* ESceneElement::getPropertyAddress(const char* n) {
+  markTracksChanged();
+  if (!n) return nullptr;
+  struct Entry {
+    const char* name;
+    EValue ESceneElement::*member;
+  };
+  static const Entry kTable[] = {
+      {N::x, &ESceneElement::x},
+      {N::y, &ESceneElement::y},
+      {N::z, &ESceneElement::z},
+      {N::offset_z, &ESceneElement::offsetZ},
+      {N::sx, &ESceneElement::sx},
+      {N::sy, &ESceneElement::sy},
+      {N::angle, &ESceneElement::angle},
+      {N::a, &ESceneElement::a},
+      {N::alpha, &ESceneElement::alpha},
+      {N::r, &ESceneElement::r},
+      {N::g, &ESceneElement::g},
+      {N::b, &ESceneElement::b},
+      {N::cx, &ESceneElement::cx},
+      {N::cy, &ESceneElement::cy},
+      {N::current_frame, &ESceneElement::currentFrame},
+      {N::scene, &ESceneElement::sceneValue},
+      {N::name, &ESceneElement::nameValue},
+      {N::active, &ESceneElement::active},
+      {N::no_hint, &ESceneElement::noHint},
+      {N::pro_active, &ESceneElement::proActive},
+      {N::tooltip_active, &ESceneElement::tooltipActive},
+      {N::index, &ESceneElement::index},
+      {N::inventory, &ESceneElement::inventory},
+      {N::text_key, &ESceneElement::textKey},
+      {N::text, &ESceneElement::text},
+      {N::chars_count, &ESceneElement::charsCount},
+      {N::chars_speed, &ESceneElement::charsSpeed},
+      {N::text_offset_x, &ESceneElement::textOffsetX},
+      {N::text_offset_y, &ESceneElement::textOffsetY},
+      {N::text_hover_force, &ESceneElement::textHoverForce},
+      {N::vspace, &ESceneElement::vspace},
+      {N::text_color_r, &ESceneElement::textColorR},
+      {N::text_color_g, &ESceneElement::textColorG},
+      {N::text_color_b, &ESceneElement::textColorB},
+      {N::highlight, &ESceneElement::highlightValue},
+      {N::flip_x, &ESceneElement::flipX},
+      {N::flip_y, &ESceneElement::flipY},
+      {N::ignore_camera, &ESceneElement::ignoreCamera},
+      {N::no_serialize, &ESceneElement::noSerialize},
+  };
+  for (const Entry& entry : kTable)
+    if (entry.name == n) return &(this->*entry.member);
+  if (n == N::abs_x) return &transform.absX;
+  if (n == N::abs_y) return &transform.absY;
+  if (n == N::abs_angle) return &transform.absAngle;
+  if (n == N::w) return &transform.w;
+  if (n == N::h) return &transform.h;
+  if (n == N::parent) {
+    parentValue.setPointer(EValueKind::Element, parent);
+    return &parentValue;
+  }
+  const bool cropXName = n == N::x1 || n == N::x2;
+  if (cropXName || n == N::y1 || n == N::y2) {
+    EValue*& cells = cropXName ? cropX : cropY;
+    if (!cells) {
+      cells = scene ? scene->valueBlockPool.allocate(2) : nullptr;
+      if (!cells) return nullptr;
+      cells[0].setNumber(0);
+      cells[1].setNumber(1);
+    }
+    return (n == N::x1 || n == N::y1) ? &cells[0] : &cells[1];
+  }
+  // ho_text_x / ho_text_y need a hidden-object record with an item, which the hidden-object scenes add.
+  return nullptr;
+}
+
+ENamedValue* ESceneElement::getProperty(const char* n, bool create) {
+  return properties.get(HoApplication::intern(n), create);
+}
+
+EValue* ESceneElement::getPropertyAddress(const char* member, bool create) {
+  if (EValue* cell = getPropertyAddress(member)) return cell;
+  ENamedValue* named = properties.get(member, create);
+  return named ? &named->value : nullptr;
+}
+
+void ESceneElement::acquireResources() {
+  HoResourceManager* manager = HoResourceManager::current();
+  if (renderable && !imageElement) renderable->acquire();
+  if (savedRenderable) savedRenderable->acquire();
+  if (renderable || savedRenderable) loadHitMask();
+  if (manager) {
+    if (particleSystem) manager->acquire(reinterpret_cast<HoResource*>(particleSystem));
+    if (video) manager->acquire(reinterpret_cast<HoResource*>(video));
+  }
+  if (HoInventoryItem* item = inventory.asInventoryItem()) item->show();
+  const bool hasText = textKey.kind == EValueKind::Text || fontIndex > 0 || textInput;
+  if (hasText && !fontAcquired) {
+    if (HoApplication* application = HoApplication::instance()) application->useFont(fontIndex, true);
+    fontAcquired = 1;
+  }
+}
+
+void ESceneElement::releaseResources() {
+  if (HoInventoryItem* item = inventory.asInventoryItem())
+    if (item->getCount() != 0) item->unload();
+  if (renderable && !imageElement) renderable->release();
+  delete[] hitMask;
+  hitMask = nullptr;
+  if (savedRenderable) {
+    savedRenderable->release();
+    savedRenderable = nullptr;
+  }
+  if (HoResourceManager* manager = HoResourceManager::current()) {
+    if (particleSystem) manager->release(reinterpret_cast<HoResource*>(particleSystem));
+    if (video) manager->release(reinterpret_cast<HoResource*>(video));
+  }
+  if (fontAcquired) {
+    if (HoApplication* application = HoApplication::instance()) application->useFont(fontIndex, false);
+    fontAcquired = 0;
+  }
+}
+
+void ESceneElement::copyFrom(ESceneElement* s) {
+  scene = s->scene;
+  sceneValue = s->sceneValue;
+  selfValue.setPointer(EValueKind::Element, this);
+  name = s->name;
+  resourceName = s->resourceName;
+  nameValue = s->nameValue;
+  parentName = s->parentName;
+  parent = s->parent;
+  parentValue = s->parentValue;
+  tracksChanged = s->tracksChanged;
+  renderable = s->renderable;
+  untangle = s->untangle;
+  savedRenderable = s->savedRenderable;
+  imageElement = s->imageElement;
+  resourcesAcquired = s->resourcesAcquired;
+  placed = 0;
+  parallaxStrength = s->parallaxStrength;
+  parallaxSmoothing = s->parallaxSmoothing;
+  parallaxOffsetX = s->parallaxOffsetX;
+  parallaxOffsetY = s->parallaxOffsetY;
+  parallaxSwitchX = s->parallaxSwitchX;
+  parallaxSwitchY = s->parallaxSwitchY;
+  warpColumns = s->warpColumns;
+  warpSpeedX = s->warpSpeedX;
+  warpAmplitudeX = s->warpAmplitudeX;
+  warpRows = s->warpRows;
+  warpSpeedY = s->warpSpeedY;
+  warpAmplitudeY = s->warpAmplitudeY;
+  warpShading = s->warpShading;
+  warpShadingColour = s->warpShadingColour;
+  baseWidth = s->baseWidth;
+  baseHeight = s->baseHeight;
+  flipX = s->flipX;
+  flipY = s->flipY;
+  ignoreCamera = s->ignoreCamera;
+  hotspots = s->hotspots;
+  hotspotCount = s->hotspotCount;
+  std::memcpy(parentFlags, s->parentFlags, sizeof parentFlags);
+  animateActive = s->animateActive;
+  animateIsEffect = s->animateIsEffect;
+  particleElement = s->particleElement;
+  forcedPosition = s->forcedPosition;
+  forcedZ = s->forcedZ;
+  forcedColour = s->forcedColour;
+  forcedAngle = s->forcedAngle;
+  fadeShow = s->fadeShow;
+  fadeEffect = s->fadeEffect;
+  visible = s->visible;
+  lookable = s->lookable;
+  pickable = s->pickable;
+  takeable = s->takeable;
+  movable = s->movable;
+  rotatable = s->rotatable;
+  clickable = s->clickable;
+  slidable = s->slidable;
+  gotoable = s->gotoable;
+  pointerIndex = s->pointerIndex;
+  movingType = s->movingType;
+  itemTarget = s->itemTarget;
+  pickedItemTarget = s->pickedItemTarget;
+  useTarget = s->useTarget;
+  textInputFlag = s->textInputFlag;
+  textInput = s->textInput;
+  hud = s->hud;
+  hoHud = s->hoHud;
+  journal = s->journal;
+  pickedOnce = s->pickedOnce;
+  changed = s->changed;
+  noSerialize = s->noSerialize;
+  afterAnimate = s->afterAnimate;
+  afterAnimateEffect = s->afterAnimateEffect;
+  backPortal = s->backPortal;
+  for (EValue ESceneElement::*member :
+       {&ESceneElement::x, &ESceneElement::y, &ESceneElement::z, &ESceneElement::offsetZ, &ESceneElement::hoTextX,
+        &ESceneElement::hoTextY, &ESceneElement::sx, &ESceneElement::sy, &ESceneElement::angle, &ESceneElement::a,
+        &ESceneElement::alpha, &ESceneElement::emission, &ESceneElement::r, &ESceneElement::g, &ESceneElement::b,
+        &ESceneElement::currentFrame, &ESceneElement::cx, &ESceneElement::cy, &ESceneElement::textKey,
+        &ESceneElement::textColorR, &ESceneElement::textColorG, &ESceneElement::textColorB,
+        &ESceneElement::highlightValue, &ESceneElement::textHoverForce, &ESceneElement::vspace,
+        &ESceneElement::text, &ESceneElement::charsCount, &ESceneElement::charsSpeed, &ESceneElement::textOffsetX,
+        &ESceneElement::textOffsetY, &ESceneElement::tooltipActive, &ESceneElement::active,
+        &ESceneElement::proActive, &ESceneElement::noHint, &ESceneElement::inventory, &ESceneElement::index})
+    this->*member = s->*member;
+  currentTime = s->currentTime;
+  lastKeyTime = s->lastKeyTime;
+  fromTime = s->fromTime;
+  toTime = s->toTime;
+  speed = s->speed;
+  particleSystem = s->particleSystem;
+  particleInstance = s->particleInstance;
+  video = s->video;
+  forcedX = s->forcedX;
+  forcedY = s->forcedY;
+  forcedZValue = s->forcedZValue;
+  forcedR = s->forcedR;
+  forcedG = s->forcedG;
+  forcedB = s->forcedB;
+  forcedA = s->forcedA;
+  forcedAngleValue = s->forcedAngleValue;
+  forcedScaleX = s->forcedScaleX;
+  forcedScaleY = s->forcedScaleY;
+  forcedScaleXFlag = s->forcedScaleXFlag;
+  forcedScaleYFlag = s->forcedScaleYFlag;
+  transform = s->transform;
+  cropX = s->cropX;
+  cropY = s->cropY;
+  hotspotCentreX = s->hotspotCentreX;
+  hotspotCentreY = s->hotspotCentreY;
+  startAbsX = s->startAbsX;
+  startAbsY = s->startAbsY;
+  startAbsAngle = s->startAbsAngle;
+  depth = s->depth;
+  fadeDuration = s->fadeDuration;
+  fadeCounter = s->fadeCounter;
+  fadeActive = s->fadeActive;
+  customAlpha = s->customAlpha;
+  forcedBounder = s->forcedBounder;
+  hoverSound = s->hoverSound;
+  hoverTargetVolume = s->hoverTargetVolume;
+  hoverVolume = s->hoverVolume;
+  highlight = s->highlight;
+  fontIndex = s->fontIndex;
+  rotateWithElement = s->rotateWithElement;
+  boxSuppressed = s->boxSuppressed;
+  verticalCentring = s->verticalCentring;
+  lineMode = s->lineMode;
+  boxAlignment = s->boxAlignment;
+  fontAcquired = s->fontAcquired;
+  boxLayout = s->boxLayout;
+  outlineThickness = s->outlineThickness;
+  scaleWithElement = s->scaleWithElement;
+  localizationName = s->localizationName;
+  portalScene = s->portalScene;
+  hoScene = s->hoScene;
+  zoomZoneScene = s->zoomZoneScene;
+  drawHook = s->drawHook;
+  drawingEffect = s->drawingEffect;
+  cropElement = s->cropElement;
+  notDrawn = 0;
+  maskElement = s->maskElement;
+  hoInfo = s->hoInfo;
+  spine = s->spine;
+  spineLoaded = s->spineLoaded;
+  shader = s->shader;
+}
+
+void ESceneElement::initialize() {
+  // Hotspots: points in order, the first repeated after the last, the centre offset at their mean.
+  float sumX = 0, sumY = 0;
+  int points = 0;
+  for (int i = 0; i < hotspotCount; i++) {
+    ESceneElementHotspot& polygon = hotspots[i];
+    if (!polygon.points || polygon.count <= 0) continue;
+    if (sortHotspotPoints) sortHotspotPoints(polygon.points, polygon.count);
+    polygon.points[polygon.count] = polygon.points[0];
+    for (int j = 0; j < polygon.count; j++) {
+      sumX += polygon.points[j].x;
+      sumY += polygon.points[j].y;
+      points++;
+    }
+  }
+  if (points > 0) {
+    hotspotCentreX = sumX / static_cast<float>(points);
+    hotspotCentreY = sumY / static_cast<float>(points);
+  }
+  if (name && std::strncmp(name, "_hud_", 5) == 0) hud = 1;
+  if (name && std::strncmp(name, "_ho_hud_", 8) == 0) hoHud = 1;
+  if (resourceName && std::strcmp(resourceName, "journal") == 0) journal = 1;
+  // The text input of "KUIEdit_" elements, the particle system of ".particles" resources and the wander
+  // record are made by their own parts after this step.
+}

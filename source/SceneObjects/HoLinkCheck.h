@@ -1,0 +1,10 @@
+// Whether a weakly declared operation of a part that is built separately has been linked in.
+#pragma once
+
+template <class F>
+inline bool hoIsLinked(F function) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+  return reinterpret_cast<void*>(function) != nullptr;
+#pragma GCC diagnostic pop
+}

@@ -1,0 +1,101 @@
+// The picture of a scene element: the interface the element calls, and the two texture-based kinds.
+// The scene file reader makes and loads them; their frame, drawing and resource operations are built with
+// the renderable images.
+#pragma once
+
+#include <cstdint>
+
+#include "core/EArray.h"
+#include "script/HoWeakLink.h"
+
+class ESceneElement;
+class HoTexture;
+class KGraphic;
+
+enum HoRenderableType : int32_t {
+  HO_RENDERABLE_SCENE_IMAGE = 1,
+  HO_RENDERABLE_ANIMATED_IMAGE = 2,
+  HO_RENDERABLE_DRAWABLE_IMAGE = 3,
+  HO_RENDERABLE_CUSTOM_IMAGE = 4,
+};
+
+class HoRenderable {
+ public:
+  virtual ~HoRenderable() = default;
+  virtual HoTexture* getTexture() = 0;
+  virtual KGraphic* getGraphic() = 0;
+  // rect: x1, y1, x2, y2.
+  virtual void getSourceRect(float time, float* rect) = 0;
+  virtual bool getFrameInfo(float time, int* out) = 0;
+  virtual void acquire() = 0;
+  virtual void release() = 0;
+  // Corners TL, TR, BR, BL as x, y pairs.
+  virtual void drawImage(ESceneElement* element, float alpha, const float* source, const float* destination) = 0;
+  virtual void collectPreloadFiles(EArray<const char*, 0>* list) = 0;
+
+  const char* name = nullptr;  // interned texture name of a scene image; empty for the other kinds
+  int32_t type = 0;
+  uint8_t blendKind = 0;
+};
+
+class HoSceneImage : public HoRenderable {
+ public:
+  HoSceneImage() { type = HO_RENDERABLE_SCENE_IMAGE; }
+  ~HoSceneImage() override;
+  HoTexture* getTexture() override HO_WEAK_LINK;
+  KGraphic* getGraphic() override HO_WEAK_LINK;
+  void getSourceRect(float time, float* rect) override HO_WEAK_LINK;
+  bool getFrameInfo(float time, int* out) override HO_WEAK_LINK;
+  void acquire() override HO_WEAK_LINK;
+  void release() override HO_WEAK_LINK;
+  void drawImage(ESceneElement* element, float alpha, const float* source, const float* destination) override
+      HO_WEAK_LINK;
+  void collectPreloadFiles(EArray<const char*, 0>* list) override HO_WEAK_LINK;
+
+  // Resets the sheet values, blend kind and textures, interns the name (null: an empty image) and resolves
+  // the textures.
+  void load(const char* textureName);
+  void resolveTextures();
+
+  uint8_t columns = 0;
+  uint8_t rows = 0;
+  uint8_t startFrame = 0;
+  float frameRate = 0;
+  int16_t delay = 0;  // centiseconds
+  HoTexture* texture = nullptr;
+  HoTexture* hoverTexture = nullptr;
+};
+
+class HoAnimatedImage : public HoRenderable {
+ public:
+  struct Animation {
+    Animation() { frames.setGrowBy(10); }
+    char name[100] = {};
+    float duration = 0;
+    uint8_t loops = 1;
+    uint8_t finished = 0;
+    int32_t frameIndex = 0;
+    EArray<HoTexture*, 0> frames;
+  };
+
+  HoAnimatedImage() { type = HO_RENDERABLE_ANIMATED_IMAGE; }
+  ~HoAnimatedImage() override;
+  HoTexture* getTexture() override HO_WEAK_LINK;
+  KGraphic* getGraphic() override HO_WEAK_LINK;
+  void getSourceRect(float time, float* rect) override HO_WEAK_LINK;
+  bool getFrameInfo(float time, int* out) override HO_WEAK_LINK;
+  void acquire() override HO_WEAK_LINK;
+  void release() override HO_WEAK_LINK;
+  void drawImage(ESceneElement* element, float alpha, const float* source, const float* destination) override
+      HO_WEAK_LINK;
+  void collectPreloadFiles(EArray<const char*, 0>* list) override HO_WEAK_LINK;
+
+  // Reads the ".anim" file "%s/%s" (folder, file name).
+  void load(const char* folder, const char* fileName) HO_WEAK_LINK;
+  bool selectAnimation(const char* animationName) HO_WEAK_LINK;
+
+  const char* fileName = nullptr;  // interned
+  const char* folder = nullptr;    // interned
+  Animation* current = nullptr;
+  EArray<Animation*, 0> animations;
+};

@@ -1,0 +1,223 @@
+#include "SceneObjects/HoScene.h"
+
+#include <cmath>
+
+#include "SceneObjects/HoLinkCheck.h"
+#include "SceneObjects/HoSceneCamera.h"
+#include "core/EUtilities.h"
+#include "core/HoApplication.h"
+#include "core/HoBuiltinNames.h"
+#include "core/HoDisplayState.h"
+#include "core/HoStringTable.h"
+#include "game/HoContent.h"
+#include "script/HoScriptContext.h"
+
+namespace N = HoBuiltinNames;
+
+namespace {
+
+// Stable insertion sort of the element list by a key, ascending.
+template <class Key>
+void insertionSort(EArray<ESceneElement*, 0>& list, Key key) {
+  for (int i = 1; i < list.count; i++) {
+    ESceneElement* moving = list.data[i];
+    const float movingKey = key(moving);
+    int j = i - 1;
+    while (j >= 0 && key(list.data[j]) > movingKey) {
+      list.data[j + 1] = list.data[j];
+      j--;
+    }
+    list.data[j + 1] = moving;
+  }
+}
+
+}  // namespace
+
+HoScene::HoScene(HoContent* owner) : content(owner) {
+  elements.setGrowBy(50);
+  groups.setGrowBy(10);
+  mainGroup.init(this, HoApplication::intern("*"));
+  mainGroupValue.setPointer(EValueKind::Group, &mainGroup);
+  scriptContext = new HoScriptContext(owner, this);
+  lazy = owner ? static_cast<uint8_t>(owner->lazyLoad > 0) : 0;
+  tracksDirty = 1;
+  zIndex.setNumber(0);
+}
+
+HoScene::~HoScene() {
+  referenceLinks.deleteAll();
+  pendingClosures.freeStorage();
+  if (hoIsLinked(&HoScene::release)) HoScene::release();
+  delete scriptContext;
+  scriptContext = nullptr;
+  profileReferences.deleteAll();
+  // The camera and the main-menu record belong to their own parts, which make and free them.
+  resetPools();
+  mainGroup.members.freeStorage();
+}
+
+void HoScene::resetPools() {
+  valueBlockPool.reset();
+  groupPool.reset();
+  hotspotPool.reset();
+  hoInfoPool.reset();
+  trackPool.reset();
+  drawableImagePool.reset();
+  animatedImagePool.reset();
+  sceneImagePool.reset();
+  elementPool.reset();
+  vectorPool.reset();
+  keyValuePool.reset();
+  keyTimePool.reset();
+}
+
+float HoScene::getDepth() { return 0; }
+
+void HoScene::draw(float alpha) { drawElements(alpha, nullptr, true); }
+
+EValue* HoScene::getPropertyAddress(const char* name) {
+  if (!name) return nullptr;
+  if (name == N::name) return &nameValue;
+  if (name == N::local_name) return &localNameValue;
+  if (name == N::parent_scene) return &parentSceneValue;
+  if (name == N::main_group) return &mainGroupValue;
+  if (name == N::scale || name == N::x || name == N::y) {
+    // Copies of the camera's zoom and centre; writes to them are not read back.
+    const bool hasCamera = camera && hoIsLinked(&HoSceneCamera::getZoom);
+    scaleValue.setNumber(hasCamera ? camera->getZoom() : 1.0f);
+    xValue.setNumber(hasCamera ? camera->getCentreX() : screenWidth / 2);
+    yValue.setNumber(hasCamera ? camera->getCentreY() : screenHeight / 2);
+    return name == N::scale ? &scaleValue : name == N::x ? &xValue : &yValue;
+  }
+  if (name == N::z_index) return &zIndex;
+  return nullptr;
+}
+
+EValue* HoScene::getPropertyAddress(const char* member, bool create) {
+  if (EValue* cell = getPropertyAddress(member)) return cell;
+  ENamedValue* named = properties.get(member, create);
+  return named ? &named->value : nullptr;
+}
+
+bool HoScene::isLockedOnOpen() {
+  HoScriptVariable* variable = scriptContext ? scriptContext->getVariable("#lock_on_open") : nullptr;
+  const EValue* value = variable ? variable->value : nullptr;
+  return value && value->kind == EValueKind::Number && value->number == 1.0f;
+}
+
+void HoScene::afterLink() {}
+void HoScene::setUp() {}
+void HoScene::refresh() {}
+void HoScene::spareHook(EValue*) {}
+
+void HoScene::refreshTracks() { applyAnimationTracks(false); }
+
+void HoScene::sortByDepth() {
+  insertionSort(elements, [](ESceneElement* e) { return e->depth; });
+}
+
+void HoScene::sortByArea() {
+  insertionSort(elements, [](ESceneElement* e) { return e->baseWidth * e->baseHeight; });
+}
+
+bool HoScene::findHintElements(EArray<ESceneElement*, 0>*) { return false; }
+
+void HoScene::raiseSignal(const char* signalName) {
+  if (!scriptContext) return;
+  if (HoScriptSignal* signal = scriptContext->getSignal(signalName)) signal->raised = 1;
+}
+
+void HoScene::entered() { raiseSignal("entered"); }
+
+void HoScene::leaving() {
+  raiseSignal("leaving");
+  // The main-menu record's leaving mark is set by the main menu's own part.
+}
+
+void HoScene::opened() { raiseSignal("opened"); }
+void HoScene::close() { raiseSignal("close"); }
+
+HoInventoryItem* HoScene::findInventoryItem(const char* name) {
+  if (ownerScene) return ownerScene->findInventoryItem(name);
+  return content ? content->findInventoryItem(name) : nullptr;
+}
+
+void HoScene::collectPreloadFiles(EArray<const char*, 0>* list) {
+  for (int i = 0; i < elements.count; i++) elements.data[i]->collectPreloadFiles(list);
+}
+
+ESceneElement* HoScene::findElement(const char* name) {
+  if (lazy && !loaded) ensureLoaded();
+  const char* interned = name ? HoStringTable::active()->lookup(name) : nullptr;
+  return interned ? elements.find(interned) : nullptr;
+}
+
+ESceneGroup* HoScene::findGroup(const char* name) {
+  if (lazy && !loaded) ensureLoaded();
+  const char* interned = name ? HoStringTable::active()->lookup(name) : nullptr;
+  return interned ? groups.find(interned) : nullptr;
+}
+
+HoTexture* HoScene::getElementTexture(const char* name) {
+  ESceneElement* element = findElement(name);
+  return element && element->renderable ? element->renderable->getTexture() : nullptr;
+}
+
+ESceneElement* HoScene::createElement(ESceneElement* source, const char* name) {
+  ESceneElement* element = new ESceneElement(source);
+  element->name = HoApplication::intern(name);
+  element->nameValue.setText(element->name);
+  element->resourceName = nullptr;
+  element->noSerialize.setNumber(0);
+  element->changed = 0;
+  elements.add(element);
+  updateList.add(element);
+  return element;
+}
+
+namespace {
+
+void moveToEnd(EArray<ESceneElement*, 0>& list, ESceneElement* element, int depth) {
+  list.removeValue(element);
+  list.add(element);
+  if (depth >= list.count) return;  // a parent cycle: every element has been moved once
+  EArray<ESceneElement*, 0> children;
+  for (int i = 0; i < list.count - 1; i++)
+    if (list.data[i]->parent == element && list.data[i] != element) children.add(list.data[i]);
+  for (int i = 0; i < children.count; i++) moveToEnd(list, children.data[i], depth + 1);
+}
+
+}  // namespace
+
+void HoScene::moveSubtreeToEnd(ESceneElement* element) {
+  if (element) moveToEnd(updateList, element, 0);
+}
+
+bool HoScene::showsInventory() {
+  if (!initialized || !scriptContext) return false;
+  HoScriptVariable* variable = scriptContext->getVariable("#no_inventory");
+  const EValue* value = variable ? variable->value : nullptr;
+  return !(value && value->kind == EValueKind::Number && value->number != 0);
+}
+
+bool HoScene::hasPendingCallbacks() {
+  for (int i = 0; i < elements.count; i++) {
+    const ESceneElement* e = elements.data[i];
+    if (e->completion || e->afterAnimateClosure || e->fadeCompletion) return true;
+  }
+  return false;
+}
+
+HoScene* HoScene::getRootScene() {
+  HoScene* root = this;
+  // A chain that loops back stops where it started.
+  for (int guard = 0; root->ownerScene && root->ownerScene != this && guard < 1000; guard++)
+    root = root->ownerScene;
+  return root;
+}
+
+void HoScene::addProfileReference(const char* name, EValue* slot) {
+  for (int i = 0; i < profileReferences.count; i++)
+    if (profileReferences.data[i]->name == name && profileReferences.data[i]->slot == slot) return;
+  profileReferences.add(new ProfileReference{name, slot});
+}

@@ -1,0 +1,11 @@
+// The camera of a scene (declaration of what the scene model calls; built with the camera).
+#pragma once
+
+#include "script/HoWeakLink.h"
+
+class HoSceneCamera {
+ public:
+  float getZoom() HO_WEAK_LINK;
+  float getCentreX() HO_WEAK_LINK;
+  float getCentreY() HO_WEAK_LINK;
+};

@@ -1,0 +1,315 @@
+// HoScene::readSceneFile: builds elements and groups from the record stream of a scene file.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "SceneObjects/ESceneLoader.h"
+#include "SceneObjects/HoLinkCheck.h"
+#include "SceneObjects/HoScene.h"
+#include "core/EUtilities.h"
+#include "core/HoApplication.h"
+#include "core/HoResourceManager.h"
+#include "platform/KResourceArchive.h"
+#include "platform/KSystem.h"
+#include "script/HoScriptContext.h"
+
+namespace {
+
+constexpr int kMaxHotspots = 100;
+constexpr int kMaxWarpCells = 10;
+// Includes nested deeper than this are refused (an include cycle would never end).
+constexpr int kMaxIncludeDepth = 32;
+
+bool endsWith(const char* text, const char* suffix, size_t longerThan) {
+  const size_t length = text ? std::strlen(text) : 0, suffixLength = std::strlen(suffix);
+  return length > longerThan && std::strcmp(text + length - suffixLength, suffix) == 0;
+}
+
+uint8_t sheetCells(float fraction) { return fraction <= 0 ? 1 : static_cast<uint8_t>(roundToInt(1.0f / fraction)); }
+
+// What the reader remembers between records of one file.
+struct ReaderState {
+  HoScene* scene;
+  const char* folder;
+  ESceneElement* element = nullptr;
+  HoSceneImage* image = nullptr;
+  ESceneGroup* group = nullptr;
+  int polygonIndex = 0;
+  ESceneElementHotspot* polygon = nullptr;
+  int pointIndex = 0;
+  EValue* channel = nullptr;
+  float channelScale = 1;
+  bool channelValueSet = false;
+  ESceneElementProperty* track = nullptr;
+};
+
+EValue* channelTarget(ESceneElement* e, char code) {
+  switch (code) {
+    case 'X': return &e->x;
+    case 'Y': return &e->y;
+    case 'Z': return &e->z;
+    case 'R': return &e->sx;
+    case 'S': return &e->sy;
+    case 'A': return &e->angle;
+    case 'B': return &e->a;
+    case 'E': return &e->emission;
+    case 'r': return &e->r;
+    case 'g': return &e->g;
+    case 'b': return &e->b;
+    default: return nullptr;
+  }
+}
+
+void readElement(ReaderState& s, const char* attachText) {
+  HoScene* scene = s.scene;
+  ESceneElement* e = scene->elementPool.allocate();
+  scene->elements.add(e);
+  e->attach(scene, attachText);
+  s.element = e;
+  s.image = nullptr;
+  s.polygon = nullptr;
+  s.polygonIndex = 0;
+  s.pointIndex = 0;
+  s.channel = nullptr;
+  s.track = nullptr;
+
+  if (HoScriptContext* context = scene->scriptContext) {
+    std::string variableName = std::string("$") + (e->name ? e->name : "");
+    if (variableName.size() > 62) variableName.resize(62);
+    if (HoScriptVariable* variable = context->getVariable(variableName.c_str())) {
+      if (variable->value) *variable->value = e->selfValue;
+      variable->saved = false;
+    }
+  }
+  const size_t length = e->name ? std::strlen(e->name) : 0;
+  if (length > 3 && e->name[length - 3] == '_' && e->name[length - 2] >= '0' && e->name[length - 2] <= '9' &&
+      e->name[length - 1] >= '0' && e->name[length - 1] <= '9')
+    e->index.setNumber(static_cast<float>((e->name[length - 2] - '0') * 10 + (e->name[length - 1] - '0')));
+
+  if (endsWith(e->resourceName, ".ogv", 4)) {
+    std::string path = std::string(s.folder ? s.folder : "") + "/" + e->resourceName;
+    KResourceInfo info;
+    if (!queryResource(path.c_str(), &info) || info.size == 0) path = std::string("data/movies/") + e->resourceName;
+    HoResourceManager* manager = hoIsLinked(&HoResourceManager::current) ? HoResourceManager::current() : nullptr;
+    if (manager && hoIsLinked(&HoResourceManager::getVideo)) e->video = manager->getVideo(path.c_str());
+    e->active.setNumber(1);
+  }
+  // ".spine" and ".shader" players are attached by the Spine and shader parts from the element name.
+}
+
+void readImage(ReaderState& s, const char* path) {
+  ESceneElement* e = s.element;
+  HoScene* scene = s.scene;
+  if (endsWith(e->resourceName, ".anim", 5)) {
+    HoAnimatedImage* animated = scene->animatedImagePool.allocate();
+    animated->folder = HoApplication::intern(s.folder);
+    animated->fileName = e->resourceName;
+    if (hoIsLinked(&HoAnimatedImage::load)) animated->load(s.folder, e->resourceName);
+    e->renderable = animated;
+    return;
+  }
+  std::string full = path;
+  if (!std::strchr(path, '/')) full = std::string(s.folder ? s.folder : "") + "/" + path;
+  HoSceneImage* image = scene->sceneImagePool.allocate();
+  image->load(full.c_str());
+  e->renderable = image;
+  s.image = image;
+}
+
+void readHotspots(ReaderState& s, int count) {
+  ESceneElement* e = s.element;
+  count = std::clamp(count, 0, kMaxHotspots);
+  e->hotspots = count ? s.scene->hotspotPool.allocate(count) : nullptr;
+  e->hotspotCount = e->hotspots ? count : 0;
+  s.polygonIndex = 0;
+  s.polygon = nullptr;
+}
+
+void readPolygon(ReaderState& s, int count) {
+  ESceneElement* e = s.element;
+  if (s.polygonIndex >= e->hotspotCount) return;
+  ESceneElementHotspot* polygon = &e->hotspots[s.polygonIndex++];
+  count = std::clamp(count, 0, kMaxHotspots);
+  polygon->points = s.scene->vectorPool.allocate(count + 1);
+  polygon->count = count;
+  s.polygon = polygon;
+  s.pointIndex = 0;
+}
+
+void readGroup(ReaderState& s, const ESceneRecord& r) {
+  ESceneGroup* group = s.scene->groupPool.allocate();
+  group->init(s.scene, HoApplication::intern(r.fields[0].s));
+  if (r.variant == 0) {
+    group->first = r.fields[1].i;
+    group->second = r.fields[2].i;
+  }
+  s.scene->groups.add(group);
+  s.group = group;
+}
+
+void readTextStyle(ESceneElement* e, const ESceneRecord& r) {
+  const ESceneRecord::Field* f = r.fields;
+  e->fontIndex = f[0].i;
+  e->verticalCentring = f[1].i != 0;
+  e->textColorR.setNumber(f[2].f / 255.0f);
+  e->textColorG.setNumber(f[3].f / 255.0f);
+  e->textColorB.setNumber(f[4].f / 255.0f);
+  e->rotateWithElement = f[5].i != 0;
+  e->boxSuppressed = f[6].i != 0;
+  e->boxLayout = f[7].f;
+  e->lineMode = f[8].i != 0;
+  e->outlineThickness = f[9].i;
+  e->boxAlignment = f[10].i == 1;
+  e->scaleWithElement = f[11].i == 1;
+}
+
+void readWarpGrid(ESceneElement* e, const ESceneRecord& r) {
+  const ESceneRecord::Field* f = r.fields;
+  e->warpColumns = std::min(f[0].i, kMaxWarpCells);
+  e->warpSpeedX = f[1].f;
+  e->warpAmplitudeX = f[2].f;
+  e->warpRows = std::min(f[3].i, kMaxWarpCells);
+  e->warpSpeedY = f[4].f;
+  e->warpAmplitudeY = f[5].f;
+  e->warpShading = static_cast<uint8_t>(f[6].i);
+  e->warpShadingColour = f[7].i;
+}
+
+void readKey(ReaderState& s, const ESceneRecord& r) {
+  const int32_t time = r.variant == 0 ? r.fields[0].i : 0;
+  const float value = (r.variant == 0 ? r.fields[1].f : r.fields[0].f) * s.channelScale;
+  ESceneElement* e = s.element;
+  e->lastKeyTime = std::max(e->lastKeyTime, time);
+  if (!s.channelValueSet) {
+    s.channel->setNumber(value);
+    s.channelValueSet = true;
+  }
+  if (s.track) s.track->addKey(time, value);
+}
+
+void startChannel(ReaderState& s, char code, int count) {
+  ESceneElement* e = s.element;
+  s.channel = channelTarget(e, code);
+  s.channelScale = (code == 'r' || code == 'g' || code == 'b') ? 1.0f / 255.0f : 1.0f;
+  s.channelValueSet = false;
+  s.track = nullptr;
+  if (count >= 2) {
+    ESceneElementProperty* track = s.scene->trackPool.allocate();
+    track->init(e, count, s.channel);
+    s.scene->tracks.add(track);
+    s.track = track;
+  }
+}
+
+void readFile(HoScene* scene, const char* folder, const char* name, int depth);
+
+void applyRecord(ReaderState& s, const ESceneRecord& r, int depth) {
+  ESceneElement* e = s.element;
+  const ESceneRecord::Field* f = r.fields;
+  switch (r.code) {
+    case 'O': readElement(s, f[0].s); return;
+    case 'C': readGroup(s, r); return;
+    case 'c':
+      if (s.group)
+        if (ESceneElement* member = s.scene->findElement(f[0].s)) s.group->members.add(member);
+      return;
+    case 'L':
+      if (depth >= kMaxIncludeDepth) {
+        logMessage("ERROR: scene includes nested too deeply at %s", f[0].s);
+        return;
+      }
+      readFile(s.scene, s.folder, f[0].s, depth + 1);
+      return;
+    default: break;
+  }
+  if (!e) return;
+  switch (r.code) {
+    case 'P': e->parentName = HoApplication::intern(f[0].s); break;
+    case 'I': readImage(s, f[0].s); break;
+    case 'm':
+      if (e->renderable) e->renderable->blendKind = static_cast<uint8_t>(f[0].i);
+      break;
+    case 'w':
+      if (s.image) s.image->columns = sheetCells(f[0].f);
+      break;
+    case 'h':
+      if (s.image) s.image->rows = sheetCells(f[0].f);
+      break;
+    case 'f':
+      if (s.image) s.image->frameRate = f[0].f;
+      break;
+    case 'd':
+      if (s.image) s.image->delay = static_cast<int16_t>(roundToInt(f[0].f * 100.0f));
+      break;
+    case 's':
+      if (s.image) s.image->startFrame = static_cast<uint8_t>(f[0].i);
+      break;
+    case 'W': e->baseWidth = f[0].f; break;
+    case 'H': e->baseHeight = f[0].f; break;
+    case 'U': e->transform.pivotX.setNumber(f[0].f); break;
+    case 'V': e->transform.pivotY.setNumber(f[0].f); break;
+    case 'X': case 'Y': case 'Z': case 'R': case 'S': case 'A': case 'B': case 'E': case 'r': case 'g': case 'b':
+      startChannel(s, r.code, f[0].i);
+      break;
+    case 'K':
+      if (s.channel) readKey(s, r);
+      break;
+    case 'q': readHotspots(s, f[0].i); break;
+    case 'Q': readPolygon(s, f[0].i); break;
+    case 'u':
+      if (s.polygon && s.pointIndex < s.polygon->count) s.polygon->points[s.pointIndex].x = f[0].f;
+      break;
+    case 'v':
+      if (s.polygon && s.pointIndex < s.polygon->count) s.polygon->points[s.pointIndex++].y = -f[0].f;
+      break;
+    case 'F':
+      for (int i = 0; i < PARENT_FLAG_COUNT && f[0].s[i]; i++) e->parentFlags[i] = f[0].s[i] == '1';
+      e->parentFlags[PARENT_DEPTH] = 0;
+      break;
+    case 't': e->textKey.setText(HoApplication::intern(f[0].s)); break;
+    case 'G': readTextStyle(e, r); break;
+    case 'T': readWarpGrid(e, r); break;
+    case 'p':
+      e->parallaxStrength = f[0].f;
+      e->parallaxSwitchX = f[1].i;
+      e->parallaxSwitchY = f[2].i;
+      e->parallaxSmoothing = f[3].f;
+      break;
+    // 'D': the wander-motion record is made by the wander part from these values.
+    default: break;
+  }
+}
+
+bool openSceneFile(ESceneLoader* loader, const char* folder, const char* name) {
+  std::string path = std::string(folder ? folder : "") + "/" + (name ? name : "") + ".scene";
+  if (loader->open(path.c_str())) return true;
+  path = std::string("data/templates/") + (name ? name : "") + ".scene";
+  return loader->open(path.c_str());
+}
+
+void readFile(HoScene* scene, const char* folder, const char* name, int depth) {
+  if (!name) return;
+  if (std::strchr(name, '/')) {
+    std::string joined = joinPath(name, folder ? folder : "");
+    const size_t slash = joined.rfind('/');
+    std::string newFolder = slash == std::string::npos ? std::string() : joined.substr(0, slash);
+    std::string newName = slash == std::string::npos ? joined : joined.substr(slash + 1);
+    const size_t dot = newName.rfind('.');
+    if (dot != std::string::npos) newName.resize(dot);
+    folder = HoApplication::intern(newFolder.c_str());
+    name = HoApplication::intern(newName.c_str());
+  }
+  ESceneLoader loader;
+  if (!openSceneFile(&loader, folder, name)) return;
+  const std::string label = std::string(folder ? folder : "") + "/" + name;
+  if (!loader.validate(label.c_str())) return;
+  ReaderState state{scene, folder};
+  ESceneRecord record;
+  bool damaged = false;
+  while (loader.readRecord(&record, &damaged))
+    if (record.known) applyRecord(state, record, depth);
+}
+
+}  // namespace
+
+void HoScene::readSceneFile(const char* sceneFolder, const char* name) { readFile(this, sceneFolder, name, 0); }

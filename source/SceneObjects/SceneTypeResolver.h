@@ -1,0 +1,63 @@
+// Chooses the class of a new scene from its name: the "data/templates.cfg" handler, then the fixed name
+// rules, else a plain HoScene.
+#pragma once
+
+#include "core/EArray.h"
+#include "script/HoWeakLink.h"
+
+class HoConfiguration;
+class HoContent;
+class HoScene;
+
+// Makers of the scene classes that the game flow and the mini-games define (each constructs the class with
+// the content). A maker that is not linked in makes nothing.
+HoScene* createHoSceneStrategyGuide(HoContent* content) HO_WEAK_LINK;
+HoScene* createESceneCredits(HoContent* content) HO_WEAK_LINK;
+HoScene* createEMatch3(HoContent* content) HO_WEAK_LINK;
+HoScene* createHoSceneMahjong(HoContent* content) HO_WEAK_LINK;
+HoScene* createHoScenesMatch3(HoContent* content) HO_WEAK_LINK;
+HoScene* createHoSceneZuma(HoContent* content) HO_WEAK_LINK;
+HoScene* createHoSceneBubbleShooter(HoContent* content) HO_WEAK_LINK;
+HoScene* createHoSceneUntangle(HoContent* content) HO_WEAK_LINK;
+HoScene* createHoSceneHo(HoContent* content) HO_WEAK_LINK;
+HoScene* createHoSceneIho(HoContent* content) HO_WEAK_LINK;
+
+class ESceneTypeResolverHandler {
+ public:
+  // A new scene, or null; `handled` set with no scene refuses the name.
+  virtual HoScene* resolve(const char* sceneName, HoContent* content, bool* handled) = 0;
+  virtual ~ESceneTypeResolverHandler() = default;
+};
+
+class ETemplateSceneTypeResolverHandler : public ESceneTypeResolverHandler {
+ public:
+  // Takes "data/templates.cfg" from the resource manager (none without an application).
+  ETemplateSceneTypeResolverHandler();
+  explicit ETemplateSceneTypeResolverHandler(HoConfiguration* templates) : configuration(templates) {}
+  HoScene* resolve(const char* sceneName, HoContent* content, bool* handled) override;
+
+  HoConfiguration* configuration = nullptr;
+};
+
+class EDefaultSceneTypeResolverHandler : public ESceneTypeResolverHandler {
+ public:
+  HoScene* resolve(const char* sceneName, HoContent* content, bool* handled) override;
+};
+
+class SceneTypeResolver {
+ public:
+  // Handlers: the template handler, then the default handler.
+  SceneTypeResolver();
+  explicit SceneTypeResolver(HoConfiguration* templates);
+  virtual ~SceneTypeResolver();
+  SceneTypeResolver(const SceneTypeResolver&) = delete;
+  SceneTypeResolver& operator=(const SceneTypeResolver&) = delete;
+
+  // The first handler's scene, else a new plain HoScene.
+  HoScene* resolve(const char* sceneName, HoContent* content);
+
+  // The resolver of the run, made on the first scene creation.
+  static SceneTypeResolver* instance();
+
+  EArray<ESceneTypeResolverHandler*, 0> handlers;
+};
