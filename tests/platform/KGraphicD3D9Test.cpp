@@ -466,22 +466,25 @@ TEST_F(GraphicTest, DxtBlocksUploadAndDraw) {
   });
 }
 
-TEST_F(GraphicTest, DecodeThenUploadEqualsOneLoad) {
-  TempFolder folder;
-  // A 4 x 2 BID image (raw words).
+// Writes a raw BID image (quality code 4: 32-bit texture) of w x h words.
+void writeBid(const std::string& path, int32_t w, int32_t h, const std::vector<uint32_t>& words) {
   std::vector<unsigned char> bid(24, 0);
   memcpy(bid.data(), "BID", 3);
-  int32_t w = 4, h = 2, quality = 4, size = 32;
+  const int32_t quality = 4, size = w * h * 4;
   memcpy(&bid[7], &w, 4);
   memcpy(&bid[11], &h, 4);
   memcpy(&bid[15], &quality, 4);
   memcpy(&bid[19], &size, 4);
   bid[23] = 1;
-  auto words = pattern(4, 2);
-  bid.insert(bid.end(), reinterpret_cast<unsigned char*>(words.data()),
-             reinterpret_cast<unsigned char*>(words.data()) + 32);
-  const std::string path = folder / "img.bid";
+  bid.insert(bid.end(), reinterpret_cast<const unsigned char*>(words.data()),
+             reinterpret_cast<const unsigned char*>(words.data()) + size);
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bid.data()), bid.size());
+}
+
+TEST_F(GraphicTest, DecodeThenUploadEqualsOneLoad) {
+  TempFolder folder;
+  const std::string path = folder / "img.bid";
+  writeBid(path, 4, 2, pattern(4, 2));
 
   KGraphicD3D9 twoStep;
   ASSERT_TRUE(twoStep.loadImageFile(path.c_str(), 1));
@@ -582,18 +585,8 @@ TEST_F(GraphicTest, RenderTargetCollectsDrawingAndDrawsBack) {
 
 TEST_F(GraphicTest, OutOfVideoMemoryFlushesLoadedTexturesOldestFirst) {
   TempFolder folder;
-  std::vector<unsigned char> bid(24, 0);
-  memcpy(bid.data(), "BID", 3);
-  int32_t w = 2, h = 2, quality = 4, size = 16;
-  memcpy(&bid[7], &w, 4);
-  memcpy(&bid[11], &h, 4);
-  memcpy(&bid[15], &quality, 4);
-  memcpy(&bid[19], &size, 4);
-  auto words = solid(2, 2, 0xFF00FF00);
-  bid.insert(bid.end(), reinterpret_cast<unsigned char*>(words.data()),
-             reinterpret_cast<unsigned char*>(words.data()) + 16);
   const std::string path = folder / "green.bid";
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bid.data()), bid.size());
+  writeBid(path, 2, 2, solid(2, 2, 0xFF00FF00));
   KGraphicD3D9 first, second;
   ASSERT_TRUE(first.loadImageFile(path.c_str(), 0));
   ASSERT_TRUE(second.loadImageFile(path.c_str(), 0));
