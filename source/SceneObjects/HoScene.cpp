@@ -14,6 +14,9 @@
 
 namespace N = HoBuiltinNames;
 
+// HoScene::release, when its part is linked in (a virtual operation's own symbol).
+extern "C" void _ZN7HoScene7releaseEv() __attribute__((weak));
+
 namespace {
 
 // Stable insertion sort of the element list by a key, ascending.
@@ -47,7 +50,7 @@ HoScene::HoScene(HoContent* owner) : content(owner) {
 HoScene::~HoScene() {
   referenceLinks.deleteAll();
   pendingClosures.freeStorage();
-  if (hoIsLinked(&HoScene::release)) HoScene::release();
+  if (_ZN7HoScene7releaseEv) HoScene::release();
   delete scriptContext;
   scriptContext = nullptr;
   profileReferences.deleteAll();
