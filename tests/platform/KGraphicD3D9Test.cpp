@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/d3dx/ShaderCompiler.h"
 #include "platform/KBatchD3D9.h"
 #include "platform/KGraphicD3D9.h"
 #include "platform/KPixelShaderD3D9.h"
@@ -896,6 +897,25 @@ TEST_F(GraphicTest, LoadCompiledCode) {
   EXPECT_NE(shader.byteCode, nullptr);
   shader.releaseShader();
   EXPECT_EQ(shader.byteCode, nullptr);
+
+  // Code the compiler made: accepted by the device; the support line is written once per run.
+  const char* source = "float4 main(float2 uv : TEXCOORD0) : COLOR { return float4(uv, 0, 1); }";
+  std::vector<unsigned char> code;
+  std::string errors;
+  ASSERT_TRUE(d3dx::compileShaderSource(source, strlen(source), "uv.psh", "main", "ps_2_0", code, errors)) << errors;
+  const std::string good = folder / "uv.pso";
+  std::ofstream(good, std::ios::binary).write(reinterpret_cast<const char*>(code.data()), code.size());
+  clearLogBuffer();
+  KPixelShaderD3D9 a, b;
+  EXPECT_TRUE(a.loadCompiled(good.c_str()));
+  EXPECT_TRUE(b.loadCompiled(good.c_str()));
+  EXPECT_NE(a.shader, nullptr);
+  EXPECT_NE(b.shader, nullptr);
+  char log[4096];
+  logBufferText(log, sizeof log);
+  const char* line = strstr(log, "D3D9: pixel shaders are supported");
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(strstr(line + 1, "D3D9: pixel shaders are supported"), nullptr);
 }
 
 }  // namespace
