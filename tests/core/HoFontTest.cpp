@@ -1,0 +1,154 @@
+// Fonts: the rows of fonts.cfg, the font list by index, font files and page images, line spacing.
+#include "core/HoFont.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "core/HoApplication.h"
+#include "core/HoResourceManager.h"
+#include "core/HoStringTable.h"
+#include "platform/KResourceArchive.h"
+#include "platform/KSystem.h"
+#include "platform/KTrueText.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+class HoFontTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HoStringTable::setActive(&strings);
+    setDataPath(folder.str().c_str());
+    initDirectArchive();
+    g_rendererType = 2;  // no graphics: faces load their glyph tables only
+  }
+  void TearDown() override {
+    application.reset();
+    shutdownArchives();
+    HoStringTable::setActive(nullptr);
+    g_rendererType = 3;
+  }
+  void writeFile(const std::string& relative, const std::string& bytes) {
+    std::filesystem::path file = folder.path() / relative;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+  }
+  HoApplication* start(const std::string& fontList, const std::string& gameCfg = "") {
+    writeFile("data/texts/fonts.cfg", fontList);
+    writeFile("data/game.cfg", gameCfg);
+    application = std::make_unique<HoApplication>(nullptr);
+    application->readAtlasSettings();
+    application->generateFonts();
+    return application.get();
+  }
+
+  HoStringTable strings;
+  TempFolder folder;
+  std::unique_ptr<HoApplication> application;
+};
+
+TEST_F(HoFontTest, FontListRows) {
+  struct Row {
+    int index;
+    const char* name;
+    int number;
+    int spacing;
+    int aliasOf;
+  };
+  struct Case {
+    const char* list;
+    std::vector<Row> rows;
+  } cases[] = {
+      {"Arial Title=24/4 =1", {{1, "Arial", 10, 0, -1}, {2, "Title", 24, 4, -1}, {3, "Arial", 10, 0, 1}}},
+      {"Title/4=24", {{1, "Title", 24, 5324, -1}}},  // '=' and 24 read as further digits of the spacing
+      {";old Body\r\n", {{1, "Body", 10, 0, -1}}},
+      {"=x Body =9 Last", {{1, "Body", 10, 0, -1}, {3, "Last", 10, 0, -1}}},  // =9 takes index 2, copies nothing
+      {"Big=x1 Small=7", {{1, "Big", 10, 0, -1}, {2, "Small", 7, 0, -1}}},
+      {"A =1 =2", {{1, "A", 10, 0, -1}, {2, "A", 10, 0, 1}, {3, "A", 10, 0, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    writeFile("data/texts/fonts.cfg", c.list);
+    HoFontGenerator generator(nullptr);
+    ASSERT_TRUE(generator.readFontList("data/texts/fonts.cfg"));
+    ASSERT_EQ(generator.fonts.count, static_cast<int>(c.rows.size()));
+    for (size_t i = 0; i < c.rows.size(); i++) {
+      const HoFontGenerator::FontData* got = generator.fonts.data[i];
+      EXPECT_EQ(got->index, c.rows[i].index) << i;
+      EXPECT_STREQ(got->name, c.rows[i].name) << i;
+      EXPECT_EQ(got->number, c.rows[i].number) << i;
+      EXPECT_EQ(got->lineSpacing, c.rows[i].spacing) << i;
+      EXPECT_EQ(got->aliasOf, c.rows[i].aliasOf) << i;
+    }
+  }
+  HoFontGenerator generator(nullptr);
+  EXPECT_FALSE(generator.readFontList("data/texts/none.cfg"));
+  EXPECT_EQ(isDigitsOnly("042"), 42);
+  EXPECT_EQ(isDigitsOnly(""), -1);
+  EXPECT_EQ(isDigitsOnly("4a"), -1);
+}
+
+TEST_F(HoFontTest, GeneratorFillsTheFontListByIndex) {
+  HoApplication* app = start("Arial Title=24/4 =1", "textures.atlas_format=png\n");
+  ASSERT_EQ(app->fonts.count, 4);
+  EXPECT_EQ(app->fonts.data[0], nullptr);
+  HoFont* arial = app->fonts.data[1];
+  HoFont* title = app->fonts.data[2];
+  ASSERT_NE(arial, nullptr);
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(app->fonts.data[3], arial);  // the alias shares the font resource
+  EXPECT_STREQ(arial->path, "data/texts/font_1.ktext");
+  EXPECT_STREQ(arial->pageImagePath, "data/texts/font_1_0.png");
+  EXPECT_STREQ(title->path, "data/texts/font_2.ktext");
+  EXPECT_EQ(title->number, 24);
+  EXPECT_EQ(title->lineSpacing, 4);
+  EXPECT_STREQ(title->fontName, "Title");
+  EXPECT_EQ(arial->face, nullptr);  // not loaded until used
+
+  struct Format {
+    const char* cfg;
+    const char* image;
+  } formats[] = {{"", "data/texts/font_1_0.dds"}, {"textures.atlas_format=tga\n", "data/texts/font_1_0.tga"},
+                 {"textures.atlas_format=pvrt\n", "data/texts/font_1_0.tga"}};
+  for (const Format& f : formats) {
+    application.reset();
+    EXPECT_STREQ(start("Arial", f.cfg)->fonts.data[1]->pageImagePath, f.image) << f.cfg;
+  }
+}
+
+TEST_F(HoFontTest, UseFontLoadsTheFaceWithItsLineSpacing) {
+  std::ifstream tiny(std::string(HO_SOURCE_DIR) + "/tests/data/text/tiny.ktext", std::ios::binary);
+  writeFile("data/texts/font_1.ktext", std::string(std::istreambuf_iterator<char>(tiny), {}));
+  HoApplication* app = start("Arial Title=24/4");
+  writeFile("data/texts/font_2.ktext", "");
+  EXPECT_EQ(app->getFont(1), nullptr);
+  app->useFont(0, true);  // index 0 means font 1
+  KTextFace* face = app->getFont(1);
+  ASSERT_NE(face, nullptr);
+  EXPECT_EQ(app->getFont(0), face);
+  EXPECT_EQ(app->fonts.data[1]->useCount, 1);
+  EXPECT_TRUE(static_cast<KTrueText*>(face)->hasGlyph('A'));
+  app->useFont(2, true);
+  ASSERT_NE(app->getFont(2), nullptr);
+  EXPECT_FLOAT_EQ(app->getFont(2)->lineSpacing(), 4);
+  // Indexes without a font give nothing.
+  EXPECT_EQ(app->getFont(3), nullptr);
+  EXPECT_EQ(app->getFont(-1), nullptr);
+  app->useFont(7, true);
+  app->useFont(1, false);
+  EXPECT_EQ(app->getFont(1), nullptr);
+  EXPECT_EQ(app->fonts.data[1]->useCount, 0);
+}
+
+TEST_F(HoFontTest, NoFontListMeansNoFonts) {
+  application = std::make_unique<HoApplication>(nullptr);
+  application->generateFonts();
+  EXPECT_EQ(application->fonts.count, 0);
+  EXPECT_EQ(application->getFont(0), nullptr);
+}
+
+}  // namespace
