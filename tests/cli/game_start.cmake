@@ -17,13 +17,18 @@ function(expect_file path expected)
   endif()
 endfunction()
 
+# Plays the sample game from its folder with its state under WORK_DIR/<name>, 16 ms frames, and the given
+# settings; the run must exit 0.
+function(run_game name)
+  execute_process(COMMAND ${env} XDG_DATA_HOME=${WORK_DIR}/${name} HO_FIXED_FRAME_MS=16 ${ARGN} ${HOGAME}
+                  WORKING_DIRECTORY ${demo} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "hogame (${name}): exit ${rc}\n${out}${err}")
+  endif()
+endfunction()
+
 # A fresh run writes the defaults.
-execute_process(COMMAND ${env} XDG_DATA_HOME=${WORK_DIR}/fresh HO_QUIT_AFTER_FRAMES=400 HO_FIXED_FRAME_MS=16
-                        HO_LOG_FILE=${WORK_DIR}/fresh.log ${HOGAME}
-                WORKING_DIRECTORY ${demo} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "hogame: exit ${rc}\n${out}${err}")
-endif()
+run_game(fresh HO_QUIT_AFTER_FRAMES=400)
 expect_file(${WORK_DIR}/fresh/${state}/options.cfg "${defaults}")
 if(EXISTS ${WORK_DIR}/fresh/${state}/options.cfg.tmp)
   message(FATAL_ERROR "the temporary options file was left behind")
@@ -33,21 +38,12 @@ endif()
 file(MAKE_DIRECTORY ${WORK_DIR}/clamp/${state})
 file(WRITE ${WORK_DIR}/clamp/${state}/options.cfg
      "fullscreen=7\r\nhardware_cursor=-3\r\nmusic=1.5\r\nsfx=0.5\r\nvoice=-0.2\r\nfixed_aspect_ratio=2\r\nhd_graphics=-1\r\nextra=9\r\n")
-execute_process(COMMAND ${env} XDG_DATA_HOME=${WORK_DIR}/clamp HO_QUIT_AFTER_FRAMES=5 HO_FIXED_FRAME_MS=16 ${HOGAME}
-                WORKING_DIRECTORY ${demo} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "hogame with clamped options: exit ${rc}\n${out}${err}")
-endif()
+run_game(clamp HO_QUIT_AFTER_FRAMES=5)
 expect_file(${WORK_DIR}/clamp/${state}/options.cfg
             "fullscreen=1\nhardware_cursor=0\nmusic=1.000\nsfx=0.500\nvoice=0.000\nfixed_aspect_ratio=1\nhd_graphics=0\n")
 
 # Quitting 1.9 s into the first splash image (its hold) leaves that image on screen.
-execute_process(COMMAND ${env} XDG_DATA_HOME=${WORK_DIR}/shot HO_QUIT_AFTER_FRAMES=120 HO_FIXED_FRAME_MS=16
-                        HO_SCREENSHOT=${WORK_DIR}/shot.png ${HOGAME}
-                WORKING_DIRECTORY ${demo} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "hogame with HO_SCREENSHOT: exit ${rc}\n${out}${err}")
-endif()
+run_game(shot HO_QUIT_AFTER_FRAMES=120 HO_SCREENSHOT=${WORK_DIR}/shot.png)
 execute_process(COMMAND ${HOTOOL} image info ${WORK_DIR}/shot.png OUTPUT_VARIABLE out)
 if(NOT out MATCHES " w=1024 h=768 ")
   message(FATAL_ERROR "screenshot: '${out}'")

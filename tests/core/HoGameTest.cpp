@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/TempFolder.h"
+#include "core/HoGameTestFolders.h"
 #include "core/EArchiveResourceLoader.h"
 #include "core/HoDisplayState.h"
 #include "core/HoGame.h"
@@ -20,42 +20,6 @@
 #include "platform/KWindowEvent.h"
 
 namespace {
-
-void writeFile(const std::string& path, const std::string& text) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string gameXml(const std::string& body) { return "<?xml version=\"1.0\"?>\n<Game>" + body + "</Game>\n"; }
-
-// A data folder and an application-data folder of their own for each test.
-class GameFolders : public ::testing::Test {
- protected:
-  void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    setenv("XDG_DATA_HOME", (temp / "share").c_str(), 1);
-    std::filesystem::create_directories(temp / "data");
-    setDataPath((temp / "data").c_str());
-    hostSetAutomation(HostAutomation());
-    HoSplashSequence::rewind();
-  }
-  void TearDown() override {
-    hostSetTestDisplay(nullptr);
-    hostSetAutomation(HostAutomation());
-  }
-  void writeGameXml(const std::string& text) { writeFile(temp / "data/game.xml", text); }
-  std::string statePath(const char* safeName) { return temp / ("share/Varno/" + std::string(safeName)); }
-
-  TempFolder temp;
-};
 
 void expectDefaults(const HoGameInfo& info) {
   EXPECT_EQ(info.screenWidth, 2048);
@@ -271,37 +235,32 @@ void openWindow(HoGame* game, const std::string& options = "fullscreen=0\n") {
   game->readOptions();
 }
 
-TEST_F(GameFolders, WideGameOnANarrowDesktopDropsTheWideLayout) {
-  HostDisplayInfo desktop;
-  desktop.width = 1600;
-  desktop.height = 1200;
-  hostSetTestDisplay(&desktop);
-  HoGame game;
-  openWindow(&game);
-  ASSERT_NE(game.window, nullptr);
-  EXPECT_FALSE(game.wideScreenActive);
-  EXPECT_EQ(screenWidth, 2048);
-  EXPECT_EQ(screenHeight, 1536);
-  EXPECT_EQ(screenOffsetX, 256);
-  EXPECT_EQ(halfScreenWidth, 1024);
-  EXPECT_EQ(game.window->gameWidth(), 2048);
-  EXPECT_EQ(game.window->gameHeight(), 1536);
-  EXPECT_TRUE(game.shutdown());
-}
-
-TEST_F(GameFolders, WideGameOnAWideDesktopKeepsItsLayout) {
-  HostDisplayInfo desktop;
-  desktop.width = 1920;
-  desktop.height = 1200;
-  hostSetTestDisplay(&desktop);
-  HoGame game;
-  openWindow(&game);
-  ASSERT_NE(game.window, nullptr);
-  EXPECT_TRUE(game.wideScreenActive);
-  EXPECT_EQ(screenWidth, 2560);
-  EXPECT_EQ(screenOffsetX, 0);
-  EXPECT_EQ(game.window->gameWidth(), 2560);
-  EXPECT_TRUE(game.shutdown());
+TEST_F(GameFolders, WideGameDropsItsLayoutOnlyOnADesktopNearerTheNarrowShape) {
+  struct Case {
+    const char* name;
+    int desktopWidth, desktopHeight;
+    bool wide;
+    float width, offsetX;
+  };
+  const Case cases[] = {{"4:3", 1600, 1200, false, 2048, 256}, {"16:10", 1920, 1200, true, 2560, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostDisplayInfo desktop;
+    desktop.width = c.desktopWidth;
+    desktop.height = c.desktopHeight;
+    hostSetTestDisplay(&desktop);
+    HoGame game;
+    openWindow(&game);
+    ASSERT_NE(game.window, nullptr);
+    EXPECT_EQ(game.wideScreenActive, c.wide);
+    EXPECT_EQ(screenWidth, c.width);
+    EXPECT_EQ(screenHeight, 1536);
+    EXPECT_EQ(screenOffsetX, c.offsetX);
+    EXPECT_EQ(halfScreenWidth, c.width / 2);
+    EXPECT_EQ(game.window->gameWidth(), (int)c.width);
+    EXPECT_EQ(game.window->gameHeight(), 1536);
+    EXPECT_TRUE(game.shutdown());
+  }
 }
 
 TEST_F(GameFolders, HdSwitchSetsTheFontScaleAndRemounts) {
@@ -347,8 +306,9 @@ class CountingGame : public HoGame {
 };
 
 TEST_F(GameFolders, FixedFrameTimeRunsWholeTicksAndEndsAnEmptySplashAt4000Ms) {
+  // A safe name of its own: the single-instance check spans every process of the machine.
   writeGameXml(gameXml("<WideScreen>0</WideScreen><ScreenWidth>320</ScreenWidth><ScreenHeight>240</ScreenHeight>"
-                       "<SafeGameName>Counting</SafeGameName>"));
+                       "<SafeGameName>" + temp.path().filename().string() + "</SafeGameName>"));
   HostAutomation automation;
   automation.fixedFrameMs = 16;
   automation.quitAfterFrames = 300;

@@ -15,14 +15,9 @@
 #include "platform/KPixelImage.h"
 #include "platform/KSystem.h"
 #include "platform/KWindow.h"
-#include "support/TempFolder.h"
+#include "core/HoGameTestFolders.h"
 
 namespace {
-
-void writeFile(const std::string& path, const std::string& text) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 void writePng(const std::string& path, int width, int height) {
   KPixelImage image;
@@ -98,15 +93,10 @@ TEST(HoAngleTables, HoldOneFullTurn) {
 const std::string kSmall = "<ScreenWidth>160</ScreenWidth><ScreenHeight>120</ScreenHeight>";
 
 // A game with its window open in a data folder of its own.
-class SplashGame : public ::testing::Test {
+class SplashGame : public GameFolders {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    setenv("XDG_DATA_HOME", (temp / "share").c_str(), 1);
-    std::filesystem::create_directories(temp / "data");
-    setDataPath((temp / "data").c_str());
-    HoSplashSequence::rewind();
+    GameFolders::SetUp();
     HostAutomation automation;
     automation.fixedFrameMs = 10;  // presents without the frame-rate limit's sleep
     hostSetAutomation(automation);
@@ -120,11 +110,11 @@ class SplashGame : public ::testing::Test {
     ASSERT_NE(game->window, nullptr);
   }
   void TearDown() override {
-    hostSetAutomation(HostAutomation());
     if (game) {
       game->shutdown();
       delete game;
     }
+    GameFolders::TearDown();
   }
   // Runs frames of 40 ms until the sequence has passed its last image; the total frame time.
   double playThrough(HoSplashSequence* splash) {
@@ -139,7 +129,6 @@ class SplashGame : public ::testing::Test {
     return total;
   }
 
-  TempFolder temp;
   HoGame* game = nullptr;
 };
 
