@@ -285,6 +285,25 @@ TEST_F(HostInputTest, ScriptedPressesAndWheelReachTheCallbackAtTheirFrame) {
   EXPECT_EQ(received[0].wheelDelta, -240);
 }
 
+TEST_F(HostInputTest, ControlLettersGiveControlCharacters) {
+  openWithScript("1 key A\n");
+  received.clear();
+  window.hwnd->setKeyHeld(HW_VK_CONTROL, true);
+  window.flipBackBuffer(false);
+  window.hwnd->setKeyHeld(HW_VK_CONTROL, false);
+  ASSERT_EQ(typesOf(received), (std::vector<int>{KEV_KEY_DOWN, KEV_CHAR_ANSI, KEV_CHAR, KEV_KEY_UP}));
+  EXPECT_EQ(received[0].keyIndex, 25u);
+  EXPECT_EQ(received[0].keyCode, 0x1E);  // the scan code of A
+  EXPECT_EQ(received[2].character, 1u);
+}
+
+TEST_F(HostInputTest, F10ReachesNeitherTheGameNorTheMenu) {
+  openWithScript("0 key F10\n0 key F9\n");
+  // F10 is taken by the accelerator table and its release is a system key; F9 arrives.
+  ASSERT_EQ(typesOf(received), (std::vector<int>{KEV_KEY_DOWN, KEV_KEY_UP}));
+  EXPECT_EQ(received[0].keyIndex, 18u);
+}
+
 TEST_F(HostInputTest, ScriptedCloseAsksToQuit) {
   openWithScript("1 close\n");
   EXPECT_FALSE(window.quitRequested());
