@@ -132,7 +132,8 @@ void ESceneElement::attach(HoScene* owner, const char* attachText) {
 
   setDefaults();
   const size_t lastUnderscore = elementName.rfind('_');
-  if (lastUnderscore != std::string::npos && elementName.compare(lastUnderscore, 7, "_picked") == 0) visible = 0;
+  if (lastUnderscore != std::string::npos && elementName.compare(lastUnderscore, std::string::npos, "_picked") == 0)
+    visible = 0;
   untangle = owner && owner->isUntangleScene() ? 1 : 0;
   tracksChanged = 1;
 }
