@@ -1,0 +1,139 @@
+// The scene type resolver: "data/templates.cfg" first, then the fixed name rules, else a plain scene.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "SceneObjects/HoScene.h"
+#include "SceneObjects/SceneTypeResolver.h"
+#include "core/HoConfiguration.h"
+#include "platform/KResourceArchive.h"
+#include "platform/KSystem.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+// Stands for each scene class the resolver can make; `kind` names the class.
+class TaggedScene : public HoScene {
+ public:
+  TaggedScene(HoContent* content, const char* className) : HoScene(content), kind(className) {}
+  const char* kind;
+};
+
+std::string kindOf(HoScene* scene) {
+  if (!scene) return "none";
+  auto* tagged = dynamic_cast<TaggedScene*>(scene);
+  return tagged ? tagged->kind : "HoScene";
+}
+
+}  // namespace
+
+HoScene* createHoSceneStrategyGuide(HoContent* c) { return new TaggedScene(c, "HoSceneStrategyGuide"); }
+HoScene* createESceneCredits(HoContent* c) { return new TaggedScene(c, "ESceneCredits"); }
+HoScene* createEMatch3(HoContent* c) { return new TaggedScene(c, "NSMatch3::EMatch3"); }
+HoScene* createHoSceneMahjong(HoContent* c) { return new TaggedScene(c, "HoSceneMahjong"); }
+HoScene* createHoScenesMatch3(HoContent* c) { return new TaggedScene(c, "HoScenesMatch3"); }
+HoScene* createHoSceneZuma(HoContent* c) { return new TaggedScene(c, "HoSceneZuma"); }
+HoScene* createHoSceneBubbleShooter(HoContent* c) { return new TaggedScene(c, "HoSceneBubbleShooter"); }
+HoScene* createHoSceneUntangle(HoContent* c) { return new TaggedScene(c, "HoSceneUntangle"); }
+HoScene* createHoSceneHo(HoContent* c) { return new TaggedScene(c, "HoSceneHo"); }
+HoScene* createHoSceneIho(HoContent* c) { return new TaggedScene(c, "HoSceneIho"); }
+
+class SceneTypeResolverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setDataPath(data.str().c_str());
+    initDirectArchive();
+    std::ofstream(data / "templates.cfg") << "match3_level1=HoSceneMahjong\n"
+                                             "credits=ESceneCredits\n"
+                                             "guide=HoSceneStrategyGuide\n"
+                                             "board=NSMatch3::EMatch3\n"
+                                             "ho_twice=HoSceneMahjong\n"
+                                             "twice=SomethingElse\n"
+                                             "twice=ESceneCredits\n"
+                                             "ho_other=HoSceneUnknown\n";
+    templates.path = "templates.cfg";
+    templates.load(nullptr);
+  }
+  void TearDown() override {
+    templates.unload(nullptr);
+    shutdownArchives();
+  }
+
+  std::string resolve(SceneTypeResolver& resolver, const char* name) {
+    std::unique_ptr<HoScene> scene(resolver.resolve(name, nullptr));
+    return kindOf(scene.get());
+  }
+
+  TempFolder data;
+  HoConfiguration templates;
+};
+
+TEST_F(SceneTypeResolverTest, TemplateEntriesComeFirstThenNameRules) {
+  SceneTypeResolver resolver(&templates);
+  ASSERT_EQ(resolver.handlers.count, 2);
+  struct Case {
+    const char* name;
+    const char* kind;
+  } cases[] = {
+      {"match3_level1", "HoSceneMahjong"},  // the template entry wins over the name rule
+      {"match3_level2", "HoScenesMatch3"},
+      {"alt_ho_match3", "HoScenesMatch3"},
+      {"credits", "ESceneCredits"},
+      {"guide", "HoSceneStrategyGuide"},
+      {"board", "NSMatch3::EMatch3"},
+      {"twice", "HoScene"},          // only the first line counts, and its class is none of the four
+      {"ho_other", "HoSceneHo"},     // a class outside the four falls through to the name rules
+      {"ho_twice", "HoSceneMahjong"},
+      {"ho_kitchen", "HoSceneHo"},
+      {"ho", "HoSceneHo"},
+      {"mho", "HoSceneHo"},
+      {"mho_2", "HoSceneHo"},
+      {"hoard", "HoScene"},
+      {"mhox", "HoScene"},
+      {"iho", "HoSceneIho"},
+      {"iho_attic", "HoSceneIho"},
+      {"ihox", "HoScene"},
+      {"zuma", "HoSceneZuma"},
+      {"zuma_2", "HoScene"},
+      {"bubbleshooter", "HoSceneBubbleShooter"},
+      {"mg_untangle", "HoSceneUntangle"},
+      {"zz_untangle", "HoSceneUntangle"},
+      {"untangle", "HoScene"},
+      {"Credits", "HoScene"},        // keys are case-sensitive
+      {"MATCH3_x", "HoScene"},
+      {"kitchen", "HoScene"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(resolve(resolver, c.name), c.kind) << c.name;
+}
+
+TEST_F(SceneTypeResolverTest, WithoutTemplatesOnlyTheNameRulesApply) {
+  SceneTypeResolver resolver(nullptr);
+  EXPECT_EQ(resolve(resolver, "match3_level1"), "HoScenesMatch3");
+  EXPECT_EQ(resolve(resolver, "credits"), "HoScene");
+  // Without an application the default construction finds no configuration either.
+  SceneTypeResolver plain;
+  EXPECT_EQ(resolve(plain, "credits"), "HoScene");
+  EXPECT_EQ(resolve(plain, "ho_x"), "HoSceneHo");
+}
+
+namespace {
+
+class RefusingHandler : public ESceneTypeResolverHandler {
+ public:
+  HoScene* resolve(const char* sceneName, HoContent*, bool* handled) override {
+    *handled = std::string(sceneName) == "refused";
+    return nullptr;
+  }
+};
+
+}  // namespace
+
+TEST_F(SceneTypeResolverTest, AHandledFlagWithoutSceneEndsTheSearch) {
+  SceneTypeResolver resolver(&templates);
+  delete resolver.handlers.data[0];
+  resolver.handlers.data[0] = new RefusingHandler();
+  EXPECT_EQ(resolve(resolver, "refused"), "none");
+  EXPECT_EQ(resolve(resolver, "ho_a"), "HoSceneHo");
+}
