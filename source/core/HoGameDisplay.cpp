@@ -143,7 +143,7 @@ void HoGame::readOptions() {
   char path[260];
   optionsPath(path);
   EFileBuffer file;
-  if (file.load(path)) parseOptions(file.data);
+  if (statePath[0] && file.load(path)) parseOptions(file.data);
   createWindow();
   if (!window) return;
   buildSineTables();
@@ -241,6 +241,8 @@ void HoGame::createWindow() {
 }
 
 bool HoGame::saveOptions() {
+  // Without a state folder the path would name the root of the file system.
+  if (!statePath[0]) return false;
   char path[260];
   optionsPath(path);
   char temporary[272];

@@ -191,6 +191,7 @@ TEST_F(GameFolders, WritesTheSevenLinesThroughATemporaryFile) {
 
 TEST_F(GameFolders, AnOptionsFileThatCannotBeWrittenIsSkipped) {
   HoGame game;
+  EXPECT_FALSE(game.saveOptions());  // no state folder yet
   snprintf(game.statePath, sizeof game.statePath, "%s", (temp / "no/such/folder").c_str());
   EXPECT_FALSE(game.saveOptions());
   EXPECT_FALSE(std::filesystem::exists(temp / "no"));
