@@ -6,7 +6,12 @@
 #include "core/EArchiveResourceLoader.h"
 #include "core/ENotificationCenter.h"
 #include "core/EUtilities.h"
+#include "core/HoApplication.h"
+#include "core/HoConfiguration.h"
+#include "core/HoResourceManager.h"
 #include "core/HoSplashSequence.h"
+#include "game/HoContent.h"
+#include "host/system/HostLock.h"
 #include "platform/KResourceArchive.h"
 #include "platform/KSound.h"
 #include "platform/KSystem.h"
@@ -24,6 +29,13 @@ const char* copyName(char* out, size_t capacity, const std::string& text) {
   snprintf(out, capacity, "%s", text.c_str());
   return out;
 }
+
+// Held while an application is stored or deleted on a restart.
+HostLock& applicationCreationLock() {
+  static HostLock lock;
+  return lock;
+}
+bool g_applicationCreatedBefore = false;
 
 }  // namespace
 
@@ -116,6 +128,33 @@ void HoGame::stepApplication() {
     updateSplash();
     if (splash) return;
   }
+  if (!application) createApplication();
+  if (application->ready) application->frame();
+  if (application->quit) {
+    if (application->restart) {
+      HostLockGuard guard(applicationCreationLock());
+      delete application;
+      application = nullptr;
+    } else if (window) {
+      window->setQuitRequested(true);
+    }
+  }
+}
+
+void HoGame::createApplication() {
+  HoApplication* created = new HoApplication(this);
+  created->initialize();
+  created->ready = 1;
+  created->active = 1;
+  {
+    HostLockGuard guard(applicationCreationLock());
+    application = created;
+    if (window) window->resetFrameTiming();
+    tickAccumulator = 0;
+  }
+  ENotificationCenter::gameCenter()->postKey(5, this, created);
+  if (g_applicationCreatedBefore) ENotificationCenter::gameCenter()->postKey(6, this, created);
+  g_applicationCreatedBefore = true;
 }
 
 bool HoGame::updateSplash() {
@@ -128,12 +167,23 @@ bool HoGame::updateSplash() {
   return ready;
 }
 
-void HoGame::pause() { pauseAllSounds(); }
+void HoGame::pause() {
+  pauseAllSounds();
+  if (!application || !application->ready) return;
+  application->active = 0;
+  application->resourceManager->pauseVideos();
+}
 
 void HoGame::resume() {
   if (!window || !window->isForegroundActive()) return;
   suspended = false;
   resumeAllSounds(false);
+  if (!application || !application->ready) return;
+  application->active = 1;
+  application->resourceManager->resumeVideos();
+  if (application->currentContent) application->currentContent->forceOneTick = true;
+  window->resetFrameTiming();
+  tickAccumulator = 0;
 }
 
 bool HoGame::onWindowEvent(KWindowEvent* event) {
@@ -162,6 +212,13 @@ bool HoGame::onWindowEvent(KWindowEvent* event) {
 }
 
 bool HoGame::shutdown() {
+  if (application) {
+    application->closing = 1;
+    const HoConfigurationValue* survey = application->gameConfig->find("game.is_survey");
+    if (survey && survey->integer > 0) application->openSurveyLink();
+    delete application;
+    application = nullptr;
+  }
   // The splash's graphic belongs to the window's device, so it goes before the window.
   delete splash;
   splash = nullptr;

@@ -39,6 +39,8 @@ class HoGame : public KGame {
 
   // The application step of a frame: the splash while it runs.
   void stepApplication();
+  // Creates and initialises the application, marks it ready and active, and stores it.
+  void createApplication();
   // Advances the splash, ending it at 4000 ms when the application is ready; true when ready.
   bool updateSplash();
   void pause();
