@@ -51,36 +51,43 @@ void decodePicture(benchmark::State& state, int type) {
 void BM_DecodePng(benchmark::State& state) { decodePicture(state, 3); }
 void BM_DecodeJpeg(benchmark::State& state) { decodePicture(state, 1); }
 
-// A 50 MB entry of moderately compressible bytes in an archive encrypted with a throwaway key.
-void BM_ReadEncryptedEntry(benchmark::State& state) {
-  const size_t size = 50u << 20;
-  const std::filesystem::path path =
+constexpr size_t kEntrySize = 50u << 20;
+
+// An archive holding a 50 MB entry of moderately compressible bytes, encrypted with a throwaway key;
+// written once per run and removed at exit.
+struct EncryptedArchive {
+  std::filesystem::path path =
       std::filesystem::temp_directory_path() / ("ho_bench_" + std::to_string(std::random_device{}()) + ".pak");
   std::string key = std::to_string(std::random_device{}()) + "-bench";
-  {
-    std::vector<unsigned char> bytes(size);
+  bool written = false;
+  EncryptedArchive() {
+    std::vector<unsigned char> bytes(kEntrySize);
     std::mt19937 random(11);
-    for (size_t i = 0; i < size; i++) bytes[i] = (unsigned char)("abcdefghijklmnop"[random() & 15] + (i % 97 == 0));
+    for (size_t i = 0; i < kEntrySize; i++) bytes[i] = (unsigned char)("abcdefghijklmnop"[random() & 15] + (i % 97 == 0));
     KResourceArchiveZipWriter writer;
-    if (!writer.create(path.c_str()) ||
-        !writer.addFile("data/big.bin", bytes.data(), bytes.size(), key.c_str(), 1700000000) || !writer.close()) {
-      state.SkipWithError("cannot write the archive");
-      return;
-    }
+    written = writer.create(path.c_str()) &&
+              writer.addFile("data/big.bin", bytes.data(), bytes.size(), key.c_str(), 1700000000) && writer.close();
   }
+  ~EncryptedArchive() { std::filesystem::remove(path); }
+};
+
+void BM_ReadEncryptedEntry(benchmark::State& state) {
+  static EncryptedArchive archive;
   initDirectArchive();
   unmountArchives();
-  if (mountArchive(path.c_str(), key.c_str()) != K_RES_OK) state.SkipWithError("cannot mount the archive");
+  if (!archive.written || mountArchive(archive.path.c_str(), archive.key.c_str()) != K_RES_OK) {
+    state.SkipWithError("cannot write or mount the archive");
+    return;
+  }
   for (auto _ : state) {
     char* data = nullptr;
     uint32_t got = 0;
-    if (!readWholeResource("data/big.bin", &data, &got) || got != size) state.SkipWithError("read failed");
+    if (!readWholeResource("data/big.bin", &data, &got) || got != kEntrySize) state.SkipWithError("read failed");
     benchmark::DoNotOptimize(data);
     delete[] data;
   }
-  state.SetBytesProcessed(state.iterations() * (int64_t)size);
+  state.SetBytesProcessed(state.iterations() * (int64_t)kEntrySize);
   unmountArchives();
-  std::filesystem::remove(path);
 }
 
 BENCHMARK(BM_DecodePng)->Unit(benchmark::kMillisecond);

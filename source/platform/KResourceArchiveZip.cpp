@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 #include "host/files/HostFileSystem.h"
 #include "platform/KResourceArchiveZipCrypt.h"
@@ -32,16 +33,39 @@ long ZCALLBACK zipSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
 int ZCALLBACK zipClose(voidpf, voidpf stream) { return fclose((FILE*)stream); }
 int ZCALLBACK zipError(voidpf, voidpf stream) { return ferror((FILE*)stream); }
 
-// Inflates a raw deflate stream into exactly `size` bytes.
-bool inflateRaw(const uint8_t* in, size_t inSize, uint8_t* out, size_t size) {
+// Reads `size` bytes of the open entry; false on a short read.
+bool readExactly(unzFile zip, uint8_t* out, size_t size) {
+  while (size > 0) {
+    unsigned chunk = size < (1u << 30) ? (unsigned)size : (1u << 30);
+    int got = unzReadCurrentFile(zip, out, chunk);
+    if (got <= 0) return false;
+    out += got;
+    size -= (size_t)got;
+  }
+  return true;
+}
+
+// Reads the open entry's `packed` raw bytes in pieces, decrypts each (when `crypt` is given) and inflates it
+// into exactly `size` bytes: the data passes through a small buffer that stays in the cache.
+bool inflateEntry(unzFile zip, uint64_t packed, KResourceArchiveZipCrypt* crypt, uint8_t* out, size_t size) {
+  constexpr size_t kPiece = 128 * 1024;
+  std::unique_ptr<uint8_t[]> piece(new uint8_t[kPiece]);
   z_stream z;
   memset(&z, 0, sizeof z);
   if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;
-  z.next_in = (Bytef*)in;
-  z.avail_in = (uInt)inSize;
   z.next_out = out;
   z.avail_out = (uInt)size;
-  int result = inflate(&z, Z_FINISH);
+  int result = Z_OK;
+  while (packed > 0 && result == Z_OK) {
+    size_t length = packed < kPiece ? (size_t)packed : kPiece;
+    if (!readExactly(zip, piece.get(), length)) break;
+    packed -= length;
+    if (crypt) crypt->decrypt(piece.get(), length);
+    z.next_in = piece.get();
+    z.avail_in = (uInt)length;
+    result = inflate(&z, Z_NO_FLUSH);
+    if (result == Z_BUF_ERROR && z.avail_out > 0) result = Z_OK;
+  }
   bool ok = result == Z_STREAM_END && z.total_out == size;
   inflateEnd(&z);
   return ok;
@@ -151,22 +175,25 @@ bool KResourceArchiveZip::readEntryData(const Entry& entry, char** data, uint32_
 
   char* out = new char[plain + 1];
   out[plain] = 0;
-  bool stored = info.compression_method == 0;
-  // A stored plain entry is read straight into the output; anything else through a raw buffer.
-  uint8_t* raw = stored && !encrypted ? (uint8_t*)out : new uint8_t[packed > 0 ? packed : 1];
-  int got = packed > 0 ? unzReadCurrentFile(m_zip, raw, (unsigned)packed) : 0;
-  unzCloseCurrentFile(m_zip);
-  bool ok = got >= 0 && (uint64_t)got == packed;
-  if (ok && encrypted) {
-    KResourceArchiveZipCrypt crypt(m_password);
-    crypt.decrypt(raw, packed);
+  bool ok = true;
+  std::unique_ptr<KResourceArchiveZipCrypt> crypt;
+  if (encrypted) {
+    // The last byte of the decrypted header tells a wrong password before the data is read.
+    uint8_t head[KResourceArchiveZipCrypt::kHeaderSize];
+    crypt.reset(new KResourceArchiveZipCrypt(m_password));
+    ok = readExactly(m_zip, head, header);
+    if (ok) crypt->decrypt(head, header);
     uint8_t check = (info.flag & 8) ? (uint8_t)((info.dosDate >> 8) & 0xFF) : (uint8_t)(info.crc >> 24);
-    ok = raw[header - 1] == check;
+    ok = ok && head[header - 1] == check;
   }
-  if (ok && stored && raw != (uint8_t*)out) memcpy(out, raw + header, plain);
-  if (ok && !stored) ok = inflateRaw(raw + header, packed - header, (uint8_t*)out, plain);
-  if (ok) ok = crc32(crc32(0, nullptr, 0), (const Bytef*)out, (uInt)plain) == info.crc;
-  if (raw != (uint8_t*)out) delete[] raw;
+  if (ok && info.compression_method == 0) {
+    ok = readExactly(m_zip, (uint8_t*)out, plain);
+    if (ok && crypt) crypt->decrypt((uint8_t*)out, plain);
+  } else if (ok) {
+    ok = inflateEntry(m_zip, packed - header, crypt.get(), (uint8_t*)out, plain);
+  }
+  unzCloseCurrentFile(m_zip);
+  if (ok) ok = crc32_z(crc32(0, nullptr, 0), (const Bytef*)out, (z_size_t)plain) == info.crc;
   if (!ok) {
     if (encrypted && !m_warned)
       logMessage("Resource: archive '%s': an entry failed its password or data check", m_path);
