@@ -39,6 +39,19 @@ void KWindowD3D9::rebuildGraphicsResources(bool) {
 
 void KWindowD3D9::clearBatchFrameCounters() { KBatchD3D9::clearAllFrameCounters(); }
 
+// The game area scaled by s into the desktop, centred; the back buffer covers the desktop.
+static void scaledLayout(KWindowD3D9& w, float s, int desktopW, int desktopH, int gw, int gh, int* backWidth,
+                         int* backHeight) {
+  w.barsActive = 1;
+  w.viewScale = s;
+  w.viewWidth_ = static_cast<int>(std::floor(s * static_cast<float>(gw)));
+  w.viewHeight_ = static_cast<int>(std::floor(s * static_cast<float>(gh)));
+  w.viewX = (desktopW - w.viewWidth_) / 2;
+  w.viewY = (desktopH - w.viewHeight_) / 2;
+  *backWidth = desktopW;
+  *backHeight = desktopH;
+}
+
 void KWindowD3D9::fitToDesktop(int desktopW, int desktopH, int* backWidth, int* backHeight) {
   int gw = *backWidth, gh = *backHeight;
   viewWidth_ = gw;
@@ -61,48 +74,27 @@ void KWindowD3D9::fitToDesktop(int desktopW, int desktopH, int* backWidth, int* 
   }
   float d = static_cast<float>(desktopW) / static_cast<float>(desktopH);
   float g = static_cast<float>(gw) / static_cast<float>(gh);
+  const float byHeight = static_cast<float>(desktopH) / static_cast<float>(gh);
+  const float byWidth = static_cast<float>(desktopW) / static_cast<float>(gw);
   // A desktop of exactly the game's proportions takes the 4:3 layout: the display follows the game size.
   if (d > g && d < 2.0f) {
     logMessage("D3D9: desktop dimensions are %dx%d: widescreen", desktopW, desktopH);
-    sideBars = barsActive = 1;
-    float s = static_cast<float>(desktopH) / static_cast<float>(gh);
-    viewScale = s;
-    viewWidth_ = static_cast<int>(std::floor(static_cast<float>(gw) * s));
-    viewHeight_ = static_cast<int>(std::floor(s * static_cast<float>(gh)));
+    scaledLayout(*this, byHeight, desktopW, desktopH, gw, gh, backWidth, backHeight);
+    sideBars = 1;
     viewY = 0;
-    viewX = (desktopW - viewWidth_) / 2;
-    *backWidth = desktopW;
-    *backHeight = desktopH;
-    logMessage("D3D9: enabling 4:3 aspect correction, actual game window resized to %dx%d", viewWidth_, viewHeight_);
-    return;
-  }
-  if (d < g - 0.01f && d > 1.0f) {
+  } else if (d < g - 0.01f && d > 1.0f) {
     logMessage("D3D9: desktop dimensions are %dx%d: narrow", desktopW, desktopH);
-    barsActive = 1;
-    float s = static_cast<float>(desktopW) / static_cast<float>(gw);
-    viewScale = s;
-    viewWidth_ = static_cast<int>(std::floor(s * static_cast<float>(gw)));
-    viewHeight_ = static_cast<int>(std::floor(s * static_cast<float>(gh)));
+    scaledLayout(*this, byWidth, desktopW, desktopH, gw, gh, backWidth, backHeight);
     viewX = 0;
-    viewY = (desktopH - viewHeight_) / 2;
-    *backWidth = desktopW;
-    *backHeight = desktopH;
-    logMessage("D3D9: enabling 4:3 aspect correction, actual game window resized to %dx%d", viewWidth_, viewHeight_);
-    return;
-  }
-  if (desktopW >= desktopH) {
+  } else if (desktopW >= desktopH) {
     logMessage("D3D9: desktop dimensions are %dx%d: 4:3 screen", desktopW, desktopH);
     return;
+  } else {
+    scaledLayout(*this, byWidth, desktopW, desktopH, gw, gh, backWidth, backHeight);  // portrait: no log line
+    viewX = 0;
+    return;
   }
-  barsActive = 1;
-  float s = static_cast<float>(desktopW) / static_cast<float>(gw);
-  viewScale = s;
-  viewWidth_ = static_cast<int>(std::floor(s * static_cast<float>(gw)));
-  viewHeight_ = static_cast<int>(std::floor(s * static_cast<float>(gh)));
-  viewX = 0;
-  viewY = (desktopH - viewHeight_) / 2;
-  *backWidth = desktopW;
-  *backHeight = desktopH;
+  logMessage("D3D9: enabling 4:3 aspect correction, actual game window resized to %dx%d", viewWidth_, viewHeight_);
 }
 
 void KWindowD3D9::resetDeviceSequence(bool fromToggle) {
