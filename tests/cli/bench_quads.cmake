@@ -5,6 +5,11 @@ execute_process(COMMAND ${HOTOOL} bench quads --size 512x384 --quads 20 --frames
 if(NOT status EQUAL 0 OR NOT out MATCHES "^ms_per_frame=[0-9]+\\.[0-9][0-9]\n$")
   message(FATAL_ERROR "bench quads: status ${status}, output '${out}', errors '${err}'")
 endif()
+execute_process(COMMAND ${HOTOOL} bench quads --size 512x384 --quads 20 --frames 3 --plain-gl
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0 OR NOT out MATCHES "^ms_per_frame=[0-9]+\\.[0-9][0-9]\n$")
+  message(FATAL_ERROR "bench quads --plain-gl: status ${status}, output '${out}', errors '${err}'")
+endif()
 foreach(args "quads --size 100x100 --quads 1 --frames 1" "quads --quads 1" "lines --size 512x512")
   separate_arguments(list UNIX_COMMAND "${args}")
   execute_process(COMMAND ${HOTOOL} bench ${list} RESULT_VARIABLE status ERROR_VARIABLE err)

@@ -1,5 +1,6 @@
-// hotool bench quads --size WxH --quads N --frames F: N alpha-blended 256 x 256 textured quads per frame through
-// the sprite batch, F timed frames after one warm-up frame; prints ms_per_frame=X.
+// hotool bench quads --size WxH --quads N --frames F [--plain-gl]: N alpha-blended 256 x 256 textured quads per
+// frame through the sprite batch, F timed frames after one warm-up frame; prints ms_per_frame=X. With --plain-gl
+// the same frames are drawn by a plain OpenGL loop in a bare window, the reference for the engine's overhead.
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -7,6 +8,8 @@
 #include <vector>
 
 #include "HotoolCommand.h"
+#include "host/d3d/HostPlainQuads.h"
+#include "host/window/HostWindow.h"
 #include "platform/KBatchD3D9.h"
 #include "platform/KGraphicD3D9.h"
 #include "platform/KSystem.h"
@@ -17,15 +20,18 @@ namespace {
 constexpr int kQuadSize = 256;
 
 int usage() {
-  fprintf(stderr, "usage: hotool bench quads --size WxH --quads N --frames F\n");
+  fprintf(stderr, "usage: hotool bench quads --size WxH --quads N --frames F [--plain-gl]\n");
   return 2;
 }
 
 int runQuads(const std::vector<std::string>& args) {
   int width = 0, height = 0, quads = -1, frames = -1;
+  bool plainGL = false;
   for (size_t i = 1; i < args.size(); i++) {
     const bool hasValue = i + 1 < args.size();
-    if (args[i] == "--size" && hasValue) {
+    if (args[i] == "--plain-gl") {
+      plainGL = true;
+    } else if (args[i] == "--size" && hasValue) {
       if (sscanf(args[++i].c_str(), "%dx%d", &width, &height) != 2) return usage();
     } else if (args[i] == "--quads" && hasValue) {
       if (sscanf(args[++i].c_str(), "%d", &quads) != 1) return usage();
@@ -37,16 +43,6 @@ int runQuads(const std::vector<std::string>& args) {
   }
   if (width < kQuadSize || height < kQuadSize || quads < 0 || frames < 1) return usage();
 
-  initPlatform();
-  g_rendererType = 3;
-  auto window = std::make_unique<KWindowD3D9>();
-  window->setWindowedSize(width, height);
-  window->setMaxFrameRate(-1);
-  if (!window->openGameWindow(width, height, -1, true, "hotool bench", 0)) {
-    fprintf(stderr, "hotool bench: cannot open the window\n");
-    return 1;
-  }
-
   // One texture with a varying alpha, so that every quad blends.
   std::vector<uint32_t> pixels(kQuadSize * kQuadSize);
   for (int y = 0; y < kQuadSize; y++) {
@@ -55,18 +51,6 @@ int runQuads(const std::vector<std::string>& args) {
       pixels[y * kQuadSize + x] = a << 24 | static_cast<uint32_t>(x) << 16 | static_cast<uint32_t>(y) << 8 | 0x80;
     }
   }
-  KGraphicD3D9 texture;
-  texture.setSmoothing(true);
-  if (!texture.createFromPixels(pixels.data(), kQuadSize, kQuadSize, true, true)) {
-    fprintf(stderr, "hotool bench: cannot create the texture\n");
-    return 1;
-  }
-  KBatchD3D9 batch;
-  if (!batch.reserveQuads(quads > 0 ? quads : 1)) {
-    fprintf(stderr, "hotool bench: cannot reserve %d quads\n", quads);
-    return 1;
-  }
-
   // Positions fixed in advance so that the frames differ only in timing.
   std::vector<float> positions(static_cast<size_t>(quads) * 2);
   uint32_t seed = 12345;
@@ -77,6 +61,44 @@ int runQuads(const std::vector<std::string>& args) {
   for (int i = 0; i < quads; i++) {
     positions[2 * i] = next(width - kQuadSize);
     positions[2 * i + 1] = next(height - kQuadSize);
+  }
+
+  if (plainGL) {
+    HostWindow* bare = HostWindow::create("hotool bench", width, height, false);
+    if (!bare) {
+      fprintf(stderr, "hotool bench: cannot open the window\n");
+      return 1;
+    }
+    const double ms = hostPlainQuadsBench(bare, width, height, pixels.data(), kQuadSize, positions.data(), quads, frames);
+    bare->destroy();
+    if (ms < 0) {
+      fprintf(stderr, "hotool bench: no OpenGL context\n");
+      return 1;
+    }
+    printf("ms_per_frame=%.2f\n", ms);
+    return 0;
+  }
+
+  initPlatform();
+  g_rendererType = 3;
+  auto window = std::make_unique<KWindowD3D9>();
+  window->setWindowedSize(width, height);
+  window->setMaxFrameRate(-1);
+  if (!window->openGameWindow(width, height, -1, true, "hotool bench", 0)) {
+    fprintf(stderr, "hotool bench: cannot open the window\n");
+    return 1;
+  }
+
+  KGraphicD3D9 texture;
+  texture.setSmoothing(true);
+  if (!texture.createFromPixels(pixels.data(), kQuadSize, kQuadSize, true, true)) {
+    fprintf(stderr, "hotool bench: cannot create the texture\n");
+    return 1;
+  }
+  KBatchD3D9 batch;
+  if (!batch.reserveQuads(quads > 0 ? quads : 1)) {
+    fprintf(stderr, "hotool bench: cannot reserve %d quads\n", quads);
+    return 1;
   }
 
   auto drawFrame = [&] {
@@ -105,4 +127,4 @@ int runBench(const std::vector<std::string>& args) {
 
 }  // namespace
 
-HOTOOL_COMMAND("bench", "bench quads --size WxH --quads N --frames F", runBench);
+HOTOOL_COMMAND("bench", "bench quads --size WxH --quads N --frames F [--plain-gl]", runBench);
