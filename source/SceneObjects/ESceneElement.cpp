@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "SceneObjects/HoLinkCheck.h"
 #include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoScene.h"
 #include "core/EUtilities.h"
@@ -233,8 +234,16 @@ EValue* ESceneElement::getPropertyAddress(const char* member, bool create) {
   return named ? &named->value : nullptr;
 }
 
+namespace {
+
+HoResourceManager* currentManager() {
+  return hoIsLinked(&HoResourceManager::current) ? HoResourceManager::current() : nullptr;
+}
+
+}  // namespace
+
 void ESceneElement::acquireResources() {
-  HoResourceManager* manager = HoResourceManager::current();
+  HoResourceManager* manager = currentManager();
   if (renderable && !imageElement) renderable->acquire();
   if (savedRenderable) savedRenderable->acquire();
   if (renderable || savedRenderable) loadHitMask();
@@ -260,7 +269,7 @@ void ESceneElement::releaseResources() {
     savedRenderable->release();
     savedRenderable = nullptr;
   }
-  if (HoResourceManager* manager = HoResourceManager::current()) {
+  if (HoResourceManager* manager = currentManager()) {
     if (particleSystem) manager->release(reinterpret_cast<HoResource*>(particleSystem));
     if (video) manager->release(reinterpret_cast<HoResource*>(video));
   }
