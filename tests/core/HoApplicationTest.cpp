@@ -20,7 +20,7 @@
 #include "platform/KSystem.h"
 #include "platform/KTextEncoding.h"
 #include "platform/KTrueText.h"
-#include "support/TempFolder.h"
+#include "support/DataFolderTest.h"
 
 namespace {
 
@@ -56,32 +56,22 @@ const float kOutline[4] = {0, 0, 0, 1};
 const float kWhite[4] = {1, 1, 1, 1};
 const float kHidden[4] = {1, 1, 1, 0};
 
-class HoApplicationTest : public ::testing::Test {
+class HoApplicationTest : public DataFolderTest {
  protected:
   void SetUp() override {
-    HoStringTable::setActive(&strings);
-    setDataPath(folder.str().c_str());
-    initDirectArchive();
+    DataFolderTest::SetUp();
     fontScale = 1.0f;
   }
   void TearDown() override {
     application.reset();
-    shutdownArchives();
-    HoStringTable::setActive(nullptr);
+    DataFolderTest::TearDown();
     fontScale = 1.0f;
-  }
-  void writeFile(const std::string& relative, const std::string& bytes) {
-    std::filesystem::path file = folder.path() / relative;
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
   }
   HoApplication* start() {
     application = std::make_unique<HoApplication>(nullptr);
     return application.get();
   }
 
-  HoStringTable strings;
-  TempFolder folder;
   std::unique_ptr<HoApplication> application;
 };
 

@@ -20,28 +20,20 @@
 #include "platform/KSystem.h"
 #include "platform/KThreadRunner.h"
 #include "platform/KWindowD3D9.h"
-#include "support/TempFolder.h"
+#include "support/DataFolderTest.h"
 
 namespace {
 
-class HoAtlasTest : public ::testing::Test {
+class HoAtlasTest : public DataFolderTest {
  protected:
   void SetUp() override {
-    HoStringTable::setActive(&strings);
-    setDataPath(folder.str().c_str());
-    initDirectArchive();
+    DataFolderTest::SetUp();
   }
   void TearDown() override {
     application.reset();
-    shutdownArchives();
-    HoStringTable::setActive(nullptr);
+    DataFolderTest::TearDown();
   }
 
-  void writeFile(const std::string& relative, const std::string& bytes) {
-    std::filesystem::path file = folder.path() / relative;
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-  }
   // A PNG of `width` x `height` words, each made by `texel`.
   template <class F>
   void writePng(const std::string& relative, int width, int height, F texel) {
@@ -77,8 +69,6 @@ class HoAtlasTest : public ::testing::Test {
     writeFile("data/atlas/half.map", "pages=1\nscale=0.5\nhalved=0,0,80,40,1:5,6,7,8\n");
   }
 
-  HoStringTable strings;
-  TempFolder folder;
   std::unique_ptr<HoApplication> application;
 };
 

@@ -14,28 +14,20 @@
 #include "platform/KResourceArchive.h"
 #include "platform/KSystem.h"
 #include "platform/KTrueText.h"
-#include "support/TempFolder.h"
+#include "support/DataFolderTest.h"
 
 namespace {
 
-class HoFontTest : public ::testing::Test {
+class HoFontTest : public DataFolderTest {
  protected:
   void SetUp() override {
-    HoStringTable::setActive(&strings);
-    setDataPath(folder.str().c_str());
-    initDirectArchive();
+    DataFolderTest::SetUp();
     g_rendererType = 2;  // no graphics: faces load their glyph tables only
   }
   void TearDown() override {
     application.reset();
-    shutdownArchives();
-    HoStringTable::setActive(nullptr);
+    DataFolderTest::TearDown();
     g_rendererType = 3;
-  }
-  void writeFile(const std::string& relative, const std::string& bytes) {
-    std::filesystem::path file = folder.path() / relative;
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
   }
   HoApplication* start(const std::string& fontList, const std::string& gameCfg = "") {
     writeFile("data/texts/fonts.cfg", fontList);
@@ -46,8 +38,6 @@ class HoFontTest : public ::testing::Test {
     return application.get();
   }
 
-  HoStringTable strings;
-  TempFolder folder;
   std::unique_ptr<HoApplication> application;
 };
 

@@ -20,7 +20,7 @@
 #include "core/HoTexture.h"
 #include "platform/KResourceArchive.h"
 #include "platform/KSystem.h"
-#include "support/TempFolder.h"
+#include "support/DataFolderTest.h"
 
 namespace {
 
@@ -40,25 +40,17 @@ struct CountingResource : HoResource {
   void unload(HoResourceManager*) override { unloads++; }
 };
 
-class HoResourceManagerTest : public ::testing::Test {
+class HoResourceManagerTest : public DataFolderTest {
  protected:
   void SetUp() override {
-    HoStringTable::setActive(&strings);
-    setDataPath(folder.str().c_str());
-    initDirectArchive();
+    DataFolderTest::SetUp();
     manager = std::make_unique<HoResourceManager>(nullptr);
   }
   void TearDown() override {
     manager.reset();
-    shutdownArchives();
-    HoStringTable::setActive(nullptr);
+    DataFolderTest::TearDown();
   }
 
-  void writeFile(const std::string& relative, const std::string& bytes) {
-    std::filesystem::path file = folder.path() / relative;
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-  }
   void setFileTime(const std::string& relative, int64_t seconds) {
     std::filesystem::last_write_time(
         folder.path() / relative,
@@ -74,8 +66,6 @@ class HoResourceManagerTest : public ::testing::Test {
     return resource;
   }
 
-  HoStringTable strings;
-  TempFolder folder;
   std::vector<std::unique_ptr<CountingResource>> owned;  // outlives the manager
   std::unique_ptr<HoResourceManager> manager;
 };
