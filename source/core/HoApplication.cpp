@@ -193,7 +193,7 @@ void HoApplication::frame() {
   }
 }
 
-bool contentChangeBusy(HoApplication* app) {
+static bool contentChangeBusy(HoApplication* app) {
   return (app->contentThread && app->contentThread->isRunning()) ||
          app->loadedContent.load(std::memory_order_acquire) != nullptr;
 }

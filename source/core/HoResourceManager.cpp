@@ -32,20 +32,20 @@ bool namesEqual(const char* a, const char* b) {
 }
 
 // Waits while the game window exists and is not the active foreground window; false when the window was
-// asked to quit during the wait.
-bool waitForActiveWindow() {
+// asked to quit during the wait. Only the thread that owns the window pumps its messages.
+bool waitForActiveWindow(bool ownsWindow) {
   for (;;) {
     KWindow* window = g_game ? g_game->window : nullptr;
     if (!window || window->isForegroundActive()) return true;
     if (window->quitRequested()) return false;
-    window->pumpMessages();
+    if (ownsWindow) window->pumpMessages();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
 
 }  // namespace
 
-HoResourceManager::HoResourceManager(HoApplication* owner) : application(owner) {
+HoResourceManager::HoResourceManager(HoApplication* owner) : application(owner), m_mainThread(currentThreadTag()) {
   std::memset(m_buckets, 0, sizeof m_buckets);
   loopingSounds.setGrowBy(10);
   oneShotSounds.setGrowBy(10);
@@ -163,7 +163,7 @@ void HoResourceManager::acquire(HoResource* resource) {
     resource->loadingThread.store(self, std::memory_order_relaxed);
     resource->loading.store(true, std::memory_order_release);
   }
-  if (resource->kind == HO_RESOURCE_SOUND || waitForActiveWindow()) resource->acquireData(this);
+  if (resource->kind == HO_RESOURCE_SOUND || waitForActiveWindow(self == m_mainThread)) resource->acquireData(this);
   resource->loading.store(false, std::memory_order_release);
 }
 

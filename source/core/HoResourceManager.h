@@ -9,6 +9,8 @@
 // on the other thread waits for that load.
 #pragma once
 
+#include <cstdint>
+
 #include "core/EArray.h"
 #include "core/EProducer.h"
 #include "host/system/HostLock.h"
@@ -120,6 +122,7 @@ class HoResourceManager {
   HoResourcePool m_pools[HO_POOL_COUNT];
   HoConfiguration* m_volumes = nullptr;
   HostLock m_tableLock;
+  uint64_t m_mainThread;  // the thread that made the manager (and owns the window)
 };
 
 template <class T>
