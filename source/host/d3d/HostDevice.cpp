@@ -3,6 +3,7 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include "host/d3d/HostDevice.h"
 
+#include <EGL/egl.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
 
@@ -100,6 +101,21 @@ GLenum depthInternalFormat(HostFormat f) {
 }
 
 bool hasStencil(HostFormat f) { return f == HD_FMT_D24S8; }
+
+// The size of the window's GL surface. An offscreen window's surface (an EGL pbuffer) keeps the size it was made
+// with when the window is resized, so EGL is asked first; windows on GLX answer through the window.
+void surfaceSize(HostWindow* window, int* width, int* height) {
+  EGLDisplay display = eglGetCurrentDisplay();
+  EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+  EGLint w = 0, h = 0;
+  if (display != EGL_NO_DISPLAY && surface != EGL_NO_SURFACE && eglQuerySurface(display, surface, EGL_WIDTH, &w) &&
+      eglQuerySurface(display, surface, EGL_HEIGHT, &h)) {
+    *width = w;
+    *height = h;
+    return;
+  }
+  window->drawableSize(width, height);
+}
 
 }  // namespace
 
@@ -220,6 +236,7 @@ void HostDevice::release() { delete this; }
 
 HostDevice::~HostDevice() {
   freeBackBuffer();
+  if (clipUpperLeft) glClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
   if (keptFrameFramebuffer) glDeleteFramebuffers(1, &keptFrameFramebuffer);
   if (keptFrameRenderbuffer) glDeleteRenderbuffers(1, &keptFrameRenderbuffer);
 }
@@ -233,16 +250,8 @@ bool HostDevice::makeBackBuffer() {
   backBuffer->desc.usage = HD_USAGE_RENDERTARGET;
   backBuffer->desc.width = params.backBufferWidth;
   backBuffer->desc.height = params.backBufferHeight;
-  glGenTextures(1, &backBufferTexture);
-  glBindTexture(GL_TEXTURE_2D, backBufferTexture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
-  glBindTexture(GL_TEXTURE_2D, 0);
-  glGenFramebuffers(1, &backBuffer->framebuffer);
-  glBindFramebuffer(GL_FRAMEBUFFER, backBuffer->framebuffer);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, backBufferTexture, 0);
   if (params.enableAutoDepthStencil) {
+    // Render targets draw with it; so does the offscreen back buffer.
     autoDepthStencil = new HostSurface();
     autoDepthStencil->kind = HostSurface::DepthStencil;
     autoDepthStencil->device = this;
@@ -259,6 +268,9 @@ bool HostDevice::makeBackBuffer() {
   }
   currentRenderTarget = backBuffer;
   currentDepthStencil = autoDepthStencil;
+  windowBuffersKnown = 0;
+  directBackBuffer = !windowFitsBackBuffer();  // so that the call below switches
+  useDirectBackBuffer(!directBackBuffer);
   bindRenderTargetFramebuffer();
   bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   viewport = HostViewport{0, 0, params.backBufferWidth, params.backBufferHeight, 0.0f, 1.0f};
@@ -266,15 +278,90 @@ bool HostDevice::makeBackBuffer() {
   return complete;
 }
 
+// The window's framebuffer can serve as the back buffer: same size, and the buffers an offscreen one would have
+// (those are asked of GL once per back buffer).
+bool HostDevice::windowFitsBackBuffer() {
+  int dw = 0, dh = 0;
+  surfaceSize(window, &dw, &dh);
+  if (static_cast<uint32_t>(dw) != params.backBufferWidth || static_cast<uint32_t>(dh) != params.backBufferHeight)
+    return false;
+  if (windowBuffersKnown == 0) {
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    GLint major = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    GLint minor = 0;
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    const bool clipControl = major > 4 || (major == 4 && minor >= 5) ||
+                             (extensions && strstr(extensions, "GL_ARB_clip_control"));
+    GLint bound = 0, alpha = 0, depth = 0, stencil = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glGetIntegerv(GL_ALPHA_BITS, &alpha);
+    glGetIntegerv(GL_DEPTH_BITS, &depth);
+    glGetIntegerv(GL_STENCIL_BITS, &stencil);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+    windowBuffersKnown = clipControl && alpha >= 8 && depth >= 24 && stencil >= 8 ? 1 : 2;
+  }
+  return windowBuffersKnown == 1;
+}
+
+bool HostDevice::makeOffscreenBackBuffer() {
+  if (backBufferFramebuffer) return true;
+  GLsizei w = static_cast<GLsizei>(params.backBufferWidth), h = static_cast<GLsizei>(params.backBufferHeight);
+  glGenTextures(1, &backBufferTexture);
+  glBindTexture(GL_TEXTURE_2D, backBufferTexture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  stagesDirty = 0xFF;  // the unit's binding changed behind the stage cache
+  GLint bound = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+  glGenFramebuffers(1, &backBufferFramebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, backBufferFramebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, backBufferTexture, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+  return true;
+}
+
+// Switches the back buffer between the window's framebuffer and the offscreen one. The contents do not carry
+// over: they are undefined after a present anyway.
+void HostDevice::useDirectBackBuffer(bool direct) {
+  if (direct == directBackBuffer) return;
+  directBackBuffer = direct;
+  if (direct) {
+    backBuffer->framebuffer = 0;
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);  // an offscreen window's surface reads GL_FRONT by default
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+  } else {
+    makeOffscreenBackBuffer();
+    backBuffer->framebuffer = backBufferFramebuffer;
+  }
+  if (currentRenderTarget == backBuffer) {
+    bindRenderTargetFramebuffer();
+    applyViewport();
+  }
+}
+
+// The GL row of the lowest of `height` rows starting at row `top` of the current render target.
+int HostDevice::glRow(int top, int height) const {
+  return targetFlipped() ? static_cast<int>(currentRenderTarget->desc.height) - top - height : top;
+}
+
 void HostDevice::freeBackBuffer() {
   if (backBuffer) {
-    if (backBuffer->framebuffer) glDeleteFramebuffers(1, &backBuffer->framebuffer);
     backBuffer->framebuffer = 0;
     backBuffer->release();
     backBuffer = nullptr;
   }
+  if (backBufferFramebuffer) glDeleteFramebuffers(1, &backBufferFramebuffer);
+  backBufferFramebuffer = 0;
   if (backBufferTexture) glDeleteTextures(1, &backBufferTexture);
   backBufferTexture = 0;
+  directBackBuffer = false;
   if (autoDepthStencil) {
     autoDepthStencil->release();
     autoDepthStencil = nullptr;
@@ -287,6 +374,13 @@ void HostDevice::freeBackBuffer() {
 void HostDevice::bindRenderTargetFramebuffer() {
   if (!currentRenderTarget) return;
   glBindFramebuffer(GL_FRAMEBUFFER, currentRenderTarget->framebuffer);
+  // The window's rows run bottom up: its framebuffer takes clip space upside down, which keeps the projection,
+  // the winding and the rasteriser's top-left rule of the framebuffers whose row 0 is the top one.
+  if (targetFlipped() != clipUpperLeft) {
+    clipUpperLeft = !clipUpperLeft;
+    glClipControl(clipUpperLeft ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+  }
+  if (targetFlipped()) return;  // the window's own depth and stencil buffers
   GLuint depth = 0;
   bool stencil = false;
   if (currentDepthStencil && currentDepthStencil->desc.width >= currentRenderTarget->desc.width &&
@@ -406,17 +500,23 @@ HostResult HostDevice::present() {
       keptFrameWidth = params.backBufferWidth;
       keptFrameHeight = params.backBufferHeight;
     }
+    // The kept copy stores rows top first, like the offscreen back buffer.
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, keptFrameFramebuffer);
-    glBlitFramebuffer(0, 0, bw, bh, 0, 0, bw, bh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (directBackBuffer) glBlitFramebuffer(0, 0, bw, bh, 0, bh, bw, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    else glBlitFramebuffer(0, 0, bw, bh, 0, 0, bw, bh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     frameKept = true;
   }
-  // Row 0 of the back buffer is the top row; the window's row 0 is the bottom one.
-  int dw = 0, dh = 0;
-  window->drawableSize(&dw, &dh);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, bw, bh, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
-                    dw == bw && dh == bh ? GL_NEAREST : GL_LINEAR);
+  if (!directBackBuffer) {
+    // Row 0 of the back buffer is the top row; the window's row 0 is the bottom one.
+    int dw = 0, dh = 0;
+    surfaceSize(window, &dw, &dh);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, bw, bh, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
+                      dw == bw && dh == bh ? GL_NEAREST : GL_LINEAR);
+  }
   window->swapBuffers();
+  // The window may have changed size: the next frame draws where it can be shown without a copy if possible.
+  useDirectBackBuffer(windowFitsBackBuffer());
   bindRenderTargetFramebuffer();
   ++presentCount;
   return HD_OK;
@@ -476,7 +576,7 @@ HostResult HostDevice::clear(uint32_t rectCount, const int32_t* rects, uint32_t 
       y1 = std::min(y1, rects[i * 4 + 3]);
     }
     if (x1 <= x0 || y1 <= y0) continue;
-    glScissor(x0, y0, x1 - x0, y1 - y0);
+    glScissor(x0, glRow(y0, y1 - y0), x1 - x0, y1 - y0);
     glClear(mask);
   }
   glDisable(GL_SCISSOR_TEST);
@@ -506,9 +606,8 @@ HostResult HostDevice::getViewport(HostViewport* vp) {
 }
 
 void HostDevice::applyViewport() {
-  // Rows are stored top first, so the viewport's y needs no flip.
-  glViewport(static_cast<GLint>(viewport.x), static_cast<GLint>(viewport.y), static_cast<GLsizei>(viewport.width),
-             static_cast<GLsizei>(viewport.height));
+  glViewport(static_cast<GLint>(viewport.x), glRow(static_cast<int>(viewport.y), static_cast<int>(viewport.height)),
+             static_cast<GLsizei>(viewport.width), static_cast<GLsizei>(viewport.height));
   glDepthRange(viewport.minZ, viewport.maxZ);
   transformsDirty = true;
 }
@@ -847,7 +946,7 @@ HostResult HostDevice::getRenderTarget(uint32_t index, HostSurface** surface) {
 }
 
 HostResult HostDevice::setRenderTarget(uint32_t index, HostSurface* surface) {
-  if (index != 0 || !surface || !surface->framebuffer) return HD_ERR_INVALIDCALL;
+  if (index != 0 || !surface || (!surface->framebuffer && surface != backBuffer)) return HD_ERR_INVALIDCALL;
   currentRenderTarget = surface;
   bindRenderTargetFramebuffer();
   // A new render target takes a viewport covering it.
@@ -910,15 +1009,22 @@ HostResult HostDevice::createOffscreenPlainSurface(uint32_t width, uint32_t heig
 }
 
 HostResult HostDevice::getRenderTargetData(HostSurface* renderTarget, HostSurface* destination) {
-  if (!renderTarget || !destination || !renderTarget->framebuffer ||
+  if (!renderTarget || !destination || (!renderTarget->framebuffer && renderTarget != backBuffer) ||
       destination->kind != HostSurface::OffscreenPlain || destination->desc.width != renderTarget->desc.width ||
       destination->desc.height != renderTarget->desc.height)
     return HD_ERR_INVALIDCALL;
   if (lostState != 0) return HD_ERR_DEVICELOST;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, renderTarget->framebuffer);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glReadPixels(0, 0, static_cast<GLsizei>(renderTarget->desc.width), static_cast<GLsizei>(renderTarget->desc.height),
-               GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, destination->memory.data());
+  const GLsizei w = static_cast<GLsizei>(renderTarget->desc.width), h = static_cast<GLsizei>(renderTarget->desc.height);
+  glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, destination->memory.data());
   bindRenderTargetFramebuffer();
+  if (renderTarget == backBuffer && directBackBuffer) {
+    // The window's rows run bottom up.
+    uint32_t* rows = destination->memory.data();
+    for (GLsizei top = 0, bottom = h - 1; top < bottom; ++top, --bottom)
+      std::swap_ranges(rows + static_cast<size_t>(top) * w, rows + static_cast<size_t>(top + 1) * w,
+                       rows + static_cast<size_t>(bottom) * w);
+  }
   return HD_OK;
 }

@@ -522,6 +522,14 @@ class HostDevice {
   uint32_t backBufferTexture = 0;
   HostSurface* currentRenderTarget = nullptr;  // not referenced: back buffer or a texture level
   HostSurface* currentDepthStencil = nullptr;
+  // Direct back buffer: when the window's framebuffer has the back buffer's size (and 8-bit alpha, 24-bit depth,
+  // 8-bit stencil), the back buffer IS the window's framebuffer: drawing goes there with y flipped (GL's row 0 is
+  // the bottom one) and presenting is a swap. Otherwise it is an offscreen framebuffer (backBufferFramebuffer,
+  // colour texture + the automatic depth-stencil) copied, scaled, to the window at present.
+  bool directBackBuffer = false;
+  bool clipUpperLeft = false;  // GL's clip control origin, upper left while drawing into the window's framebuffer
+  int windowBuffersKnown = 0;  // 0 not asked yet, 1 the window's framebuffer has them, 2 it has not
+  uint32_t backBufferFramebuffer = 0;
   uint32_t keptFrameFramebuffer = 0, keptFrameRenderbuffer = 0;
   uint32_t keptFrameWidth = 0, keptFrameHeight = 0;
   bool keepFrames = false;
@@ -567,6 +575,12 @@ class HostDevice {
   HostDevice& operator=(const HostDevice&) = delete;
   bool makeBackBuffer();
   void freeBackBuffer();
+  bool windowFitsBackBuffer();
+  bool makeOffscreenBackBuffer();
+  void useDirectBackBuffer(bool direct);
+  // The current render target is the window's framebuffer, whose rows run bottom up.
+  bool targetFlipped() const { return directBackBuffer && currentRenderTarget == backBuffer; }
+  int glRow(int top, int height) const;
   void applyRenderState(HostRenderState state, uint32_t value);
   void applyViewport();
   void applyTransforms(bool pretransformed);
