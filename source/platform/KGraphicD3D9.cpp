@@ -225,8 +225,17 @@ bool KGraphicD3D9::preparePixels(const uint32_t* pixels, int sourceWidth, int so
     const int copyWidth = std::min<int>(width, static_cast<int>(desc.width));
     const int copyRows = std::min<int>(rows, static_cast<int>(desc.height));
     for (int y = 0; y < copyRows; y++) {
-      memcpy(static_cast<uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch,
-             pixels + static_cast<size_t>(y) * sourceWidth, static_cast<size_t>(copyWidth) * 4);
+      uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch);
+      memcpy(row, pixels + static_cast<size_t>(y) * sourceWidth, static_cast<size_t>(copyWidth) * 4);
+      // Smoothed draws reach half a texel past the image: the texel beyond its last column repeats it.
+      if (copyWidth > 0 && copyWidth < static_cast<int>(desc.width)) row[copyWidth] = row[copyWidth - 1];
+    }
+    // And the row beyond its last row.
+    if (copyRows > 0 && copyRows < static_cast<int>(desc.height)) {
+      const int edgeWidth = std::min<int>(copyWidth + 1, static_cast<int>(desc.width));
+      memcpy(static_cast<uint8_t*>(locked.bits) + static_cast<size_t>(copyRows) * locked.pitch,
+             static_cast<uint8_t*>(locked.bits) + static_cast<size_t>(copyRows - 1) * locked.pitch,
+             static_cast<size_t>(edgeWidth) * 4);
     }
   } else if (desc.format == HD_FMT_DXT1 || desc.format == HD_FMT_DXT5) {
     // Whole 4 x 4 blocks: ceil(w / 4) x ceil(h / 4) of 8 (DXT1) or 16 (DXT5) bytes.

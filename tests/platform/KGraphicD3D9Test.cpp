@@ -243,6 +243,24 @@ TEST_F(GraphicTest, StretchedAndCornerBlits) {
   });
 }
 
+// A smoothed, clamped picture stretched over the screen samples half a texel past its last row and column; the
+// power-of-two texture's spare texels there must not darken the edges.
+TEST_F(GraphicTest, SmoothedStretchKeepsTheLastRowAndColumn) {
+  for (bool alpha : {true, false}) {
+    SCOPED_TRACE(alpha ? "with alpha" : "without alpha");
+    clearBackground();
+    auto g = makeGraphic(solid(12, 6, 0xFF1B2A4Au), 12, 6, alpha);  // texture 16 x 16
+    g->setSmoothing(true);
+    g->setWrapMode(0);
+    g->drawBlendedStretched(0, 0, 12, 6, 10, 10, 58, 34, 1, 0, false, false, 0, 0);
+    expectPicture(readBack(), [](int x, int y, uint32_t* e) {
+      if (x < 10 || x >= 58 || y < 10 || y >= 34) return false;
+      *e = 0xFF1B2A4Au;
+      return true;
+    });
+  }
+}
+
 // ---- Colours and blending -----------------------------------------------------------------------------------
 
 TEST_F(GraphicTest, BlendModesFollowTheirFormulas) {
