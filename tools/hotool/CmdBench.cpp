@@ -109,12 +109,11 @@ int runQuads(const std::vector<std::string>& args) {
     batch.flushQuads();
     window->flipBackBuffer(false);
   };
-  uint32_t probe = 0;
   drawFrame();
-  texture.readScreenRegion(0, 0, 1, 1, &probe);  // the warm-up frame is finished before timing starts
+  hostFinishDrawing();  // the warm-up frame is finished before timing starts
   const auto start = std::chrono::steady_clock::now();
   for (int f = 0; f < frames; f++) drawFrame();
-  texture.readScreenRegion(0, 0, 1, 1, &probe);  // waits for the last frame
+  hostFinishDrawing();  // waits for the last frame, as the plain loop does
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   printf("ms_per_frame=%.2f\n", ms / frames);
   return 0;

@@ -562,7 +562,6 @@ HostResult HostDevice::clear(uint32_t rectCount, const int32_t* rects, uint32_t 
     glStencilMask(0xFFFFFFFFu);
     mask |= GL_STENCIL_BUFFER_BIT;
   }
-  glEnable(GL_SCISSOR_TEST);
   // The viewport limits every clear; rectangles (left, top, right, bottom) limit it further.
   int vx0 = static_cast<int>(viewport.x), vy0 = static_cast<int>(viewport.y);
   int vx1 = vx0 + static_cast<int>(viewport.width), vy1 = vy0 + static_cast<int>(viewport.height);
@@ -576,7 +575,16 @@ HostResult HostDevice::clear(uint32_t rectCount, const int32_t* rects, uint32_t 
       y1 = std::min(y1, rects[i * 4 + 3]);
     }
     if (x1 <= x0 || y1 <= y0) continue;
-    glScissor(x0, glRow(y0, y1 - y0), x1 - x0, y1 - y0);
+    // A clear of the whole target goes unscissored: the rasteriser then clears it without drawing.
+    const bool whole = currentRenderTarget && x0 == 0 && y0 == 0 &&
+                       x1 == static_cast<int>(currentRenderTarget->desc.width) &&
+                       y1 == static_cast<int>(currentRenderTarget->desc.height);
+    if (whole) {
+      glDisable(GL_SCISSOR_TEST);
+    } else {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(x0, glRow(y0, y1 - y0), x1 - x0, y1 - y0);
+    }
     glClear(mask);
   }
   glDisable(GL_SCISSOR_TEST);

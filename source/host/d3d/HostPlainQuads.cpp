@@ -66,12 +66,11 @@ double hostPlainQuadsBench(HostWindow* window, int width, int height, const uint
     if (quads > 0) glDrawArrays(GL_QUADS, 0, quads * 4);
     window->swapBuffers();
   };
-  uint32_t probe = 0;
   frame();
-  glReadPixels(0, 0, 1, 1, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &probe);
+  hostFinishDrawing();
   const auto start = std::chrono::steady_clock::now();
   for (int f = 0; f < frames; ++f) frame();
-  glReadPixels(0, 0, 1, 1, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &probe);
+  hostFinishDrawing();
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 
   glDisableClientState(GL_VERTEX_ARRAY);
@@ -82,3 +81,5 @@ double hostPlainQuadsBench(HostWindow* window, int width, int height, const uint
   glDeleteTextures(1, &texture);
   return ms / frames;
 }
+
+void hostFinishDrawing() { glFinish(); }

@@ -13,3 +13,6 @@ class HostWindow;
 // milliseconds per frame (negative when the window has no usable GL context).
 double hostPlainQuadsBench(HostWindow* window, int width, int height, const uint32_t* pixels, int size,
                            const float* positions, int quads, int frames);
+
+// Waits until the GL work queued so far on this thread's context is done: the benchmark's clock stops there.
+void hostFinishDrawing();
