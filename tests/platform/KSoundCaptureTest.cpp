@@ -42,7 +42,7 @@ class KSoundCaptureTest : public ::testing::Test {
     capture.output = buffer.str();
     const std::vector<uint8_t> bytes = soundtest::readFile(raw);
     capture.samples.resize(bytes.size() / 2);
-    memcpy(capture.samples.data(), bytes.data(), capture.samples.size() * 2);
+    if (!capture.samples.empty()) memcpy(capture.samples.data(), bytes.data(), capture.samples.size() * 2);
     const size_t frames = capture.samples.size() / 2;
     const auto loud = [&](size_t i) { return std::abs(capture.samples[2 * i]) > 150 || std::abs(capture.samples[2 * i + 1]) > 150; };
     size_t i = 0;
