@@ -415,8 +415,9 @@ class HostDevice {
                                            HostFormat depthStencilFormat);
   static HostResult getAdapterCaps(HostCaps* caps);
 
-  // Creates the device on the window's GL context: back buffer framebuffer (colour + D24S8) of the
-  // parameters' size. Must run on the main thread.
+  // Creates the device on the window's GL context with a back buffer of the parameters' size (the window's own
+  // framebuffer when it has that size, else an offscreen one) and a D24S8 depth-stencil buffer. Must run on the
+  // main thread.
   static HostResult create(HostWindow* window, uint32_t behaviourFlags, HostPresentParameters* params,
                            HostDevice** device);
   void release();  // destroys the device; every object made by it must be released first
@@ -429,7 +430,7 @@ class HostDevice {
   HostResult reset(HostPresentParameters* params);
   HostResult beginScene();
   HostResult endScene();
-  // Shows the back buffer scaled to the window's client area.
+  // Shows the back buffer: a swap, after a scaled copy when the back buffer is offscreen.
   HostResult present();
   // Clears the current viewport (or the given rectangles inside it) of the current render target.
   HostResult clear(uint32_t rectCount, const int32_t* rects, uint32_t flags, uint32_t colour, float z,
