@@ -1,5 +1,6 @@
 // Atlases: map files, the lookup of an image, the choice between atlas and file textures, trimmed drawing
 // at the logical size, and a texture loaded on the content-change thread and drawn on the main thread.
+#include "support/TestWindow.h"
 #include "core/HoAtlasTexture.h"
 
 #include <gtest/gtest.h>
@@ -250,11 +251,8 @@ constexpr uint32_t kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kGreen = 0xFF00FF00;
 class HoAtlasDrawTest : public HoAtlasTest {
  protected:
   static void SetUpTestSuite() {
-    initPlatform();
-    g_rendererType = 3;
-    window = new KWindowD3D9();
-    window->setWindowedSize(kWidth, kHeight);
-    ASSERT_TRUE(window->openGameWindow(kWidth, kHeight, -1, true, "atlas", 0));
+    window = openTestWindow(kWidth, kHeight, "atlas");
+    ASSERT_NE(window, nullptr);
   }
   static void TearDownTestSuite() {
     delete window;

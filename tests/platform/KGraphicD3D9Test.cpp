@@ -2,6 +2,7 @@
 // back buffer read back is compared with values computed from the drawing rules (pixel placement with the
 // half-pixel convention, flips, rotation and zoom, blend formulas, colour modulation, clipping, stencil,
 // masks, render targets, device loss).
+#include "support/TestWindow.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -64,11 +65,8 @@ int over(int src, int dst, int a) { return (src * a + dst * (255 - a)) / 255; }
 class GraphicTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    initPlatform();
-    g_rendererType = 3;
-    window = new KWindowD3D9();
-    window->setWindowedSize(kWidth, kHeight);
-    ASSERT_TRUE(window->openGameWindow(kWidth, kHeight, -1, true, "graphics", 0));
+    window = openTestWindow(kWidth, kHeight, "graphics");
+    ASSERT_NE(window, nullptr);
   }
   static void TearDownTestSuite() {
     delete window;
