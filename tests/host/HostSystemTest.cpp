@@ -69,3 +69,17 @@ TEST(HostClock, IsMonotonicInMilliseconds) {
   hostLocalTime(&hour, &minute, &second);
   EXPECT_TRUE(hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && second >= 0 && second <= 60);
 }
+
+TEST(HostSystem, InstanceKeysDifferPerUserDataFolder) {
+  const char* old = getenv("XDG_DATA_HOME");
+  std::string saved = old ? old : "";
+  setenv("XDG_DATA_HOME", "/tmp/ho-a", 1);
+  std::string a = hostInstanceKey("p-", "Game");
+  EXPECT_EQ(a, hostInstanceKey("p-", "Game"));
+  setenv("XDG_DATA_HOME", "/tmp/ho-b", 1);
+  std::string b = hostInstanceKey("p-", "Game");
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a.rfind("p-", 0), 0u);
+  EXPECT_EQ(a.substr(a.size() - 5), "-Game");
+  if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1); else unsetenv("XDG_DATA_HOME");
+}

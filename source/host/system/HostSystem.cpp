@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -152,10 +154,18 @@ bool hostListFolder(const char* folder, bool (*callback)(const char* name, bool 
   return true;
 }
 
+std::string hostInstanceKey(const char* prefix, const char* name) {
+  uint64_t hash = 1469598103934665603ull;  // FNV-1a
+  for (char c : userFolder("XDG_DATA_HOME", "/.local/share")) hash = (hash ^ (unsigned char)c) * 1099511628211ull;
+  char folder[20];
+  snprintf(folder, sizeof folder, "%016llx-", (unsigned long long)hash);
+  return std::string(prefix ? prefix : "") + folder + (name ? name : "");
+}
+
 bool hostClaimInstance(const char* name) {
   // An abstract socket name is released by the kernel when the process ends.
   static std::vector<std::string> held;
-  std::string key = std::string("hogame-") + (name ? name : "");
+  std::string key = hostInstanceKey("hogame-", name);
   for (const std::string& claimed : held)
     if (claimed == key) return true;
   struct sockaddr_un address;

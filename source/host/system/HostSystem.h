@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 // "<system> <release> (<version>)" of the running kernel.
 bool hostSystemDescription(char* out, size_t capacity);
@@ -36,9 +37,13 @@ FILE* hostOpenFile(const char* path, const char* mode);
 // returns false. False when the folder cannot be read.
 bool hostListFolder(const char* folder, bool (*callback)(const char* name, bool isFolder, void* user), void* user);
 
-// Claims the process-wide instance name `name` for the life of the process.
-// False when another running process holds it.
+// Claims the instance name `name` of this user (as named by the application-data folder) for the life of the
+// process. False when another running process of the same user folder holds it.
 bool hostClaimInstance(const char* name);
+
+// The abstract socket name `prefix` + the application-data folder's hash + `name`: instances of a game are
+// told apart per user folder, so runs with their own XDG_DATA_HOME never see each other.
+std::string hostInstanceKey(const char* prefix, const char* name);
 
 // The terminal bell, when the standard error stream is a terminal.
 void hostBeep();

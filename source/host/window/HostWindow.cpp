@@ -1,4 +1,5 @@
 #include "host/window/HostWindow.h"
+#include "host/system/HostSystem.h"
 
 #include <SDL2/SDL.h>
 #include <fcntl.h>
@@ -241,7 +242,7 @@ int frontListener = -1;
 bool frontAddress(const char* name, sockaddr_un* address, socklen_t* length) {
   memset(address, 0, sizeof *address);
   address->sun_family = AF_UNIX;
-  std::string key = std::string("hogame-front-") + (name ? name : "");
+  std::string key = hostInstanceKey("hogame-front-", name);
   size_t n = key.size() < sizeof address->sun_path - 1 ? key.size() : sizeof address->sun_path - 1;
   memcpy(address->sun_path + 1, key.data(), n);  // abstract name: gone with the process
   *length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
