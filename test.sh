@@ -19,7 +19,7 @@ fi
 export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}"
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 export LP_NUM_THREADS="${LP_NUM_THREADS:-2}"
-jobs=$(nproc)
+jobs="${HO_JOBS:-$(nproc)}"
 
 cmake -S . -B "$build" "${flags[@]}" >/dev/null
 cmake --build "$build" -j "$jobs"
