@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "SceneObjects/EWanderMotion.h"
+#include "SceneObjects/HoEffect.h"
 #include "SceneObjects/HoLinkCheck.h"
 #include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoScene.h"
@@ -26,12 +28,14 @@ ESceneElement::ESceneElement() {
 ESceneElement::ESceneElement(ESceneElement* source) : ESceneElement() { copyFrom(source); }
 
 ESceneElement::~ESceneElement() {
-  // Effects, the Spine animation, shader, text input, wander record and closures are made by their own
-  // parts; the element owns its lists and bag.
+  // The Spine animation, shader and text input are freed by their own parts.
+  delete wander;
+  wander = nullptr;
   delete[] hitMask;
   hitMask = nullptr;
+  dropPendingClosures();
   drawGuards.freeStorage();
-  effects.freeStorage();
+  effects.deleteAll();
   events.freeStorage();
 }
 
@@ -244,14 +248,15 @@ HoResourceManager* currentManager() {
 
 void ESceneElement::acquireResources() {
   HoResourceManager* manager = currentManager();
-  if (renderable && !imageElement) renderable->acquire();
-  if (savedRenderable) savedRenderable->acquire();
-  if (renderable || savedRenderable) loadHitMask();
+  if (renderable && !imageElement && hoIsLinkedOn(renderable, &HoRenderable::acquire)) renderable->acquire();
+  if (hoIsLinkedOn(savedRenderable, &HoRenderable::acquire)) savedRenderable->acquire();
+  if ((renderable || savedRenderable) && hoIsLinked(&ESceneElement::loadHitMask)) loadHitMask();
   if (manager) {
     if (particleSystem) manager->acquire(reinterpret_cast<HoResource*>(particleSystem));
     if (video) manager->acquire(reinterpret_cast<HoResource*>(video));
   }
-  if (HoInventoryItem* item = inventory.asInventoryItem()) item->show();
+  if (HoInventoryItem* item = inventory.asInventoryItem())
+    if (hoIsLinked(&HoInventoryItem::show)) item->show();
   const bool hasText = textKey.kind == EValueKind::Text || fontIndex > 0 || textInput;
   if (hasText && !fontAcquired) {
     if (HoApplication* application = HoApplication::instance()) application->useFont(fontIndex, true);
@@ -260,13 +265,14 @@ void ESceneElement::acquireResources() {
 }
 
 void ESceneElement::releaseResources() {
+  effects.deleteAll();
   if (HoInventoryItem* item = inventory.asInventoryItem())
-    if (item->getCount() != 0) item->unload();
-  if (renderable && !imageElement) renderable->release();
+    if (item->count.number != 0 && hoIsLinked(&HoInventoryItem::unload)) item->unload();
+  if (renderable && !imageElement && hoIsLinkedOn(renderable, &HoRenderable::release)) renderable->release();
   delete[] hitMask;
   hitMask = nullptr;
   if (savedRenderable) {
-    savedRenderable->release();
+    if (hoIsLinkedOn(savedRenderable, &HoRenderable::release)) savedRenderable->release();
     savedRenderable = nullptr;
   }
   if (HoResourceManager* manager = currentManager()) {
@@ -448,6 +454,7 @@ void ESceneElement::initialize() {
   if (name && std::strncmp(name, "_hud_", 5) == 0) hud = 1;
   if (name && std::strncmp(name, "_ho_hud_", 8) == 0) hoHud = 1;
   if (resourceName && std::strcmp(resourceName, "journal") == 0) journal = 1;
-  // The text input of "KUIEdit_" elements, the particle system of ".particles" resources and the wander
-  // record are made by their own parts after this step.
+  // The text input of "KUIEdit_" elements and the particle system of ".particles" resources are made by
+  // their own parts.
+  if (wander) wander->prepare();
 }

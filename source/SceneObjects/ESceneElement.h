@@ -54,7 +54,7 @@ class ESceneElement : public ERenderable {
 
   // Virtual operations in their fixed order (update, draw, getDepth and the destructor come first).
   float getDepth() override;
-  void update() override HO_WEAK_LINK;
+  void update() override;
   void draw(float alpha) override;
   ~ESceneElement() override;
   virtual void attach(HoScene* owner, const char* text);
@@ -66,10 +66,10 @@ class ESceneElement : public ERenderable {
   virtual void drawPart(void* target, float alpha, const float* corners, const float* source) HO_WEAK_LINK;
   virtual void drawTransformed(float alpha, bool manageResources, bool noGlow) HO_WEAK_LINK;
   virtual void stopHoverSound();
-  virtual void updateState() HO_WEAK_LINK;
-  virtual void updateHoverSound() HO_WEAK_LINK;
-  virtual void updateTransform() HO_WEAK_LINK;
-  virtual void updateSpinePlacement() HO_WEAK_LINK;
+  virtual void updateState();
+  virtual void updateHoverSound();
+  virtual void updateTransform();
+  virtual void updateSpinePlacement();
   virtual bool spareQuery();
   virtual void collectPreloadFiles(EArray<const char*, 0>* list);
 
@@ -93,6 +93,32 @@ class ESceneElement : public ERenderable {
   void markChanged() { changed = 1; }
   // Storage of a script member, else its property bag's value (created when asked); null otherwise.
   EValue* getPropertyAddress(const char* member, bool create);
+
+  // Timeline, fades and effects, once per tick (the scene runs the timeline step for each element).
+  void updateTimeline();
+  void updateEffects();
+  // Starts a timeline play from `from` to `to` (ticks; scripts pass -100 x seconds); the completion is
+  // queued when the play ends.
+  void animate(float playSpeed, int32_t from, int32_t to, bool isEffect, HoScriptClosure* completionClosure);
+  // Shows or hides over `ticks` ticks with cosine easing; a running fade keeps its progress.
+  void fade(bool show, int32_t ticks, bool fx, HoScriptClosure* completionClosure);
+  void finishFade();
+  // The timeline, after-animate and fade completions: freed without running (a scene's leave), or run now
+  // and freed (its closed).
+  void dropPendingClosures();
+  void runPendingClosures();
+  // Gives a running particle instance back to the content's free list.
+  void releaseParticleInstance();
+
+  // Script tasks implied by the element's name and resource name, compiled into the scene script.
+  void generateScriptTasks();
+  // Taking onto the pointer, picking and returning (hidden-object records and the content's taken element).
+  void take();
+  void takeOrPick();
+  void pick();
+  void untake();
+  // Runs the "on_end_move" handlers of the scene script's tasks that are bound to this element.
+  void fireOnEndMove();
 
   // Declared for the parts that build them.
   void loadHitMask() HO_WEAK_LINK;

@@ -15,6 +15,9 @@ class ESceneGroup {
   // Scene, interned name, own kind-5 value, empty member list, range 0..0, not modified.
   void init(HoScene* owner, const char* internedName);
 
+  // "crop_" groups crop their members by the element of the group's name; "mask_" groups mask them with it.
+  void linkCropAndMask();
+
   const char* getName() { return name; }
   EValue* getValue() { return &value; }  // the group's own kind-5 reference
   EArray<ESceneElement*, 0>* getMembers() { return &members; }

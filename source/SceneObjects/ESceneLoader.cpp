@@ -1,5 +1,6 @@
 #include "SceneObjects/ESceneLoader.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/EFileBuffer.h"
@@ -318,6 +319,9 @@ bool ESceneLoader::validate(const char* label) {
   const uint32_t at = position;
   position = start;
   if (!damaged) return true;
-  logMessage("ERROR: damaged scene file %s at byte %u", label ? label : "", at);
+  char text[512];
+  std::snprintf(text, sizeof text, "ERROR: damaged scene file %s at byte %u", label ? label : "", at);
+  error = text;
+  logMessage("%s", text);
   return false;
 }

@@ -62,11 +62,13 @@ class ESceneLoader {
   bool readInternedString(const char** out);
   // The next record; false at the end or on damage (`damaged` tells which).
   bool readRecord(ESceneRecord* record, bool* damaged);
-  // Walks the whole stream once; false with a log line when a record is damaged or truncated.
+  // Walks the whole stream once; false with a log line (kept in `error`) when a record is damaged or
+  // truncated.
   bool validate(const char* label);
   bool atEnd() const { return position >= size; }
 
   char* data = nullptr;
   uint32_t size = 0;
   uint32_t position = 0;
+  std::string error;
 };

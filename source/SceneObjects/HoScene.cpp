@@ -14,9 +14,6 @@
 
 namespace N = HoBuiltinNames;
 
-// HoScene::release, when its part is linked in (a virtual operation's own symbol).
-extern "C" void _ZN7HoScene7releaseEv() __attribute__((weak));
-
 namespace {
 
 // Stable insertion sort of the element list by a key, ascending.
@@ -50,11 +47,14 @@ HoScene::HoScene(HoContent* owner) : content(owner) {
 HoScene::~HoScene() {
   referenceLinks.deleteAll();
   pendingClosures.freeStorage();
-  if (_ZN7HoScene7releaseEv) HoScene::release();
+  HoScene::release();
   delete scriptContext;
   scriptContext = nullptr;
   profileReferences.deleteAll();
-  // The camera and the main-menu record belong to their own parts, which make and free them.
+  delete camera;
+  camera = nullptr;
+  delete mainMenuRecord;
+  mainMenuRecord = nullptr;
   resetPools();
   mainGroup.members.freeStorage();
 }
@@ -131,11 +131,6 @@ void HoScene::raiseSignal(const char* signalName) {
 }
 
 void HoScene::entered() { raiseSignal("entered"); }
-
-void HoScene::leaving() {
-  raiseSignal("leaving");
-  // The main-menu record's leaving mark is set by the main menu's own part.
-}
 
 void HoScene::opened() { raiseSignal("opened"); }
 void HoScene::close() { raiseSignal("close"); }

@@ -2,7 +2,10 @@
 // all of these come from. The 41 virtual operations keep their order in every scene class.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "SceneObjects/EPropertiesArray.h"
 #include "SceneObjects/ERenderable.h"
@@ -16,6 +19,7 @@
 #include "core/EArray.h"
 #include "core/ENamedArray.h"
 #include "core/EProducer.h"
+#include "core/ETree.h"
 #include "script/EValue.h"
 #include "script/HoWeakLink.h"
 
@@ -42,6 +46,11 @@ enum HoSceneKindFlag : uint32_t {
   kSceneLocation = 1u << 9,
   kScenePlus = 1u << 10,
   kSceneOtherHiddenObject = 1u << 11,
+};
+
+// The record of the scene named "main_menu".
+struct HoSceneMainMenu {
+  uint8_t leaving = 0;  // set by leaving, cleared by enter
 };
 
 // A pool of a class that its own part defines; made by the first take of that class.
@@ -81,40 +90,40 @@ class HoScene : public ERenderable {
 
   // Virtual operations in their fixed order: update, draw, getDepth, destructor come from the bases.
   float getDepth() override;                                    // 3
-  void update() override HO_WEAK_LINK;                          // 1
+  void update() override;                                       // 1
   void draw(float alpha) override;                              // 2
   ~HoScene() override;                                          // 4
   virtual EValue* getPropertyAddress(const char* name);         // 5
   virtual bool isLockedOnOpen();                                // 6
-  virtual void loadAndLink() HO_WEAK_LINK;                      // 7
-  virtual void unload() HO_WEAK_LINK;                           // 8
+  virtual void loadAndLink();                                   // 7
+  virtual void unload();                                        // 8
   virtual void afterLink();                                     // 9
   virtual void readSceneFile(const char* folder, const char* name);  // 10
-  virtual void initialize() HO_WEAK_LINK;                       // 11
+  virtual void initialize();                                    // 11
   virtual void setUp();                                         // 12
   virtual void refresh();                                       // 13
-  virtual void acquireResources() HO_WEAK_LINK;                 // 14
-  virtual void releaseResources() HO_WEAK_LINK;                 // 15
-  virtual void ensureLoaded() HO_WEAK_LINK;                     // 16
-  virtual void unloadTree() HO_WEAK_LINK;                       // 17
-  virtual void acquire() HO_WEAK_LINK;                          // 18
-  virtual void release() HO_WEAK_LINK;                          // 19
+  virtual void acquireResources();                              // 14
+  virtual void releaseResources();                              // 15
+  virtual void ensureLoaded();                                  // 16
+  virtual void unloadTree();                                    // 17
+  virtual void acquire();                                       // 18
+  virtual void release();                                       // 19
   virtual void spareHook(EValue* value);                        // 20
-  virtual void applyAnimationTracks(bool onlyChanged) HO_WEAK_LINK;  // 21
+  virtual void applyAnimationTracks(bool onlyChanged);          // 21
   virtual void refreshTracks();                                 // 22
   virtual void sortByDepth();                                   // 23
   virtual void sortByArea();                                    // 24
   virtual bool processInput() HO_WEAK_LINK;                     // 25
   virtual void markItemElements() HO_WEAK_LINK;                 // 26
   virtual bool findHintElements(EArray<ESceneElement*, 0>* list);  // 27
-  virtual void enter() HO_WEAK_LINK;                            // 28
+  virtual void enter();                                         // 28
   virtual void entered();                                       // 29
   virtual void leaving();                                       // 30
-  virtual void leave() HO_WEAK_LINK;                            // 31
-  virtual void open() HO_WEAK_LINK;                             // 32
+  virtual void leave();                                         // 31
+  virtual void open();                                          // 32
   virtual void opened();                                        // 33
   virtual void close();                                         // 34
-  virtual void closed() HO_WEAK_LINK;                           // 35
+  virtual void closed();                                        // 35
   virtual void drawInventoryCounters() HO_WEAK_LINK;            // 36
   virtual HoInventoryItem* findInventoryItem(const char* name);  // 37
   virtual void drawElements(float alpha, ESceneGroup* group, bool setWorldTransform) HO_WEAK_LINK;  // 38
@@ -132,6 +141,20 @@ class HoScene : public ERenderable {
   void moveSubtreeToEnd(ESceneElement* element);
   bool showsInventory();
   bool hasPendingCallbacks();
+  // Runs pending completions one per round, least remaining ticks first; the number of rounds that ran one.
+  int flushPendingCallbacks();
+  // Pause and resume of the element videos (the content's pause and transitions).
+  void pauseVideos();
+  void resumeVideos();
+  // Adds this scene, when lazy and not loaded, and the content's scenes it owns below `node`; sets their
+  // loaded flags.
+  void markTree(ETree<HoScene>* node);
+  // Reads the scene's state from the content's save document (XML saves), once the save writer let go.
+  void restoreSavedState();
+  // "#runtime_loading" is the number 1, or the scene's override is set.
+  bool isRuntimeLoading();
+  // The content's scene of that name, or null (also without a content).
+  HoScene* findContentScene(const char* name);
   HoScene* getRootScene();
   // Raises the scene script's signal of that name for the next signal pass.
   void raiseSignal(const char* signalName);
@@ -174,7 +197,8 @@ class HoScene : public ERenderable {
   EArray<ProfileReference*, 0> profileReferences;
 
   // Flags and script-bound settings
-  uint8_t saving = 0, linked = 0, changed = 0;
+  std::atomic<uint8_t> saving{0};  // set by the save writer thread
+  uint8_t linked = 0, changed = 0;
   EValue backgroundMusic, backgroundMusicRandomSeek;
   uint32_t kindFlags = 0;
   uint8_t onDemandResources = 0, resourcesHeld = 0, leavingFlag = 0;
@@ -183,7 +207,7 @@ class HoScene : public ERenderable {
   int32_t frameCounter = 0;
   EValue zoomScale, zoomAlpha;
   HoSceneCamera* camera = nullptr;
-  void* mainMenuRecord = nullptr;
+  HoSceneMainMenu* mainMenuRecord = nullptr;
   uint8_t initialized = 0;
   float parallaxX = 0, parallaxY = 0;
   uint8_t tracksDirty = 1;
@@ -216,6 +240,9 @@ class HoScene : public ERenderable {
 
   // Script property cells refreshed at each lookup.
   EValue scaleValue, xValue, yValue;
+
+  // When set, every script text the scene generates for its elements is appended here (tools and tests).
+  std::vector<std::string>* generatedTexts = nullptr;
 
  private:
   // Empties every pool, in reverse order of construction.

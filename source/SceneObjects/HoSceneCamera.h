@@ -1,11 +1,21 @@
-// The camera of a scene (declaration of what the scene model calls; built with the camera).
+// The camera of a scene (declaration of what the scene calls; built with the camera).
 #pragma once
 
 #include "script/HoWeakLink.h"
 
+class HoScene;
+
 class HoSceneCamera {
  public:
+  explicit HoSceneCamera(HoScene* owner) : scene(owner) {}
+
+  // Sets "#CAMERA_X", "#CAMERA_Y" and "#CAMERA_SCALE" and finds the element "CAMERA".
+  void bind() HO_WEAK_LINK;
+  // Zoom 1, centre in the middle of the game area, no shake (the scene's enter).
+  void reset() HO_WEAK_LINK;
   float getZoom() HO_WEAK_LINK;
   float getCentreX() HO_WEAK_LINK;
   float getCentreY() HO_WEAK_LINK;
+
+  HoScene* scene;
 };

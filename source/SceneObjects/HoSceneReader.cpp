@@ -4,8 +4,10 @@
 #include <string>
 
 #include "SceneObjects/ESceneLoader.h"
+#include "SceneObjects/EWanderMotion.h"
 #include "SceneObjects/HoLinkCheck.h"
 #include "SceneObjects/HoScene.h"
+#include "SceneObjects/HoSceneStandalone.h"
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
 #include "core/HoResourceManager.h"
@@ -275,7 +277,11 @@ void applyRecord(ReaderState& s, const ESceneRecord& r, int depth) {
       e->parallaxSwitchY = f[2].i;
       e->parallaxSmoothing = f[3].f;
       break;
-    // 'D': the wander-motion record is made by the wander part from these values.
+    case 'D':
+      if (!e->wander) e->wander = new EWanderMotion(e);
+      e->wander->setParameters(f[0].i, f[1].f, f[2].f, f[3].i, f[4].f, f[5].f, f[6].f, f[7].i, f[8].i, f[9].f, f[10].f,
+                               f[11].f, f[12].i, f[13].i, f[14].f, f[15].f, f[16].i);
+      break;
     default: break;
   }
 }
@@ -313,3 +319,15 @@ void readFile(HoScene* scene, const char* folder, const char* name, int depth) {
 }  // namespace
 
 void HoScene::readSceneFile(const char* sceneFolder, const char* name) { readFile(this, sceneFolder, name, 0); }
+
+bool checkSceneFile(const char* folder, const char* name, std::string* error) {
+  ESceneLoader loader;
+  const std::string label = std::string(folder ? folder : "") + "/" + (name ? name : "");
+  if (!name || !openSceneFile(&loader, folder, name)) {
+    *error = "ERROR: no scene file " + label;
+    return false;
+  }
+  if (loader.validate(label.c_str())) return true;
+  *error = loader.error;
+  return false;
+}

@@ -23,7 +23,7 @@ class EProducer {
   }
   EProducer(const EProducer&) = delete;
   EProducer& operator=(const EProducer&) = delete;
-  ~EProducer() { reset(); }
+  virtual ~EProducer() { reset(); }
 
   virtual void setGrowBy(int step) { buffers.setGrowBy(step); }
 

@@ -4,6 +4,7 @@
 #include "core/HoResource.h"
 #include "script/HoWeakLink.h"
 
+class ESceneElement;
 class HoApplication;
 
 class HoSound : public HoResource {
@@ -28,4 +29,7 @@ class HoSound : public HoResource {
   void stop() HO_WEAK_LINK;
   // Starts the sound (a popped content's music plays again).
   void play(HoApplication* application, float volume, bool randomStart, bool exempt) HO_WEAK_LINK;
+
+  // The element that plays the sound as its hover sound.
+  ESceneElement* hoverOwner = nullptr;
 };

@@ -4,15 +4,35 @@
 
 #include "script/HoWeakLink.h"
 
+#include <cstdint>
+
 #include "core/EArray.h"
+#include "core/ERecyclingProducer.h"
+#include "core/HoParticleSystem.h"
+#include "script/EValue.h"
 
 class ESceneElement;
 class HoApplication;
 class HoInventoryItem;
 class HoProfileVariables;
+class HoSaveDocument;
 class HoScene;
+class HoScriptFunction;
 class HoSound;
+struct HoPickingAnimation;
 struct HoScriptState;
+
+// One open mini-scene: its scene (null once its closing ended), the element it opened from, state (3
+// opening, 1 closing, 0 open), elapsed and duration ticks, progress 0..1 and draw alpha.
+struct EMiniSceneInfo {
+  HoScene* scene = nullptr;
+  ESceneElement* source = nullptr;
+  int32_t state = 0;
+  int32_t elapsed = 0;
+  int32_t duration = 1;
+  float progress = 0;
+  float alpha = 0;
+};
 
 class HoContent {
  public:
@@ -43,6 +63,11 @@ class HoContent {
   EArray<HoScene*, 0>* getLoadedScenes() HO_WEAK_LINK;
   // The content's inventory item of that name, or null.
   HoInventoryItem* findInventoryItem(const char* name) HO_WEAK_LINK;
+  // Sets the main scene and the script's "##main_scene" and "##root_scene".
+  void setMainScene(HoScene* scene) HO_WEAK_LINK;
+  // Acquires, or drops one use of, the texture of the element held on the pointer.
+  void acquireTakenElementImage() HO_WEAK_LINK;
+  void releaseTakenElementImage() HO_WEAK_LINK;
 
   // Fields the application reads and writes.
   const char* name = nullptr;  // interned
@@ -51,4 +76,32 @@ class HoContent {
   bool forceOneTick = false;
   HoSound* musicSound = nullptr;
   int lazyLoad = 0;  // "lazy_load"; scenes made while it is above 0 load on first use
+
+  // Fields the scene system reads and writes.
+  uint8_t loaded = 0;  // clear while the content's own load runs
+  EArray<HoScene*, 0> scenes;  // every scene of the content, in creation order
+  HoScene* mainScene = nullptr;
+  HoScene* activeScene = nullptr;
+  HoScene* targetScene = nullptr;    // the goto target of the scene change in progress
+  HoScene* pointersScene = nullptr;  // the scene named "pointers"
+  HoScene* closingScene = nullptr;
+  HoSaveDocument* saveDocument = nullptr;
+  uint8_t xmlSaves = 0;
+  int32_t tickCounter = 0;
+  ERecyclingProducer<HoParticleSystemInstance> particleInstances;
+  EArray<EMiniSceneInfo*, 0> lowerMiniScenes, upperMiniScenes;
+  // Pointer state, filled by the active scene's input pass every tick.
+  float pointerX = 0, pointerY = 0;
+  ESceneElement* hoveredElement = nullptr;
+  ESceneElement* textFocusElement = nullptr;
+  uint8_t inputBlocked = 0;
+  HoInventoryItem* heldItem = nullptr;
+  // Taking and picking.
+  ESceneElement* takenElement = nullptr;
+  HoPickingAnimation* pickingAnimation = nullptr;  // the running picking animation
+  EValue hoPickValue;                              // kept between hidden-object picks
+  uint8_t placed = 0;
+  uint8_t countsFromFile = 0;  // item counts come from the content's count file
+  HoScriptFunction* untakeFunction = nullptr;
+  ESceneElement* eventElement = nullptr;
 };

@@ -1,9 +1,10 @@
 // Base inventory item (declaration of what the script engine calls).
 #pragma once
 
-#include "script/HoWeakLink.h"
+#include <cstdint>
 
-struct EValue;
+#include "script/EValue.h"
+#include "script/HoWeakLink.h"
 
 class HoInventoryItem {
  public:
@@ -15,4 +16,9 @@ class HoInventoryItem {
   void unload() HO_WEAK_LINK;
   // The item's count.
   float getCount() HO_WEAK_LINK;
+
+  // Fields the scene system reads and writes.
+  EValue count, remainingCount, maxCount, totalCount;
+  EValue inInventory, usedUp;
+  uint8_t multiPart = 0;
 };

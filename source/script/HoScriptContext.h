@@ -20,6 +20,7 @@
 #include "script/HoScriptState.h"
 #include "script/HoScriptTask.h"
 #include "script/HoScriptVariable.h"
+#include "script/HoWeakLink.h"
 
 class HoContent;
 class HoScriptClosure;
@@ -62,6 +63,17 @@ class HoScriptContext {
   bool parseBlock(EBlockTokenizer* tokenizer, HoScriptBlock* block, const char* displayName, bool nested,
                   bool prepend);
   void compileScripts();
+
+  // Runtime (defined with the script runtime): after compileScripts, once.
+  void runInitBlocks() HO_WEAK_LINK;
+  // The passes of one logic tick, in this order over every script in play.
+  void updateTimedClosures() HO_WEAK_LINK;
+  void updateSignals() HO_WEAK_LINK;
+  void runFiredWaits() HO_WEAK_LINK;
+  void runEventPass() HO_WEAK_LINK;
+  void clearFiredSignals() HO_WEAK_LINK;
+  // Runs every timed closure now, smallest countdown first (the scene is left or closed).
+  void flushTimedClosures() HO_WEAK_LINK;
 
   // Sounds the scripts hold a use of.
   void acquireSound(HoSound* sound);

@@ -3,6 +3,7 @@
 
 #include "script/EValue.h"
 #include "script/HoScriptMembers.h"
+#include "script/HoWeakLink.h"
 
 class HoScriptContext;
 class HoScriptCommand;
@@ -17,6 +18,11 @@ class HoScriptFunction {
   virtual EValue* getPropertyAddress(const char* member, bool create = false);
 
   void init(HoScriptContext* context, const char* internedName);
+
+  // Runs the function in its owner context with its task current (defined with the script runtime).
+  void call(bool clearLocals, HoScriptCommand* argument) HO_WEAK_LINK;
+  // A call whose first formal holds the value (none for null) for the duration.
+  void callWithArgument(const EValue* value) HO_WEAK_LINK;
 
   HoScene* scene = nullptr;
   HoScriptContext* owner = nullptr;

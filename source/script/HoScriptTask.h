@@ -10,7 +10,7 @@
 class HoScriptContext;
 class HoScriptCommand;
 class HoScriptClosure;
-class ETaskInfo;
+struct ETaskInfo;
 
 enum HoScriptTaskState : int32_t {
   kTaskCreated = 0,

@@ -1,6 +1,9 @@
 // hotool scene compile IN.scene OUT.sceneb: the in-memory scene compiler's record stream, written out.
 // hotool scene dump DATA_DIR SCENE: a scene as loaded (compiled form first), before any update.
+// hotool scene run DATA_DIR SCENE [--ticks N] [--print E.P,...] [--generated]: the scene loaded with its own
+// script, entered and run for N logic ticks, then the listed element properties and the generated texts.
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -8,12 +11,21 @@
 #include "HotoolCommand.h"
 #include "SceneObjects/ESceneLoader.h"
 #include "SceneObjects/HoScene.h"
+#include "SceneObjects/HoSceneStandalone.h"
+#include "core/HoAngleTables.h"
 #include "core/HoApplication.h"
+#include "core/HoStringTable.h"
 #include "core/HoDisplayState.h"
 #include "platform/KResourceArchive.h"
 #include "platform/KSystem.h"
+#include "script/HoScriptCommandDescription.h"
+#include "script/HoScriptContext.h"
 
 namespace {
+
+const char kUsage[] =
+    "scene compile IN.scene OUT.sceneb | scene dump DATA_DIR SCENE | "
+    "scene run DATA_DIR SCENE [--ticks N] [--print E.P,...] [--generated]";
 
 int compileScene(const std::string& in, const std::string& out) {
   std::ifstream input(in, std::ios::binary);
@@ -60,7 +72,12 @@ std::string imagePath(const ESceneElement* e) {
 
 double number(const EValue& value) { return value.kind == EValueKind::Number ? value.number : 0.0; }
 
-int dumpScene(const std::string& dataDir, const std::string& scenePath) {
+// The data folder as the file system archive, the game size, and the scene path split into folder and name.
+struct SceneArguments {
+  std::string folder, name;
+};
+
+SceneArguments openData(const std::string& dataDir, const std::string& scenePath) {
   setDataPath(dataDir.c_str());
   initDirectArchive();
   if (screenWidth <= 0 || screenHeight <= 0) {
@@ -68,8 +85,25 @@ int dumpScene(const std::string& dataDir, const std::string& scenePath) {
     screenHeight = 1536;
   }
   const size_t slash = scenePath.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string(".") : scenePath.substr(0, slash);
-  const std::string name = slash == std::string::npos ? scenePath : scenePath.substr(slash + 1);
+  return {slash == std::string::npos ? std::string(".") : scenePath.substr(0, slash),
+          slash == std::string::npos ? scenePath : scenePath.substr(slash + 1)};
+}
+
+// The scene file must read whole; otherwise its reason goes to standard error.
+bool sceneFileReadable(const SceneArguments& scene) {
+  std::string error;
+  if (checkSceneFile(HoApplication::intern(scene.folder.c_str()), HoApplication::intern(scene.name.c_str()), &error))
+    return true;
+  std::fprintf(stderr, "%s\n", error.c_str());
+  shutdownArchives();
+  return false;
+}
+
+int dumpScene(const std::string& dataDir, const std::string& scenePath) {
+  const SceneArguments arguments = openData(dataDir, scenePath);
+  const std::string& folder = arguments.folder;
+  const std::string& name = arguments.name;
+  if (!sceneFileReadable(arguments)) return 1;
   {
     HoScene scene(nullptr);
     scene.readSceneFile(HoApplication::intern(folder.c_str()), HoApplication::intern(name.c_str()));
@@ -98,13 +132,94 @@ int dumpScene(const std::string& dataDir, const std::string& scenePath) {
   return 0;
 }
 
+void printScriptError(const char* text, void*) { std::fprintf(stderr, "%s\n", text); }
+
+// One property of one element, as the script engine prints it (numbers as %g).
+bool printProperty(HoScene* scene, const std::string& item) {
+  const size_t dot = item.find('.');
+  ESceneElement* element = dot == std::string::npos ? nullptr : scene->findElement(item.substr(0, dot).c_str());
+  if (!element) {
+    std::fprintf(stderr, "hotool scene: no element for '%s'\n", item.c_str());
+    return false;
+  }
+  const EValue* value = element->getPropertyAddress(HoApplication::intern(item.substr(dot + 1).c_str()), false);
+  std::string text;
+  if (value && value->kind == EValueKind::Number) {
+    char number[64];
+    std::snprintf(number, sizeof number, "%g", static_cast<double>(value->number));
+    text = number;
+  } else {
+    const EValue none;
+    scene->scriptContext->valueToText(value ? value : &none, text);
+  }
+  std::printf("%s=%s\n", item.c_str(), text.c_str());
+  return true;
+}
+
+int playScene(const std::vector<std::string>& args) {
+  int ticks = 0;
+  std::vector<std::string> printed;
+  bool generated = false;
+  for (size_t i = 3; i < args.size(); i++) {
+    if (args[i] == "--ticks" && i + 1 < args.size()) {
+      char* end = nullptr;
+      const long value = std::strtol(args[++i].c_str(), &end, 10);
+      if (!end || *end || value < 0 || value > 100000000) return 2;
+      ticks = static_cast<int>(value);
+    } else if (args[i] == "--print" && i + 1 < args.size()) {
+      const std::string& list = args[++i];
+      for (size_t start = 0; start <= list.size();) {
+        const size_t comma = list.find(',', start);
+        const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (!item.empty()) printed.push_back(item);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+      }
+    } else if (args[i] == "--generated") {
+      generated = true;
+    } else {
+      return 2;
+    }
+  }
+  const SceneArguments arguments = openData(args[1], args[2]);
+  if (!sceneFileReadable(arguments)) return 1;
+  buildSineTables();
+  int status = 0;
+  {
+    HoApplication application(nullptr);
+    registerMainCommandTable();
+    application.loadLocalization();
+    std::vector<std::string> texts;
+    HoScene* scene = makeSceneOnItsOwn(arguments.folder.c_str(), arguments.name.c_str());
+    scene->generatedTexts = &texts;
+    scene->scriptContext->state()->errorCallback = printScriptError;
+    enterSceneOnItsOwn(scene);
+    for (int t = 0; t < ticks; t++) tickSceneOnItsOwn(scene);
+    for (const std::string& item : printed)
+      if (!printProperty(scene, item)) status = 1;
+    if (generated) {
+      for (std::string text : texts) {
+        for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2)) text.replace(at, 1, "\\n");
+        std::printf("%s\n", text.c_str());
+      }
+    }
+    delete scene;
+  }
+  shutdownArchives();
+  return status;
+}
+
 int runScene(const std::vector<std::string>& args) {
   if (args.size() == 3 && args[0] == "compile") return compileScene(args[1], args[2]);
   if (args.size() == 3 && args[0] == "dump") return dumpScene(args[1], args[2]);
-  std::fprintf(stderr, "usage: hotool scene compile IN.scene OUT.sceneb | scene dump DATA_DIR SCENE\n");
+  if (args.size() >= 3 && args[0] == "run") {
+    const int status = playScene(args);
+    if (status != 2) return status;
+  }
+  std::fprintf(stderr, "usage: %s\n", kUsage);
   return 2;
 }
 
 }  // namespace
 
-HOTOOL_COMMAND("scene", "scene compile IN.scene OUT.sceneb | scene dump DATA_DIR SCENE", runScene);
+HOTOOL_COMMAND("scene", kUsage, runScene);

@@ -1,0 +1,198 @@
+#include "SceneObjects/ESceneElementMedia.h"
+
+#include <algorithm>
+
+#include "SceneObjects/ESceneElement.h"
+#include "SceneObjects/HoLinkCheck.h"
+#include "SceneObjects/HoScene.h"
+#include "SceneObjects/HoShader.h"
+#include "SceneObjects/Spine/SpineBase.h"
+#include "core/EUtilities.h"
+#include "core/HoApplication.h"
+#include "core/HoParticleSystem.h"
+#include "core/HoResourceManager.h"
+#include "core/HoSound.h"
+#include "core/HoTextInput.h"
+#include "core/HoVideo.h"
+#include "core/HoStringTable.h"
+#include "game/HoContent.h"
+#include "script/HoScriptContext.h"
+
+namespace {
+
+float numberOf(const EValue& value) { return value.kind == EValueKind::Number ? value.number : 0.0f; }
+
+HoContent* contentOf(ESceneElement* element) { return element->scene ? element->scene->content : nullptr; }
+
+bool particlesLinked() {
+  return hoIsLinked(&HoParticleSystemInstance::start) && hoIsLinked(&HoParticleSystemInstance::step) &&
+         hoIsLinked(&HoParticleSystemInstance::killParticles) && hoIsLinked(&HoParticleSystemInstance::setElement) &&
+         hoIsLinked(&HoParticleSystemInstance::preEmit);
+}
+
+}  // namespace
+
+namespace ESceneElementMedia {
+
+void updateParticles(ESceneElement* element) {
+  HoParticleSystemInstance* instance = element->particleInstance;
+  if (!instance || !particlesLinked()) return;
+  HoScene* scene = element->scene;
+  if (!element->visible || (scene && scene->initializing)) {
+    instance->setElement(element);
+    instance->killParticles();
+    return;
+  }
+  const float emission = numberOf(element->emission);
+  if (!instance->started) {
+    instance->start(element, true, 0, element, 0, 0, 0);
+    if (element->visible && emission > 0.5f && roundToInt(numberOf(element->active)) > 0) instance->preEmit();
+  }
+  if (numberOf(element->active) < 0) {
+    instance->killParticles();
+    element->active.setNumber(0);
+  }
+  instance->step(element->isActive() ? roundToInt(emission * 2) : 0);
+  if (!instance->alive) releaseParticleInstance(element);
+}
+
+void releaseParticleInstance(ESceneElement* element) {
+  HoParticleSystemInstance* instance = element->particleInstance;
+  if (!instance) return;
+  element->particleInstance = nullptr;
+  if (HoContent* content = contentOf(element)) content->particleInstances.release(instance);
+}
+
+void placeSpine(ESceneElement* element, bool full, float seconds) {
+  SpineAnimation* spine = element->spine;
+  if (!spine || !element->spineLoaded) return;
+  if (!full && !element->visible) return;
+  SpineSkeleton* skeleton = spine;
+  if (!hoIsLinkedOn(skeleton, &SpineSkeleton::update)) return;
+  const ETransformValues& t = element->transform;
+  spine->x = t.absX.number;
+  spine->y = t.absY.number;
+  spine->scaleX = spine->scale * t.absScaleX.number;
+  spine->scaleY = spine->scale * t.absScaleY.number;
+  spine->angle = numberOf(element->angle);
+  if (full) {
+    const bool flipX = element->flipX.kind == EValueKind::Number && element->flipX.number == 1.0f;
+    const bool flipY = element->flipY.kind == EValueKind::Number && element->flipY.number == 1.0f;
+    if (hoIsLinked(&SpineSkeleton::setMirror)) spine->setMirror(flipX, flipY);
+    if (element->forcedColour) {
+      spine->colour[0] = element->forcedR;
+      spine->colour[1] = element->forcedG;
+      spine->colour[2] = element->forcedB;
+      spine->colour[3] = element->forcedA;
+    }
+  }
+  spine->update(seconds);
+}
+
+void advanceShader(ESceneElement* element, float seconds) {
+  if (element->shader && hoIsLinked(&HoShader::updateParameters)) element->shader->updateParameters(seconds);
+}
+
+namespace {
+
+bool videoLinked() {
+  return hoIsLinked(&HoVideo::play) && hoIsLinked(&HoVideo::pause) && hoIsLinked(&HoVideo::hasClip) &&
+         hoIsLinked(&HoVideo::clipFrameCount) && hoIsLinked(&HoVideo::seekClip) &&
+         hoIsLinked(&HoVideo::setClipLooping) && hoIsLinked(&HoVideo::clipDuration) &&
+         hoIsLinked(&HoVideo::clipTimePosition) && hoIsLinked(&HoVideo::pauseClock);
+}
+
+}  // namespace
+
+void updateVideo(ESceneElement* element) {
+  HoVideo* video = element->video;
+  if (!video || !videoLinked()) return;
+  if (video->seekRequest != -1) {
+    if (video->hasClip()) video->seekClip(std::clamp(roundToInt(video->seekRequest), 0, video->clipFrameCount()));
+    video->rangeStart = video->rangeRequest;
+    video->seekRequest = -1;
+    video->rangeRequest = -1;
+  }
+  const bool beforeStop = video->rangeStart < 0 || video->shownFrame < 0 || video->shownFrame <= video->rangeStart;
+  if (element->visible && roundToInt(numberOf(element->emission)) != 0 && beforeStop) {
+    const int active = roundToInt(numberOf(element->active));
+    if (active > 0 && !video->playing)
+      video->play();
+    else if (active == 0 && video->playing)
+      video->pause();
+    const char* loopName = HoStringTable::active()->lookup("loop");
+    ENamedValue* loop = loopName ? element->properties.get(loopName, false) : nullptr;
+    if (video->playing && video->hasClip())
+      video->setClipLooping(loop && loop->value.kind == EValueKind::Number && loop->value.number > 0);
+    if (!loop && !video->ended && video->hasClip() && video->clipDuration() <= video->clipTimePosition()) {
+      HoScriptContext* script = element->scene ? element->scene->scriptContext : nullptr;
+      HoScriptFunction* finished = script ? script->getFunction("video_finished") : nullptr;
+      if (finished && hoIsLinked(&HoScriptFunction::callWithArgument)) finished->callWithArgument(element->getValue());
+      video->ended = 1;
+    }
+  } else {
+    video->rangeStart = -1;
+    if (video->playing) video->pause();
+    element->active.setNumber(0);
+  }
+}
+
+void updateTextInput(ESceneElement* element) {
+  if (element->textInput && hoIsLinked(&HoTextInput::update)) element->textInput->update();
+}
+
+void focusTextInput(ESceneElement* element) {
+  if (!element->textInput) return;
+  element->textInput->focused = 1;
+  element->textInput->blinkCounter = 1;
+}
+
+void applyHoverSound(ESceneElement* element) {
+  HoSound* sound = element->hoverSound;
+  if (!sound || sound->hoverOwner != element) return;
+  if (!hoIsLinked(&HoSound::baseVolume) || !hoIsLinked(&HoSound::isPlaying) || !hoIsLinked(&HoSound::applyVolume) ||
+      !hoIsLinked(&HoSound::hasPlatformSound) || !hoIsLinked(&HoSound::play))
+    return;
+  float volume = sound->baseVolume() * element->hoverVolume;
+  HoScene* scene = element->scene;
+  HoContent* content = contentOf(element);
+  if (content && content->mainScene == scene) {
+    float opacity = 0;
+    for (const EArray<EMiniSceneInfo*, 0>* list : {&content->lowerMiniScenes, &content->upperMiniScenes})
+      for (int i = 0; i < list->count; i++)
+        if (list->data[i] && list->data[i]->scene == scene) opacity = std::max(opacity, list->data[i]->alpha);
+    volume = (1 - opacity) * volume;
+  }
+  HoApplication* application = HoApplication::instance();
+  if (sound->isPlaying()) {
+    sound->applyVolume(application, volume);
+    return;
+  }
+  if (!application || !sound->hasPlatformSound()) return;
+  if (application->resourceManager) application->resourceManager->oneShotSounds.addUnique(sound);
+  sound->applyVolume(application, volume);
+  sound->play(application, volume, false, false);
+}
+
+void pauseVideos(HoScene* scene) {
+  if (!videoLinked()) return;
+  for (int i = 0; i < scene->updateList.count; i++) {
+    HoVideo* video = scene->updateList.data[i]->video;
+    if (!video || !video->hasClip() || !video->playing) continue;
+    video->pauseClock();
+    video->pausedBySystem = 1;
+  }
+}
+
+void resumeVideos(HoScene* scene) {
+  if (!videoLinked()) return;
+  for (int i = 0; i < scene->updateList.count; i++) {
+    ESceneElement* element = scene->updateList.data[i];
+    HoVideo* video = element->video;
+    if (!video || !element->isActive() || !video->hasClip() || !video->pausedBySystem || !video->playing) continue;
+    video->playing = 0;
+    video->play();
+  }
+}
+
+}  // namespace ESceneElementMedia

@@ -1,0 +1,30 @@
+// A timed change applied to one scene element (declaration of what the scene's tick uses; the effect
+// classes are defined with the effects). The virtual operations keep their order in every effect class.
+#pragma once
+
+#include <cstdint>
+
+#include "script/HoWeakLink.h"
+
+class ESceneElement;
+class HoScriptContext;
+
+class HoEffect {
+ public:
+  HoEffect(ESceneElement* element, int32_t kind) HO_WEAK_LINK;
+
+  virtual ~HoEffect();
+  // One tick: count + 1, the tick callback, done at the duration.
+  virtual void update();
+  virtual void draw(float alpha);
+  virtual bool beginClip(ESceneElement* element);
+  virtual void endClip();
+  // Runs the completion callback.
+  virtual void finish();
+  virtual void supersede(HoEffect* other);
+
+  int32_t kind = 0;
+  HoScriptContext* script = nullptr;
+  ESceneElement* element = nullptr;
+  uint8_t done = 0;
+};

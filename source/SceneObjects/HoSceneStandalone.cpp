@@ -1,0 +1,48 @@
+#include "SceneObjects/HoSceneStandalone.h"
+
+#include "SceneObjects/HoLinkCheck.h"
+#include "SceneObjects/HoScene.h"
+#include "SceneObjects/SceneTypeResolver.h"
+#include "core/HoApplication.h"
+#include "script/HoScriptContext.h"
+
+HoScene* makeSceneOnItsOwn(const char* folder, const char* name) {
+  const char* sceneName = HoApplication::intern(name);
+  HoScene* scene = SceneTypeResolver::instance()->resolve(sceneName, nullptr);
+  scene->fileName = sceneName;
+  scene->fullName = sceneName;
+  scene->folder = HoApplication::intern(folder);
+  scene->nameValue.setText(sceneName);
+  scene->localNameValue.setText(sceneName);
+  // No owner and not a zoom zone: a location, which holds its resources on demand like every scene that is
+  // not a system scene.
+  scene->kindFlags |= kSceneLocation;
+  scene->onDemandResources = 1;
+  scene->lazy = 1;
+  return scene;
+}
+
+void enterSceneOnItsOwn(HoScene* scene) {
+  scene->ensureLoaded();
+  scene->enter();
+  scene->entered();
+}
+
+void tickSceneOnItsOwn(HoScene* scene) {
+  HoScriptContext* context = scene->scriptContext;
+  scene->applyAnimationTracks(false);
+  HoScriptState* state = context->state();
+  state->waiting = state->busyCount > 0;
+  state->busyCount = 0;
+  state->taskBlockingCount = 0;
+  if (hoIsLinked(&HoScriptContext::updateTimedClosures) && hoIsLinked(&HoScriptContext::updateSignals) &&
+      hoIsLinked(&HoScriptContext::runFiredWaits) && hoIsLinked(&HoScriptContext::runEventPass) &&
+      hoIsLinked(&HoScriptContext::clearFiredSignals)) {
+    context->updateTimedClosures();
+    context->updateSignals();
+    context->runFiredWaits();
+    context->runEventPass();
+    context->clearFiredSignals();
+  }
+  scene->update();
+}

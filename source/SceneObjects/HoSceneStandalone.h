@@ -1,0 +1,21 @@
+// A scene played on its own, without a content pack: what a content does for its one scene when it loads
+// it, enters it and runs its logic ticks. For the toolkit, the tests and the benchmarks.
+#pragma once
+
+#include <string>
+
+class HoScene;
+
+// Whether the scene file folder/name (compiled form first, then the text form, then the template of that
+// name) can be read whole; otherwise `error` gets the reason.
+bool checkSceneFile(const char* folder, const char* name, std::string* error);
+
+// A scene of the class its name asks for, named `name`, reading from `folder`, as a location that holds
+// its own resources; not loaded yet.
+HoScene* makeSceneOnItsOwn(const char* folder, const char* name);
+// Loads it as a lazy scene's first use does (script, scene file, links, initialisation, script passes),
+// then enters it.
+void enterSceneOnItsOwn(HoScene* scene);
+
+// One 10 ms logic tick: the track pass, the busy count started again, the script passes, the update.
+void tickSceneOnItsOwn(HoScene* scene);

@@ -1,0 +1,88 @@
+// HoScene: one logic tick (timelines, keyframe tracks, element updates and effects, depth order) and the
+// flush of pending completions before a save.
+#include <cmath>
+#include <cstdlib>
+
+#include "SceneObjects/HoLinkCheck.h"
+#include "SceneObjects/HoScene.h"
+#include "script/HoScriptClosure.h"
+#include "script/HoScriptContext.h"
+
+void HoScene::update() {
+  frameCounter++;
+  for (int i = 0; i < elements.count; i++) elements.data[i]->updateTimeline();
+  if (tracksDirty) {
+    refreshTracks();
+    tracksDirty = 0;
+  }
+  applyAnimationTracks(true);
+  for (int i = 0; i < updateList.count; i++) {
+    ESceneElement* element = updateList.data[i];
+    element->update();
+    element->updateEffects();
+  }
+  sortByDepth();
+}
+
+void HoScene::applyAnimationTracks(bool onlyChanged) {
+  for (int i = 0; i < tracks.count; i++) {
+    ESceneElementProperty* track = tracks.data[i];
+    if (!onlyChanged || (track->element && track->element->tracksChanged)) track->apply();
+  }
+  for (int i = 0; i < updateList.count; i++) {
+    ESceneElement* element = updateList.data[i];
+    if (onlyChanged && !element->tracksChanged) continue;
+    element->updateState();
+    element->tracksChanged = 0;
+  }
+}
+
+int HoScene::flushPendingCallbacks() {
+  enum class Slot { None, Closure, Timeline, Fade };
+  int rounds = 0;
+  for (;;) {
+    Slot kind = Slot::None;
+    int best = 0;
+    int closureIndex = -1;
+    ESceneElement* winner = nullptr;
+    auto offer = [&](Slot slot, int remaining) {
+      if (kind != Slot::None && remaining >= best) return false;
+      kind = slot;
+      best = remaining;
+      return true;
+    };
+    // The script's pending closures from the last to the first, then the elements in list order, each
+    // timeline completion before its fade completion; only a strictly smaller remainder displaces.
+    if (scriptContext) {
+      EArray<HoScriptClosure*, 0>& queue = scriptContext->timedClosures;
+      for (int i = queue.count - 1; i >= 0; i--)
+        if (queue.data[i] && offer(Slot::Closure, queue.data[i]->countdown)) closureIndex = i;
+    }
+    for (int i = 0; i < elements.count; i++) {
+      ESceneElement* element = elements.data[i];
+      if (element->completion &&
+          offer(Slot::Timeline, std::abs(static_cast<int>(element->currentTime - static_cast<float>(element->toTime)))))
+        winner = element;
+      if (element->fadeCompletion) {
+        if (offer(Slot::Fade, std::abs(element->fadeCounter - element->fadeDuration))) winner = element;
+      } else if (element->fadeDuration > 0) {
+        element->finishFade();
+      }
+    }
+    if (kind == Slot::None) return rounds;
+    rounds++;
+    if (kind == Slot::Closure) {
+      HoScriptClosure* closure = scriptContext->timedClosures.data[closureIndex];
+      scriptContext->timedClosures.data[closureIndex] = nullptr;
+      closure->run();
+      delete closure;
+    } else if (kind == Slot::Timeline) {
+      HoScriptClosure* closure = winner->completion;
+      winner->completion = nullptr;
+      closure->run();
+      delete closure;
+    } else {
+      winner->finishFade();
+    }
+  }
+}
