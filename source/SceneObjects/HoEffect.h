@@ -13,15 +13,15 @@ class HoEffect {
  public:
   HoEffect(ESceneElement* element, int32_t kind) HO_WEAK_LINK;
 
-  virtual ~HoEffect();
+  virtual ~HoEffect() HO_WEAK_LINK;
   // One tick: count + 1, the tick callback, done at the duration.
-  virtual void update();
-  virtual void draw(float alpha);
-  virtual bool beginClip(ESceneElement* element);
-  virtual void endClip();
+  virtual void update() HO_WEAK_LINK;
+  virtual void draw(float alpha) HO_WEAK_LINK;
+  virtual bool beginClip(ESceneElement* element) HO_WEAK_LINK;
+  virtual void endClip() HO_WEAK_LINK;
   // Runs the completion callback.
-  virtual void finish();
-  virtual void supersede(HoEffect* other);
+  virtual void finish() HO_WEAK_LINK;
+  virtual void supersede(HoEffect* other) HO_WEAK_LINK;
 
   int32_t kind = 0;
   HoScriptContext* script = nullptr;

@@ -6,6 +6,7 @@
 
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/ESceneGroup.h"
+#include "SceneObjects/HoLinkCheck.h"
 #include "SceneObjects/HoScene.h"
 #include "core/EBlockTokenizer.h"
 #include "core/EFileBuffer.h"
@@ -57,7 +58,8 @@ float parseNumberToken(const char* text) {
 
 HoScriptContext::HoScriptContext(HoContent* ownerContent, HoScene* servedScene, HoScriptState* sharedState)
     : owner(ownerContent), scene(servedScene) {
-  m_state = sharedState ? sharedState : (owner ? owner->getScriptState() : nullptr);
+  m_state = sharedState ? sharedState
+                        : (owner && hoIsLinked(&HoContent::getScriptState) ? owner->getScriptState() : nullptr);
   if (!m_state) m_state = &m_ownState;
   sceneValue.setPointer(EValueKind::Scene, scene);
   variables.setGrowBy(50);
