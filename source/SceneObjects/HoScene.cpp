@@ -137,7 +137,7 @@ void HoScene::close() { raiseSignal("close"); }
 
 HoInventoryItem* HoScene::findInventoryItem(const char* name) {
   if (ownerScene) return ownerScene->findInventoryItem(name);
-  return content ? content->findInventoryItem(name) : nullptr;
+  return content && hoIsLinked(&HoContent::findInventoryItem) ? content->findInventoryItem(name) : nullptr;
 }
 
 void HoScene::collectPreloadFiles(EArray<const char*, 0>* list) {

@@ -254,7 +254,7 @@ void HoScene::restoreSavedState() {
     logMessage("Tryed loading while saving: %s", fullName ? fullName : "");
     while (saving.load(std::memory_order_acquire)) hostSleepMs(10);
   }
-  if (hoIsLinked(&HoScene::serializeXml)) serializeXml(document);
+  if (hoIsLinkedOn(static_cast<HoScene*>(this), &HoScene::serializeXml)) serializeXml(document);
 }
 
 void HoScene::unloadTree() {

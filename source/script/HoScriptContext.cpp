@@ -256,7 +256,7 @@ const char* findSceneColon(const char* name) {
 
 HoScriptContext* HoScriptContext::contextOfScene(const char* name) {
   if (scene && name == scene->getName()) return this;
-  if (!owner) return nullptr;
+  if (!owner || !hoIsLinked(&HoContent::findScene)) return nullptr;
   HoScene* found = owner->findScene(name);
   return found ? found->getScriptContext() : nullptr;
 }
@@ -299,7 +299,7 @@ void HoScriptContext::resolveName(char letter, const char* token, EValue* out) {
       HoScene* where = scene;
       const char* local = name;
       if (const char* colon = findSceneColon(name)) {
-        where = owner ? owner->findScene(internPart(name, colon - name)) : nullptr;
+        where = owner && hoIsLinked(&HoContent::findScene) ? owner->findScene(internPart(name, colon - name)) : nullptr;
         if (!where) return;
         local = colon + 1;
       }
@@ -311,7 +311,8 @@ void HoScriptContext::resolveName(char letter, const char* token, EValue* out) {
       return;
     }
     case 'c':
-      out->setPointer(EValueKind::Scene, owner ? owner->findScene(scriptIntern(name)) : nullptr);
+      out->setPointer(EValueKind::Scene,
+                      owner && hoIsLinked(&HoContent::findScene) ? owner->findScene(scriptIntern(name)) : nullptr);
       return;
     case 'i':
       out->setPointer(EValueKind::InventoryItem, scene ? scene->findInventoryItem(scriptIntern(name)) : nullptr);
@@ -378,7 +379,8 @@ void HoScriptContext::resolveConfigurationValue(const char* key, EValue* out) {
 void HoScriptContext::resolveProfileVariable(const char* name, EValue* out) {
   EValue* index = globalContext()->getVariable("##profile_index")->value;
   int profile = index->kind == EValueKind::Number ? roundToInt(index->number) : 0;
-  if (profile >= 1 && profile <= 10 && owner) {
+  if (profile >= 1 && profile <= 10 && owner && hoIsLinked(&HoContent::getProfileVariables) &&
+      hoIsLinked(&HoProfileVariables::findOrCreate)) {
     HoProfileVariables* store = owner->getProfileVariables(profile);
     HoScriptVariable* variable = store ? store->findOrCreate(name) : nullptr;
     if (variable) out->setPointer(EValueKind::Variable, variable);
@@ -1199,7 +1201,8 @@ void HoScriptContext::detachFunctionReferences(HoScriptBlock* block, HoScene* un
 }
 
 void HoScriptContext::rebindFunctionReferences() {
-  EArray<HoScene*, 0>* loaded = owner && scene ? owner->getLoadedScenes() : nullptr;
+  EArray<HoScene*, 0>* loaded =
+      owner && scene && hoIsLinked(&HoContent::getLoadedScenes) ? owner->getLoadedScenes() : nullptr;
   if (!loaded) return;
   for (int i = 0; i < loaded->count; i++) {
     EArray<HoScene::ReferenceLink*, 0>* links = (*loaded)[i] ? (*loaded)[i]->getReferenceLinks() : nullptr;

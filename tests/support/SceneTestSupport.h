@@ -25,6 +25,7 @@ class SceneTest : public DataFolderTest {
     screenWidth = 1024;
     screenHeight = 768;
     buildSineTables();
+    clearLogBuffer();
   }
   void TearDown() override {
     scenes.clear();
