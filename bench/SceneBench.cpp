@@ -1,0 +1,172 @@
+// One logic tick of a busy scene: 1000 elements read from a scene file, each with keyframe tracks and a
+// running fade, a quarter of them children of others, 200 of them wandering, and 200 running tasks whose
+// elements play their timelines. Reported: the mean cost of a tick as a fraction of the 10 ms tick budget
+// (goal: at most 0.10 on one core), beside a bare loop that evaluates the same keys and fades.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "SceneObjects/HoScene.h"
+#include "SceneObjects/HoSceneStandalone.h"
+#include "core/HoAngleTables.h"
+#include "core/HoApplication.h"
+#include "core/HoDisplayState.h"
+#include "core/HoStringTable.h"
+#include "platform/KGame.h"
+#include "platform/KResourceArchive.h"
+#include "platform/KSystem.h"
+#include "script/HoScriptCommandDescription.h"
+#include "script/HoScriptContext.h"
+
+namespace {
+
+constexpr int kElements = 1000;
+constexpr int kTasks = 200;
+constexpr int kTicks = 1000;
+constexpr double kTickBudgetNs = 10e6;
+
+// Keys of every element: x over 3 keys, y over 2, alpha over 2, within a 400-tick loop.
+std::string sceneText() {
+  std::string text;
+  char line[160];
+  for (int i = 0; i < kElements; i++) {
+    std::snprintf(line, sizeof line, "O e%d\n", i);
+    text += line;
+    if (i % 4 == 3) {
+      std::snprintf(line, sizeof line, "P e%d\n", i - 1);
+      text += line;
+    }
+    std::snprintf(line, sizeof line, "R 1\nK 0 1\nS 1\nK 0 1\nZ 1\nK 0 %d\n", i % 50);
+    text += line;
+    std::snprintf(line, sizeof line, "X 3\nK 0 %d\nK 200 %d\nK 400 %d\nY 2\nK 0 %d\nK 400 %d\nB 2\nK 0 1\nK 400 0.5\n",
+                  i % 1024, (i * 7) % 1024, i % 1024, (i * 3) % 768, (i * 5) % 768);
+    text += line;
+    if (i % 5 == 0) text += "D 1 2 10 1 1.5 5 5 1 1 3 20 10 1 1 0.5 20 1\n";
+  }
+  return text;
+}
+
+struct BusyScene {
+  BusyScene() {
+    std::filesystem::create_directories(folder / "scenes/busy");
+    std::ofstream(folder / "scenes/busy/busy.scene") << sceneText();
+    setDataPath(folder.string().c_str());
+    initDirectArchive();
+    HoStringTable::setActive(&names);
+    names.registerNames();
+    registerMainCommandTable();
+    screenWidth = 1024;
+    screenHeight = 768;
+    buildSineTables();
+    seedRandom(1);
+    scene = makeSceneOnItsOwn("scenes/busy", "busy");
+    enterSceneOnItsOwn(scene);
+    // Tasks in their running state, each bound to an element that plays its timeline; the script runtime
+    // that steps tasks is not part of this scene's tick.
+    for (int i = 0; i < kTasks; i++) {
+      char name[32];
+      std::snprintf(name, sizeof name, "task%d", i);
+      HoScriptTask* task = scene->scriptContext->getTask(name);
+      task->setElement(scene->elements.data[i * kElements / kTasks]);
+      task->state = kTaskRunning;
+      tasks.push_back(task);
+    }
+  }
+  ~BusyScene() {
+    delete scene;
+    shutdownArchives();
+    HoStringTable::setActive(nullptr);
+    std::filesystem::remove_all(folder);
+  }
+
+  // Fades and plays that last the whole run of ticks, started again for the next one; every other fade
+  // is an "_fx" fade.
+  void restart() {
+    for (int i = 0; i < scene->elements.count; i++) {
+      ESceneElement* element = scene->elements.data[i];
+      element->fadeDuration = 0;
+      element->fade(!element->fadeShow, kTicks + 1 + i % 100, i % 2 == 0, nullptr);
+    }
+    for (HoScriptTask* task : tasks) task->element->animate(1.0f, 0, -(kTicks + 50), false, nullptr);
+  }
+
+  std::filesystem::path folder = std::filesystem::temp_directory_path() / "ho_scene_bench";
+  HoStringTable names;
+  HoScene* scene = nullptr;
+  std::vector<HoScriptTask*> tasks;
+};
+
+// The mean tick in microseconds and as a fraction of the budget, from the ticks and the time they took.
+void report(benchmark::State& state, double ticks, double nanoseconds) {
+  state.counters["tick_us"] = nanoseconds / ticks * 1e-3;
+  state.counters["budget_fraction"] = nanoseconds / ticks / kTickBudgetNs;
+}
+
+using Clock = std::chrono::steady_clock;
+
+void BM_SceneTick(benchmark::State& state) {
+  BusyScene busy;
+  double ticks = 0, nanoseconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    busy.restart();
+    state.ResumeTiming();
+    const Clock::time_point start = Clock::now();
+    for (int t = 0; t < kTicks; t++) tickSceneOnItsOwn(busy.scene);
+    nanoseconds += std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+    ticks += kTicks;
+    benchmark::ClobberMemory();
+  }
+  state.counters["elements"] = busy.scene->elements.count;
+  state.counters["tracks"] = busy.scene->tracks.count;
+  report(state, ticks, nanoseconds);
+}
+
+// Reference: the same keys and fades in flat arrays, evaluated by a bare loop without the scene model.
+void BM_ReferenceBareLoop(benchmark::State& state) {
+  struct Element {
+    int keyTimes[3];
+    float keyX[3], keyY[2], keyA[2];
+    float time, x, y, alpha;
+    int fadeCounter, fadeDuration;
+  };
+  std::vector<Element> elements(kElements);
+  for (int i = 0; i < kElements; i++) {
+    Element& e = elements[i];
+    e = Element{{0, 200, 400}, {float(i % 1024), float((i * 7) % 1024), float(i % 1024)},
+                {float((i * 3) % 768), float((i * 5) % 768)}, {1, 0.5f}, 0, 0, 0, 1, 0, 50 + i % 100};
+  }
+  double ticks = 0, nanoseconds = 0;
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    for (int t = 0; t < kTicks; t++) {
+      for (Element& e : elements) {
+        e.time += 1;
+        int c = static_cast<int>(e.time + 0.5f) % 400;
+        const int k = c < 200 ? 0 : 1;
+        const float f = float(c - e.keyTimes[k]) / float(e.keyTimes[k + 1] - e.keyTimes[k]);
+        e.x = e.keyX[k] + (e.keyX[k + 1] - e.keyX[k]) * f;
+        e.y = e.keyY[0] + (e.keyY[1] - e.keyY[0]) * float(c) / 400.0f;
+        float alpha = e.keyA[0] + (e.keyA[1] - e.keyA[0]) * float(c) / 400.0f;
+        if (++e.fadeCounter >= e.fadeDuration) e.fadeCounter = 0;
+        e.alpha = (std::cos(float(e.fadeCounter) * 3.14159265f / float(e.fadeDuration)) + 1) * 0.5f * alpha;
+      }
+      benchmark::DoNotOptimize(elements.data());
+    }
+    nanoseconds += std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+    ticks += kTicks;
+    benchmark::ClobberMemory();
+  }
+  report(state, ticks, nanoseconds);
+}
+
+}  // namespace
+
+BENCHMARK(BM_SceneTick)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReferenceBareLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
