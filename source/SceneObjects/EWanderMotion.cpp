@@ -181,22 +181,14 @@ void EWanderMotion::step() {
       const float t = easedDrift ? 1.0f - (std::cos(counter * kPi / driftPeriod) * 0.5f + 0.5f) : counter / driftPeriod;
       const KVector2 point = evaluatePath(t);
       const float wave = std::cos(counter * 2.0f * kPi / driftPeriod);
-      if (configuredRangeX != 0) {
-        if (randomDriftX) {
-          element->x.setNumber(point.x);
-          current.x = point.x;
-        } else {
-          element->x.setNumber(wave * driftRangeX + baseX);
-        }
-      }
-      if (configuredRangeY != 0) {
-        if (randomDriftY) {
-          element->y.setNumber(point.y);
-          current.y = point.y;
-        } else {
-          element->y.setNumber(wave * driftRangeY + baseY);
-        }
-      }
+      auto drift = [wave](EValue& channel, float configured, int32_t random, float onPath, float& currentValue,
+                          float range, float base) {
+        if (configured == 0) return;
+        if (random) currentValue = onPath;
+        channel.setNumber(random ? onPath : wave * range + base);
+      };
+      drift(element->x, configuredRangeX, randomDriftX, point.x, current.x, driftRangeX, baseX);
+      drift(element->y, configuredRangeY, randomDriftY, point.y, current.y, driftRangeY, baseY);
     } else {
       if (randomDriftX || randomDriftY) driftPeriod = uniform(0.8f * configuredDriftPeriod, configuredDriftPeriod);
       if (randomDriftX) newLegX();

@@ -370,6 +370,20 @@ void clearHoverGlow(HoScene* scene) {
   }
 }
 
+// Leaving or closing: the script's timed closures run now; the elements' pending completions are run
+// (closed) or dropped (leave).
+void endPendingWork(HoScene* scene, bool runCompletions) {
+  scene->leavingFlag = 1;
+  if (scene->scriptContext && hoIsLinked(&HoScriptContext::flushTimedClosures)) scene->scriptContext->flushTimedClosures();
+  for (int i = 0; i < scene->elements.count; i++) {
+    if (runCompletions)
+      scene->elements.data[i]->runPendingClosures();
+    else
+      scene->elements.data[i]->dropPendingClosures();
+  }
+  scene->leavingFlag = 0;
+}
+
 }  // namespace
 
 void HoScene::enter() {
@@ -390,10 +404,7 @@ void HoScene::leaving() {
 void HoScene::leave() {
   release();
   raiseSignal("leave");
-  leavingFlag = 1;
-  if (scriptContext && hoIsLinked(&HoScriptContext::flushTimedClosures)) scriptContext->flushTimedClosures();
-  for (int i = 0; i < elements.count; i++) elements.data[i]->dropPendingClosures();
-  leavingFlag = 0;
+  endPendingWork(this, false);
   if (content) content->heldItem = nullptr;
 }
 
@@ -407,8 +418,5 @@ void HoScene::closed() {
   if (content) content->closingScene = nullptr;
   release();
   raiseSignal("closed");
-  leavingFlag = 1;
-  if (scriptContext && hoIsLinked(&HoScriptContext::flushTimedClosures)) scriptContext->flushTimedClosures();
-  for (int i = 0; i < elements.count; i++) elements.data[i]->runPendingClosures();
-  leavingFlag = 0;
+  endPendingWork(this, true);
 }
