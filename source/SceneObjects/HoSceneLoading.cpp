@@ -237,7 +237,12 @@ void HoScene::ensureLoaded() {
   tree.forEach(&HoScene::restoreSavedState);
 
   if (content) {
+    // The active scene goes back with the script value bound to it; the main scene sets its own.
     content->activeScene = activeBefore;
+    if (HoScriptContext* script = scriptContext) {
+      script->state()->activeScene = activeBefore;
+      script->globalContext()->getVariable("##active_scene")->value->setPointer(EValueKind::Scene, activeBefore);
+    }
     if (hoIsLinked(&HoContent::setMainScene))
       content->setMainScene(mainBefore);
     else

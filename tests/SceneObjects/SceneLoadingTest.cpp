@@ -164,6 +164,7 @@ TEST_F(SceneLoading, LazyTreeLoadsInPreOrderPasses) {
   EXPECT_EQ(other->loaded, 0);
   EXPECT_EQ(content->mainScene, main);
   EXPECT_EQ(content->activeScene, other);
+  EXPECT_EQ(root->scriptContext->globalContext()->getVariable("##active_scene")->value->asScene(), other);
 
   g_calls.clear();
   root->ensureLoaded();
