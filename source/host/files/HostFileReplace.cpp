@@ -71,11 +71,15 @@ bool hostCommitFile(const char* temporaryPath, const char* path, const char* bac
     const std::string backup = slashed(backupPath);
     struct stat st;
     if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      // A hard link keeps the target in place while the backup takes its bytes; a file system without
-      // links gets a copy.
-      unlink(backup.c_str());
-      if (link(target.c_str(), backup.c_str()) != 0 && !hostCopyFile(target.c_str(), backup.c_str()))
-        logMessage("System: cannot keep '%s' as '%s', WARNING", target.c_str(), backup.c_str());
+      // A hard link under a temporary name, renamed over the backup: the target stays in place and the
+      // backup is the old one or the new one at every moment. A file system without links gets a copy.
+      const std::string linked = hostTemporaryPathFor(backup.c_str());
+      bool kept = link(target.c_str(), linked.c_str()) == 0 && rename(linked.c_str(), backup.c_str()) == 0;
+      if (!kept) {
+        unlink(linked.c_str());
+        kept = hostCopyFile(target.c_str(), backup.c_str());
+      }
+      if (!kept) logMessage("System: cannot keep '%s' as '%s', WARNING", target.c_str(), backup.c_str());
     }
   }
   if (rename(temporary.c_str(), target.c_str()) != 0) {
