@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 #include "SceneObjects/HoLinkCheck.h"
 #include "SceneObjects/HoScene.h"
@@ -90,10 +89,19 @@ void HoSaveDocument::reset(const char* saveFolder) {
   currentNode = global;
 }
 
+namespace {
+
+struct TextWriter : pugi::xml_writer {
+  std::string text;
+  void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
+};
+
+}  // namespace
+
 std::string HoSaveDocument::printDocument(const pugi::xml_document& document) {
-  std::ostringstream out;
+  TextWriter out;
   document.save(out, "\t", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
-  return out.str();
+  return std::move(out.text);
 }
 
 bool HoSaveDocument::readSavFile(pugi::xml_document* document, const char* path) {

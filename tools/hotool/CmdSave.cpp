@@ -150,7 +150,10 @@ class StreamDump {
     const char* first = nullptr;
     const char* second = nullptr;
     if (!m_stream.serializeString(&first) || (count == 2 && !m_stream.serializeString(&second))) return false;
-    line(path, kind, count == 2 ? textOrNone(first) + ":" + textOrNone(second) : textOrNone(first));
+    if (count == 2 && (first || second))
+      line(path, kind, textOrNone(first) + ":" + textOrNone(second));
+    else
+      line(path, kind, textOrNone(first));
     return true;
   }
 
