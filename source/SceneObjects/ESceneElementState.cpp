@@ -100,31 +100,46 @@ constexpr const char kPropertyEntry[] = "ElementProperty";
 constexpr const char kPropertyName[] = "NamedValueName";
 constexpr const char kPropertyValue[] = "NamedVal";
 
-// The links that need live objects once the state is read: the parent's name and value follow the
-// parent, the particles restart on the element read, a borrowed picture is borrowed again.
-void applyRestoredLinks(ESceneElement* element, ESceneElement* parentBefore, ESceneElement* particles,
-                        ESceneElement* imageBefore) {
-  if (element->parent != parentBefore) {
-    element->parentName = element->parent ? element->parent->name : nullptr;
-    if (element->parent)
-      element->parentValue.setPointer(EValueKind::Element, element->parent);
-    else
-      element->parentValue.clear();
-  }
-  if (particles && hoIsLinked(&ESceneElement::restartParticles)) element->restartParticles(particles);
-  if (element->imageElement && element->imageElement != element) {
-    if (!element->savedRenderable || element->imageElement != imageBefore) {
-      if (!element->savedRenderable) element->savedRenderable = element->renderable;
-      element->renderable = element->imageElement->renderable;
-    }
-  }
-}
-
 ESceneElement* particlePlacing(ESceneElement* element) {
   if (!element->particleInstance) return nullptr;
   if (hoIsLinked(&ESceneElement::getParticlePlacingElement)) return element->getParticlePlacingElement();
   return element;
 }
+
+// The links that need live objects once a state is restored: the parent's name and value follow the
+// parent, the particles restart on the element read, a borrowed picture is borrowed again. Made before
+// the rows are transferred; `particles` is the particles row's own field.
+class RestoredLinks {
+ public:
+  RestoredLinks(ESceneElement* element, bool writing)
+      : particles(writing ? particlePlacing(element) : nullptr),
+        m_element(element),
+        m_parentBefore(element->parent),
+        m_imageBefore(element->imageElement) {}
+
+  void apply() {
+    ESceneElement* e = m_element;
+    if (e->parent != m_parentBefore) {
+      e->parentName = e->parent ? e->parent->name : nullptr;
+      if (e->parent)
+        e->parentValue.setPointer(EValueKind::Element, e->parent);
+      else
+        e->parentValue.clear();
+    }
+    if (particles && hoIsLinked(&ESceneElement::restartParticles)) e->restartParticles(particles);
+    if (e->imageElement && e->imageElement != e && (!e->savedRenderable || e->imageElement != m_imageBefore)) {
+      if (!e->savedRenderable) e->savedRenderable = e->renderable;
+      e->renderable = e->imageElement->renderable;
+    }
+  }
+
+  ESceneElement* particles;
+
+ private:
+  ESceneElement* m_element;
+  ESceneElement* m_parentBefore;
+  ESceneElement* m_imageBefore;
+};
 
 }  // namespace
 
@@ -141,10 +156,7 @@ bool elementStateRowInBinary(const ESceneElementStateRow& r, int version, bool c
 bool ESceneElement::serializeBinary(HoSaveStream* stream) {
   changed = 1;
   if (stream->version < kElementStateFirstVersion) return true;
-  const bool restoring = !stream->writing && stream->resolving;
-  ESceneElement* const parentBefore = parent;
-  ESceneElement* const imageBefore = imageElement;
-  ESceneElement* particles = stream->writing ? particlePlacing(this) : nullptr;
+  RestoredLinks links(this, stream->writing);
   int count = 0;
   const ESceneElementStateRow* rows = elementStateRows(&count);
   for (int i = 0; i < count; i++) {
@@ -157,22 +169,21 @@ bool ESceneElement::serializeBinary(HoSaveStream* stream) {
       case K::Flag:
       case K::Char: ok = stream->serializeByte(&(this->*r.byteField)); break;
       case K::Value: ok = stream->serializeValue(&(this->*r.valueField)); break;
-      case K::ElementRef: ok = stream->serializeElementRef(r.elementField ? &(this->*r.elementField) : &particles); break;
+      case K::ElementRef:
+        ok = stream->serializeElementRef(r.elementField ? &(this->*r.elementField) : &links.particles);
+        break;
       case K::Sound: ok = stream->serializeSound(&(this->*r.soundField)); break;
       case K::Properties: break;
     }
     if (!ok) return false;
   }
-  if (restoring) applyRestoredLinks(this, parentBefore, particles, imageBefore);
+  if (!stream->writing && stream->resolving) links.apply();
   return true;
 }
 
 bool ESceneElement::serializeXml(HoSaveDocument* document) {
   changed = 1;
-  const bool restoring = !document->writing && document->resolving;
-  ESceneElement* const parentBefore = parent;
-  ESceneElement* const imageBefore = imageElement;
-  ESceneElement* particles = document->writing ? particlePlacing(this) : nullptr;
+  RestoredLinks links(this, document->writing);
   int count = 0;
   const ESceneElementStateRow* rows = elementStateRows(&count);
   for (int i = 0; i < count; i++) {
@@ -190,14 +201,14 @@ bool ESceneElement::serializeXml(HoSaveDocument* document) {
         case K::Char: document->serializeChar(&(this->*r.byteField), r.key); break;
         case K::Value: document->serializeValue(&(this->*r.valueField), r.key); break;
         case K::ElementRef:
-          document->serializeElementRef(r.elementField ? &(this->*r.elementField) : &particles, r.key);
+          document->serializeElementRef(r.elementField ? &(this->*r.elementField) : &links.particles, r.key);
           break;
         case K::Sound: document->serializeSound(&(this->*r.soundField), r.key); break;
         case K::Properties: break;
       }
     });
   }
-  if (restoring) applyRestoredLinks(this, parentBefore, particles, imageBefore);
+  if (!document->writing && document->resolving) links.apply();
   return true;
 }
 

@@ -136,7 +136,8 @@ bool HoScene::serializeBinary(HoSaveStream* stream) {
       tag = kTagGroup;
       name = group->name;
       int32_t count = group->members.count;
-      if (!stream->serializeByte(&tag) || !stream->serializeString(&name) || !stream->serializeInt(&count)) return false;
+      if (!stream->serializeByte(&tag) || !stream->serializeString(&name) || !stream->serializeInt(&count))
+        return false;
       for (int j = 0; j < count; j++) {
         name = group->members.data[j] ? group->members.data[j]->name : nullptr;
         if (!stream->serializeString(&name)) return false;

@@ -322,7 +322,9 @@ bool HoSaveDocument::serializeTaskRef(HoScriptTask** field, const char*) {
   HoSaveResolver& r = names();
   return reference(
       field, nullptr, "item", "task_ref", "value", "scene",
-      [](HoScriptTask* t, const char** a, const char** b) { *a = t->name, *b = HoSaveResolver::sceneOfContext(t->owner); },
+      [](HoScriptTask* t, const char** a, const char** b) {
+        *a = t->name, *b = HoSaveResolver::sceneOfContext(t->owner);
+      },
       [&](const char* task, const char* scene) { return r.task(scene, task); });
 }
 
@@ -382,8 +384,8 @@ bool HoSaveDocument::serializeValue(EValue* value, const char* name) {
   }
 
   const pugi::xml_attribute kindAttribute = currentNode.attribute("evalue_type2");
-  const EValueKind kind =
-      static_cast<EValueKind>(kindAttribute ? static_cast<int32_t>(std::strtoul(kindAttribute.value(), nullptr, 10)) : 0);
+  const EValueKind kind = static_cast<EValueKind>(
+      kindAttribute ? static_cast<int32_t>(std::strtoul(kindAttribute.value(), nullptr, 10)) : 0);
   const int64_t declared = integerOf(currentNode.attribute("array_lenght"));
   // A payload of another kind is never reinterpreted: a field the read leaves alone must not become a
   // pointer.
@@ -486,7 +488,8 @@ bool HoSaveDocument::objectEntry(const char* element, const char* type, const ch
 bool HoSaveDocument::serializeScene(HoScene* scene) {
   if (!scene) return false;
   addKnownScene(scene);
-  return objectEntry("Scene", "scene", scene->fullName ? scene->fullName : "", [&] { return scene->serializeXml(this); });
+  return objectEntry("Scene", "scene", scene->fullName ? scene->fullName : "",
+                     [&] { return scene->serializeXml(this); });
 }
 
 bool HoSaveDocument::serializeElement(ESceneElement* element) {

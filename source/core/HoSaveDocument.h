@@ -69,26 +69,14 @@ class HoSaveDocument {
       op();
       return true;
     }
-    pugi::xml_node found = currentNode.child(name);
-    if (!found) return false;
-    pugi::xml_node kept = currentNode;
-    currentNode = found;
-    op();
-    currentNode = kept;
-    return true;
+    return withCurrent(currentNode.child(name), op);
   }
   // Writing: appends an element named `name` and makes it current for `op`. Reading: makes the first
   // child named `name` current for `op`, when there is one. The cursor is restored afterwards.
   template <class Op>
   bool node(const char* name, Op op) {
     if (!currentNode) return false;
-    pugi::xml_node found = writing ? currentNode.append_child(name) : currentNode.child(name);
-    if (!found) return false;
-    pugi::xml_node kept = currentNode;
-    currentNode = found;
-    op();
-    currentNode = kept;
-    return true;
+    return withCurrent(writing ? currentNode.append_child(name) : currentNode.child(name), op);
   }
 
   // Typed entries; `name` null selects the default element name.
@@ -140,6 +128,16 @@ class HoSaveDocument {
   bool reference(T** field, const char* name, const char* defaultName, const char* type, const char* firstAttribute,
                  const char* secondAttribute, Names names, Find find);
   HoSaveResolver& names();
+  // `op` with `found` as the current node, then the cursor as it was; false when `found` is empty.
+  template <class Op>
+  bool withCurrent(pugi::xml_node found, Op op) {
+    if (!found) return false;
+    pugi::xml_node kept = currentNode;
+    currentNode = found;
+    op();
+    currentNode = kept;
+    return true;
+  }
   // Writing: the object's element (`type` and `name` attributes when given) made current for `op`.
   // Reading: `op` with the cursor unchanged.
   template <class Op>

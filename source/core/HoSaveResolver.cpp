@@ -59,34 +59,41 @@ HoScene* HoSaveResolver::scene(const char* name) {
   return nullptr;
 }
 
+namespace {
+
+// The record `get` of `owner` finds (or makes) under `name` in the scene of that name; null when the name
+// or the scene is missing.
+template <class Owner, class Record>
+Record* lookUp(HoSaveResolver* resolver, const char* sceneName, const char* name, Owner* (*ownerOf)(HoScene*),
+               Record* (Owner::*get)(const char*)) {
+  HoScene* scene = name ? resolver->scene(sceneName) : nullptr;
+  Owner* owner = scene ? ownerOf(scene) : nullptr;
+  return owner ? (owner->*get)(name) : nullptr;
+}
+
+HoScene* sceneItself(HoScene* scene) { return scene; }
+HoScriptContext* scriptOf(HoScene* scene) { return scene->getScriptContext(); }
+
+}  // namespace
+
 ESceneElement* HoSaveResolver::element(const char* sceneName, const char* name) {
-  HoScene* owner = name ? scene(sceneName) : nullptr;
-  return owner ? owner->findElement(name) : nullptr;
+  return lookUp(this, sceneName, name, &sceneItself, &HoScene::findElement);
 }
 
 ESceneGroup* HoSaveResolver::group(const char* sceneName, const char* name) {
-  HoScene* owner = name ? scene(sceneName) : nullptr;
-  return owner ? owner->findGroup(name) : nullptr;
-}
-
-HoScriptContext* HoSaveResolver::scriptOf(const char* sceneName) {
-  HoScene* owner = scene(sceneName);
-  return owner ? owner->getScriptContext() : nullptr;
+  return lookUp(this, sceneName, name, &sceneItself, &HoScene::findGroup);
 }
 
 HoScriptFunction* HoSaveResolver::function(const char* sceneName, const char* name) {
-  HoScriptContext* script = name ? scriptOf(sceneName) : nullptr;
-  return script ? script->getFunction(name) : nullptr;
+  return lookUp(this, sceneName, name, &scriptOf, &HoScriptContext::getFunction);
 }
 
 HoScriptTask* HoSaveResolver::task(const char* sceneName, const char* name) {
-  HoScriptContext* script = name ? scriptOf(sceneName) : nullptr;
-  return script ? script->getTask(name) : nullptr;
+  return lookUp(this, sceneName, name, &scriptOf, &HoScriptContext::getTask);
 }
 
 HoScriptSignal* HoSaveResolver::signal(const char* sceneName, const char* name) {
-  HoScriptContext* script = name ? scriptOf(sceneName) : nullptr;
-  return script ? script->getSignal(name) : nullptr;
+  return lookUp(this, sceneName, name, &scriptOf, &HoScriptContext::getSignal);
 }
 
 HoInventoryItem* HoSaveResolver::inventoryItem(const char* name) {

@@ -54,7 +54,4 @@ class HoSaveResolver {
   HoContent* content;
   std::vector<HoScene*> knownScenes;
   EValueBlockPool* valuePool = nullptr;
-
- private:
-  HoScriptContext* scriptOf(const char* sceneName);
 };

@@ -62,7 +62,8 @@ constexpr std::array<uint8_t, 256> makeCheckTable() {
   std::array<uint8_t, 256> table{};
   for (int i = 0; i < 256; i++) {
     uint8_t c = static_cast<uint8_t>(i);
-    for (int bit = 0; bit < 8; bit++) c = (c & 0x80) ? static_cast<uint8_t>((c << 1) ^ kCheckPolynomial) : static_cast<uint8_t>(c << 1);
+    for (int bit = 0; bit < 8; bit++)
+      c = (c & 0x80) ? static_cast<uint8_t>((c << 1) ^ kCheckPolynomial) : static_cast<uint8_t>(c << 1);
     table[i] = c;
   }
   return table;
@@ -222,7 +223,8 @@ bool HoSaveStream::transfer(void* data, int size) {
     if (input.size() - offset < static_cast<size_t>(size) + 1) {
       // Nothing left is the end of the stream; anything else is a chunk cut short.
       if (offset < input.size()) damaged = true;
-      return fail(offset < input.size() ? "the file ends inside the chunk at byte %zu" : "the file ends at byte %zu", offset);
+      return fail(offset < input.size() ? "the file ends inside the chunk at byte %zu" : "the file ends at byte %zu",
+                  offset);
     }
     const uint8_t* scrambled = reinterpret_cast<const uint8_t*>(input.data()) + offset;
     if (checkByte(scrambled, size, static_cast<uint32_t>(offset)) != scrambled[size]) {
@@ -368,7 +370,9 @@ bool HoSaveStream::serializeTaskRef(HoScriptTask** field) {
   HoSaveResolver& resolver = names();
   return transferReference(
       this, field, true,
-      [](HoScriptTask* t, const char** a, const char** b) { *a = HoSaveResolver::sceneOfContext(t->owner), *b = t->name; },
+      [](HoScriptTask* t, const char** a, const char** b) {
+        *a = HoSaveResolver::sceneOfContext(t->owner), *b = t->name;
+      },
       [&](const char* a, const char* b) { return resolver.task(a, b); });
 }
 

@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "core/HoSaveDocument.h"
 #include "core/HoSaveFiles.h"
+#include "support/FileBytes.h"
 #include "support/LogText.h"
 #include "support/SaveTestScenes.h"
 #include "support/TempFolder.h"
@@ -16,15 +15,6 @@
 namespace {
 
 const char* I(const char* text) { return HoApplication::intern(text); }
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void writeAll(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 // A reading document over a text, its root element current.
 struct Reading {
@@ -244,8 +234,9 @@ TEST_F(SaveDocument, ArrayLengthsAreCheckedAgainstTheChildren) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lenght);
-    std::string xml = std::string("<value evalue_type2=\"14\" type=\"evalue\" evalue_type=\"vtArray\" array_lenght=\"") +
-                      c.lenght + "\">";
+    std::string xml =
+        std::string("<value evalue_type2=\"14\" type=\"evalue\" evalue_type=\"vtArray\" array_lenght=\"") + c.lenght +
+        "\">";
     for (int i = 0; i < c.children; i++)
       xml += "<value evalue_type2=\"1\" type=\"evalue\"><value type=\"float\" value=\"" + std::to_string(i + 1) +
              "\"/></value>";
@@ -330,13 +321,14 @@ TEST_F(SaveDocument, DamagedFilesLeaveTheDocumentAndAreKept) {
   writer.node("CONTENT", [&] { writer.serializeInt(&number, "Counter"); });
   ASSERT_TRUE(writer.save());
   const std::string path = saveFolder + "/global.sav";
-  const std::string good = readAll(path);
+  const std::string good = readFileBytes(path);
 
   struct Case {
     const char* what;
     std::string bytes;
   } cases[] = {
-      {"flipped byte", [&] {
+      {"flipped byte",
+       [&] {
          std::string b = good;
          b[b.size() / 2] ^= 0x20;
          return b;
@@ -346,15 +338,15 @@ TEST_F(SaveDocument, DamagedFilesLeaveTheDocumentAndAreKept) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    writeAll(path, c.bytes);
+    writeFileBytes(path, c.bytes);
     std::filesystem::remove(saveFolder + "/global.bck");
     pugi::xml_document document;
     document.append_child("Previous");
     EXPECT_FALSE(HoSaveDocument::readSavFile(&document, path.c_str()));
     EXPECT_TRUE(document.child("Previous"));
     // The damaged file stays where it is, and a copy is kept beside it.
-    EXPECT_EQ(readAll(path), c.bytes);
-    EXPECT_EQ(readAll(saveFolder + "/global.bck"), c.bytes);
+    EXPECT_EQ(readFileBytes(path), c.bytes);
+    EXPECT_EQ(readFileBytes(saveFolder + "/global.bck"), c.bytes);
   }
   // An archive whose text is not XML is damaged as well.
   ASSERT_TRUE(hoWriteSaveArchive(path.c_str(), "<CONTENT><unclosed></CONTENT>"));

@@ -4,12 +4,11 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/HoSaveStream.h"
+#include "support/FileBytes.h"
 #include "support/LogText.h"
 #include "support/SaveTestScenes.h"
 #include "support/TempFolder.h"
@@ -17,15 +16,6 @@
 namespace {
 
 const char* I(const char* text) { return HoApplication::intern(text); }
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void writeAll(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 // Everything a stream can carry, in one fixed order; `fill` gives the writer's values.
 struct Items {
@@ -321,19 +311,19 @@ TEST_F(SaveStream, ArraysNestedBeyondTheLimitAreRefused) {
 
 TEST_F(SaveStream, WritingReplacesTheFileWholeAndKeepsTheBackup) {
   const std::string path = folder / "profile_anna_main.sav";
-  writeAll(path, "previous save");
+  writeFileBytes(path, "previous save");
   HoSaveStream out(nullptr);
   ASSERT_TRUE(out.beginWrite());
   int32_t value = 42;
   ASSERT_TRUE(out.serializeInt(&value));
   ASSERT_TRUE(out.openWrite(path.c_str(), true));
   // Until the close the target is untouched; the bytes go to the temporary companion.
-  EXPECT_EQ(readAll(path), "previous save");
+  EXPECT_EQ(readFileBytes(path), "previous save");
   EXPECT_TRUE(std::filesystem::exists(folder / "profile_anna_main.temp"));
   ASSERT_TRUE(out.close());
   out.close();  // does nothing more
   EXPECT_FALSE(std::filesystem::exists(folder / "profile_anna_main.temp"));
-  EXPECT_EQ(readAll(folder / "profile_anna_main.bak"), "previous save");
+  EXPECT_EQ(readFileBytes(folder / "profile_anna_main.bak"), "previous save");
 
   HoSaveStream in(nullptr);
   ASSERT_TRUE(in.openRead(path.c_str()));
@@ -345,14 +335,14 @@ TEST_F(SaveStream, WritingReplacesTheFileWholeAndKeepsTheBackup) {
 
 TEST_F(SaveStream, AFailedWriteLeavesTheSaveAsItWas) {
   const std::string path = folder / "keep.sav";
-  writeAll(path, "good save");
+  writeFileBytes(path, "good save");
   // A folder stands where the temporary file would go: the write cannot happen.
   std::filesystem::create_directories(folder / "keep.temp");
   HoSaveStream out(nullptr);
   ASSERT_TRUE(out.beginWrite());
   EXPECT_FALSE(out.openWrite(path.c_str()));
   out.close();
-  EXPECT_EQ(readAll(path), "good save");
+  EXPECT_EQ(readFileBytes(path), "good save");
 
   // A text too long for the format fails the item, and the caller does not write.
   HoSaveStream tooLong(nullptr);
@@ -365,7 +355,7 @@ TEST_F(SaveStream, AFailedWriteLeavesTheSaveAsItWas) {
 TEST_F(SaveStream, MissingAndForeignFilesDoNotOpen) {
   HoSaveStream in(nullptr);
   EXPECT_FALSE(in.openRead((folder / "missing.sav").c_str()));
-  writeAll(folder / "text.sav", "this is not a save stream at all");
+  writeFileBytes(folder / "text.sav", "this is not a save stream at all");
   EXPECT_FALSE(in.openRead((folder / "text.sav").c_str()));
   int32_t value = 0;
   EXPECT_FALSE(in.serializeInt(&value));

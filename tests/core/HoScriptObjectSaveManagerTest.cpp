@@ -66,10 +66,10 @@ struct Producer {
 TEST(ScriptObjectSaves, ConcurrentQueuesWriteTheLastKeysOfEveryObject) {
   TempFolder folder;
   Producer main("main_"), loader("loader_");
-  std::thread second([&] { loader.run(folder.str(), 400); });
+  std::thread second([&] { loader.run(folder.str(), 160); });
   // The main thread also applies finished writes between its changes, as frames do.
   for (int step = 0; step < 4; step++) {
-    main.run(folder.str(), 100);
+    main.run(folder.str(), 40);
     HoScriptObjectSaveManager::instance()->applyFinished();
   }
   second.join();

@@ -2,24 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "core/XMLDataStore.h"
+#include "support/FileBytes.h"
 #include "support/LogText.h"
 #include "support/TempFolder.h"
 
 namespace {
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void writeAll(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 class DataStore : public ::testing::Test {
  protected:
@@ -45,7 +35,7 @@ TEST_F(DataStore, SavedFileAndItsRoundTrip) {
   ASSERT_TRUE(store.save());
 
   // With no content running the current save version is 1.
-  EXPECT_EQ(readAll(store.path),
+  EXPECT_EQ(readFileBytes(store.path),
             "<?xml version=\"1.0\"?>\n"
             "<value>\n"
             "\t<save_revision data=\"1|4\" />\n"
@@ -110,17 +100,17 @@ TEST_F(DataStore, AnUnreadableStoreIsKeptBeforeAnythingReplacesIt) {
   const std::string damaged = "<value><score data=\"1|5\"></value>";
   for (const std::string& bytes : {damaged, std::string("<other/>"), std::string()}) {
     SCOPED_TRACE(bytes);
-    writeAll(path, bytes);
+    writeFileBytes(path, bytes);
     std::filesystem::remove(folder / "progress_store.bck");
     XMLDataStore store("progress", folder.str().c_str());
     EXPECT_FALSE(store.load());
     EXPECT_FALSE(store.loaded);
-    EXPECT_EQ(readAll(path), bytes);
-    EXPECT_EQ(readAll(folder / "progress_store.bck"), bytes);
+    EXPECT_EQ(readFileBytes(path), bytes);
+    EXPECT_EQ(readFileBytes(folder / "progress_store.bck"), bytes);
     // The scripts then write an empty store; the damaged one survives as the backup.
     store.clear();
     ASSERT_TRUE(store.save());
-    EXPECT_EQ(readAll(folder / "progress_store.bck"), bytes);
+    EXPECT_EQ(readFileBytes(folder / "progress_store.bck"), bytes);
   }
 }
 

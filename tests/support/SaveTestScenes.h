@@ -93,7 +93,8 @@ inline std::string elementStateValueText(const EValue& v) {
   switch (v.kind) {
     case EValueKind::Number: return "n" + std::to_string(v.number);
     case EValueKind::Text: return std::string("t") + (v.text ? v.text : "(null)");
-    case EValueKind::Element: return std::string("e") + (v.pointer ? static_cast<ESceneElement*>(v.pointer)->name : "-");
+    case EValueKind::Element:
+      return std::string("e") + (v.pointer ? static_cast<ESceneElement*>(v.pointer)->name : "-");
     case EValueKind::None: return "none";
     default: return "k" + std::to_string(static_cast<int>(v.kind));
   }

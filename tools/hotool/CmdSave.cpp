@@ -191,7 +191,8 @@ class StreamDump {
       case EValueKind::Array: {
         int32_t count = 0;
         if (depth >= HoSaveStream::kMaxDepth || !m_stream.serializeInt(&count)) return false;
-        if (count < 0 || static_cast<uint64_t>(count) * 2 > m_stream.bytesLeft()) return failAt("an impossible array length");
+        if (count < 0 || static_cast<uint64_t>(count) * 2 > m_stream.bytesLeft())
+          return failAt("an impossible array length");
         line(path, kindName, std::to_string(count));
         for (int32_t i = 0; i < count; i++) {
           uint8_t present = 0;
@@ -247,7 +248,8 @@ class StreamDump {
     if (v >= 37 && !value(path + "/_IsEnabledValue")) return false;
     int32_t count = 0;
     if (!integer(path + "/SUB_TASKS", &count)) return false;
-    if (count < 0 || static_cast<uint64_t>(count) * 15 > m_stream.bytesLeft()) return failAt("an impossible sub-task count");
+    if (count < 0 || static_cast<uint64_t>(count) * 15 > m_stream.bytesLeft())
+      return failAt("an impossible sub-task count");
     for (int32_t i = 0; i < count; i++)
       if (!names(path + "/SUB_TASKS/SubTask/Element", "element_ref", 2) || !integer(path + "/SUB_TASKS/SubTask/State"))
         return false;
@@ -354,7 +356,9 @@ class XmlDump {
 
   void value(const std::string& path, const pugi::xml_node& node) {
     const char* kindName = node.attribute("evalue_type").value();
-    const std::string kind = *kindName ? kindName : kindText(static_cast<int32_t>(std::strtoul(node.attribute("evalue_type2").value(), nullptr, 10)));
+    const std::string kind =
+        *kindName ? kindName
+                  : kindText(static_cast<int32_t>(std::strtoul(node.attribute("evalue_type2").value(), nullptr, 10)));
     pugi::xml_node payload = node.first_child();
     while (payload && payload.type() != pugi::node_element) payload = payload.next_sibling();
     if (kind == "vtArray") {
@@ -428,7 +432,8 @@ bool dumpArchive(const std::string& path, const std::string& label, XmlDump* dum
 int dumpFolder(const std::filesystem::path& folder) {
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(folder))
-    if (entry.is_regular_file() && entry.path().extension() == ".sav") files.push_back(entry.path().filename().string());
+    if (entry.is_regular_file() && entry.path().extension() == ".sav")
+      files.push_back(entry.path().filename().string());
   // "global.sav" first, then the scenes by name.
   std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
     if ((a == "global.sav") != (b == "global.sav")) return a == "global.sav";
@@ -456,7 +461,8 @@ int dumpFile(const std::string& path) {
   if (bytes.size() > start && bytes[start] == '<') {
     pugi::xml_document document;
     const pugi::xml_parse_result result = document.load_buffer(bytes.data(), bytes.size());
-    if (!result) return fail("damaged store " + path + ": " + result.description() + " at byte " + std::to_string(result.offset));
+    if (!result)
+      return fail("damaged store " + path + ": " + result.description() + " at byte " + std::to_string(result.offset));
     XmlDump dump;
     if (pugi::xml_node root = document.child("value"))
       dump.store("value", root);
