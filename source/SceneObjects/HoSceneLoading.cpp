@@ -12,6 +12,7 @@
 #include "core/HoApplication.h"
 #include "core/HoConfiguration.h"
 #include "core/HoConfigurationValue.h"
+#include "core/HoSaveDocument.h"
 #include "core/HoStringTable.h"
 #include "game/HoContent.h"
 #include "game/HoSceneHo.h"
@@ -259,7 +260,12 @@ void HoScene::restoreSavedState() {
     logMessage("Tryed loading while saving: %s", fullName ? fullName : "");
     while (saving.load(std::memory_order_acquire)) hostSleepMs(10);
   }
-  if (hoIsLinkedOn(static_cast<HoScene*>(this), &HoScene::serializeXml)) serializeXml(document);
+  // The scene's own document, read again from its file, is the node the scene's state loads from.
+  const pugi::xml_node kept = document->current();
+  pugi::xml_document* sceneDocument = document->sceneDocument(fullName);
+  document->setCurrent(sceneDocument ? sceneDocument->child("Scene") : pugi::xml_node());
+  if (document->current()) document->serializeScene(this);
+  document->setCurrent(kept);
 }
 
 void HoScene::unloadTree() {

@@ -5,6 +5,7 @@
 #include "script/HoWeakLink.h"
 
 #include <cstdint>
+#include <string>
 
 #include "core/EArray.h"
 #include "core/ERecyclingProducer.h"
@@ -12,6 +13,7 @@
 #include "script/EValue.h"
 
 class ESceneElement;
+class EValueBlockPool;
 class HoApplication;
 class HoInventoryItem;
 class HoProfileVariables;
@@ -32,6 +34,14 @@ struct EMiniSceneInfo {
   int32_t duration = 1;
   float progress = 0;
   float alpha = 0;
+};
+
+// One queued save archive: its full path, the text of its entry "data.xml", and the scene whose file it
+// is (null for a file of the whole content).
+struct ZipData {
+  std::string path;
+  std::string text;
+  HoScene* scene = nullptr;
 };
 
 class HoContent {
@@ -68,6 +78,10 @@ class HoContent {
   // Acquires, or drops one use of, the texture of the element held on the pointer.
   void acquireTakenElementImage() HO_WEAK_LINK;
   void releaseTakenElementImage() HO_WEAK_LINK;
+  // The pool save readers create missing values from.
+  EValueBlockPool* getValuePool() HO_WEAK_LINK;
+  // Queues a save archive for the content's save-writer thread (which owns the job from then on).
+  void queueZipData(ZipData* job) HO_WEAK_LINK;
 
   // Fields the application reads and writes.
   const char* name = nullptr;  // interned

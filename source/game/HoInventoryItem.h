@@ -6,6 +6,8 @@
 #include "script/EValue.h"
 #include "script/HoWeakLink.h"
 
+class HoSaveDocument;
+
 class HoInventoryItem {
  public:
   const char* getName() HO_WEAK_LINK;
@@ -16,6 +18,8 @@ class HoInventoryItem {
   void unload() HO_WEAK_LINK;
   // The item's count.
   float getCount() HO_WEAK_LINK;
+  // Writes or reads the item's state under the save document's current node.
+  bool serializeXml(HoSaveDocument* document) HO_WEAK_LINK;
 
   // Fields the scene system reads and writes.
   EValue count, remainingCount, maxCount, totalCount;

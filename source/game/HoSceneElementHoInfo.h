@@ -1,25 +1,22 @@
-// The hidden-object records the scene system reads and writes (declaration; defined with the hidden-object
-// scenes): one entry of a hidden-object list, and the per-element record that binds an element to it.
+// The hidden-object record of a scene element, binding it to an entry of a hidden-object list
+// (declaration of what the scene system and the save document use; defined with the hidden-object scenes).
 #pragma once
 
 #include <cstdint>
 
+#include "game/HoSceneHOItem.h"
 #include "script/HoWeakLink.h"
 
 class ESceneElement;
-
-// One entry of a hidden-object list.
-class HoSceneHOItem {
- public:
-  int32_t foundCount = 0;
-  uint8_t takeable = 0;  // the element of the entry may be taken onto the pointer
-};
+class HoSaveDocument;
 
 // The hidden-object record of one element, taken from its scene's record pool.
 class HoSceneElementHoInfo {
  public:
   // Resets the record and binds it to the element.
   void init(ESceneElement* owner) HO_WEAK_LINK;
+  // Writes or reads the record's state under the document's current node.
+  bool serializeXml(HoSaveDocument* document) HO_WEAK_LINK;
 
   ESceneElement* element = nullptr;
   uint8_t found = 0;

@@ -9,6 +9,7 @@
 
 #include "SceneObjects/HoSceneStandalone.h"
 #include "core/HoConfiguration.h"
+#include "core/HoSaveDocument.h"
 #include "game/HoInventoryItem.h"
 #include "support/LogText.h"
 #include "support/SceneTestSupport.h"
@@ -376,8 +377,9 @@ TEST_F(SceneLoading, FlushFinishesFadesWithoutCompletion) {
 
 TEST_F(SceneLoading, RestoreWaitsForTheSaveWriterAndLogsOnce) {
   HoScene* scene = contentScene("room");
-  int document = 0;
-  content->saveDocument = reinterpret_cast<HoSaveDocument*>(&document);
+  HoSaveDocument document(nullptr);
+  ASSERT_TRUE(document.open((folder / "saves").c_str(), false));
+  content->saveDocument = &document;
   content->xmlSaves = 1;
   scene->saving.store(1);
   const std::string line = "Tryed loading while saving: room\n";
@@ -394,6 +396,42 @@ TEST_F(SceneLoading, RestoreWaitsForTheSaveWriterAndLogsOnce) {
   const std::string log = logText().substr(before);
   EXPECT_EQ(log.find(line), log.rfind(line));
   EXPECT_NE(log.find(line), std::string::npos);
+  content->saveDocument = nullptr;
+}
+
+TEST_F(SceneLoading, LazySceneRestoresItsSavedState) {
+  writeFile("scenes/room.scene", "O lamp\nX 1\nK 0 5\nO vase\nX 1\nK 0 6\n");
+  const std::string saves = folder / "saves";
+  {
+    // A save of the scene in which the lamp was hidden and dimmed.
+    HoScene* played = newScene("room");
+    played->folder = HoApplication::intern("scenes");
+    played->loadAndLink();
+    ESceneElement* lamp = played->findElement("lamp");
+    lamp->visible = 0;
+    lamp->customAlpha = 0.25f;
+    lamp->changed = 1;
+    HoSaveDocument writer(nullptr);
+    writer.reset(saves.c_str());
+    writer.setCurrent(writer.sceneDocuments["room"]);
+    ASSERT_TRUE(writer.serializeScene(played));
+    ASSERT_TRUE(writer.save());
+  }
+  HoSaveDocument reader(nullptr);
+  ASSERT_TRUE(reader.open(saves.c_str(), false));
+  content->saveDocument = &reader;
+  content->xmlSaves = 1;
+  TraceScene* room = contentScene("room");
+  room->lazy = 1;
+  const pugi::xml_node cursor = reader.current();
+  room->findElement("vase");  // the first use loads the tree, then its saved state
+  ESceneElement* lamp = room->findElement("lamp");
+  EXPECT_EQ(lamp->visible, 0);
+  EXPECT_EQ(lamp->customAlpha, 0.25f);
+  EXPECT_EQ(room->findElement("vase")->visible, 1);
+  EXPECT_EQ(room->findElement("vase")->customAlpha, 1.0f);
+  EXPECT_EQ(reader.current(), cursor) << "the cursor is back where it was";
+  content->xmlSaves = 0;
   content->saveDocument = nullptr;
 }
 

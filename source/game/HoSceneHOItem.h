@@ -1,0 +1,18 @@
+// One entry of a hidden-object list (declaration of what the save document and the scene system use;
+// defined with the hidden-object scenes).
+#pragma once
+
+#include <cstdint>
+
+#include "script/HoWeakLink.h"
+
+class HoSaveDocument;
+
+class HoSceneHOItem {
+ public:
+  // Writes or reads the entry's state under the document's current node.
+  bool serializeXml(HoSaveDocument* document) HO_WEAK_LINK;
+
+  int32_t foundCount = 0;
+  uint8_t takeable = 0;  // the element of the entry may be taken onto the pointer
+};
