@@ -3,6 +3,7 @@
 
 #include "script/EValue.h"
 #include "script/HoScriptMembers.h"
+#include "script/HoWeakLink.h"
 
 class HoScriptContext;
 class HoScriptCommand;
@@ -17,6 +18,9 @@ class HoScriptFunction {
   virtual EValue* getPropertyAddress(const char* member, bool create = false);
 
   void init(HoScriptContext* context, const char* internedName);
+  // Binds the first formal parameter to the value (null: none), calls the function, then restores the
+  // parameter (built with the script runtime).
+  void callWithArgument(EValue* value) HO_WEAK_LINK;
 
   HoScene* scene = nullptr;
   HoScriptContext* owner = nullptr;
