@@ -252,7 +252,7 @@ void ESceneElement::acquireResources() {
   HoResourceManager* manager = currentManager();
   if (renderable && !imageElement) renderable->acquire();
   if (savedRenderable) savedRenderable->acquire();
-  if (renderable || savedRenderable) loadHitMask();
+  if ((renderable || savedRenderable) && hoIsLinked(&ESceneElement::loadHitMask)) loadHitMask();
   if (manager) {
     if (particleSystem) manager->acquire(reinterpret_cast<HoResource*>(particleSystem));
     if (video) manager->acquire(reinterpret_cast<HoResource*>(video));
