@@ -88,64 +88,36 @@ void HoFigure::bind(ESceneElement* boundElement) {
   sortChildrenByZ();
 }
 
-void HoFigure::setX(float value) {
-  const float d = value - x;
-  x = value;
-  for (int i = 0; i < children.count; i++) children.data[i]->setX(children.data[i]->x + d);
-}
-
-void HoFigure::setY(float value) {
-  const float d = value - y;
-  y = value;
-  for (int i = 0; i < children.count; i++) children.data[i]->setY(children.data[i]->y + d);
-}
-
-void HoFigure::setZ(float value) {
-  const float d = value - z;
-  z = value;
-  for (int i = 0; i < children.count; i++) children.data[i]->setZ(children.data[i]->z + d);
-}
-
-void HoFigure::setAngle(float value) {
-  const float d = value - angle;
-  angle = value;
-  for (int i = 0; i < children.count; i++) children.data[i]->setAngle(children.data[i]->angle + d);
-}
-
-void HoFigure::setScaleX(float value) {
-  value = std::max(0.0f, value);
-  const float d = value - scaleX;
-  scaleX = value;
-  for (int i = 0; i < children.count; i++) children.data[i]->setScaleX(children.data[i]->scaleX + d);
-}
-
-void HoFigure::setScaleY(float value) {
-  value = std::max(0.0f, value);
-  const float d = value - scaleY;
-  scaleY = value;
-  for (int i = 0; i < children.count; i++) children.data[i]->setScaleY(children.data[i]->scaleY + d);
-}
-
-void HoFigure::setWidth(float value) {
-  // A width of 0 shrinks the children to nothing rather than dividing by zero.
-  const float r = value != 0 ? width / value : 0.0f;
-  scaleX = 1;
-  width = value;
+void HoFigure::propagate(float HoFigure::*field, float value, bool notBelowZero) {
+  if (notBelowZero) value = std::max(0.0f, value);
+  const float d = value - this->*field;
+  this->*field = value;
   for (int i = 0; i < children.count; i++) {
     HoFigure* child = children.data[i];
-    child->setWidth(child->width * child->scaleX * r);
+    child->propagate(field, child->*field + d, notBelowZero);
   }
 }
 
-void HoFigure::setHeight(float value) {
-  const float r = value != 0 ? height / value : 0.0f;
-  scaleY = 1;
-  height = value;
+void HoFigure::setX(float value) { propagate(&HoFigure::x, value, false); }
+void HoFigure::setY(float value) { propagate(&HoFigure::y, value, false); }
+void HoFigure::setZ(float value) { propagate(&HoFigure::z, value, false); }
+void HoFigure::setAngle(float value) { propagate(&HoFigure::angle, value, false); }
+void HoFigure::setScaleX(float value) { propagate(&HoFigure::scaleX, value, true); }
+void HoFigure::setScaleY(float value) { propagate(&HoFigure::scaleY, value, true); }
+
+void HoFigure::resize(float HoFigure::*size, float HoFigure::*scale, float value) {
+  // A size of 0 shrinks the children to nothing rather than dividing by zero.
+  const float r = value != 0 ? this->*size / value : 0.0f;
+  this->*scale = 1;
+  this->*size = value;
   for (int i = 0; i < children.count; i++) {
     HoFigure* child = children.data[i];
-    child->setHeight(child->height * child->scaleY * r);
+    child->resize(size, scale, child->*size * child->*scale * r);
   }
 }
+
+void HoFigure::setWidth(float value) { resize(&HoFigure::width, &HoFigure::scaleX, value); }
+void HoFigure::setHeight(float value) { resize(&HoFigure::height, &HoFigure::scaleY, value); }
 
 void HoFigure::setAnimating(bool flag) {
   animating = flag;

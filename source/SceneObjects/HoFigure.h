@@ -62,6 +62,10 @@ class HoFigure {
   float fadeStep = 0;
 
  private:
+  // Sets a value and changes every descendant's by the same difference (held at 0 or above when asked).
+  void propagate(float HoFigure::*field, float value, bool notBelowZero);
+  // Sets a size with scale 1 and scales the children's sizes by old size / new size.
+  void resize(float HoFigure::*size, float HoFigure::*scale, float value);
   // The figure's own picture (not its children).
   void drawOwn(float alpha);
   // Ends and frees the figure's own particle instance.

@@ -477,98 +477,95 @@ class Reader {
     return true;
   }
 
-  bool boneTimelines(const Json& entry, const SkeletonData* data, Animation* animation, const std::string& where) {
+  // An animation's section of timelines by bone or slot: each entry names one (found by `find`) and holds
+  // its timelines by kind; `read` takes one timeline and answers 1 (read), 0 (failed) or -1 (unknown kind).
+  template <class Find, class Read>
+  bool timelineGroups(const Json& entry, const char* section, const char* what, const std::string& where, Find find,
+                      Read read) {
     bool ok;
-    const Json* map = member(entry, "bones", false, where, &ok);
+    const Json* map = member(entry, section, false, where, &ok);
     if (!ok || !map) return ok;
-    for (auto boneEntry = map->begin(); boneEntry != map->end(); ++boneEntry) {
-      const int bone = data->findBone(boneEntry.key());
-      const std::string named = where + ", bone '" + boneEntry.key() + "'";
-      if (bone < 0) return fail(named + " not found");
-      if (!boneEntry->is_object()) return fail(named + " is not an object");
-      for (auto timelineEntry = boneEntry->begin(); timelineEntry != boneEntry->end(); ++timelineEntry) {
-        const std::string& kind = timelineEntry.key();
-        const std::string timelineWhere = named + ", " + kind;
-        if (kind == "rotate") {
-          auto timeline = std::make_unique<RotateTimeline>();
-          timeline->bone = bone;
-          if (!keys(*timelineEntry, &timeline->times, &timeline->curves, &animation->duration, timelineWhere,
-                    [&](const Json& key) {
-                      float angle;
-                      if (!number(key, "angle", 0, &angle, timelineWhere)) return false;
-                      timeline->angles.push_back(angle);
-                      return true;
-                    }))
-            return false;
-          animation->timelines.push_back(std::move(timeline));
-        } else if (kind == "translate" || kind == "scale") {
-          const bool isScale = kind == "scale";
-          auto timeline = std::make_unique<TranslateTimeline>(isScale);
-          timeline->bone = bone;
-          const float fallback = isScale ? 1.0f : 0.0f, factor = isScale ? 1.0f : scale_;
-          if (!keys(*timelineEntry, &timeline->times, &timeline->curves, &animation->duration, timelineWhere,
-                    [&](const Json& key) {
-                      float x, y;
-                      if (!number(key, "x", fallback, &x, timelineWhere) || !number(key, "y", fallback, &y, timelineWhere))
-                        return false;
-                      timeline->values.push_back(x * factor);
-                      timeline->values.push_back(y * factor);
-                      return true;
-                    }))
-            return false;
-          animation->timelines.push_back(std::move(timeline));
-        } else {
-          return fail(named + ": unknown timeline '" + kind + "'");
-        }
+    for (auto group = map->begin(); group != map->end(); ++group) {
+      const int index = find(group.key());
+      const std::string named = where + ", " + what + " '" + group.key() + "'";
+      if (index < 0) return fail(named + " not found");
+      if (!group->is_object()) return fail(named + " is not an object");
+      for (auto timeline = group->begin(); timeline != group->end(); ++timeline) {
+        const int result = read(index, timeline.key(), *timeline, named + ", " + timeline.key());
+        if (result < 0) return fail(named + ": unknown timeline '" + timeline.key() + "'");
+        if (result == 0) return false;
       }
     }
     return true;
   }
 
-  bool slotTimelines(const Json& entry, const SkeletonData* data, Animation* animation, const std::string& where) {
-    bool ok;
-    const Json* map = member(entry, "slots", false, where, &ok);
-    if (!ok || !map) return ok;
-    for (auto slotEntry = map->begin(); slotEntry != map->end(); ++slotEntry) {
-      const int slot = data->findSlot(slotEntry.key());
-      const std::string named = where + ", slot '" + slotEntry.key() + "'";
-      if (slot < 0) return fail(named + " not found");
-      if (!slotEntry->is_object()) return fail(named + " is not an object");
-      for (auto timelineEntry = slotEntry->begin(); timelineEntry != slotEntry->end(); ++timelineEntry) {
-        const std::string& kind = timelineEntry.key();
-        const std::string timelineWhere = named + ", " + kind;
-        if (kind == "color") {
-          auto timeline = std::make_unique<ColorTimeline>();
-          timeline->slot = slot;
-          if (!keys(*timelineEntry, &timeline->times, &timeline->curves, &animation->duration, timelineWhere,
-                    [&](const Json& key) {
-                      Color c;
-                      if (key.find("color") == key.end()) return fail(timelineWhere + ": a key has no colour");
-                      if (!colour(key, "color", &c, timelineWhere)) return false;
-                      timeline->values.insert(timeline->values.end(), {c.r, c.g, c.b, c.a});
-                      return true;
-                    }))
-            return false;
-          animation->timelines.push_back(std::move(timeline));
-        } else if (kind == "attachment") {
-          auto timeline = std::make_unique<AttachmentTimeline>();
-          timeline->slot = slot;
-          if (!keys(*timelineEntry, &timeline->times, nullptr, &animation->duration, timelineWhere,
-                    [&](const Json& key) {
-                      std::string name;
-                      bool present;
-                      if (!text(key, "name", &name, &present, timelineWhere)) return false;
-                      timeline->names.push_back(name);
-                      return true;
-                    }))
-            return false;
-          animation->timelines.push_back(std::move(timeline));
-        } else {
-          return fail(named + ": unknown timeline '" + kind + "'");
-        }
+  bool boneTimelines(const Json& entry, const SkeletonData* data, Animation* animation, const std::string& where) {
+    auto find = [&](const std::string& name) { return data->findBone(name); };
+    return timelineGroups(entry, "bones", "bone", where, find,
+                          [&](int bone, const std::string& kind, const Json& list, const std::string& named) -> int {
+      if (kind == "rotate") {
+        auto timeline = std::make_unique<RotateTimeline>();
+        timeline->bone = bone;
+        if (!keys(list, &timeline->times, &timeline->curves, &animation->duration, named, [&](const Json& key) {
+              float angle;
+              if (!number(key, "angle", 0, &angle, named)) return false;
+              timeline->angles.push_back(angle);
+              return true;
+            }))
+          return 0;
+        animation->timelines.push_back(std::move(timeline));
+        return 1;
       }
-    }
-    return true;
+      if (kind != "translate" && kind != "scale") return -1;
+      const bool isScale = kind == "scale";
+      auto timeline = std::make_unique<TranslateTimeline>(isScale);
+      timeline->bone = bone;
+      const float fallback = isScale ? 1.0f : 0.0f, factor = isScale ? 1.0f : scale_;
+      if (!keys(list, &timeline->times, &timeline->curves, &animation->duration, named, [&](const Json& key) {
+            float x, y;
+            if (!number(key, "x", fallback, &x, named) || !number(key, "y", fallback, &y, named)) return false;
+            timeline->values.push_back(x * factor);
+            timeline->values.push_back(y * factor);
+            return true;
+          }))
+        return 0;
+      animation->timelines.push_back(std::move(timeline));
+      return 1;
+    });
+  }
+
+  bool slotTimelines(const Json& entry, const SkeletonData* data, Animation* animation, const std::string& where) {
+    auto find = [&](const std::string& name) { return data->findSlot(name); };
+    return timelineGroups(entry, "slots", "slot", where, find,
+                          [&](int slot, const std::string& kind, const Json& list, const std::string& named) -> int {
+      if (kind == "color") {
+        auto timeline = std::make_unique<ColorTimeline>();
+        timeline->slot = slot;
+        if (!keys(list, &timeline->times, &timeline->curves, &animation->duration, named, [&](const Json& key) {
+              Color c;
+              if (key.find("color") == key.end()) return fail(named + ": a key has no colour");
+              if (!colour(key, "color", &c, named)) return false;
+              timeline->values.insert(timeline->values.end(), {c.r, c.g, c.b, c.a});
+              return true;
+            }))
+          return 0;
+        animation->timelines.push_back(std::move(timeline));
+        return 1;
+      }
+      if (kind != "attachment") return -1;
+      auto timeline = std::make_unique<AttachmentTimeline>();
+      timeline->slot = slot;
+      if (!keys(list, &timeline->times, nullptr, &animation->duration, named, [&](const Json& key) {
+            std::string name;
+            bool present;
+            if (!text(key, "name", &name, &present, named)) return false;
+            timeline->names.push_back(name);
+            return true;
+          }))
+        return 0;
+      animation->timelines.push_back(std::move(timeline));
+      return 1;
+    });
   }
 
   bool ikTimelines(const Json& entry, const SkeletonData* data, Animation* animation, const std::string& where) {

@@ -17,9 +17,8 @@
 #include "platform/KGame.h"
 #include "platform/KGraphicD3D9.h"
 #include "platform/KPixelShaderD3D9.h"
-#include "support/DataFolderTest.h"
 #include "support/LogText.h"
-#include "support/TestWindow.h"
+#include "support/WindowTest.h"
 
 namespace {
 
@@ -38,16 +37,10 @@ int red(uint32_t p) { return (p >> 16) & 0xFF; }
 int green(uint32_t p) { return (p >> 8) & 0xFF; }
 int blue(uint32_t p) { return p & 0xFF; }
 
-class HoShaderTest : public DataFolderTest {
+class HoShaderTest : public WindowDataFolderTest<kSize> {
  protected:
-  static void SetUpTestSuite() { window = openTestWindow(kSize, kSize, "shader"); }
-  static void TearDownTestSuite() {
-    delete window;
-    window = nullptr;
-  }
   void SetUp() override {
-    ASSERT_NE(window, nullptr);
-    DataFolderTest::SetUp();
+    WindowDataFolderTest::SetUp();
     g_rendererType = 3;
   }
   void TearDown() override {
@@ -59,11 +52,7 @@ class HoShaderTest : public DataFolderTest {
     if (index >= shader.parameters.count) return nullptr;
     return dynamic_cast<T*>(shader.parameters.data[index]);
   }
-
-  static KWindowD3D9* window;
 };
-
-KWindowD3D9* HoShaderTest::window = nullptr;
 
 TEST_F(HoShaderTest, FilesNameTheirShadersAndDeclareParametersInRegisterOrder) {
   writeFile("data/shaders/glow.shader",

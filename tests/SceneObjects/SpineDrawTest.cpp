@@ -18,8 +18,7 @@
 #include "core/HoApplication.h"
 #include "platform/KGraphicD3D9.h"
 #include "platform/KPixelImage.h"
-#include "support/DataFolderTest.h"
-#include "support/TestWindow.h"
+#include "support/WindowTest.h"
 
 namespace {
 
@@ -78,16 +77,10 @@ const Probe kMesh[] = {{54, 85, R}, {74, 85, G}, {54, 105, B}, {74, 105, W}};
 const Probe kOutside[] = {{64, 40, kBackground}, {64, 68, kBackground}, {10, 100, kBackground},
                           {120, 10, kBackground}, {34, 64, kBackground}, {94, 17, kBackground}};
 
-class SpineDrawTest : public DataFolderTest {
+class SpineDrawTest : public WindowDataFolderTest<kSize> {
  protected:
-  static void SetUpTestSuite() { window = openTestWindow(kSize, kSize, "spine"); }
-  static void TearDownTestSuite() {
-    delete window;
-    window = nullptr;
-  }
   void SetUp() override {
-    ASSERT_NE(window, nullptr);
-    DataFolderTest::SetUp();
+    WindowDataFolderTest::SetUp();
     writePage("data/spine/quad/page.png");
     writeFile("data/spine/quad/quad.atlas", kAtlas);
     writeFile("data/spine/quad/quad.json", kSkeleton);
@@ -137,12 +130,9 @@ class SpineDrawTest : public DataFolderTest {
       EXPECT_TRUE(near(at(pixels, p.x, p.y), kBackground)) << what << " at " << p.x << "," << p.y;
   }
 
-  static KWindowD3D9* window;
   std::unique_ptr<HoApplication> application;
   std::vector<std::unique_ptr<SpineAnimation>> animations;
 };
-
-KWindowD3D9* SpineDrawTest::window = nullptr;
 
 TEST_F(SpineDrawTest, RegionsAndMeshesLandWhereTheirBonesPutThem) {
   SpineAnimation* quad = load();
