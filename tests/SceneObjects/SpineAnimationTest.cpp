@@ -95,6 +95,7 @@ TEST_F(SpineAnimationTest, LoadsThroughOneSharedAtlasResource) {
   EXPECT_EQ(HoResourceManager::current()->findResource("data/spine/arm/arm.png"), page);
   EXPECT_EQ(page->useCount, 0);
   a->acquireResources();
+  a->acquireResources();  // a second acquire while active takes nothing more
   b->acquireResources();
   EXPECT_EQ(page->useCount, 2);
   a->releaseResources();

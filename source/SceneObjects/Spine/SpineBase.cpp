@@ -175,6 +175,8 @@ void SpineAnimation::installListener() {
 }
 
 void SpineAnimation::acquireResources() {
+  // Each acquire is matched by one release, so a second acquire while active takes nothing more.
+  if (active) return;
   HoResourceManager* manager = currentManager();
   if (atlas && manager)
     for (const auto& page : atlas->pages)
@@ -185,7 +187,6 @@ void SpineAnimation::acquireResources() {
 void SpineAnimation::releaseResources() {
   const bool wasActive = active;
   active = false;
-  // Each acquire is matched by one release, so a page texture's use count never runs short.
   HoResourceManager* manager = currentManager();
   if (!wasActive || !atlas || !manager) return;
   for (const auto& page : atlas->pages)
