@@ -14,6 +14,7 @@
 #include "core/HoSound.h"
 #include "core/HoTextInput.h"
 #include "core/HoVideo.h"
+#include "spine/Skeleton.h"
 #include "core/HoStringTable.h"
 #include "game/HoContent.h"
 #include "script/HoScriptContext.h"
@@ -67,8 +68,6 @@ void placeSpine(ESceneElement* element, bool full, float seconds) {
   SpineAnimation* spine = element->spine;
   if (!spine || !element->spineLoaded) return;
   if (!full && !element->visible) return;
-  SpineSkeleton* skeleton = spine;
-  if (!hoIsLinkedOn(skeleton, &SpineSkeleton::update)) return;
   const ETransformValues& t = element->transform;
   spine->x = t.absX.number;
   spine->y = t.absY.number;
@@ -78,7 +77,10 @@ void placeSpine(ESceneElement* element, bool full, float seconds) {
   if (full) {
     const bool flipX = element->flipX.kind == EValueKind::Number && element->flipX.number == 1.0f;
     const bool flipY = element->flipY.kind == EValueKind::Number && element->flipY.number == 1.0f;
-    if (hoIsLinked(&SpineSkeleton::setMirror)) spine->setMirror(flipX, flipY);
+    if (spine->skeleton) {
+      spine->skeleton->flipX = flipX;
+      spine->skeleton->flipY = flipY;
+    }
     if (element->forcedColour) {
       spine->colour[0] = element->forcedR;
       spine->colour[1] = element->forcedG;
@@ -90,7 +92,7 @@ void placeSpine(ESceneElement* element, bool full, float seconds) {
 }
 
 void advanceShader(ESceneElement* element, float seconds) {
-  if (element->shader && hoIsLinked(&HoShader::updateParameters)) element->shader->updateParameters(seconds);
+  if (element->shader) element->shader->updateParameters(seconds);
 }
 
 namespace {

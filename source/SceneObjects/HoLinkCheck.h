@@ -9,11 +9,12 @@ inline bool hoIsLinked(F function) {
 #pragma GCC diagnostic pop
 }
 
-// Whether the virtual operation `function` resolves, on this object, to a linked definition.
-template <class T, class R, class... A>
-inline bool hoIsLinkedOn(T* object, R (T::*function)(A...)) {
+// Whether the object's own override of a weakly declared virtual operation has been linked in (its
+// table slot is not empty).
+template <class T, class F>
+inline bool hoIsLinkedOn(T* object, F function) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpmf-conversions"
-  return object && (void*)(object->*function) != nullptr;
+  return object && reinterpret_cast<void*>(object->*function) != nullptr;
 #pragma GCC diagnostic pop
 }

@@ -21,7 +21,8 @@ class HoScriptFunction {
 
   // Runs the function in its owner context with its task current (defined with the script runtime).
   void call(bool clearLocals, HoScriptCommand* argument) HO_WEAK_LINK;
-  // A call whose first formal holds the value (none for null) for the duration.
+  // Binds the first formal parameter to the value (null: none), calls the function, then restores the
+  // parameter.
   void callWithArgument(const EValue* value) HO_WEAK_LINK;
 
   HoScene* scene = nullptr;
