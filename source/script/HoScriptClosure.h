@@ -1,5 +1,5 @@
 // A block kept for later with its task and a copy of its local variables (declaration of what the scene
-// system uses; built with the script runtime). Deleting a closure takes it out of every list it is in.
+// system uses; built with the script runtime).
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,6 @@ class HoScriptTask;
 
 class HoScriptClosure {
  public:
-  ~HoScriptClosure() HO_WEAK_LINK;
   // Makes the closure's task and local frame current, runs its block with its saved locals, restores
   // them and the previous task, and takes the closure off its task's closure list; it is not deleted.
   void run() HO_WEAK_LINK;
