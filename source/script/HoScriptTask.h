@@ -10,7 +10,7 @@
 class HoScriptContext;
 class HoScriptCommand;
 class HoScriptClosure;
-class ETaskInfo;
+struct ETaskInfo;
 
 enum HoScriptTaskState : int32_t {
   kTaskCreated = 0,
@@ -30,6 +30,16 @@ class HoScriptTask {
   void setElement(ESceneElement* element);
   // Stores a value in a free member (created when missing).
   void setProperty(const char* member, const EValue& value);
+
+  // Sets the state with its flags and writes its digit into the task info of the task (or, for a
+  // sub-task, of its parent).
+  void setState(int32_t newState);
+  // After an element event ran its block: a task still running is reported and completed, an action
+  // still running is enabled again.
+  void endEvent();
+  // The task or sub-task bound to the element; made when missing (a task's own element then moves into
+  // a sub-task of its own first).
+  HoScriptTask* findSubTask(ESceneElement* element);
 
   HoScriptContext* owner = nullptr;
   HoScriptTask* parent = nullptr;
