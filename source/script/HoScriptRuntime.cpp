@@ -239,6 +239,7 @@ void HoScriptContext::runFiredWaits() {
     HoScriptClosure* closure = waitClosures[i];
     if (!closure || !closure->awaitedSignal) {
       removeAtMovingLast(waitClosures, i);
+      delete closure;  // it can never run
     } else if (closure->awaitedSignal->fired) {
       removeAtMovingLast(waitClosures, i);
       collected.add(closure);

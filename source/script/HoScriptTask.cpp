@@ -65,7 +65,7 @@ void HoScriptTask::setState(int32_t newState) {
 void HoScriptTask::endEvent() {
   if (state != kTaskRunning) return;
   if (isTask) {
-    const char* shown = nameValue.asText() ? nameValue.asText() : name;
+    const char* shown = nameValue.asText() ? nameValue.asText() : parent ? parent->name : name;
     owner->reportErrorf(nullptr, 0, "State of task %s in script %s is invalid!", shown ? shown : "",
                         owner->sceneName());
     setState(kTaskCompleted);
