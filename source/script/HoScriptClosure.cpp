@@ -71,6 +71,15 @@ void HoScriptClosure::run() {
   if (task) task->pendingClosures.removeValue(this);
 }
 
+template <>
+void EArray<HoScriptClosure*, 0>::deleteAll() {
+  while (count > 0) {
+    HoScriptClosure* closure = data[--count];
+    delete closure;  // may take entries of this list out as it leaves its holders
+  }
+  freeStorage();
+}
+
 HoScriptClosureBatch::HoScriptClosureBatch(HoScriptState* owner) : state(owner), next(owner->batches) {
   state->batches = this;
 }

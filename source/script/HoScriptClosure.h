@@ -41,6 +41,7 @@ class HoScriptClosure {
   HoScriptSignal* awaitedSignal = nullptr;
   uint8_t fx;
   uint8_t listedWithScene = 0;  // also in its task's scene's closure list (lazy loading)
+  int32_t status = 0;           // 100 while it waits for a skeletal animation's end, 101 once it came
 
  private:
   friend class HoScriptContext;
@@ -48,6 +49,10 @@ class HoScriptClosure {
   HoScriptClosure* m_previous = nullptr;  // the state's list of live closures
   HoScriptClosure* m_next = nullptr;
 };
+
+// Deletes every closure of the list (each leaving its other holders) and empties it.
+template <>
+void EArray<HoScriptClosure*, 0>::deleteAll();
 
 // Closures taken out of a list to be run after the walk. Registered with the state while it lives, so a
 // closure deleted before its turn is dropped from it. Holds a few on the stack before it allocates.

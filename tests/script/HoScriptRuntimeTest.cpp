@@ -284,3 +284,27 @@ TEST_F(RuntimeTest, ClosuresOfAnotherSceneLoseTheTasksOfADeletedScene) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RuntimeTest, DeletingAClosureListTakesEachClosureOutOfItsOtherHolders) {
+  ASSERT_TRUE(compile(kStart));
+  start("A", 0.05f);
+  start("B", 0.05f);
+  HoScriptTask* t = task("t");
+  EArray<HoScriptClosure*, 0> list;
+  for (int i = 0; i < 2; i++) {
+    HoScriptClosure* closure = context->timedClosures[i];
+    closure->task = t;
+    t->pendingClosures.add(closure);
+    list.add(closure);
+  }
+  list.deleteAll();
+  EXPECT_EQ(list.count, 0);
+  EXPECT_EQ(context->timedClosures.count, 0);
+  EXPECT_EQ(t->pendingClosures.count, 0);
+  tick(10);
+  EXPECT_TRUE(take().empty());
+}
+
+}  // namespace
