@@ -64,7 +64,7 @@ inline void tWait(HoScriptContext* context, HoScriptCommand* command) {
 inline void tOn(HoScriptContext* context, HoScriptCommand* command) {
   EValue* value = context->resolveValue(&command->parameters[0], false);
   HoScriptSignal* signal = value ? value->asSignal() : nullptr;
-  if (signal && signal->fired && roundToInt(signal->active.number) > 0) command->runBlockArg(context, 1, true);
+  if (signal && signal->hasFired() && roundToInt(signal->active.number) > 0) command->runBlockArg(context, 1, true);
 }
 
 // t_click { ... } (an element event): runs its block with the task running, then ends the event.
@@ -123,6 +123,11 @@ class ScriptRunTest : public ::testing::Test {
       names.addString(row->name);
     registerMainCommandTable();
     appendCommandTable(script_test::g_testCommands);
+    newScene();
+  }
+
+  // A fresh scene "room" (the previous one is deleted) whose script reports into `output`.
+  void newScene() {
     scene = std::make_unique<HoScene>(nullptr);
     scene->fullName = HoApplication::intern("room");
     context = scene->getScriptContext();

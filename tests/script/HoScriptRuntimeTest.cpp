@@ -173,7 +173,6 @@ TEST_F(RuntimeTest, ClosureSeesItsFrameAsItWasAndGivesItBack) {
 }
 
 TEST_F(RuntimeTest, InitDisablesTasksWhoseDeclaredElementIsMissing) {
-  addElement("door");
   struct Case {
     const char* script;
     int state;
@@ -184,14 +183,8 @@ TEST_F(RuntimeTest, InitDisablesTasksWhoseDeclaredElementIsMissing) {
       {"task t {\n  init {\n    t_enable\n  }\n}\n", kTaskEnabled},
   };
   for (const Case& c : cases) {
-    scene = std::make_unique<HoScene>(nullptr);
-    scene->fullName = HoApplication::intern("room");
+    newScene();
     addElement("door");
-    context = scene->getScriptContext();
-    context->state()->errorCallback = [](const char* text, void* user) {
-      static_cast<std::vector<std::string>*>(user)->push_back(text);
-    };
-    context->state()->errorUserData = &output;
     variable("$door")->setPointer(EValueKind::Element, scene->findElement("door"));
     ASSERT_TRUE(compile(c.script)) << c.script;
     context->runInitBlocks();

@@ -48,13 +48,7 @@ TEST_F(TaskTest, EventEndSequences) {
       {"task", "    t_enable\n", {kTaskEnabled, kTaskEnabled, kTaskEnabled}, 3, {}},
   };
   for (const Case& c : cases) {
-    scene = std::make_unique<HoScene>(nullptr);
-    scene->fullName = HoApplication::intern("room");
-    context = scene->getScriptContext();
-    context->state()->errorCallback = [](const char* text, void* user) {
-      static_cast<std::vector<std::string>*>(user)->push_back(text);
-    };
-    context->state()->errorUserData = &output;
+    newScene();
     std::string script = std::string(c.kind) + " t {\n  init {\n    t_enable\n  }\n  t_click {\n    print click\n" +
                          c.block + "  }\n}\n";
     ASSERT_TRUE(compile(script.c_str())) << script;
