@@ -40,3 +40,9 @@ foreach(bad "run.script;--ticks;x" "run.script;--ticks;-1" "run.script;--ticks")
     message(FATAL_ERROR "hotool script run ${bad}: expected exit 2, got ${rc}")
   endif()
 endforeach()
+
+execute_process(COMMAND ${HOTOOL} script run missing.script WORKING_DIRECTORY ${data}
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT rc EQUAL 1 OR NOT err STREQUAL "hotool script run: cannot read missing.script\n")
+  message(FATAL_ERROR "hotool script run missing.script: exit ${rc}, stderr '${err}'")
+endif()
