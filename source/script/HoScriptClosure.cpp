@@ -33,7 +33,10 @@ HoScriptClosure::HoScriptClosure(HoScriptContext* owner, HoScriptCommand* maker,
   m_state->closures = this;
 }
 
-HoScriptClosure::~HoScriptClosure() {
+HoScriptClosure::~HoScriptClosure() { detach(); }
+
+void HoScriptClosure::detach() {
+  if (!m_state) return;
   if (task) {
     task->pendingClosures.removeValue(this);
     HoScene* taskScene = task->owner ? task->owner->scene : nullptr;
@@ -47,6 +50,12 @@ HoScriptClosure::~HoScriptClosure() {
   else
     m_state->closures = m_next;
   if (m_next) m_next->m_previous = m_previous;
+  m_previous = m_next = nullptr;
+  m_state = nullptr;
+  context = nullptr;
+  task = nullptr;
+  listedWithScene = 0;
+  awaitedSignal = nullptr;
 }
 
 void HoScriptClosure::swapLocals() {
@@ -58,6 +67,7 @@ void HoScriptClosure::swapLocals() {
 }
 
 void HoScriptClosure::run() {
+  if (!m_state) return;
   HoScriptState* state = context->state();
   HoScriptTask* savedTask = state->currentTask;
   HoScriptBlock* savedBlock = state->currentBlock;

@@ -27,7 +27,11 @@ class HoScriptClosure {
 
   // Runs the block with the closure's task current, in its frame as it was when the closure was made;
   // the current task and block are restored afterwards and the closure leaves its task's pending list.
+  // A detached closure does nothing.
   void run();
+  // Leaves every holder and forgets its context and task for good (its context is going away while
+  // something else still holds the closure).
+  void detach();
   // Exchanges the frame's values with the saved ones.
   void swapLocals();
 

@@ -191,13 +191,20 @@ void HoScriptContext::releaseClosures() {
     else
       waitClosures.count--;
   }
-  // Closures of other contexts no longer reach this context's tasks and signals.
-  for (HoScriptClosure* closure = m_state->closures; closure; closure = closure->m_next) {
-    if (closure->task && closure->task->owner == this) {
-      closure->task = nullptr;
-      closure->listedWithScene = 0;
+  // Closures of this context held elsewhere (by elements or effects) are detached; closures of other
+  // contexts no longer reach this context's tasks and signals.
+  for (HoScriptClosure* closure = m_state->closures; closure;) {
+    HoScriptClosure* next = closure->m_next;
+    if (closure->context == this) {
+      closure->detach();
+    } else {
+      if (closure->task && closure->task->owner == this) {
+        closure->task = nullptr;
+        closure->listedWithScene = 0;
+      }
+      if (closure->awaitedSignal && closure->awaitedSignal->owner == this) closure->awaitedSignal = nullptr;
     }
-    if (closure->awaitedSignal && closure->awaitedSignal->owner == this) closure->awaitedSignal = nullptr;
+    closure = next;
   }
 }
 

@@ -301,3 +301,19 @@ TEST_F(RuntimeTest, DeletingAClosureListTakesEachClosureOutOfItsOtherHolders) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RuntimeTest, ClosureHeldElsewhereOutlivesItsScene) {
+  ASSERT_TRUE(compile(kStart));
+  start("A", 0.05f);
+  HoScriptClosure* held = context->timedClosures[0];
+  context->timedClosures.count = 0;  // held only by, say, an element's completion
+  scene.reset();
+  context = nullptr;
+  held->run();  // detached: does nothing
+  delete held;
+  EXPECT_TRUE(take().empty());
+}
+
+}  // namespace
