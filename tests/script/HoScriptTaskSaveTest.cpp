@@ -77,7 +77,9 @@ TEST_F(TaskSaveTest, BinaryStateRoundTrip) {
     ASSERT_TRUE(task("t")->serialize(&in));
     ASSERT_TRUE(task("solo")->serialize(&in));
     EXPECT_EQ(states(), c.states) << c.elements.size() << c.resolving;
-    if (c.resolving) EXPECT_EQ(task("t")->isCompleted.number, 1.0f);
+    if (c.resolving) {
+      EXPECT_EQ(task("t")->isCompleted.number, 1.0f);
+    }
     EXPECT_TRUE(in.atEnd());
     EXPECT_EQ(task("solo")->state, kTaskDisabled);
   }
