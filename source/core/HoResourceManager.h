@@ -68,11 +68,13 @@ class HoResourceManager {
   HoAtlasTexture* getAtlasTexture(const char* resourceName);
   HoConfiguration* getConfiguration(const char* resourceName, bool acquireNow);
   HoFont* getFont(const char* resourceName);
-  // Defined with their kinds (sounds, particle systems, videos, Spine atlases).
+  // Defined with their kinds (sounds, particle systems, videos).
   HoSound* getSound(const char* resourceName, bool acquireNow) HO_WEAK_LINK;
   HoParticleSystem* getParticleSystem(const char* resourceName) HO_WEAK_LINK;
   HoVideo* getVideo(const char* resourceName) HO_WEAK_LINK;
-  HoSpineAtlasResource* getSpineAtlas(const char* resourceName) HO_WEAK_LINK;
+  // Only a resource of the Spine atlas kind is returned for the name; otherwise a new one is made (not
+  // acquired). Defined with the kind.
+  HoSpineAtlasResource* getSpineAtlas(const char* resourceName);
 
   // Use count + 1, loading on the first use; use count - 1, unloading at 0. Null is ignored.
   void acquire(HoResource* resource);

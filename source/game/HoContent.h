@@ -66,4 +66,5 @@ class HoContent {
   bool forceOneTick = false;
   HoSound* musicSound = nullptr;
   int lazyLoad = 0;  // "lazy_load"; scenes made while it is above 0 load on first use
+  float pointerX = 0, pointerY = 0;  // the pointer in game coordinates, filled by the scene's input step
 };

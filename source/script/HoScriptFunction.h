@@ -22,7 +22,6 @@ class HoScriptFunction {
   virtual EValue* getPropertyAddress(const char* member, bool create = false);
 
   void init(HoScriptContext* context, const char* internedName);
-
   // Runs the function in its owner context with its task current: the body of its declaration (locals
   // cleared first when asked), else its native body with the argument.
   void call(bool clearLocals, HoScriptCommand* argument);
