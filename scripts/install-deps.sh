@@ -11,6 +11,7 @@ PACKAGES=(
   libsquish-dev libpugixml-dev nlohmann-json3-dev
   glslang-dev glslang-tools spirv-cross libspirv-cross-c-shared-dev
   libfreetype-dev fonts-dejavu-core
+  liblua5.4-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

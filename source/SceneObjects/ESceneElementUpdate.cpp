@@ -55,7 +55,7 @@ void runAndFree(HoScriptClosure*& slot) {
   HoScriptClosure* closure = slot;
   slot = nullptr;
   if (!closure) return;
-  if (hoIsLinked(&HoScriptClosure::run)) closure->run();
+  closure->run();
   delete closure;
 }
 

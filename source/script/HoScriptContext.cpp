@@ -75,12 +75,16 @@ HoScriptContext::HoScriptContext(HoContent* ownerContent, HoScene* servedScene, 
 HoScriptContext::~HoScriptContext() {
   // Stores of this context's objects that are still being written no longer report back to them.
   HoScriptObjectSaveManager::contextDestroyed(this);
-  // Closures are deleted by the runtime that owns them; only the lists go here.
+  releaseClosures();
   timedClosures.freeStorage();
   waitClosures.freeStorage();
   acquiredSounds.freeStorage();
   includeFolders.freeStorage();
   if (m_state->globalContext == this) m_state->globalContext = nullptr;
+  if (m_state->mirrorContext == this) {
+    m_state->mirrorContext = nullptr;
+    m_state->taskMirror = m_state->elementMirror = nullptr;
+  }
 }
 
 const char* HoScriptContext::sceneName() const {
@@ -196,14 +200,17 @@ HoScriptObject* HoScriptContext::newAnonymousObject() {
 void HoScriptContext::setCurrentTask(HoScriptTask* task) {
   m_state->currentTask = task;
   HoScriptContext* global = globalContext();
-  HoScriptVariable* taskVariable = global->getVariable("#@");
-  HoScriptVariable* elementVariable = global->getVariable("#$");
+  if (m_state->mirrorContext != global) {
+    m_state->mirrorContext = global;
+    m_state->taskMirror = global->getVariable("#@")->value;
+    m_state->elementMirror = global->getVariable("#$")->value;
+  }
   if (task) {
-    taskVariable->value->setPointer(EValueKind::Task, task);
-    elementVariable->value->setPointer(EValueKind::Element, task->element);
+    m_state->taskMirror->setPointer(EValueKind::Task, task);
+    m_state->elementMirror->setPointer(EValueKind::Element, task->element);
   } else {
-    taskVariable->value->clear();
-    elementVariable->value->clear();
+    m_state->taskMirror->clear();
+    m_state->elementMirror->clear();
   }
 }
 
@@ -219,11 +226,14 @@ void HoScriptContext::reportError(const char* message, const char* displayName, 
     used = std::snprintf(text, sizeof text, "Error: ");
   if (used < 0) used = 0;
   if (used < static_cast<int>(sizeof text)) std::snprintf(text + used, sizeof text - used, "%s", message);
-  if (m_state->errorCallback && m_state->errorLevel >= 0) {
-    m_state->errorCallback(text, m_state->errorUserData);
-    logMessage("%s", text);
-  }
+  toErrorHook(text);
   m_state->errorFlag = true;
+}
+
+void HoScriptContext::toErrorHook(const char* text) {
+  if (!m_state->errorCallback || m_state->errorLevel < 0) return;
+  m_state->errorCallback(text, m_state->errorUserData);
+  logMessage("%s", text);
 }
 
 void HoScriptContext::reportErrorf(const char* displayName, int line, const char* format, ...) {
@@ -548,7 +558,7 @@ void HoScriptContext::compileSceneObject(char letter, const char* token, const c
 
 // ---- evaluating values --------------------------------------------------------------------------
 
-EValue* HoScriptContext::resolveValue(EValue* value, bool forWrite) {
+EValue* HoScriptContext::resolveAccess(EValue* value, bool forWrite) {
   if (!value) return nullptr;
   switch (value->kind) {
     case EValueKind::Variable: {
@@ -803,6 +813,8 @@ void HoScriptContext::loadScriptFile(const char* path, HoScriptBlock* block, con
 
 void HoScriptContext::compileText(const char* text, HoScriptBlock* block, const char* displayName, bool prepend) {
   EBlockTokenizer tokenizer(text ? text : "");
+  // Commands keep the name for reports made when they run.
+  if (displayName) displayName = scriptIntern(displayName);
   parseBlock(&tokenizer, block, displayName, false, prepend);
   while (tokenizer.next()) {
     if (!tokenizer.current) continue;
@@ -860,6 +872,8 @@ bool HoScriptContext::parseBlock(EBlockTokenizer* tokenizer, HoScriptBlock* bloc
       HoScriptCommand* command = nullptr;
       if (row) {
         command = newCommand(row);
+        command->displayName = displayName;
+        command->line = tokenizer->lines->lineNumber;
         if (row->kind != kCommandInclude) {
           if (prepend) {
             block->commands.insertAt(0);
@@ -931,26 +945,25 @@ void setSceneVariable(HoScriptContext* global, const char* name, HoScene* value)
 
 }  // namespace
 
-void HoScriptContext::compileScripts() {
-  HoScene* mainScene = scene ? scene->getOwnerScene() : nullptr;
-  if (!mainScene) mainScene = scene;
+void HoScriptContext::setCompilingScenes(HoScene* active) {
+  HoScene* mainScene = active ? active->getOwnerScene() : nullptr;
+  if (!mainScene) mainScene = active;
   HoScene* rootScene = mainScene ? mainScene->getOwnerScene() : nullptr;
   if (!rootScene) rootScene = mainScene;
   HoScriptContext* global = globalContext();
-  m_state->activeScene = scene;
+  m_state->activeScene = active;
   m_state->mainScene = mainScene;
   m_state->rootScene = rootScene;
-  setSceneVariable(global, "##active_scene", scene);
+  setSceneVariable(global, "##active_scene", active);
   setSceneVariable(global, "##main_scene", mainScene);
   setSceneVariable(global, "##root_scene", rootScene);
+}
 
+void HoScriptContext::compileScripts() {
+  setCompilingScenes(scene);
   topLevelBlock->compile(this);
   topLevelBlock->declare(this, nullptr);
-
-  m_state->activeScene = m_state->mainScene = m_state->rootScene = nullptr;
-  setSceneVariable(global, "##active_scene", nullptr);
-  setSceneVariable(global, "##main_scene", nullptr);
-  setSceneVariable(global, "##root_scene", nullptr);
+  setCompilingScenes(nullptr);
 }
 
 void HoScriptBlock::compile(HoScriptContext* context) {
