@@ -54,6 +54,9 @@ class HoScriptClosure {
   HoScriptClosure* m_next = nullptr;
 };
 
+// Runs the closure and deletes it; it leaves its task's scene list before it runs.
+void runAndDeleteClosure(HoScriptClosure* closure);
+
 // Deletes every closure of the list (each leaving its other holders) and empties it.
 template <>
 void EArray<HoScriptClosure*, 0>::deleteAll();

@@ -28,28 +28,29 @@ HoScriptBlock* blockOf(HoScriptContext* context, HoScriptCommand* command, int p
   return value ? value->asBlock() : nullptr;
 }
 
-// Takes a closure that is about to run out of its task's scene list, so that an unload of that scene
-// during the run cannot run it a second time.
-void leaveSceneList(HoScriptClosure* closure) {
-  if (!closure->listedWithScene) return;
-  closure->listedWithScene = 0;
-  HoScene* scene = closure->task && closure->task->owner ? closure->task->owner->scene : nullptr;
-  if (scene) scene->pendingClosures.removeValue(closure);
-}
-
 // Runs and deletes the collected closures, last collected first.
 void runCollected(HoScriptClosureBatch& collected) {
   for (int i = collected.count - 1; i >= 0; i--) {
     HoScriptClosure* closure = collected.at(i);
     if (!closure) continue;  // deleted by an earlier one
     collected.forget(closure);
-    leaveSceneList(closure);
-    closure->run();
-    delete closure;
+    runAndDeleteClosure(closure);
   }
 }
 
 }  // namespace
+
+// Takes the closure out of its task's scene list first, so that an unload of that scene during the run
+// cannot run it a second time.
+void runAndDeleteClosure(HoScriptClosure* closure) {
+  if (closure->listedWithScene) {
+    closure->listedWithScene = 0;
+    HoScene* scene = closure->task && closure->task->owner ? closure->task->owner->scene : nullptr;
+    if (scene) scene->pendingClosures.removeValue(closure);
+  }
+  closure->run();
+  delete closure;
+}
 
 // ---- block runners ------------------------------------------------------------------------------
 
@@ -277,9 +278,7 @@ void HoScriptContext::flushTimedClosures() {
     }
     HoScriptClosure* closure = timedClosures[chosen];
     removeAtMovingLast(timedClosures, chosen);
-    leaveSceneList(closure);
-    closure->run();
-    delete closure;
+    runAndDeleteClosure(closure);
   }
 }
 
