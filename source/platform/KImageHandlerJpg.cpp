@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr long kMaxLibraryMemory = 256L << 20;
+
 struct ErrorManager {
   jpeg_error_mgr base;
   jmp_buf jump;
@@ -128,8 +130,16 @@ bool KImageHandlerJpg::decodeImage(const unsigned char* data, size_t size, KPixe
   source->data = data;
   source->size = size;
   info.src = &source->base;
+  // The library's own working memory (a progressive picture keeps all its coefficients) is capped, and the
+  // declared size is checked before it allocates anything for the picture.
+  info.mem->max_memory_to_use = kMaxLibraryMemory;
   jpeg_read_header(&info, TRUE);
   jpeg_calc_output_dimensions(&info);
+  if (!sizeAllowed(info.output_width, info.output_height)) {
+    logMessage("Jpeg: picture of %ux%u is too large", info.output_width, info.output_height);
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
   if (info.out_color_components != 1 && info.out_color_components != 3) {
     logMessage("Jpeg: unsupported number of color components (%d)", info.out_color_components);
     jpeg_destroy_decompress(&info);
