@@ -28,6 +28,7 @@ struct MemorySource {
   jpeg_source_mgr base;
   const JOCTET* data;
   size_t size;
+  bool toldEnd;  // a damaged picture asks again and again: the line is written once per picture
 };
 
 const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
@@ -39,7 +40,9 @@ void sourceInit(j_decompress_ptr info) {
 }
 
 boolean sourceFill(j_decompress_ptr info) {
-  fprintf(stderr, "jmem_src: fill_input_buffer: should not be called.\n");
+  MemorySource* source = (MemorySource*)info->src;
+  if (!source->toldEnd) fprintf(stderr, "jmem_src: fill_input_buffer: should not be called.\n");
+  source->toldEnd = true;
   WARNMS(info, JWRN_JPEG_EOF);
   info->src->next_input_byte = kEndOfImage;
   info->src->bytes_in_buffer = 2;
@@ -129,6 +132,7 @@ bool KImageHandlerJpg::decodeImage(const unsigned char* data, size_t size, KPixe
   source->base.bytes_in_buffer = 0;
   source->data = data;
   source->size = size;
+  source->toldEnd = false;
   info.src = &source->base;
   // The library's own working memory (a progressive picture keeps all its coefficients) is capped, and the
   // declared size is checked before it allocates anything for the picture.
