@@ -9,6 +9,7 @@
 namespace {
 
 constexpr long kMaxLibraryMemory = 256L << 20;
+constexpr uint64_t kMaxPixelsPerByte = 1024;
 
 struct ErrorManager {
   jpeg_error_mgr base;
@@ -139,7 +140,11 @@ bool KImageHandlerJpg::decodeImage(const unsigned char* data, size_t size, KPixe
   info.mem->max_memory_to_use = kMaxLibraryMemory;
   jpeg_read_header(&info, TRUE);
   jpeg_calc_output_dimensions(&info);
-  if (!sizeAllowed(info.output_width, info.output_height)) {
+  // Decoding costs time by the pixels: a picture may claim at most kMaxPixelsPerByte pixels for each byte of
+  // the file (an all-grey picture made by the library itself takes 255), so a small file cannot ask for
+  // seconds of work.
+  if (!sizeAllowed(info.output_width, info.output_height) ||
+      uint64_t(info.output_width) * info.output_height > uint64_t(size) * kMaxPixelsPerByte) {
     logMessage("Jpeg: picture of %ux%u is too large", info.output_width, info.output_height);
     jpeg_destroy_decompress(&info);
     return false;

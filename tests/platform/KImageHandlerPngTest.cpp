@@ -254,10 +254,12 @@ TEST(JpegCodecTest, DeclaredSizeBeyondTheCapIsRefusedBeforeDecoding) {
   KPixelImage image;
   ASSERT_TRUE(image.decode(1, valid.data(), valid.size()));
   EXPECT_EQ(image.width, 8);
-  // The pixel cap: sides up to 32768 and 2^26 pixels.
+  // The pixel cap: sides up to 32768 and 2^26 pixels, and 1024 pixels for each byte of the file (this one
+  // has less than 1024 bytes).
+  ASSERT_LT(valid.size(), 1024u);
   struct Case {
     int width, height;
-  } cases[] = {{30000, 30000}, {8193, 8192}, {32769, 1}, {1, 40000}};
+  } cases[] = {{30000, 30000}, {8193, 8192}, {32769, 1}, {1, 40000}, {1024, 1024}};
   for (const Case& c : cases) {
     Bytes jpeg = valid;
     declareJpegSize(jpeg, c.width, c.height);
