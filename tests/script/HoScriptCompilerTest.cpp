@@ -273,6 +273,14 @@ TEST_F(CompilerTest, IncludeCyclesAndLimits) {
     writeFile((scripts / (unique + name + ".script")).string(), text);
   };
   const auto pathOf = [&](const std::string& name) { return "data/scripts/" + unique + name + ".script"; };
+  struct Cleanup {
+    std::filesystem::path folder;
+    std::string prefix;
+    ~Cleanup() {
+      for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) std::filesystem::remove(entry.path());
+    }
+  } cleanup{scripts, unique};
   put("self", "task a ? {\n}\ninclude " + unique + "self\ntask b ? {\n}\n");
   put("a", "task a ? {\n}\ninclude " + unique + "b\n");
   put("b", "task b ? {\n}\ninclude " + unique + "a\n");
@@ -315,8 +323,6 @@ TEST_F(CompilerTest, IncludeCyclesAndLimits) {
     EXPECT_EQ(errors[0], c.firstError) << c.file;
     EXPECT_EQ(context->includeFiles.count, 0);
   }
-  for (const auto& entry : std::filesystem::directory_iterator(scripts))
-    if (entry.path().filename().string().rfind(unique, 0) == 0) std::filesystem::remove(entry.path());
 }
 
 // Blocks nest 100 deep at most: the block opened deeper is skipped whole with one error at its line, and the
