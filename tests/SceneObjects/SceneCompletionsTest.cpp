@@ -6,6 +6,7 @@
 #include "SceneObjects/HoSceneStandalone.h"
 #include "script/HoScriptClosure.h"
 #include "script/HoScriptCommand.h"
+#include "script/HoScriptRunSupport.h"
 #include "support/SceneTestSupport.h"
 
 namespace {
@@ -46,19 +47,10 @@ void tAfterAnimate(HoScriptContext* context, HoScriptCommand* command) {
   e->afterAnimateClosure = command->makeClosure(context, 1, false);
 }
 
-// t_after TICKS { ... }: a timed closure of the scene script.
-void tAfter(HoScriptContext* context, HoScriptCommand* command) {
-  HoScriptClosure* closure = command->makeClosure(context, 1, false);
-  if (!closure) return;
-  closure->countdown = ticks(context, command, 0);
-  context->timedClosures.add(closure);
-}
-
 char kPlay[] = "t_play";
 char kPlayFx[] = "t_play_fx";
 char kFade[] = "t_fade";
 char kAfterAnimate[] = "t_after_animate";
-char kAfter[] = "t_after";
 char kEnd[] = "";
 
 HoScriptCommandDescription g_commands[] = {
@@ -66,7 +58,6 @@ HoScriptCommandDescription g_commands[] = {
     {kCommandPlain, kPlayFx, "e**b", tPlayFx, 0},
     {kCommandPlain, kFade, "e*b", tFade, 0},
     {kCommandPlain, kAfterAnimate, "eb", tAfterAnimate, 0},
-    {kCommandPlain, kAfter, "*b", tAfter, 0},
     {kCommandPlain, kEnd, "", nullptr, 0},
 };
 
@@ -83,8 +74,11 @@ class SceneCompletions : public SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
-    for (HoScriptCommandDescription* row = g_commands; row->name[0]; row++) strings.addString(row->name);
-    appendCommandTable(g_commands);
+    // t_after SECONDS { ... } makes a timed closure of the scene script.
+    for (HoScriptCommandDescription* table : {g_commands, script_test::g_testCommands}) {
+      for (HoScriptCommandDescription* row = table; row->name[0]; row++) strings.addString(row->name);
+      appendCommandTable(table);
+    }
     newRoom();
   }
 
@@ -153,7 +147,7 @@ TEST_F(SceneCompletions, EndedPlaysAndFadesQueueTheirCompletionsAndCountBusy) {
 }
 
 TEST_F(SceneCompletions, FlushRunsTheCompletionWithTheFewestTicksLeftEachRound) {
-  start("t_after 30 { note 1 }\n t_after 10 { note 2 }\n t_after 20 { note 3 }\n"
+  start("t_after 0.3 { note 1 }\n t_after 0.1 { note 2 }\n t_after 0.2 { note 3 }\n"
         " t_play $door 0 -20 { note 4 }\n t_fade $cup 40 { note 5 }");
   lamp->fade(false, 5, false, nullptr);
   // 10 first; 20 of the last queued closure before the door's equal 20 (only a smaller value displaces,
@@ -186,7 +180,7 @@ TEST_F(SceneCompletions, LeaveDropsCompletionsAndClosedRunsThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     newRoom();
-    start("t_play $door 0 -50 { note 1 }\n t_after_animate $door { note 2 }\n t_after 50 { note 3 }\n"
+    start("t_play $door 0 -50 { note 1 }\n t_after_animate $door { note 2 }\n t_after 0.5 { note 3 }\n"
           " t_fade $cup 40 { note 4 }");
     ASSERT_EQ(job()->pendingClosures.count, 4);
     (scene->*c.event)();
