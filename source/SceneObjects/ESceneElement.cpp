@@ -8,9 +8,13 @@
 #include "SceneObjects/HoScene.h"
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
+#include "core/HoConfiguration.h"
+#include "core/HoParticleSystem.h"
+#include "core/HoTextInput.h"
 #include "core/HoBuiltinNames.h"
 #include "core/HoDisplayState.h"
 #include "core/HoResourceManager.h"
+#include "game/HoContent.h"
 #include "game/HoInventoryItem.h"
 
 namespace N = HoBuiltinNames;
@@ -26,8 +30,11 @@ ESceneElement::ESceneElement() {
 ESceneElement::ESceneElement(ESceneElement* source) : ESceneElement() { copyFrom(source); }
 
 ESceneElement::~ESceneElement() {
-  // Effects, the Spine animation, shader, text input, wander record and closures are made by their own
-  // parts; the element owns its lists and bag.
+  // Effects, the Spine animation, shader, wander record and closures are made by their own parts; the
+  // element owns its lists, bag and text input.
+  // Clones share the text input of the element that made it.
+  if (textInput && textInput->owner == this) delete textInput;
+  textInput = nullptr;
   delete[] hitMask;
   hitMask = nullptr;
   drawGuards.freeStorage();
@@ -448,6 +455,28 @@ void ESceneElement::initialize() {
   if (name && std::strncmp(name, "_hud_", 5) == 0) hud = 1;
   if (name && std::strncmp(name, "_ho_hud_", 8) == 0) hoHud = 1;
   if (resourceName && std::strcmp(resourceName, "journal") == 0) journal = 1;
-  // The text input of "KUIEdit_" elements, the particle system of ".particles" resources and the wander
-  // record are made by their own parts after this step.
+  if (name && std::strncmp(name, "KUIEdit_", 8) == 0 && !textInput) {
+    textInput = new HoTextInput();
+    textInput->owner = this;
+    textInput->maximum = 12;
+    textInput->alphanumericOnly = 1;
+    textInput->updateFromElement();
+    textInputFlag = 1;
+  }
+  const size_t resourceLength = resourceName ? std::strlen(resourceName) : 0;
+  if (resourceLength > 10 && std::strcmp(resourceName + resourceLength - 10, ".particles") == 0) {
+    if (HoResourceManager* manager = currentManager()) {
+      HoConfiguration* gameConfig = HoApplication::gameConfiguration();
+      const std::string folder =
+          gameConfig ? gameConfig->getText("paths.particles", "data/particles/") : "data/particles/";
+      particleSystem = manager->getParticleSystem((folder + resourceName).c_str());
+      particleElement = 1;
+      if (scene && scene->content && !particleInstance) {
+        particleInstance = scene->content->particlePools.instances.take();
+        particleInstance->init(nullptr, &scene->content->particlePools);
+        particleInstance->setElement(this);
+      }
+    }
+  }
+  // The wander record is made by its own part after this step.
 }

@@ -14,6 +14,7 @@
 #include "core/HoSound.h"
 #include "core/HoStringTable.h"
 #include "game/HoContent.h"
+#include "host/video/HostVideo.h"
 #include "host/window/HostWindow.h"
 #include "platform/KBatch.h"
 #include "platform/KInput.h"
@@ -30,6 +31,8 @@
 namespace {
 
 std::atomic<HoApplication*> g_application{nullptr};
+// Threads each clip's decoder may use beside its worker.
+constexpr int kVideoDecoderThreads = 2;
 char g_startSceneName[260];
 
 int configurationInteger(HoConfiguration* configuration, const char* key, int fallback) {
@@ -99,6 +102,8 @@ HoApplication::~HoApplication() {
   delete batch;
   batch = nullptr;
   deleteAtlases();
+  delete videoManager;
+  videoManager = nullptr;
   shutdownSound();
   if (game) game->freeBuffers();
   ENotificationCenter::destroyInstance();
@@ -121,6 +126,7 @@ HoConfiguration* HoApplication::gameConfiguration() {
 char* HoApplication::startSceneName() { return g_startSceneName; }
 
 void HoApplication::initialize() {
+  if (!videoManager) videoManager = new HostVideoManager(kVideoDecoderThreads);
   HoStringTable::active()->registerNames();
   registerMainCommandTable();
   loadGlyphSets();

@@ -68,10 +68,12 @@ class HoResourceManager {
   HoAtlasTexture* getAtlasTexture(const char* resourceName);
   HoConfiguration* getConfiguration(const char* resourceName, bool acquireNow);
   HoFont* getFont(const char* resourceName);
-  // Defined with their kinds (sounds, particle systems, videos, Spine atlases).
-  HoSound* getSound(const char* resourceName, bool acquireNow) HO_WEAK_LINK;
-  HoParticleSystem* getParticleSystem(const char* resourceName) HO_WEAK_LINK;
-  HoVideo* getVideo(const char* resourceName) HO_WEAK_LINK;
+  // Defined with their kinds. A sound is set up from its name's marks; a particle system is loaded before the
+  // getter returns; a video loads on its first acquire. A resource of another kind under the name is not
+  // returned: a new one of the kind hides it.
+  HoSound* getSound(const char* resourceName, bool acquireNow);
+  HoParticleSystem* getParticleSystem(const char* resourceName);
+  HoVideo* getVideo(const char* resourceName);
   HoSpineAtlasResource* getSpineAtlas(const char* resourceName) HO_WEAK_LINK;
 
   // Use count + 1, loading on the first use; use count - 1, unloading at 0. Null is ignored.

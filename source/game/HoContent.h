@@ -5,6 +5,7 @@
 #include "script/HoWeakLink.h"
 
 #include "core/EArray.h"
+#include "core/HoParticleSystem.h"
 
 class ESceneElement;
 class HoApplication;
@@ -12,6 +13,7 @@ class HoInventoryItem;
 class HoProfileVariables;
 class HoScene;
 class HoSound;
+class KGraphic;
 struct HoScriptState;
 
 class HoContent {
@@ -51,4 +53,8 @@ class HoContent {
   bool forceOneTick = false;
   HoSound* musicSound = nullptr;
   int lazyLoad = 0;  // "lazy_load"; scenes made while it is above 0 load on first use
+  KGraphic* overlayGraphic = nullptr;  // full-screen fills and the text caret
+  float soundFade = 1.0f;  // multiplies the volume of every sound that is neither music nor exempt
+  // The particle and particle-instance pools and the particle multiplier ("particle_multiplier").
+  HoParticlePools particlePools;
 };

@@ -3,6 +3,7 @@
 
 #include "script/EValue.h"
 #include "script/HoScriptMembers.h"
+#include "script/HoWeakLink.h"
 
 class HoScriptContext;
 class HoScriptCommand;
@@ -17,6 +18,8 @@ class HoScriptFunction {
   virtual EValue* getPropertyAddress(const char* member, bool create = false);
 
   void init(HoScriptContext* context, const char* internedName);
+  // Runs the function with its task current (declared for the script runtime, which defines it).
+  void call(bool clearLocals, HoScriptCommand* argument) HO_WEAK_LINK;
 
   HoScene* scene = nullptr;
   HoScriptContext* owner = nullptr;
