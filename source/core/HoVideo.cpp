@@ -29,6 +29,16 @@ int HoTheoraResourceDataSource::read(void* buffer, int count) {
   if (lock) lock->enter();
   int64_t before = 0, after = 0;
   file->position(&before);
+  // Never past the end: a short read of the resource layer zero-fills the rest of the request, and the
+  // decoder keeps data it read earlier in the part of its buffer beyond what this read returns.
+  if (size > 0) {
+    const int64_t left = static_cast<int64_t>(size) - before;
+    if (left <= 0) {
+      if (lock) lock->leave();
+      return 0;
+    }
+    if (left < count) count = static_cast<int>(left);
+  }
   int got;
   if (file->readBytes(buffer, static_cast<uint32_t>(count)) == K_RES_OK && file->position(&after) == K_RES_OK) {
     got = static_cast<int>(after - before);

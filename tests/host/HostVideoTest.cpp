@@ -243,6 +243,41 @@ TEST_P(HostVideoTest, ClipsReadThroughAnyDataSource) {
 
 INSTANTIATE_TEST_SUITE_P(Containers, HostVideoTest, ::testing::Values("ogv", "mp4"));
 
+TEST(HostVideoSourceTest, RepeatedFramesTheoraLeavesOutShowThePictureBeforeThem) {
+  TempFolder folder;
+  // Frames 1 and 3 repeat the frame before them: the Theora stream holds no packet for them.
+  FlatClip paint{{kColours[0], kColours[0], kColours[1], kColours[1], kColours[2]}};
+  const std::string path = folder / "repeats.ogv";
+  HostClipSpec spec;
+  spec.frames = 5;
+  ASSERT_EQ(writeFlatClip(path, spec, paint), "");
+  HostVideoManager manager;
+  HostVideoClip* clip = manager.createClip(HostVideoFileSource::open(path.c_str()), HOST_VIDEO_RGB);
+  ASSERT_NE(clip, nullptr) << manager.lastError();
+  EXPECT_EQ(clip->getFrameCount(), 5);
+  for (int target : {1, 3, 0, 4}) {
+    clip->seekToFrame(target);
+    ASSERT_TRUE(clip->waitForFrame(10000)) << "frame " << target;
+    const HostVideoFrame* frame = clip->getNextFrame();
+    ASSERT_NE(frame, nullptr) << "frame " << target;
+    EXPECT_EQ(frame->number, target);
+    expectColour(frame, paint.colours[target]);
+  }
+  // Played through, the frames that are there come in order; each stays until the next one is due.
+  clip->seekToFrame(0);
+  clip->play();
+  std::vector<int> shown;
+  for (int tick = 0; tick < 30; tick++) {
+    clip->waitForFrame(10000);
+    if (const HostVideoFrame* frame = clip->getNextFrame()) {
+      shown.push_back(frame->number);
+      clip->popFrame();
+    }
+    manager.update(0.01);
+  }
+  EXPECT_EQ(shown, (std::vector<int>{0, 2, 4}));
+}
+
 TEST(HostVideoSourceTest, DataThatIsNoClipMakesNoClipAndStaysTheCallers) {
   HostVideoManager manager;
   struct Case {

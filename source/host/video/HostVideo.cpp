@@ -68,6 +68,12 @@ struct HostVideoClip::State {
   AVCodecContext* codec = nullptr;
   AVPacket* packet = nullptr;
   AVFrame* decoded = nullptr;
+  // After a seek: the last frame before the target (the picture at the target when the stream holds no
+  // frame of that number, as Theora drops repeated frames), and a frame decoded past it, shown next.
+  AVFrame* held = nullptr;
+  AVFrame* pending = nullptr;
+  bool heldValid = false, pendingValid = false;
+  int pendingNumber = 0;
   SwsContext* sws = nullptr;
   std::vector<uint8_t> scratch;
   int streamIndex = -1;
@@ -195,7 +201,9 @@ bool HostVideoClip::State::open(int outputMode, int queueSize, int decoderThread
 
   packet = av_packet_alloc();
   decoded = av_frame_alloc();
-  if (!packet || !decoded) return fail("cannot be decoded (out of memory)");
+  held = av_frame_alloc();
+  pending = av_frame_alloc();
+  if (!packet || !decoded || !held || !pending) return fail("cannot be decoded (out of memory)");
 
   queueSize = std::max(queueSize, 2);
   const size_t frameBytes = size_t(frameWidth) * height * bytesPerPixel;
@@ -215,6 +223,8 @@ bool HostVideoClip::State::open(int outputMode, int queueSize, int decoderThread
 void HostVideoClip::State::closeDecoder() {
   sws_freeContext(sws);
   sws = nullptr;
+  av_frame_free(&pending);
+  av_frame_free(&held);
   av_frame_free(&decoded);
   av_packet_free(&packet);
   avcodec_free_context(&codec);
@@ -230,6 +240,9 @@ void HostVideoClip::State::restartAt(int frame, double base) {
   skipBelow = std::max(frame, 0);
   nextNumber = 0;
   inputEnded = false;
+  av_frame_unref(held);
+  av_frame_unref(pending);
+  heldValid = pendingValid = false;
   AVStream* stream = format->streams[streamIndex];
   const int64_t target = startPts + static_cast<int64_t>(std::floor(skipBelow / fps / timeBase + 0.5));
   if (av_seek_frame(format, streamIndex, target, AVSEEK_FLAG_BACKWARD) < 0 &&
@@ -278,27 +291,58 @@ bool HostVideoClip::State::receiveFrame() {
 }
 
 bool HostVideoClip::State::decodeInto(HostVideoFrame* slot) {
-  for (;;) {
-    if (!receiveFrame()) return false;
-    int number = nextNumber;
-    const int64_t pts = decoded->best_effort_timestamp;
-    if (pts != AV_NOPTS_VALUE) number = static_cast<int>(std::lround((pts - startPts) * timeBase * fps));
-    nextNumber = number + 1;
-    if (number < skipBelow) {
-      av_frame_unref(decoded);
-      continue;
-    }
-    if (decoded->width != width || decoded->height != height) {
-      // A frame of another size than the stream announced is not shown.
-      av_frame_unref(decoded);
-      continue;
-    }
-    convert(decoded, slot->pixels);
-    av_frame_unref(decoded);
+  auto emit = [&](AVFrame* frame, int number) {
+    convert(frame, slot->pixels);
+    av_frame_unref(frame);
     slot->number = number;
     slot->loopBase = passBase;
     slot->time = passBase + number / fps;
     return true;
+  };
+  for (;;) {
+    int number;
+    if (pendingValid) {
+      pendingValid = false;
+      av_frame_move_ref(decoded, pending);
+      number = pendingNumber;
+    } else {
+      if (!receiveFrame()) {
+        // The stream ended after the last frame before the target: that picture is the target's.
+        if (heldValid && skipBelow < frameCount) {
+          heldValid = false;
+          return emit(held, skipBelow);
+        }
+        heldValid = false;
+        av_frame_unref(held);
+        return false;
+      }
+      number = nextNumber;
+      const int64_t pts = decoded->best_effort_timestamp;
+      if (pts != AV_NOPTS_VALUE) number = static_cast<int>(std::lround((pts - startPts) * timeBase * fps));
+      nextNumber = number + 1;
+      if (decoded->width != width || decoded->height != height) {
+        // A frame of another size than the stream announced is not shown.
+        av_frame_unref(decoded);
+        continue;
+      }
+    }
+    if (number < skipBelow) {
+      av_frame_unref(held);
+      av_frame_move_ref(held, decoded);
+      heldValid = true;
+      continue;
+    }
+    if (heldValid) {
+      heldValid = false;
+      if (number > skipBelow) {
+        av_frame_move_ref(pending, decoded);
+        pendingValid = true;
+        pendingNumber = number;
+        return emit(held, skipBelow);
+      }
+      av_frame_unref(held);
+    }
+    return emit(decoded, number);
   }
 }
 

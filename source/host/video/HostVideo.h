@@ -20,7 +20,8 @@ bool hostVideoNameHasPackedAlpha(const char* name);
 class HostVideoDataSource {
  public:
   virtual ~HostVideoDataSource() = default;
-  // Reads up to `count` bytes; the number read, 0 at the end.
+  // Reads up to `count` bytes; the number read, 0 at the end. Bytes of the buffer past that number must stay
+  // as they were: the decoder keeps earlier data there.
   virtual int read(void* buffer, int count) = 0;
   virtual const char* getName() = 0;
   // Moves to an absolute position.
