@@ -147,17 +147,8 @@ void HoVideo::updateFrame() {
   HostVideoFrame* frame = clip->getNextFrame();
   if (!frame) return;
   shownFrame = static_cast<float>(frame->number + 1);
-  const int count = frame->width * frame->height;
-  if (frame->pixels && pixels && count == pixelCount) {
-    const uint8_t* in = frame->pixels;
-    if (frame->bytesPerPixel == 4) {
-      for (int i = 0; i < count; i++, in += 4)
-        pixels[i] = uint32_t(in[3]) << 24 | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
-    } else {
-      for (int i = 0; i < count; i++, in += 3)
-        pixels[i] = 0xFF000000u | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
-    }
-  }
+  // 3 bytes (red, green, blue) or, for alpha movies, 4 bytes per pixel into words.
+  if (frame->pixels && pixels && frame->width * frame->height == pixelCount) hostVideoFrameToWords(frame, pixels);
   newFrame = 1;
   if (frame->pixels && pixels && texture) texture->createFromPixels(pixels, frameWidth, frameHeight, true, alpha);
   clip->popFrame();

@@ -56,6 +56,17 @@ bool hostVideoNameHasPackedAlpha(const char* name) {
   return name && (std::strstr(name, "_a.ogv") || std::strstr(name, "_a.mp4"));
 }
 
+void hostVideoFrameToWords(const HostVideoFrame* frame, uint32_t* out) {
+  const int count = frame->width * frame->height;
+  const uint8_t* in = frame->pixels;
+  if (frame->bytesPerPixel == 4) {
+    for (int i = 0; i < count; i++, in += 4)
+      out[i] = uint32_t(in[3]) << 24 | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
+  } else {
+    for (int i = 0; i < count; i++, in += 3) out[i] = 0xFF000000u | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
+  }
+}
+
 struct HostVideoClip::State {
   ~State() { closeDecoder(); }
 

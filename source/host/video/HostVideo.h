@@ -45,6 +45,9 @@ struct HostVideoFrame {
   double loopBase = 0;  // the clock time at which the pass of the clip that holds it began
 };
 
+// The frame as 32-bit words, alpha << 24 | red << 16 | green << 8 | blue (alpha 255 for 3-byte frames).
+void hostVideoFrameToWords(const HostVideoFrame* frame, uint32_t* out);
+
 class HostVideoManager;
 
 class HostVideoClip {
