@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "HotoolCommand.h"
+#include "HotoolImages.h"
 #include "host/video/HostVideo.h"
 #include "platform/KPixelImage.h"
 
@@ -67,26 +68,8 @@ int frame(const std::string& path, const std::string& numberText, const std::str
   image.hasAlpha = picture->bytesPerPixel == 4 ? 1 : 0;
   image.pixels = new uint32_t[size_t(image.width) * image.height];
   hostVideoFrameToWords(picture, image.pixels);
-  if (!image.hasAlpha)  // the encoder reads red from bits 0-7 of a picture without alpha
-    for (size_t i = 0, n = size_t(image.width) * image.height; i < n; i++) {
-      const uint32_t v = image.pixels[i];
-      image.pixels[i] = (v & 0xFF00FF00u) | (v & 0xFF) << 16 | ((v >> 16) & 0xFF);
-    }
-  unsigned char* data = nullptr;
-  size_t size = 0;
-  if (!image.encode(&data, &size, 3)) {
-    std::fprintf(stderr, "hotool video: cannot encode '%s'\n", out.c_str());
-    return 1;
-  }
-  std::FILE* file = std::fopen(out.c_str(), "wb");
-  bool written = file && std::fwrite(data, 1, size, file) == size;
-  if (file) written = std::fclose(file) == 0 && written;
-  delete[] data;
-  if (!written) {
-    std::fprintf(stderr, "hotool video: cannot write '%s'\n", out.c_str());
-    return 1;
-  }
-  return 0;
+  if (!image.hasAlpha) swapRedBlue(&image);
+  return writeImageFile(&image, 3, out, "video") ? 0 : 1;
 }
 
 int runVideo(const std::vector<std::string>& args) {
