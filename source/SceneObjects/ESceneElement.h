@@ -61,8 +61,8 @@ class ESceneElement : public ERenderable {
   virtual EValue* getPropertyAddress(const char* name);
   virtual void acquireResources();
   virtual void releaseResources();
-  virtual bool serializeBinary(HoSaveStream* stream) HO_WEAK_LINK;
-  virtual bool serializeXml(HoSaveDocument* document) HO_WEAK_LINK;
+  virtual bool serializeBinary(HoSaveStream* stream);
+  virtual bool serializeXml(HoSaveDocument* document);
   virtual void drawPart(void* target, float alpha, const float* corners, const float* source) HO_WEAK_LINK;
   virtual void drawTransformed(float alpha, bool manageResources, bool noGlow) HO_WEAK_LINK;
   virtual void stopHoverSound();
@@ -96,6 +96,12 @@ class ESceneElement : public ERenderable {
 
   // Declared for the parts that build them.
   void loadHitMask() HO_WEAK_LINK;
+  // The element the running particle instance is placed on; and, for a restored save, the instance
+  // given back and a new one started on `placing` with this element as owner (particle instances).
+  ESceneElement* getParticlePlacingElement() HO_WEAK_LINK;
+  void restartParticles(ESceneElement* placing) HO_WEAK_LINK;
+  // The property bag under the save document's current node ("ElementProperty" entries).
+  void serializeXmlProperties(HoSaveDocument* document);
 
   // Identity and links
   HoScene* scene = nullptr;

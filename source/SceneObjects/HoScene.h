@@ -118,8 +118,8 @@ class HoScene : public ERenderable {
   virtual void drawInventoryCounters() HO_WEAK_LINK;            // 36
   virtual HoInventoryItem* findInventoryItem(const char* name);  // 37
   virtual void drawElements(float alpha, ESceneGroup* group, bool setWorldTransform) HO_WEAK_LINK;  // 38
-  virtual bool serializeBinary(HoSaveStream* stream) HO_WEAK_LINK;     // 39
-  virtual bool serializeXml(HoSaveDocument* document) HO_WEAK_LINK;    // 40
+  virtual bool serializeBinary(HoSaveStream* stream);                  // 39
+  virtual bool serializeXml(HoSaveDocument* document);                 // 40
   virtual void collectPreloadFiles(EArray<const char*, 0>* list);      // 41
 
   // Lookups: a text that was never interned matches nothing; a lazy scene loads its tree first.

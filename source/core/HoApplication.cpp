@@ -11,6 +11,7 @@
 #include "core/HoFont.h"
 #include "core/HoGame.h"
 #include "core/HoResourceManager.h"
+#include "core/HoScriptObjectSaveManager.h"
 #include "core/HoSound.h"
 #include "core/HoStringTable.h"
 #include "game/HoContent.h"
@@ -175,6 +176,8 @@ void HoApplication::createMainContent() {
 }
 
 void HoApplication::frame() {
+  // Script objects learn here, between frames, that their stores were written.
+  HoScriptObjectSaveManager::applyFinishedWrites();
   if (!currentContent) return;
   HostLockGuard guard(*applicationLock);
   if (loadedContent.load(std::memory_order_acquire) && currentContent->transitionState == 2) {

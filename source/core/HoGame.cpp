@@ -11,6 +11,7 @@
 #include "core/HoApplication.h"
 #include "core/HoConfiguration.h"
 #include "core/HoResourceManager.h"
+#include "core/HoScriptObjectSaveManager.h"
 #include "core/HoSplashSequence.h"
 #include "core/HoTextInput.h"
 #include "game/HoContent.h"
@@ -233,6 +234,8 @@ bool HoGame::shutdown() {
     application->closing = 1;
     const HoConfigurationValue* survey = application->gameConfig->find("game.is_survey");
     if (survey && survey->integer > 0) application->openSurveyLink();
+    // Every queued script-object store is written before the objects go with the application.
+    HoScriptObjectSaveManager::drainQueue();
     delete application;
     application = nullptr;
   }

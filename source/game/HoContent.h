@@ -4,10 +4,13 @@
 
 #include "script/HoWeakLink.h"
 
+#include <string>
+
 #include "core/EArray.h"
 #include "core/HoParticleSystem.h"
 
 class ESceneElement;
+class EValueBlockPool;
 class HoApplication;
 class HoInventoryItem;
 class HoProfileVariables;
@@ -15,6 +18,14 @@ class HoScene;
 class HoSound;
 class KGraphic;
 struct HoScriptState;
+
+// One queued save archive: its full path, the text of its entry "data.xml", and the scene whose file it
+// is (null for a file of the whole content).
+struct ZipData {
+  std::string path;
+  std::string text;
+  HoScene* scene = nullptr;
+};
 
 class HoContent {
  public:
@@ -45,6 +56,10 @@ class HoContent {
   EArray<HoScene*, 0>* getLoadedScenes() HO_WEAK_LINK;
   // The content's inventory item of that name, or null.
   HoInventoryItem* findInventoryItem(const char* name) HO_WEAK_LINK;
+  // The pool save readers create missing values from.
+  EValueBlockPool* getValuePool() HO_WEAK_LINK;
+  // Queues a save archive for the content's save-writer thread (which owns the job from then on).
+  void queueZipData(ZipData* job) HO_WEAK_LINK;
 
   // Fields the application reads and writes.
   const char* name = nullptr;  // interned

@@ -3,6 +3,7 @@
 
 #include "script/HoWeakLink.h"
 
+class HoSaveDocument;
 struct EValue;
 
 class HoInventoryItem {
@@ -15,4 +16,6 @@ class HoInventoryItem {
   void unload() HO_WEAK_LINK;
   // The item's count.
   float getCount() HO_WEAK_LINK;
+  // Writes or reads the item's state under the save document's current node.
+  bool serializeXml(HoSaveDocument* document) HO_WEAK_LINK;
 };

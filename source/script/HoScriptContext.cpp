@@ -14,6 +14,7 @@
 #include "core/HoConfiguration.h"
 #include "core/HoGameInfo.h"
 #include "core/HoProfileVariables.h"
+#include "core/HoScriptObjectSaveManager.h"
 #include "core/HoBuiltinNames.h"
 #include "core/HoResourceManager.h"
 #include "core/HoSound.h"
@@ -70,6 +71,8 @@ HoScriptContext::HoScriptContext(HoContent* ownerContent, HoScene* servedScene, 
 }
 
 HoScriptContext::~HoScriptContext() {
+  // Stores of this context's objects that are still being written no longer report back to them.
+  HoScriptObjectSaveManager::contextDestroyed(this);
   // Closures are deleted by the runtime that owns them; only the lists go here.
   timedClosures.freeStorage();
   waitClosures.freeStorage();

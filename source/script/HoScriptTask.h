@@ -6,11 +6,14 @@
 #include "core/EArray.h"
 #include "script/EValue.h"
 #include "script/HoScriptMembers.h"
+#include "script/HoWeakLink.h"
 
 class HoScriptContext;
 class HoScriptCommand;
 class HoScriptClosure;
 class ETaskInfo;
+class HoSaveDocument;
+class HoSaveStream;
 
 enum HoScriptTaskState : int32_t {
   kTaskCreated = 0,
@@ -30,6 +33,10 @@ class HoScriptTask {
   void setElement(ESceneElement* element);
   // Stores a value in a free member (created when missing).
   void setProperty(const char* member, const EValue& value);
+  // The task's saved state in the binary stream (false when the stream fails) and under the save
+  // document's current node (defined with the task runtime).
+  bool serialize(HoSaveStream* stream) HO_WEAK_LINK;
+  bool serializeXml(HoSaveDocument* document) HO_WEAK_LINK;
 
   HoScriptContext* owner = nullptr;
   HoScriptTask* parent = nullptr;

@@ -1,0 +1,124 @@
+// Saving and restoring a scene of 500 changed elements in both save forms, and the chunk layer of the
+// binary stream against the same chunks appended plain (no scramble, no check byte).
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "SceneObjects/HoScene.h"
+#include "core/HoApplication.h"
+#include "core/HoSaveDocument.h"
+#include "core/HoSaveStream.h"
+#include "script/HoScriptContext.h"
+
+namespace {
+
+constexpr int kElements = 500;
+
+std::unique_ptr<HoScene> makeScene() {
+  auto scene = std::make_unique<HoScene>(nullptr);
+  scene->fullName = HoApplication::intern("bench_room");
+  for (int i = 0; i < kElements; i++) {
+    ESceneElement* e = scene->elementPool.allocate();
+    scene->elements.add(e);
+    scene->updateList.add(e);
+    e->attach(scene.get(), ("element_" + std::to_string(i)).c_str());
+    e->changed = 1;
+    e->fromTime = -i;
+    e->forcedX = static_cast<float>(i);
+    e->forcedColour = 1;
+    e->text.setText(HoApplication::intern("caption"));
+    e->properties.get(HoApplication::intern("state"), true)->value.setNumber(static_cast<float>(i));
+  }
+  HoScriptContext* script = scene->getScriptContext();
+  for (int i = 0; i < 100; i++) script->getVariable(("#v" + std::to_string(i)).c_str())->value->setNumber(1.5f * i);
+  return scene;
+}
+
+std::vector<uint8_t> binarySave(HoScene* scene) {
+  HoSaveStream out(nullptr);
+  out.beginWrite();
+  scene->serializeBinary(&out);
+  return out.buffer;
+}
+
+void BM_SceneSaveBinary(benchmark::State& state) {
+  auto scene = makeScene();
+  size_t bytes = 0;
+  for (auto _ : state) bytes = binarySave(scene.get()).size();
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_SceneSaveBinary)->Unit(benchmark::kMillisecond);
+
+void BM_SceneRestoreBinary(benchmark::State& state) {
+  auto scene = makeScene();
+  const std::vector<uint8_t> saved = binarySave(scene.get());
+  for (auto _ : state) {
+    HoSaveStream in(nullptr);
+    in.addKnownScene(scene.get());
+    in.openReadBytes(saved.data(), saved.size());
+    uint8_t tag = 0;
+    const char* name = nullptr;
+    in.serializeByte(&tag);
+    in.serializeString(&name);
+    benchmark::DoNotOptimize(scene->serializeBinary(&in));
+  }
+}
+BENCHMARK(BM_SceneRestoreBinary)->Unit(benchmark::kMillisecond);
+
+std::string xmlSave(HoScene* scene) {
+  HoSaveDocument out(nullptr);
+  out.reset("unused");
+  out.serializeScene(scene);
+  return HoSaveDocument::printDocument(out.globalDocument());
+}
+
+void BM_SceneSaveXml(benchmark::State& state) {
+  auto scene = makeScene();
+  size_t bytes = 0;
+  for (auto _ : state) bytes = xmlSave(scene.get()).size();
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_SceneSaveXml)->Unit(benchmark::kMillisecond);
+
+void BM_SceneRestoreXml(benchmark::State& state) {
+  auto scene = makeScene();
+  const std::string text = xmlSave(scene.get());
+  for (auto _ : state) {
+    HoSaveDocument in(nullptr);
+    in.globalDocument().load_string(text.c_str());
+    in.resolving = 1;
+    in.setCurrent(in.globalDocument().child("Scene"));
+    benchmark::DoNotOptimize(in.serializeScene(scene.get()));
+  }
+}
+BENCHMARK(BM_SceneRestoreXml)->Unit(benchmark::kMillisecond);
+
+// The chunk layer: 100,000 four-byte chunks through the stream, and the same bytes appended plain.
+void BM_ChunksThroughStream(benchmark::State& state) {
+  for (auto _ : state) {
+    HoSaveStream out(nullptr);
+    out.beginWrite();
+    for (int32_t i = 0; i < 100000; i++) out.serializeInt(&i);
+    benchmark::DoNotOptimize(out.buffer.data());
+  }
+  state.SetItemsProcessed(state.iterations() * 100000);
+}
+BENCHMARK(BM_ChunksThroughStream)->Unit(benchmark::kMillisecond);
+
+void BM_ChunksPlainReference(benchmark::State& state) {
+  for (auto _ : state) {
+    std::vector<uint8_t> buffer;
+    buffer.reserve(4u << 20);
+    for (int32_t i = 0; i < 100000; i++) {
+      const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&i);
+      buffer.insert(buffer.end(), bytes, bytes + 4);
+      buffer.push_back(0);
+    }
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  state.SetItemsProcessed(state.iterations() * 100000);
+}
+BENCHMARK(BM_ChunksPlainReference)->Unit(benchmark::kMillisecond);
+
+}  // namespace

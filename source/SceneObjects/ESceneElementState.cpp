@@ -1,0 +1,238 @@
+#include "SceneObjects/ESceneElementState.h"
+
+#include "SceneObjects/HoLinkCheck.h"
+#include "SceneObjects/HoScene.h"
+#include "core/HoApplication.h"
+#include "core/HoSaveDocument.h"
+#include "core/HoSaveStream.h"
+
+namespace {
+
+using K = EElementStateKind;
+using E = ESceneElement;
+
+constexpr ESceneElementStateRow row(const char* key, K kind, int since = 0) {
+  return ESceneElementStateRow{key, kind, since, false, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+}
+constexpr ESceneElementStateRow intRow(const char* key, int32_t E::*field) {
+  ESceneElementStateRow r = row(key, K::Int);
+  r.intField = field;
+  return r;
+}
+constexpr ESceneElementStateRow floatRow(const char* key, float E::*field, int since = 0, bool colour = false) {
+  ESceneElementStateRow r = row(key, K::Float, since);
+  r.floatField = field;
+  r.withForcedColour = colour;
+  return r;
+}
+constexpr ESceneElementStateRow byteRow(const char* key, K kind, uint8_t E::*field, int since = 0) {
+  ESceneElementStateRow r = row(key, kind, since);
+  r.byteField = field;
+  return r;
+}
+constexpr ESceneElementStateRow valueRow(const char* key, EValue E::*field, int since = 0) {
+  ESceneElementStateRow r = row(key, K::Value, since);
+  r.valueField = field;
+  return r;
+}
+constexpr ESceneElementStateRow elementRow(const char* key, ESceneElement* E::*field, int since = 0) {
+  ESceneElementStateRow r = row(key, K::ElementRef, since);
+  r.elementField = field;
+  return r;
+}
+
+// The row of the element the running particle instance is placed on has no field of its own.
+constexpr const char kParticlesKey[] = "ParticlesElement";
+
+const ESceneElementStateRow kRows[] = {
+    intRow("_AnimateFromTime", &E::fromTime),
+    intRow("_AnimateToTime", &E::toTime),
+    row("ELEMENT_PROPERTIES", K::Properties),
+    floatRow("_AnimateSpeed", &E::speed, 25),
+    floatRow("_CurrentTime", &E::currentTime, 25),
+    byteRow("_IsAnimateActive", K::Flag, &E::animateActive, 25),
+    byteRow("_AnimateIsEffect", K::Flag, &E::animateIsEffect, 25),
+    byteRow("_HasForcedPosition", K::Flag, &E::forcedPosition),
+    floatRow("_ForcedX", &E::forcedX),
+    floatRow("_ForcedY", &E::forcedY),
+    byteRow("_HasForcedZ", K::Flag, &E::forcedZ),
+    byteRow("_HasForcedRGBA", K::Flag, &E::forcedColour),
+    floatRow("_ForcedR", &E::forcedR, 36, true),
+    floatRow("_ForcedG", &E::forcedG, 36, true),
+    floatRow("_ForcedB", &E::forcedB, 36, true),
+    floatRow("_ForcedA", &E::forcedA, 36, true),
+    floatRow("_ForcedZ", &E::forcedZValue),
+    byteRow("_HasForcedAngle", K::Flag, &E::forcedAngle),
+    floatRow("_ForcedAngle", &E::forcedAngleValue),
+    floatRow("_CustomAlpha", &E::customAlpha),
+    elementRow("_Parent", &E::parent, 29),
+    byteRow("_IsVisible", K::Flag, &E::visible),
+    valueRow("_IsActiveVar", &E::active),
+    valueRow("_IsProActiveVar", &E::proActive),
+    byteRow("_IsLookable", K::Flag, &E::lookable),
+    byteRow("_IsPickable", K::Flag, &E::pickable),
+    byteRow("_IsGotoable", K::Flag, &E::gotoable),
+    byteRow("_IsMovable", K::Flag, &E::movable),
+    elementRow("_ForcedBounder", &E::forcedBounder),
+    byteRow("_MovingType", K::Char, &E::movingType),
+    byteRow("_IsRotatable", K::Flag, &E::rotatable),
+    byteRow("_IsClickable", K::Flag, &E::clickable),
+    byteRow("_IsSlidable", K::Flag, &E::slidable),
+    byteRow("_IsTakeable", K::Flag, &E::takeable, 34),
+    byteRow("_PointerIndex", K::Char, &E::pointerIndex),
+    valueRow("_NoHintVar", &E::noHint, 23),
+    row(kParticlesKey, K::ElementRef),
+    elementRow("_ImageElement", &E::imageElement),
+    [] {
+      ESceneElementStateRow r = row("_HoverSound", K::Sound);
+      r.soundField = &E::hoverSound;
+      return r;
+    }(),
+    floatRow("_HoverVolume", &E::hoverVolume),
+    valueRow("_CustomText", &E::text),
+    valueRow("_TextKey", &E::textKey),
+    valueRow("_TextColorR", &E::textColorR),
+    valueRow("_TextColorG", &E::textColorG),
+    valueRow("_TextColorB", &E::textColorB),
+};
+
+constexpr const char kPropertyEntry[] = "ElementProperty";
+constexpr const char kPropertyName[] = "NamedValueName";
+constexpr const char kPropertyValue[] = "NamedVal";
+
+ESceneElement* particlePlacing(ESceneElement* element) {
+  if (!element->particleInstance) return nullptr;
+  if (hoIsLinked(&ESceneElement::getParticlePlacingElement)) return element->getParticlePlacingElement();
+  return element;
+}
+
+// The links that need live objects once a state is restored: the parent's name and value follow the
+// parent, the particles restart on the element read, a borrowed picture is borrowed again. Made before
+// the rows are transferred; `particles` is the particles row's own field.
+class RestoredLinks {
+ public:
+  RestoredLinks(ESceneElement* element, bool writing)
+      : particles(writing ? particlePlacing(element) : nullptr),
+        m_element(element),
+        m_parentBefore(element->parent),
+        m_imageBefore(element->imageElement) {}
+
+  void apply() {
+    ESceneElement* e = m_element;
+    if (e->parent != m_parentBefore) {
+      e->parentName = e->parent ? e->parent->name : nullptr;
+      if (e->parent)
+        e->parentValue.setPointer(EValueKind::Element, e->parent);
+      else
+        e->parentValue.clear();
+    }
+    if (particles && hoIsLinked(&ESceneElement::restartParticles)) e->restartParticles(particles);
+    if (e->imageElement && e->imageElement != e && (!e->savedRenderable || e->imageElement != m_imageBefore)) {
+      if (!e->savedRenderable) e->savedRenderable = e->renderable;
+      e->renderable = e->imageElement->renderable;
+    }
+  }
+
+  ESceneElement* particles;
+
+ private:
+  ESceneElement* m_element;
+  ESceneElement* m_parentBefore;
+  ESceneElement* m_imageBefore;
+};
+
+}  // namespace
+
+const ESceneElementStateRow* elementStateRows(int* count) {
+  *count = static_cast<int>(sizeof kRows / sizeof kRows[0]);
+  return kRows;
+}
+
+bool elementStateRowInBinary(const ESceneElementStateRow& r, int version, bool colour) {
+  if (r.kind == K::Properties || version < r.sinceVersion) return false;
+  return !r.withForcedColour || colour;
+}
+
+bool ESceneElement::serializeBinary(HoSaveStream* stream) {
+  changed = 1;
+  if (stream->version < kElementStateFirstVersion) return true;
+  RestoredLinks links(this, stream->writing);
+  int count = 0;
+  const ESceneElementStateRow* rows = elementStateRows(&count);
+  for (int i = 0; i < count; i++) {
+    const ESceneElementStateRow& r = rows[i];
+    if (!elementStateRowInBinary(r, stream->version, forcedColour != 0)) continue;
+    bool ok = true;
+    switch (r.kind) {
+      case K::Int: ok = stream->serializeInt(&(this->*r.intField)); break;
+      case K::Float: ok = stream->serializeFloat(&(this->*r.floatField)); break;
+      case K::Flag:
+      case K::Char: ok = stream->serializeByte(&(this->*r.byteField)); break;
+      case K::Value: ok = stream->serializeValue(&(this->*r.valueField)); break;
+      case K::ElementRef:
+        ok = stream->serializeElementRef(r.elementField ? &(this->*r.elementField) : &links.particles);
+        break;
+      case K::Sound: ok = stream->serializeSound(&(this->*r.soundField)); break;
+      case K::Properties: break;
+    }
+    if (!ok) return false;
+  }
+  if (!stream->writing && stream->resolving) links.apply();
+  return true;
+}
+
+bool ESceneElement::serializeXml(HoSaveDocument* document) {
+  changed = 1;
+  RestoredLinks links(this, document->writing);
+  int count = 0;
+  const ESceneElementStateRow* rows = elementStateRows(&count);
+  for (int i = 0; i < count; i++) {
+    const ESceneElementStateRow& r = rows[i];
+    if (r.withForcedColour && !forcedColour) continue;
+    if (r.kind == K::Properties) {
+      document->node(r.key, [&] { serializeXmlProperties(document); });
+      continue;
+    }
+    document->keyed(r.key, [&] {
+      switch (r.kind) {
+        case K::Int: document->serializeInt(&(this->*r.intField), r.key); break;
+        case K::Float: document->serializeFloat(&(this->*r.floatField), r.key); break;
+        case K::Flag: document->serializeBool(&(this->*r.byteField), r.key); break;
+        case K::Char: document->serializeChar(&(this->*r.byteField), r.key); break;
+        case K::Value: document->serializeValue(&(this->*r.valueField), r.key); break;
+        case K::ElementRef:
+          document->serializeElementRef(r.elementField ? &(this->*r.elementField) : &links.particles, r.key);
+          break;
+        case K::Sound: document->serializeSound(&(this->*r.soundField), r.key); break;
+        case K::Properties: break;
+      }
+    });
+  }
+  if (!document->writing && document->resolving) links.apply();
+  return true;
+}
+
+void ESceneElement::serializeXmlProperties(HoSaveDocument* document) {
+  if (document->writing) {
+    for (int i = 0; i < properties.values.count; i++) {
+      ENamedValue* named = properties.values.data[i];
+      document->node(kPropertyEntry, [&] {
+        const char* name = named->name;
+        document->serializeString(&name, kPropertyName);
+        document->serializeValue(&named->value, kPropertyValue);
+      });
+    }
+    return;
+  }
+  if (!document->resolving) return;
+  const pugi::xml_node list = document->current();
+  for (pugi::xml_node entry = list.child(kPropertyEntry); entry; entry = entry.next_sibling(kPropertyEntry)) {
+    document->setCurrent(entry);
+    const char* name = nullptr;
+    document->keyed(kPropertyName, [&] { document->serializeString(&name); });
+    if (!name) continue;
+    ENamedValue* named = properties.get(HoApplication::intern(name), true);
+    document->keyed(kPropertyValue, [&] { document->serializeValue(&named->value); });
+  }
+  document->setCurrent(list);
+}

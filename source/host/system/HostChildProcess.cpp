@@ -1,0 +1,66 @@
+#include "host/system/HostChildProcess.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+HostChildProcess::~HostChildProcess() {
+  if (m_pid > 0) kill();
+  if (m_readFd >= 0) close(m_readFd);
+}
+
+bool HostChildProcess::start(Body body, void* user) {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return false;
+  }
+  if (pid == 0) {
+    close(fds[0]);
+    m_writeFd = fds[1];
+    _exit(body(user, this));
+  }
+  close(fds[1]);
+  m_pid = pid;
+  m_readFd = fds[0];
+  return true;
+}
+
+void HostChildProcess::report(char byte) {
+  while (m_writeFd >= 0 && write(m_writeFd, &byte, 1) < 0 && errno == EINTR) {
+  }
+}
+
+bool HostChildProcess::waitReport(char* byte) {
+  if (m_readFd < 0) return false;
+  for (;;) {
+    ssize_t got = read(m_readFd, byte, 1);
+    if (got == 1) return true;
+    if (got < 0 && errno == EINTR) continue;
+    return false;
+  }
+}
+
+bool HostChildProcess::kill() {
+  if (m_pid <= 0) return false;
+  ::kill(m_pid, SIGKILL);
+  int status = 0;
+  while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  m_pid = -1;
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+int HostChildProcess::wait() {
+  if (m_pid <= 0) return -1;
+  int status = 0;
+  while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  m_pid = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}

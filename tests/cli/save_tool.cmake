@@ -1,0 +1,124 @@
+# hotool save dump of the committed saves (tests/data/save): a content's binary game state, the same
+# state as a save folder, a data store; then damaged copies of each, which print nothing and exit 1.
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+set(saves ${SOURCE_DIR}/tests/data/save)
+
+function(dump path)
+  execute_process(COMMAND ${HOTOOL} save dump ${path} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+  set(out "${out}" PARENT_SCOPE)
+  set(err "${err}" PARENT_SCOPE)
+  set(rc "${rc}" PARENT_SCOPE)
+endfunction()
+
+function(expect_lines label count)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${label}: exit ${rc}: ${err}")
+  endif()
+  string(REGEX MATCHALL "\n" newlines "${out}")
+  list(LENGTH newlines lines)
+  if(NOT lines EQUAL count)
+    message(FATAL_ERROR "${label}: ${lines} lines, expected ${count}:\n${out}")
+  endif()
+  foreach(line ${ARGN})
+    string(FIND "${out}" "${line}\n" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "${label}: no line '${line}' in:\n${out}")
+    endif()
+  endforeach()
+endfunction()
+
+function(expect_damaged label)
+  if(NOT rc EQUAL 1 OR NOT out STREQUAL "" OR NOT err MATCHES "hotool save: damaged")
+    message(FATAL_ERROR "${label}: exit ${rc}, output '${out}', message '${err}'")
+  endif()
+endfunction()
+
+# Binary: the version, six head items, the scene line; door with the forced colour (44 rows) and two
+# named values; lamp without it (40 rows); five variables, the array's three elements; two signals of two
+# lines; one group line and its member.
+dump(${saves}/profile_anna_main.sav)
+expect_lines(binary 108
+  "version int 37"
+  "MainScene scene_ref hall"
+  "_ShowingMessageTotalTime int 250"
+  "Music sound data/music/theme.ogg"
+  "Scene scene hall"
+  "hall/ELEMENTS/door/_AnimateFromTime int -100"
+  "hall/ELEMENTS/door/_ForcedX float 1234568"
+  "hall/ELEMENTS/door/_ForcedG float 0.21000001"
+  "hall/ELEMENTS/door/_Parent element_ref hall:frame"
+  "hall/ELEMENTS/door/_PointerIndex char -1"
+  "hall/ELEMENTS/door/ParticlesElement element_ref -"
+  "hall/ELEMENTS/door/ELEMENT_PROPERTIES/label vtText brass"
+  "hall/ELEMENTS/lamp/_IsVisible bool false"
+  "hall/VARS/#score vtNumber 1234567"
+  "hall/VARS/#when vtTime 73588229205"
+  "hall/VARS/#list[1] absent -"
+  "hall/VARS/#list[2] vtElement hall:knob"
+  "hall/SIGNALS/bell/FireTimeout int 150"
+  "hall/GROUPS/crop_window/element string lamp")
+
+# The save folder: two global items; door's rows without its three empty links and four lines of its
+# two named values; lamp's without five empty links; the same script records, one line per member.
+dump(${saves}/profile_anna_main)
+expect_lines(folder 95
+  "global.sav/CONTENT[main]/MainScene scene_ref hall"
+  "hall.sav/Scene[hall]/ELEMENTS/Element[door]/_CurrentTime float -12.445679"
+  "hall.sav/Scene[hall]/ELEMENTS/Element[door]/ELEMENT_PROPERTIES/ElementProperty/NamedVal vtNumber 4"
+  "hall.sav/Scene[hall]/VARS/var[#list]/value[1] vtNone -"
+  "hall.sav/Scene[hall]/SIGNALS/Signal[door_opened]/NextIsFired bool true"
+  "hall.sav/Scene[hall]/GROUPS/Group[crop_window]/element_ref element_ref hall:lamp")
+dump(${saves}/profile_anna_main/global.sav)
+expect_lines(archive 2 "global.sav/CONTENT[main]/_TargetMusicVolume float 0.8")
+
+dump(${saves}/progress_store.xml)
+set(expected "value/save_revision vtNumber 3
+value/timestamp vtText Sat 14:05
+value/score vtNumber 1234567
+value/player vtText Anna
+value/door vtElement $hall:door
+value/hall vtScene c'hall
+value/list.0 vtNumber 1
+value/list.2 vtElement $hall:knob
+value/lamp/visible vtNumber 0
+value/save_version data 1
+")
+if(NOT rc EQUAL 0 OR NOT out STREQUAL expected)
+  message(FATAL_ERROR "store: exit ${rc}:\n${out}")
+endif()
+
+# Damage: one byte of a chunk changed, a save archive cut short, a store that is not whole XML.
+file(WRITE ${WORK_DIR}/z "Z")
+function(overwrite_byte path offset)
+  execute_process(COMMAND dd if=${WORK_DIR}/z of=${path} bs=1 seek=${offset} count=1 conv=notrunc
+                  RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+endfunction()
+function(cut path size)
+  execute_process(COMMAND truncate -s ${size} ${path} RESULT_VARIABLE rc)
+endfunction()
+
+file(COPY_FILE ${saves}/profile_anna_main.sav ${WORK_DIR}/flipped.sav)
+overwrite_byte(${WORK_DIR}/flipped.sav 300)
+dump(${WORK_DIR}/flipped.sav)
+expect_damaged(flipped)
+file(COPY_FILE ${saves}/profile_anna_main.sav ${WORK_DIR}/cut.sav)
+cut(${WORK_DIR}/cut.sav 500)
+dump(${WORK_DIR}/cut.sav)
+expect_damaged(cut)
+
+file(COPY ${saves}/profile_anna_main DESTINATION ${WORK_DIR})
+cut(${WORK_DIR}/profile_anna_main/hall.sav 600)
+dump(${WORK_DIR}/profile_anna_main)
+expect_damaged(folder)
+
+file(READ ${saves}/progress_store.xml store)
+string(REPLACE "</value>" "" store "${store}")
+file(WRITE ${WORK_DIR}/broken_store.xml "${store}")
+dump(${WORK_DIR}/broken_store.xml)
+expect_damaged(store)
+
+execute_process(COMMAND ${HOTOOL} save dump RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+if(NOT rc EQUAL 2)
+  message(FATAL_ERROR "hotool save dump without a file: exit ${rc}")
+endif()
