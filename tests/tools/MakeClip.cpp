@@ -28,11 +28,13 @@ void paint(int index, uint8_t* rgb, int width, int height, void* user) {
 bool parseColour(const std::string& text, Frame* out) {
   if (text.size() != 6 && !(text.size() == 9 && text[6] == ':')) return false;
   char* end = nullptr;
-  const unsigned long value = std::strtoul(text.substr(0, 6).c_str(), &end, 16);
+  const std::string colour = text.substr(0, 6);
+  const unsigned long value = std::strtoul(colour.c_str(), &end, 16);
   if (*end) return false;
   for (int c = 0; c < 3; c++) out->rgb[c] = uint8_t(value >> (16 - 8 * c));
   if (text.size() == 9) {
-    out->alpha = int(std::strtoul(text.substr(7).c_str(), &end, 16));
+    const std::string alpha = text.substr(7);
+    out->alpha = int(std::strtoul(alpha.c_str(), &end, 16));
     if (*end) return false;
   }
   return true;
