@@ -810,3 +810,25 @@ uint32_t HoParticleSystemInstance::emittedCount() const {
   for (int i = 0; i < children.count; i++) total += children.data[i]->emittedCount();
   return total;
 }
+
+// ---------------------------------------------------------------------------------------------------------
+// The particle instance of a scene element
+
+ESceneElement* ESceneElement::getParticlePlacingElement() {
+  return particleInstance ? particleInstance->placing : nullptr;
+}
+
+void ESceneElement::restartParticles(ESceneElement* placingElement) {
+  HoParticlePools* pools = scene && scene->content ? &scene->content->particlePools
+                           : particleInstance            ? particleInstance->pools
+                                                         : nullptr;
+  if (!pools) return;
+  if (particleInstance) {
+    particleInstance->killParticles();
+    particleInstance->releaseChildren();
+    pools->instances.release(particleInstance);
+  }
+  particleInstance = pools->instances.take();
+  particleInstance->init(nullptr, pools);
+  particleInstance->start(this, true, nullptr, placingElement, 0, 0, 0);
+}

@@ -14,6 +14,7 @@
 
 #include "core/EUtilities.h"
 #include "core/HoAngleTables.h"
+#include "SceneObjects/HoScene.h"
 #include "core/HoResourceManager.h"
 #include "platform/KGame.h"
 #include "support/DataFolderTest.h"
@@ -377,6 +378,40 @@ TEST_F(HoParticleSystemTest, WhereAndHowAParticleIsDrawn) {
   ASSERT_TRUE(q.spawn(square));
   square->particleQuad(&q, 1, &quad);
   EXPECT_FLOAT_EQ(quad.height, 30);
+}
+
+TEST_F(HoParticleSystemTest, ASavedElementRestartsItsParticlesOnTheElementRead) {
+  HoScene scene(nullptr);
+  ESceneElement* owner = scene.elementPool.allocate();
+  owner->attach(&scene, "torch");
+  ESceneElement* other = scene.elementPool.allocate();
+  other->attach(&scene, "lamp");
+  EXPECT_EQ(owner->getParticlePlacingElement(), nullptr);
+  owner->restartParticles(other);  // neither a content nor an instance: no pool to take from
+  EXPECT_EQ(owner->particleInstance, nullptr);
+
+  owner->particleSystem = system("torch.particles", "E 0\nL 1\n");
+  HoParticleSystemInstance* first = instance(nullptr);
+  first->start(owner, true, nullptr, owner, 0, 0, 0);
+  first->step(2);
+  ASSERT_EQ(first->aliveCount(), 1);
+  owner->particleInstance = first;
+  EXPECT_EQ(owner->getParticlePlacingElement(), owner);
+
+  owner->restartParticles(other);
+  HoParticleSystemInstance* second = owner->particleInstance;
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second, first);  // the instance given back is the one taken again
+  EXPECT_EQ(second->owner, owner);
+  EXPECT_EQ(owner->getParticlePlacingElement(), other);
+  EXPECT_TRUE(second->started);
+  EXPECT_TRUE(second->looping);
+  EXPECT_EQ(second->aliveCount(), 0);
+  EXPECT_EQ(second->effectiveSystem(), owner->particleSystem);
+  second->step(2);
+  EXPECT_EQ(second->aliveCount(), 1);
+  second->killParticles();
+  owner->particleInstance = nullptr;
 }
 
 TEST_F(HoParticleSystemTest, ParticlesComeFromThePoolAndGoBack) {
