@@ -6,6 +6,8 @@
 #include "SceneObjects/HoLinkCheck.h"
 #include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoScene.h"
+#include "SceneObjects/HoShader.h"
+#include "SceneObjects/Spine/SpineBase.h"
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
 #include "core/HoConfiguration.h"
@@ -30,11 +32,15 @@ ESceneElement::ESceneElement() {
 ESceneElement::ESceneElement(ESceneElement* source) : ESceneElement() { copyFrom(source); }
 
 ESceneElement::~ESceneElement() {
-  // Effects, the Spine animation, shader, wander record and closures are made by their own parts; the
-  // element owns its lists, bag and text input.
+  // Effects, wander record and closures are made by their own parts; the element owns its lists and bag,
+  // its text input, its skeletal animation and its shader.
   // Clones share the text input of the element that made it.
   if (textInput && textInput->owner == this) delete textInput;
   textInput = nullptr;
+  delete spine;
+  spine = nullptr;
+  delete shader;
+  shader = nullptr;
   delete[] hitMask;
   hitMask = nullptr;
   drawGuards.freeStorage();
@@ -253,7 +259,7 @@ void ESceneElement::acquireResources() {
   HoResourceManager* manager = currentManager();
   if (renderable && !imageElement) renderable->acquire();
   if (savedRenderable) savedRenderable->acquire();
-  if (renderable || savedRenderable) loadHitMask();
+  if ((renderable || savedRenderable) && hoIsLinked(&ESceneElement::loadHitMask)) loadHitMask();
   if (manager) {
     if (particleSystem) manager->acquire(reinterpret_cast<HoResource*>(particleSystem));
     if (video) manager->acquire(reinterpret_cast<HoResource*>(video));
@@ -264,6 +270,21 @@ void ESceneElement::acquireResources() {
     if (HoApplication* application = HoApplication::instance()) application->useFont(fontIndex, true);
     fontAcquired = 1;
   }
+  acquireSpine();
+}
+
+void ESceneElement::acquireSpine() {
+  if (!spine) return;
+  if (!spineLoaded) {
+    if (!spine->loadSkeleton()) {
+      // A skeleton that does not load is dropped; the element draws nothing for it.
+      delete spine;
+      spine = nullptr;
+      return;
+    }
+    spineLoaded = 1;
+  }
+  spine->acquireResources();
 }
 
 void ESceneElement::releaseResources() {
@@ -284,6 +305,7 @@ void ESceneElement::releaseResources() {
     if (HoApplication* application = HoApplication::instance()) application->useFont(fontIndex, false);
     fontAcquired = 0;
   }
+  if (spine && spineLoaded) spine->releaseResources();
 }
 
 void ESceneElement::copyFrom(ESceneElement* s) {
@@ -428,9 +450,30 @@ void ESceneElement::copyFrom(ESceneElement* s) {
   notDrawn = 0;
   maskElement = s->maskElement;
   hoInfo = s->hoInfo;
-  spine = s->spine;
-  spineLoaded = s->spineLoaded;
-  shader = s->shader;
+  copyPlayers(s);
+}
+
+void ESceneElement::copyPlayers(ESceneElement* s) {
+  // The copy gets a skeleton and a shader of its own: each element deletes its own, and a shared one
+  // would be deleted twice.
+  delete spine;
+  spine = nullptr;
+  spineLoaded = 0;
+  if (s->spine) {
+    spine = new SpineAnimation(s->spine->atlasPath.c_str(), s->spine->jsonPath.c_str(), s->spine->ownerName.c_str());
+    spine->scale = s->spine->scale;
+    if (s->spineLoaded) {
+      if (spine->loadSkeleton()) {
+        spineLoaded = 1;
+        if (s->spine->active) spine->acquireResources();
+      } else {
+        delete spine;
+        spine = nullptr;
+      }
+    }
+  }
+  delete shader;
+  shader = s->shader ? loadShader(s->shader->path.c_str(), this) : nullptr;
 }
 
 void ESceneElement::initialize() {

@@ -73,8 +73,11 @@ class ESceneElement : public ERenderable {
   virtual bool spareQuery();
   virtual void collectPreloadFiles(EArray<const char*, 0>* list);
 
-  // Copies every field except the owned lists, records and pending closures (shared pointers stay shared).
+  // Copies every field except the owned lists, records and pending closures (shared pointers stay shared;
+  // the skeletal animation and the shader are made anew for the copy).
   void copyFrom(ESceneElement* source);
+  // The skeletal animation: loaded on the first acquire (dropped when it does not load), then its textures.
+  void acquireSpine();
   // The bag's value of the interned name, created (kind 0) when asked.
   ENamedValue* getProperty(const char* name, bool create);
   // Hotspot set-up, name marks, text input, particle system, wander record (after the whole scene is loaded).
@@ -223,4 +226,5 @@ class ESceneElement : public ERenderable {
 
  private:
   void setDefaults();
+  void copyPlayers(ESceneElement* source);
 };

@@ -6,6 +6,8 @@
 #include "SceneObjects/ESceneLoader.h"
 #include "SceneObjects/HoLinkCheck.h"
 #include "SceneObjects/HoScene.h"
+#include "SceneObjects/HoShader.h"
+#include "SceneObjects/Spine/SpineBase.h"
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
 #include "core/HoResourceManager.h"
@@ -94,7 +96,17 @@ void readElement(ReaderState& s, const char* attachText) {
     if (manager && hoIsLinked(&HoResourceManager::getVideo)) e->video = manager->getVideo(path.c_str());
     e->active.setNumber(1);
   }
-  // ".spine" and ".shader" players are attached by the Spine and shader parts from the element name.
+  if (endsWith(e->resourceName, ".spine", 7)) {
+    // Files named after the element, less its "_NN" suffix when that gives a non-zero index.
+    std::string skeletonName = e->name ? e->name : "";
+    if (e->index.kind == EValueKind::Number && e->index.number != 0) skeletonName.resize(skeletonName.size() - 3);
+    delete e->spine;
+    e->spine = makeSpineAnimation(skeletonName.c_str(), scene->getName());
+  }
+  if (endsWith(e->resourceName, ".shader", 8)) {
+    delete e->shader;
+    e->shader = loadElementShader(e->name, e);
+  }
 }
 
 void readImage(ReaderState& s, const char* path) {

@@ -68,6 +68,7 @@ class HoContent {
   bool forceOneTick = false;
   HoSound* musicSound = nullptr;
   int lazyLoad = 0;  // "lazy_load"; scenes made while it is above 0 load on first use
+  float pointerX = 0, pointerY = 0;  // the pointer in game coordinates, filled by the scene's input step
   KGraphic* overlayGraphic = nullptr;  // full-screen fills and the text caret
   float soundFade = 1.0f;  // multiplies the volume of every sound that is neither music nor exempt
   // The particle and particle-instance pools and the particle multiplier ("particle_multiplier").

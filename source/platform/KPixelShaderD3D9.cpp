@@ -71,6 +71,10 @@ bool KPixelShaderD3D9::compileFile(const char* name) {
   byteCodeSize = code.size();
   byteCode = new unsigned char[byteCodeSize];
   memcpy(byteCode, code.data(), byteCodeSize);
+  // Off the device's thread (a content loading in the background) the device object waits for the
+  // shader's first bind on the window.
+  HostDevice* device = currentDevice();
+  if (device && !device->onDeviceThread()) return true;
   return createFromByteCode();
 }
 

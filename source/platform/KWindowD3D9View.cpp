@@ -210,6 +210,8 @@ void KWindowD3D9::bindPixelShader(KPixelShaderD3D9* shader) {
     device->setPixelShader(nullptr);
     return;
   }
+  // A shader compiled on another thread gets its device object at its first use here.
+  if (!shader->shader && shader->byteCode) shader->createFromByteCode();
   if (shader->shader) device->setPixelShader(shader->shader);
 }
 

@@ -18,8 +18,10 @@ class HoScriptFunction {
   virtual EValue* getPropertyAddress(const char* member, bool create = false);
 
   void init(HoScriptContext* context, const char* internedName);
-  // Runs the function with its task current (declared for the script runtime, which defines it).
+  // Runs the function with its task current; binds the first formal parameter to the value (null: none),
+  // calls the function, then restores the parameter (declared for the script runtime, which defines them).
   void call(bool clearLocals, HoScriptCommand* argument) HO_WEAK_LINK;
+  void callWithArgument(EValue* value) HO_WEAK_LINK;
 
   HoScene* scene = nullptr;
   HoScriptContext* owner = nullptr;

@@ -85,23 +85,8 @@ class GraphicTest : public ::testing::Test {
 
   // The back buffer as words, rows top first.
   static std::vector<uint32_t> readBack() {
-    HostDevice* device = window->device;
-    HostSurface* back = nullptr;
-    EXPECT_FALSE(hdFailed(device->getBackBuffer(0, 0, &back)));
-    HostSurfaceDesc desc;
-    back->getDesc(&desc);
-    HostSurface* copy = nullptr;
-    EXPECT_FALSE(hdFailed(device->createOffscreenPlainSurface(desc.width, desc.height, HD_FMT_A8R8G8B8,
-                                                              HD_POOL_SYSTEMMEM, &copy)));
-    EXPECT_FALSE(hdFailed(device->getRenderTargetData(back, copy)));
-    HostLockedRect locked;
-    copy->lockRect(&locked, HD_LOCK_READONLY);
-    std::vector<uint32_t> pixels(static_cast<size_t>(desc.width) * desc.height);
-    for (uint32_t y = 0; y < desc.height; y++)
-      memcpy(&pixels[y * desc.width], static_cast<uint8_t*>(locked.bits) + y * locked.pitch, desc.width * 4);
-    copy->unlockRect();
-    copy->release();
-    back->release();
+    std::vector<uint32_t> pixels = readBackBuffer(window);
+    EXPECT_EQ(pixels.size(), static_cast<size_t>(kWidth) * kHeight);
     return pixels;
   }
   static uint32_t at(const std::vector<uint32_t>& p, int x, int y) { return p[static_cast<size_t>(y) * kWidth + x]; }

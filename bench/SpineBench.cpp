@@ -1,0 +1,93 @@
+// Skeletal animation per logic tick: 20 skeletons of a 30-bone chain, every bone keyed, advanced, applied
+// and posed (world transforms) once per 10 ms tick; side by side with the reference, the same 600 bone
+// transforms composed by a bare loop from computed local values (no keys, no state). One iteration is one
+// tick: its time against the 10 ms budget.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "spine/AnimationState.h"
+#include "spine/Atlas.h"
+#include "spine/Skeleton.h"
+#include "spine/SkeletonJson.h"
+
+namespace {
+
+constexpr int kBones = 30;
+constexpr int kSkeletons = 20;
+
+// A chain of bones, each turning back and forth and stretching over one second.
+std::string chainSkeleton() {
+  std::string bones = R"({"name":"b0"})", timelines;
+  for (int i = 1; i < kBones; i++)
+    bones += ",{\"name\":\"b" + std::to_string(i) + "\",\"parent\":\"b" + std::to_string(i - 1) + "\",\"x\":10}";
+  for (int i = 0; i < kBones; i++) {
+    if (i) timelines += ",";
+    timelines += "\"b" + std::to_string(i) +
+                 "\":{\"rotate\":[{\"time\":0,\"angle\":0},{\"time\":0.5,\"angle\":30,\"curve\":[0.25,0,0.75,1]},"
+                 "{\"time\":1,\"angle\":0}],\"scale\":[{\"time\":0,\"x\":1,\"y\":1},{\"time\":1,\"x\":1.2,\"y\":0.8}]}";
+  }
+  return "{\"bones\":[" + bones + "],\"animations\":{\"sway\":{\"bones\":{" + timelines + "}}}}";
+}
+
+void BM_AnimatedSkeletons(benchmark::State& state) {
+  const char* atlasText = "p.png\nsize: 4,4\n";
+  std::string error;
+  std::unique_ptr<skel::Atlas> atlas(skel::Atlas::readText(atlasText, std::strlen(atlasText), "", {}, &error));
+  skel::SkeletonJson reader(atlas.get());
+  const std::string json = chainSkeleton();
+  std::unique_ptr<skel::SkeletonData> data(reader.readSkeletonData(json.data(), json.size()));
+  if (!data) {
+    state.SkipWithError(reader.error().c_str());
+    return;
+  }
+  skel::setYDown(true);
+  skel::MixTable table(data.get());
+  std::vector<std::unique_ptr<skel::Skeleton>> skeletons;
+  std::vector<std::unique_ptr<skel::AnimationState>> states;
+  for (int i = 0; i < kSkeletons; i++) {
+    skeletons.push_back(std::make_unique<skel::Skeleton>(data.get()));
+    states.push_back(std::make_unique<skel::AnimationState>(&table));
+    states.back()->setAnimation(0, data->animations[0].get(), true);
+    states.back()->update(0.013f * static_cast<float>(i));
+  }
+  for (auto _ : state) {
+    for (int i = 0; i < kSkeletons; i++) {
+      skeletons[i]->updateWorldTransform();
+      states[i]->update(0.01f);
+      states[i]->apply(*skeletons[i]);
+    }
+    benchmark::DoNotOptimize(skeletons[0]->bones.back().worldX);
+  }
+}
+BENCHMARK(BM_AnimatedSkeletons);
+
+void BM_ReferenceBoneComposition(benchmark::State& state) {
+  struct Transform {
+    float a, b, c, d, x, y;
+  };
+  std::vector<Transform> world(static_cast<size_t>(kSkeletons) * kBones);
+  float phase = 0;
+  for (auto _ : state) {
+    phase += 0.01f;
+    for (int s = 0; s < kSkeletons; s++) {
+      Transform parent{1, 0, 0, 1, 0, 0};
+      for (int i = 0; i < kBones; i++) {
+        const float radians = (15 + 15 * std::sin(phase + static_cast<float>(s))) * 0.0174533f;
+        const float c = std::cos(radians), sn = std::sin(radians);
+        Transform& t = world[static_cast<size_t>(s) * kBones + i];
+        t = {parent.a * c + parent.b * sn, -parent.a * sn + parent.b * c, parent.c * c + parent.d * sn,
+             -parent.c * sn + parent.d * c, parent.a * 10 + parent.x, parent.c * 10 + parent.y};
+        parent = t;
+      }
+    }
+    benchmark::DoNotOptimize(world.back().x);
+  }
+}
+BENCHMARK(BM_ReferenceBoneComposition);
+
+}  // namespace
