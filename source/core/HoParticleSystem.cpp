@@ -73,28 +73,20 @@ HoResourceManager* managerOf(HoResourceManager* manager) {
   return application ? application->resourceManager : nullptr;
 }
 
+// The renderable's operations are called only where its own part has defined them.
 HoTexture* textureOf(HoRenderable* image) {
-  if (!image) return nullptr;
-  if (image->type == HO_RENDERABLE_SCENE_IMAGE && !hoIsLinked(&HoSceneImage::getTexture)) return nullptr;
-  if (image->type == HO_RENDERABLE_ANIMATED_IMAGE && !hoIsLinked(&HoAnimatedImage::getTexture)) return nullptr;
-  return image->getTexture();
+  return hoIsLinkedOn(image, &HoRenderable::getTexture) ? image->getTexture() : nullptr;
 }
 
 bool sourceRectOf(HoRenderable* image, float time, float* rect) {
-  if (image->type == HO_RENDERABLE_SCENE_IMAGE && !hoIsLinked(&HoSceneImage::getSourceRect)) return false;
-  if (image->type == HO_RENDERABLE_ANIMATED_IMAGE && !hoIsLinked(&HoAnimatedImage::getSourceRect)) return false;
+  if (!hoIsLinkedOn(image, &HoRenderable::getSourceRect)) return false;
   image->getSourceRect(time, rect);
   return true;
 }
 
 void acquireImage(HoRenderable* image, bool acquire) {
-  if (!image) return;
-  if (image->type == HO_RENDERABLE_SCENE_IMAGE && !hoIsLinked(&HoSceneImage::acquire)) return;
-  if (image->type == HO_RENDERABLE_ANIMATED_IMAGE && !hoIsLinked(&HoAnimatedImage::acquire)) return;
-  if (acquire)
-    image->acquire();
-  else
-    image->release();
+  if (acquire && hoIsLinkedOn(image, &HoRenderable::acquire)) image->acquire();
+  if (!acquire && hoIsLinkedOn(image, &HoRenderable::release)) image->release();
 }
 
 // True when `target` is `from` or one of its descendants.
