@@ -38,7 +38,7 @@ void callWithParameters(HoScriptContext* context, const char* functionName, cons
       if (EValue* cell = context->resolveValue(formal, true)) *cell = arguments[i];
     }
   }
-  if (hoIsLinked(&HoScriptFunction::call)) function->call(false, nullptr);
+  function->call(false, nullptr);
 }
 
 }  // namespace
