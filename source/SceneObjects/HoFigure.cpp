@@ -51,7 +51,7 @@ void HoFigure::bind(ESceneElement* boundElement) {
   }
   if (boundElement->renderable && boundElement->particleElement) {
     particles = new HoParticleSystemInstance(boundElement->particleSystem);
-    particles->start(boundElement, true, nullptr, nullptr, 0, 0, 0);
+    particles->start(boundElement, true, 0, nullptr, 0, 0, 0);
     ownsParticles = true;
   }
   element = boundElement;
@@ -171,11 +171,11 @@ void HoFigure::updateParticles() {
   if (!element || !element->particleElement || !particles) return;
   element->visible = 1;
   if (!particles->started) {
-    particles->start(element, true, nullptr, nullptr, 0, 0, 0);
+    particles->start(element, true, 0, nullptr, 0, 0, 0);
     if (numberOf(element->emission) > 0.5f) particles->preEmit();
   } else {
-    particles->x = x;
-    particles->y = y;
+    particles->positionX = x;
+    particles->positionY = y;
   }
   particles->step(animating ? roundToInt(numberOf(element->emission) * 2) : 0);
   // An instance that has run out is this figure's own, so it is freed here.
@@ -194,8 +194,8 @@ void HoFigure::draw(float drawAlpha) {
 void HoFigure::drawOwn(float drawAlpha) {
   if (!element || !element->renderable) return;
   if (ownsParticles && particles) {
-    particles->x = x;
-    particles->y = y;
+    particles->positionX = x;
+    particles->positionY = y;
     particles->draw(numberOf(element->alpha) * drawAlpha, 0, true);
     return;
   }

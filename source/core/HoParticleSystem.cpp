@@ -433,7 +433,7 @@ void HoParticleSystemInstance::init(HoParticleSystem* particleSystem, HoParticle
   alpha = 1.0f;
   placing = nullptr;
   offsetX = offsetY = 0;
-  x = y = 0;
+  positionX = positionY = 0;
   limitX = limitY = 1000000.0f;
   multiplier = 1.0f;
   particles.count = 0;
@@ -468,7 +468,7 @@ void HoParticleSystemInstance::releaseChildren() {
   children.count = 0;
 }
 
-void HoParticleSystemInstance::start(ESceneElement* ownerElement, bool loop, const void* storedValue,
+void HoParticleSystemInstance::start(ESceneElement* ownerElement, bool loop, int32_t storedValue,
                                      ESceneElement* placingElement, float offsetXValue, float offsetYValue,
                                      float storedNumber) {
   owner = ownerElement;
@@ -477,7 +477,7 @@ void HoParticleSystemInstance::start(ESceneElement* ownerElement, bool loop, con
   offsetX = offsetXValue;
   offsetY = offsetYValue;
   started = alive = 1;
-  x = y = 0;
+  positionX = positionY = 0;
   limitX = limitY = 1000000.0f;
   multiplier = 1.0f;
   emitted = 0;
@@ -578,8 +578,8 @@ bool HoParticleSystemInstance::stepSelf(int mode) {
 void HoParticleSystemInstance::stepChildren(int mode) {
   for (int i = 0; i < children.count; i++) {
     HoParticleSystemInstance* child = children.data[i];
-    child->x = x;
-    child->y = y;
+    child->positionX = positionX;
+    child->positionY = positionY;
     child->step(mode);
   }
 }
@@ -644,8 +644,8 @@ bool HoParticle::spawn(HoParticleSystemInstance* instance) {
   }
   if (std::fabs(px) >= instance->limitX || std::fabs(py) >= instance->limitY) return false;
   if (s->option('B') == 1) {
-    px += instance->x;
-    py += instance->y;
+    px += instance->positionX;
+    py += instance->positionY;
     if (placing) {
       px += number(placing->transform.absX, 0);
       py += number(placing->transform.absY, 0);
@@ -699,8 +699,8 @@ bool HoParticleSystemInstance::particleQuad(const HoParticle* particle, float dr
   float px = particle->birthX + offsetX + particle->velocityX * t + s->accelerationX * t * t / 2;
   float py = particle->birthY + offsetY + particle->velocityY * t + s->accelerationY * t * t / 2;
   if (s->option('B') == 0) {
-    px += x;
-    py += y;
+    px += positionX;
+    py += positionY;
     if (placing) {
       px += number(placing->transform.absX, 0);
       py += number(placing->transform.absY, 0);
@@ -822,5 +822,5 @@ void ESceneElement::restartParticles(ESceneElement* placingElement) {
   }
   particleInstance = pools->instances.take();
   particleInstance->init(nullptr, pools);
-  particleInstance->start(this, true, nullptr, placingElement, 0, 0, 0);
+  particleInstance->start(this, true, 0, placingElement, 0, 0, 0);
 }

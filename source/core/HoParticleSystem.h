@@ -46,7 +46,7 @@ struct HoParticleSystemInstance {
   void init(HoParticleSystem* particleSystem, HoParticlePools* particlePools);
   // Starts (or restarts) the instance: the start delay is drawn, earlier particles go back to the pool and
   // one child instance is made per child system. The stored value and number are not used.
-  void start(ESceneElement* ownerElement, bool loop, const void* storedValue, ESceneElement* placingElement,
+  void start(ESceneElement* ownerElement, bool loop, int32_t storedValue, ESceneElement* placingElement,
              float offsetXValue, float offsetYValue, float storedNumber);
   // Runs the emitter ahead for the system's longest particle life.
   void preEmit();
@@ -78,7 +78,7 @@ struct HoParticleSystemInstance {
   float alpha = 1.0f;
   ESceneElement* placing = nullptr;
   float offsetX = 0, offsetY = 0;
-  float x = 0, y = 0;
+  float positionX = 0, positionY = 0;  // the emitter, set by the owner each tick
   float limitX = 1000000.0f, limitY = 1000000.0f;
   float multiplier = 1.0f;
   EArray<HoParticle*, 0> particles;

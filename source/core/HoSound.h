@@ -10,6 +10,7 @@
 #include "core/HoResource.h"
 
 class HoApplication;
+class ESceneElement;
 class HoConfigurationValue;
 class KSound;
 
@@ -68,4 +69,6 @@ class HoSound : public HoResource {
   HoConfigurationValue* fileVolume = nullptr;
   EArray<HoSound*, 0> variants;
   int lastVariant = -1;
+  // The element that plays the sound as its hover sound, or null.
+  ESceneElement* hoverOwner = nullptr;
 };

@@ -68,6 +68,23 @@ class HoVideo : public HoResource {
   void pauseBySystem();
   void resumeFromSystem();
 
+  // The clip, for the element's tick: present, its frame count, a seek to a frame (clearing its end mark), its
+  // loop flag (an ended clip set to loop starts again), its duration and clock time in seconds, its clock
+  // paused. Without a clip: nothing, 0.
+  bool hasClip() { return clip != nullptr; }
+  int clipFrameCount() { return clip ? clip->getFrameCount() : 0; }
+  void seekClip(int frame) {
+    if (clip) clip->seekToFrame(frame);
+  }
+  void setClipLooping(bool looping) {
+    if (clip) clip->setLooping(looping);
+  }
+  float clipDuration() { return clip ? static_cast<float>(clip->getDuration()) : 0.0f; }
+  float clipTimePosition() { return clip ? static_cast<float>(clip->getTimePosition()) : 0.0f; }
+  void pauseClock() {
+    if (clip) clip->pause();
+  }
+
   HoTheoraResourceDataSource* dataSource = nullptr;  // owned by the clip once it was made
   HostVideoClip* clip = nullptr;
   HostVideoManager* clipManager = nullptr;  // the manager that made the clip

@@ -46,7 +46,7 @@ class HoParticleSystemTest : public DataFolderTest {
   HoParticleSystemInstance* instance(HoParticleSystem* s, bool looping = false) {
     HoParticleSystemInstance* i = pools.instances.take();
     i->init(s, &pools);
-    i->start(nullptr, looping, nullptr, nullptr, 0, 0, 0);
+    i->start(nullptr, looping, 0, nullptr, 0, 0, 0);
     instances.push_back(i);
     return i;
   }
@@ -253,21 +253,21 @@ TEST_F(HoParticleSystemTest, ChildSystemsFollowTheirParentAndCyclesAreRefused) {
   ASSERT_EQ(fire->childSystems.count, 2);
   HoParticleSystemInstance* i = instance(fire);
   ASSERT_EQ(i->children.count, 2);
-  i->x = 40;
-  i->y = -30;
+  i->positionX = 40;
+  i->positionY = -30;
   i->step(2);
   EXPECT_EQ(i->aliveCount(), 3);
   for (int c = 0; c < 2; c++) {
     const HoParticleSystemInstance* child = i->children.data[c];
-    EXPECT_EQ(child->x, 40);
-    EXPECT_EQ(child->y, -30);
+    EXPECT_EQ(child->positionX, 40);
+    EXPECT_EQ(child->positionY, -30);
     // World-space births (option B 1) carry the emitter position.
     const HoParticle* p = child->particles.data[0];
     EXPECT_LE(std::fabs(p->birthX - 40), 10.0f);
     EXPECT_LE(std::fabs(p->birthY + 30), 10.0f);
   }
   // A restart gives the children back to the pool and makes them anew.
-  i->start(nullptr, false, nullptr, nullptr, 0, 0, 0);
+  i->start(nullptr, false, 0, nullptr, 0, 0, 0);
   EXPECT_EQ(i->aliveCount(), 0);
   EXPECT_EQ(i->children.count, 2);
   i->killParticles();
@@ -332,8 +332,8 @@ TEST_F(HoParticleSystemTest, EllipseEmitterBirthsLieOnTheOutline) {
 TEST_F(HoParticleSystemTest, WhereAndHowAParticleIsDrawn) {
   HoParticleSystemInstance* i = instance(system(
       "draw.particles", "X 100\nY 40\nR 255 0\nG 0 255\nA 255 0\nW 2 0\nTSX 10\nTFX 1\nS 0 0\nT 0 0\n"));
-  i->x = 300;
-  i->y = 200;
+  i->positionX = 300;
+  i->positionY = 200;
   HoParticle p;
   ASSERT_TRUE(p.spawn(i));
   p.birthX = 1;
@@ -392,7 +392,7 @@ TEST_F(HoParticleSystemTest, ASavedElementRestartsItsParticlesOnTheElementRead) 
 
   owner->particleSystem = system("torch.particles", "E 0\nL 1\n");
   HoParticleSystemInstance* first = instance(nullptr);
-  first->start(owner, true, nullptr, owner, 0, 0, 0);
+  first->start(owner, true, 0, owner, 0, 0, 0);
   first->step(2);
   ASSERT_EQ(first->aliveCount(), 1);
   owner->particleInstance = first;
@@ -419,7 +419,7 @@ TEST_F(HoParticleSystemTest, ParticlesComeFromThePoolAndGoBack) {
   for (int k = 0; k < 20; k++) i->step(2);
   const int buffers = pools.particles.buffers.count;
   for (int round = 0; round < 5; round++) {
-    i->start(nullptr, false, nullptr, nullptr, 0, 0, 0);
+    i->start(nullptr, false, 0, nullptr, 0, 0, 0);
     for (int k = 0; k < 20; k++) i->step(2);
   }
   // Dead and killed particles are taken again: the pool never grows past its first use.

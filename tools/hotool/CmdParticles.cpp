@@ -71,7 +71,7 @@ int runParticles(const std::vector<std::string>& args) {
     HoParticlePools pools;
     HoParticleSystemInstance* instance = pools.instances.take();
     instance->init(system, &pools);
-    instance->start(nullptr, true, nullptr, nullptr, 0, 0, 0);
+    instance->start(nullptr, true, 0, nullptr, 0, 0, 0);
     for (long t = 0; t < ticks; t++) instance->step(2);
     alive = instance->aliveCount();
     emitted = instance->emittedCount();
