@@ -12,9 +12,13 @@
 #include "SceneObjects/Spine/SpineBase.h"
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
+#include "core/HoConfiguration.h"
+#include "core/HoParticleSystem.h"
+#include "core/HoTextInput.h"
 #include "core/HoBuiltinNames.h"
 #include "core/HoDisplayState.h"
 #include "core/HoResourceManager.h"
+#include "game/HoContent.h"
 #include "game/HoInventoryItem.h"
 
 namespace N = HoBuiltinNames;
@@ -30,10 +34,13 @@ ESceneElement::ESceneElement() {
 ESceneElement::ESceneElement(ESceneElement* source) : ESceneElement() { copyFrom(source); }
 
 ESceneElement::~ESceneElement() {
-  // The text input is freed by its own part; the element owns its lists and bag, its wander record, its
-  // skeletal animation and its shader, its pending closures and its effects.
+  // Effects and closures are made by their own parts; the element owns its lists and bag, its text input
+  // (clones share the text input of the element that made it), its wander record, its skeletal animation and
+  // its shader.
   delete wander;
   wander = nullptr;
+  if (textInput && textInput->owner == this) delete textInput;
+  textInput = nullptr;
   delete spine;
   spine = nullptr;
   delete shader;
@@ -498,7 +505,28 @@ void ESceneElement::initialize() {
   if (name && std::strncmp(name, "_hud_", 5) == 0) hud = 1;
   if (name && std::strncmp(name, "_ho_hud_", 8) == 0) hoHud = 1;
   if (resourceName && std::strcmp(resourceName, "journal") == 0) journal = 1;
-  // The text input of "KUIEdit_" elements and the particle system of ".particles" resources are made by
-  // their own parts.
+  if (name && std::strncmp(name, "KUIEdit_", 8) == 0 && !textInput) {
+    textInput = new HoTextInput();
+    textInput->owner = this;
+    textInput->maximum = 12;
+    textInput->alphanumericOnly = 1;
+    textInput->updateFromElement();
+    textInputFlag = 1;
+  }
+  const size_t resourceLength = resourceName ? std::strlen(resourceName) : 0;
+  if (resourceLength > 10 && std::strcmp(resourceName + resourceLength - 10, ".particles") == 0) {
+    if (HoResourceManager* manager = currentManager()) {
+      HoConfiguration* gameConfig = HoApplication::gameConfiguration();
+      const std::string folder =
+          gameConfig ? gameConfig->getText("paths.particles", "data/particles/") : "data/particles/";
+      particleSystem = manager->getParticleSystem((folder + resourceName).c_str());
+      particleElement = 1;
+      if (scene && scene->content && !particleInstance) {
+        particleInstance = scene->content->particlePools.instances.take();
+        particleInstance->init(nullptr, &scene->content->particlePools);
+        particleInstance->setElement(this);
+      }
+    }
+  }
   if (wander) wander->prepare();
 }

@@ -126,9 +126,10 @@ class ESceneElement : public ERenderable {
   // Declared for the parts that build them.
   void loadHitMask() HO_WEAK_LINK;
   // The element the running particle instance is placed on; and, for a restored save, the instance
-  // given back and a new one started on `placing` with this element as owner (particle instances).
-  ESceneElement* getParticlePlacingElement() HO_WEAK_LINK;
-  void restartParticles(ESceneElement* placing) HO_WEAK_LINK;
+  // given back and a new looping one started on `placing` with this element as owner (defined with the
+  // particle systems; the pools are the content's, else those of the instance given back).
+  ESceneElement* getParticlePlacingElement();
+  void restartParticles(ESceneElement* placing);
   // The property bag under the save document's current node ("ElementProperty" entries).
   void serializeXmlProperties(HoSaveDocument* document);
 

@@ -61,7 +61,11 @@ void releaseParticleInstance(ESceneElement* element) {
   HoParticleSystemInstance* instance = element->particleInstance;
   if (!instance) return;
   element->particleInstance = nullptr;
-  if (HoContent* content = contentOf(element)) content->particleInstances.release(instance);
+  HoContent* content = contentOf(element);
+  HoParticlePools* pools = content ? &content->particlePools : instance->pools;
+  instance->killParticles();
+  instance->releaseChildren();
+  if (pools) pools->instances.release(instance);
 }
 
 void placeSpine(ESceneElement* element, bool full, float seconds) {

@@ -10,13 +10,11 @@
 #include "core/EUtilities.h"
 #include "core/HoAngleTables.h"
 #include "core/HoDisplayState.h"
-#include "core/HoParticleSystemInstance.h"
+#include "core/HoParticleSystem.h"
 
 namespace {
 
 float numberOf(const EValue& value) { return value.kind == EValueKind::Number ? value.number : 0.0f; }
-
-bool particlesLinked() { return hoIsLinked(&HoParticleSystemInstance::start); }
 
 }  // namespace
 
@@ -36,8 +34,9 @@ HoFigure::~HoFigure() {
 }
 
 void HoFigure::dropParticles() {
-  if (particles && particlesLinked()) {
+  if (particles) {
     particles->killParticles();
+    particles->releaseChildren();
     delete particles;
   }
   particles = nullptr;
@@ -50,7 +49,7 @@ void HoFigure::bind(ESceneElement* boundElement) {
     boundElement->acquireResources();
     boundElement->resourcesAcquired = 1;
   }
-  if (boundElement->renderable && boundElement->particleElement && particlesLinked()) {
+  if (boundElement->renderable && boundElement->particleElement) {
     particles = new HoParticleSystemInstance(boundElement->particleSystem);
     particles->start(boundElement, true, 0, nullptr, 0, 0, 0);
     ownsParticles = true;
@@ -169,7 +168,7 @@ void HoFigure::update() {
 }
 
 void HoFigure::updateParticles() {
-  if (!element || !element->particleElement || !particles || !particlesLinked()) return;
+  if (!element || !element->particleElement || !particles) return;
   element->visible = 1;
   if (!particles->started) {
     particles->start(element, true, 0, nullptr, 0, 0, 0);
@@ -195,7 +194,6 @@ void HoFigure::draw(float drawAlpha) {
 void HoFigure::drawOwn(float drawAlpha) {
   if (!element || !element->renderable) return;
   if (ownsParticles && particles) {
-    if (!particlesLinked()) return;
     particles->positionX = x;
     particles->positionY = y;
     particles->draw(numberOf(element->alpha) * drawAlpha, 0, true);

@@ -6,12 +6,10 @@
 #include "platform/KResourceHandle.h"
 #include "platform/KSystem.h"
 
-namespace {
 HostLock& wholeFileReadLock() {
   static HostLock lock;
   return lock;
 }
-}  // namespace
 
 bool EFileBuffer::load(const char* path) {
   release();

@@ -4,6 +4,11 @@
 
 #include <cstdint>
 
+class HostLock;
+
+// The lock of every whole-file read (and of the sound files' lookups and loads).
+HostLock& wholeFileReadLock();
+
 class EFileBuffer {
  public:
   EFileBuffer() = default;

@@ -16,6 +16,7 @@
 #include "core/HoStringTable.h"
 #include "SceneObjects/HoLinkCheck.h"
 #include "game/HoContent.h"
+#include "host/video/HostVideo.h"
 #include "host/window/HostWindow.h"
 #include "platform/KBatch.h"
 #include "platform/KInput.h"
@@ -32,6 +33,8 @@
 namespace {
 
 std::atomic<HoApplication*> g_application{nullptr};
+// Threads each clip's decoder may use beside its worker.
+constexpr int kVideoDecoderThreads = 2;
 char g_startSceneName[260];
 
 int configurationInteger(HoConfiguration* configuration, const char* key, int fallback) {
@@ -101,6 +104,8 @@ HoApplication::~HoApplication() {
   delete batch;
   batch = nullptr;
   deleteAtlases();
+  delete videoManager;
+  videoManager = nullptr;
   shutdownSound();
   if (game) game->freeBuffers();
   ENotificationCenter::destroyInstance();
@@ -123,6 +128,7 @@ HoConfiguration* HoApplication::gameConfiguration() {
 char* HoApplication::startSceneName() { return g_startSceneName; }
 
 void HoApplication::initialize() {
+  if (!videoManager) videoManager = new HostVideoManager(kVideoDecoderThreads);
   HoStringTable::active()->registerNames();
   registerMainCommandTable();
   loadGlyphSets();

@@ -23,6 +23,7 @@ class HoResourceManager;
 class HoScriptFunction;
 class HoScriptVariable;
 class HoTexture;
+class HostVideoManager;
 class KBatch;
 class KGraphic;
 struct EValue;
@@ -147,6 +148,9 @@ class HoApplication {
   HostLock* applicationLock = nullptr;
   KThreadRunner* contentThread = nullptr;
   HoResourceManager* resourceManager = nullptr;
+  // The video playback manager: clips of the video resources decode on its workers; its update advances
+  // their clocks once per logic tick.
+  HostVideoManager* videoManager = nullptr;
   EArray<HoAtlas*, 0> atlases;
   HoConfiguration* atlasConfiguration = nullptr;
   HoConfiguration* texturesConfiguration = nullptr;

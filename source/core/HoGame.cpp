@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <thread>
 
+#include "SceneObjects/HoLinkCheck.h"
+#include "SceneObjects/HoScene.h"
 #include "core/EArchiveResourceLoader.h"
 #include "core/ENotificationCenter.h"
 #include "core/EUtilities.h"
@@ -11,6 +13,7 @@
 #include "core/HoResourceManager.h"
 #include "core/HoScriptObjectSaveManager.h"
 #include "core/HoSplashSequence.h"
+#include "core/HoTextInput.h"
 #include "game/HoContent.h"
 #include "host/system/HostLock.h"
 #include "platform/KResourceArchive.h"
@@ -187,10 +190,24 @@ void HoGame::resume() {
   tickAccumulator = 0;
 }
 
+HoTextInput* HoGame::focusedTextInput() {
+  HoContent* content = application ? application->currentContent : nullptr;
+  if (!content || !hoIsLinked(&HoContent::getActiveScene) || !hoIsLinked(&HoScene::findFocusedTextInput))
+    return nullptr;
+  HoScene* scene = content->getActiveScene();
+  ESceneElement* element = scene ? scene->findFocusedTextInput() : nullptr;
+  return element ? element->textInput : nullptr;
+}
+
 bool HoGame::onWindowEvent(KWindowEvent* event) {
   HoGame* game = hoGame();
   if (!game || !event) return true;
   switch (event->type) {
+    case KEV_BUTTON_DOWN:
+    case KEV_KEY_DOWN:
+    case KEV_CHAR:
+      if (HoTextInput* input = game->focusedTextInput()) input->onEvent(event);
+      break;
     case KEV_ACTIVATED:
       game->resume();
       break;

@@ -8,6 +8,7 @@
 #include "script/EValue.h"
 
 class HoApplication;
+class HoTextInput;
 class HoSplashSequence;
 struct KWindowEvent;
 
@@ -47,6 +48,8 @@ class HoGame : public KGame {
   void resume();
   // The window's event callback; always true.
   static bool onWindowEvent(KWindowEvent* event);
+  // The text input of the focused text-input element of the current content's active scene, or null.
+  HoTextInput* focusedTextInput();
   // Shuts the game down in its fixed order and writes the options; always true.
   bool shutdown();
 

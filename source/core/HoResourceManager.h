@@ -68,12 +68,12 @@ class HoResourceManager {
   HoAtlasTexture* getAtlasTexture(const char* resourceName);
   HoConfiguration* getConfiguration(const char* resourceName, bool acquireNow);
   HoFont* getFont(const char* resourceName);
-  // Defined with their kinds (sounds, particle systems, videos).
-  HoSound* getSound(const char* resourceName, bool acquireNow) HO_WEAK_LINK;
-  HoParticleSystem* getParticleSystem(const char* resourceName) HO_WEAK_LINK;
-  HoVideo* getVideo(const char* resourceName) HO_WEAK_LINK;
-  // Only a resource of the Spine atlas kind is returned for the name; otherwise a new one is made (not
-  // acquired). Defined with the kind.
+  // Defined with their kinds. A sound is set up from its name's marks; a particle system is loaded before the
+  // getter returns; a video loads on its first acquire. A resource of another kind under the name is not
+  // returned: a new one of the kind hides it (for a Spine atlas too, which is not acquired).
+  HoSound* getSound(const char* resourceName, bool acquireNow);
+  HoParticleSystem* getParticleSystem(const char* resourceName);
+  HoVideo* getVideo(const char* resourceName);
   HoSpineAtlasResource* getSpineAtlas(const char* resourceName);
 
   // Use count + 1, loading on the first use; use count - 1, unloading at 0. Null is ignored.

@@ -21,6 +21,7 @@ class HoSaveDocument;
 class HoScene;
 class HoScriptFunction;
 class HoSound;
+class KGraphic;
 struct HoPickingAnimation;
 struct HoScriptState;
 
@@ -102,10 +103,9 @@ class HoContent {
   HoSaveDocument* saveDocument = nullptr;
   uint8_t xmlSaves = 0;
   int32_t tickCounter = 0;
-  ERecyclingProducer<HoParticleSystemInstance> particleInstances;
   EArray<EMiniSceneInfo*, 0> lowerMiniScenes, upperMiniScenes;
   // Pointer state, filled by the active scene's input pass every tick.
-  float pointerX = 0, pointerY = 0;
+  float pointerX = 0, pointerY = 0;  // the pointer in game coordinates, filled by the scene's input step
   ESceneElement* hoveredElement = nullptr;
   ESceneElement* textFocusElement = nullptr;
   uint8_t inputBlocked = 0;
@@ -118,4 +118,8 @@ class HoContent {
   uint8_t countsFromFile = 0;  // item counts come from the content's count file
   HoScriptFunction* untakeFunction = nullptr;
   ESceneElement* eventElement = nullptr;
+  KGraphic* overlayGraphic = nullptr;  // full-screen fills and the text caret
+  float soundFade = 1.0f;  // multiplies the volume of every sound that is neither music nor exempt
+  // The particle and particle-instance pools and the particle multiplier ("particle_multiplier").
+  HoParticlePools particlePools;
 };

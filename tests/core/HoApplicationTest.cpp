@@ -108,6 +108,7 @@ TEST_F(HoApplicationTest, AnEmptyContentListStopsTheGame) {
   app->initialize();
   g_rendererType = 3;
   EXPECT_EQ(app->quit, 1);
+  EXPECT_NE(app->videoManager, nullptr);  // made first, before the content list is read
   EXPECT_EQ(HoApplication::startSceneName()[0], 0);
   EXPECT_EQ(app->currentContent, nullptr);
   char log[8192];

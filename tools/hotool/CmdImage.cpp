@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "HotoolCommand.h"
+#include "HotoolImages.h"
 #include "platform/KPixelImage.h"
 #include "platform/KResourceArchive.h"
 
@@ -31,13 +32,6 @@ bool decodeFile(const std::string& path, KPixelImage* image, int* type) {
     return false;
   }
   return true;
-}
-
-void swapRedBlue(KPixelImage* image) {
-  for (size_t i = 0, n = (size_t)image->width * image->height; i < n; i++) {
-    uint32_t v = image->pixels[i];
-    image->pixels[i] = (v & 0xFF00FF00u) | (v & 0xFF) << 16 | ((v >> 16) & 0xFF);
-  }
 }
 
 // DXT blocks become 32-bit words (decoder order) through libsquish.
@@ -95,21 +89,7 @@ int convert(const std::string& in, const std::string& out) {
   // Encoders other than PNG with alpha (and PVR) read red from bits 0-7, as the frame capture stores it:
   // the decoded words are turned around so that the colours come out unchanged.
   if (!(outType == 3 && image.hasAlpha) && outType != 6) swapRedBlue(&image);
-  unsigned char* data = nullptr;
-  size_t size = 0;
-  if (!image.encode(&data, &size, outType)) {
-    std::fprintf(stderr, "hotool image: cannot encode '%s'\n", out.c_str());
-    return 1;
-  }
-  std::FILE* file = std::fopen(out.c_str(), "wb");
-  bool written = file && std::fwrite(data, 1, size, file) == size;
-  if (file) written = std::fclose(file) == 0 && written;
-  delete[] data;
-  if (!written) {
-    std::fprintf(stderr, "hotool image: cannot write '%s'\n", out.c_str());
-    return 1;
-  }
-  return 0;
+  return writeImageFile(&image, outType, out, "image") ? 0 : 1;
 }
 
 int runImage(const std::vector<std::string>& args) {

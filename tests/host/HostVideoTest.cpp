@@ -1,0 +1,342 @@
+// The video playback layer on generated clips: frame colours and numbers in both containers, the clock
+// deciding which frame is due, seeking, the end and looping, packed alpha, and sources that are not clips.
+#include "host/video/HostVideo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/TempFolder.h"
+#include "support/VideoClips.h"
+
+namespace {
+
+const std::vector<ClipColour> kColours = {
+    {200, 30, 40}, {20, 180, 60}, {40, 60, 200}, {230, 230, 40}, {120, 120, 120}, {20, 200, 200},
+};
+
+// A data source over bytes in memory that counts its reads.
+class MemorySource : public HostVideoDataSource {
+ public:
+  MemorySource(std::string bytes, std::string name) : data(std::move(bytes)), label(std::move(name)) {}
+  int read(void* buffer, int count) override {
+    const int left = static_cast<int>(data.size() - position);
+    const int n = count < left ? count : left;
+    std::memcpy(buffer, data.data() + position, n);
+    position += n;
+    return n;
+  }
+  const char* getName() override { return label.c_str(); }
+  void seek(uint64_t to) override { position = to < data.size() ? to : data.size(); }
+  uint64_t getSize() override { return data.size(); }
+  uint64_t getPosition() override { return position; }
+
+  std::string data;
+  std::string label;
+  uint64_t position = 0;
+};
+
+struct Pixel {
+  int r, g, b, a;
+};
+
+Pixel pixelAt(const HostVideoFrame* frame, int x, int y) {
+  const uint8_t* p = frame->pixels + (size_t(y) * frame->width + x) * frame->bytesPerPixel;
+  return Pixel{p[0], p[1], p[2], frame->bytesPerPixel == 4 ? p[3] : 255};
+}
+
+void expectColour(const HostVideoFrame* frame, const ClipColour& c, int alpha = 255) {
+  for (auto [x, y] : {std::pair{0, 0}, std::pair{frame->width / 2, frame->height / 2},
+                      std::pair{frame->width - 1, frame->height - 1}}) {
+    Pixel p = pixelAt(frame, x, y);
+    EXPECT_TRUE(nearColour(p.r, c.r) && nearColour(p.g, c.g) && nearColour(p.b, c.b) && nearColour(p.a, alpha))
+        << "frame " << frame->number << " at " << x << "," << y << ": " << p.r << " " << p.g << " " << p.b << " "
+        << p.a << " instead of " << int(c.r) << " " << int(c.g) << " " << int(c.b) << " " << alpha;
+  }
+}
+
+class HostVideoTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  // Writes a 12-frame 64x48 clip at 25 frames per second (key frames every 5) and opens it.
+  HostVideoClip* open(const std::string& name, const FlatClip& paint, int mode, int frames = 12) {
+    const std::string path = folder / name;
+    HostClipSpec spec;
+    spec.width = 64;
+    spec.height = 48;
+    spec.fps = 25;
+    spec.frames = frames;
+    spec.keyInterval = 5;
+    EXPECT_EQ(writeFlatClip(path, spec, paint), "");
+    HostVideoFileSource* source = HostVideoFileSource::open(path.c_str());
+    EXPECT_NE(source, nullptr);
+    HostVideoClip* clip = manager.createClip(source, mode);
+    EXPECT_NE(clip, nullptr) << manager.lastError();
+    return clip;
+  }
+
+  const HostVideoFrame* waitFrame(HostVideoClip* clip) {
+    EXPECT_TRUE(clip->waitForFrame(10000));
+    return clip->getNextFrame();
+  }
+
+  TempFolder folder;
+  HostVideoManager manager{1};
+};
+
+TEST_P(HostVideoTest, ReportsThePictureAndPlaysFramesAsTheClockReachesThem) {
+  FlatClip paint{kColours};
+  HostVideoClip* clip = open(std::string("flat.") + GetParam(), paint, HOST_VIDEO_RGB);
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(clip->getWidth(), 64);
+  EXPECT_EQ(clip->getHeight(), 48);
+  EXPECT_EQ(clip->getFrameWidth(), 64);
+  EXPECT_FALSE(clip->hasPackedAlpha());
+  EXPECT_EQ(clip->getFrameCount(), 12);
+  EXPECT_DOUBLE_EQ(clip->getFps(), 25.0);
+  EXPECT_DOUBLE_EQ(clip->getDuration(), 12 / 25.0);
+  EXPECT_TRUE(clip->isPaused());
+
+  // Frame 0 is due at once; frame 1 only once the clock reached 40 ms.
+  const HostVideoFrame* frame = waitFrame(clip);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->number, 0);
+  EXPECT_EQ(frame->bytesPerPixel, 3);
+  expectColour(frame, kColours[0]);
+  clip->popFrame();
+  clip->play();
+  for (int n = 1; n < 12; n++) {
+    manager.update(0.03);
+    ASSERT_TRUE(clip->waitForFrame(10000));
+    EXPECT_EQ(clip->getNextFrame(), nullptr) << "frame " << n << " shown 10 ms early";
+    manager.update(0.01);
+    frame = clip->getNextFrame();
+    ASSERT_NE(frame, nullptr) << "frame " << n;
+    EXPECT_EQ(frame->number, n);
+    expectColour(frame, kColours[n % kColours.size()]);
+    clip->popFrame();
+  }
+  EXPECT_EQ(clip->getDroppedFrames(), 0);
+  EXPECT_EQ(clip->getDisplayedFrames(), 12);
+  clip->waitForFrame(10000);
+  EXPECT_TRUE(clip->isDone());
+  EXPECT_EQ(clip->getError(), "");
+}
+
+TEST_P(HostVideoTest, LateFramesAreDroppedAndPausedClocksStand) {
+  FlatClip paint{kColours};
+  HostVideoClip* clip = open(std::string("late.") + GetParam(), paint, HOST_VIDEO_RGB);
+  ASSERT_NE(clip, nullptr);
+  manager.update(1.0);  // paused: nothing moves
+  EXPECT_DOUBLE_EQ(clip->getTimePosition(), 0.0);
+  clip->play();
+  manager.update(0.125);  // frames 0 to 3 are due; only the latest is shown
+  ASSERT_TRUE(clip->waitForFrames(4, 10000));  // the queue holds four frames
+  const HostVideoFrame* frame = clip->getNextFrame();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->number, 3);
+  EXPECT_EQ(clip->getDroppedFrames(), 3);
+  expectColour(frame, kColours[3]);
+}
+
+TEST_P(HostVideoTest, SeekingShowsTheFrameAskedFor) {
+  FlatClip paint{kColours};
+  HostVideoClip* clip = open(std::string("seek.") + GetParam(), paint, HOST_VIDEO_RGB);
+  ASSERT_NE(clip, nullptr);
+  for (int target : {7, 2, 11, 0, 5}) {
+    clip->seekToFrame(target);
+    EXPECT_NEAR(clip->getTimePosition(), target / 25.0, 1e-9);
+    const HostVideoFrame* frame = waitFrame(clip);
+    ASSERT_NE(frame, nullptr) << "frame " << target;
+    EXPECT_EQ(frame->number, target);
+    expectColour(frame, kColours[target % kColours.size()]);
+  }
+  // A time between frames shows the frame before it.
+  clip->seek(0.35);
+  const HostVideoFrame* frame = waitFrame(clip);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->number, 8);
+  // Past the last frame: nothing to show, the clip is done.
+  clip->seekToFrame(12);
+  EXPECT_FALSE(clip->waitForFrame(10000));
+  EXPECT_EQ(clip->getNextFrame(), nullptr);
+  EXPECT_TRUE(clip->isDone());
+  // A seek after the end starts again.
+  clip->seekToFrame(0);
+  EXPECT_FALSE(clip->isDone());
+  frame = waitFrame(clip);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->number, 0);
+}
+
+TEST_P(HostVideoTest, LoopingClipsStartAgainAfterTheirLastFrame) {
+  FlatClip paint{kColours};
+  HostVideoClip* clip = open(std::string("loop.") + GetParam(), paint, HOST_VIDEO_RGB, 6);
+  ASSERT_NE(clip, nullptr);
+  clip->setLooping(true);
+  clip->play();
+  std::vector<int> shown;
+  for (int tick = 0; tick < 60; tick++) {  // 0.6 s: one and a half passes of 0.24 s
+    clip->waitForFrame(10000);
+    if (const HostVideoFrame* frame = clip->getNextFrame()) {
+      shown.push_back(frame->number);
+      clip->popFrame();
+    }
+    manager.update(0.01);
+  }
+  const std::vector<int> expected = {0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 0, 1, 2};
+  EXPECT_EQ(shown, expected);
+  EXPECT_FALSE(clip->isDone());
+  EXPECT_NEAR(clip->getTimePosition(), 0.6 - 0.48, 1e-6);
+}
+
+TEST_P(HostVideoTest, PackedAlphaClipsGiveHalfWidthFramesWithTheirAlpha) {
+  FlatClip paint{{{200, 40, 40, 128}, {30, 200, 90, 255}, {10, 20, 220, 0}}, true};
+  HostVideoClip* clip = open(std::string("glow_a.") + GetParam(), paint, HOST_VIDEO_RGBA, 3);
+  ASSERT_NE(clip, nullptr);
+  EXPECT_TRUE(clip->hasPackedAlpha());
+  EXPECT_EQ(clip->getWidth(), 64);
+  EXPECT_EQ(clip->getFrameWidth(), 32);
+  for (int n = 0; n < 3; n++) {
+    clip->seekToFrame(n);
+    const HostVideoFrame* frame = waitFrame(clip);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->width, 32);
+    EXPECT_EQ(frame->bytesPerPixel, 4);
+    expectColour(frame, paint.colours[n], paint.colours[n].alpha);
+  }
+}
+
+TEST_P(HostVideoTest, ColourOutputWithAlphaIsOpaqueWithoutPackedAlpha) {
+  FlatClip paint{kColours};
+  HostVideoClip* clip = open(std::string("opaque.") + GetParam(), paint, HOST_VIDEO_RGBA, 2);
+  ASSERT_NE(clip, nullptr);
+  const HostVideoFrame* frame = waitFrame(clip);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->width, 64);
+  expectColour(frame, kColours[0], 255);
+}
+
+TEST_P(HostVideoTest, ClipsReadThroughAnyDataSource) {
+  FlatClip paint{kColours};
+  const std::string path = folder / (std::string("memory.") + GetParam());
+  HostClipSpec spec;
+  spec.frames = 4;
+  ASSERT_EQ(writeFlatClip(path, spec, paint), "");
+  std::unique_ptr<HostVideoFileSource> file(HostVideoFileSource::open(path.c_str()));
+  ASSERT_TRUE(file);
+  std::string bytes(file->getSize(), '\0');
+  ASSERT_EQ(file->read(bytes.data(), static_cast<int>(bytes.size())), static_cast<int>(bytes.size()));
+  HostVideoClip* clip = manager.createClip(new MemorySource(bytes, "clip"), HOST_VIDEO_RGB);
+  ASSERT_NE(clip, nullptr) << manager.lastError();
+  clip->seekToFrame(3);
+  const HostVideoFrame* frame = waitFrame(clip);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->number, 3);
+  expectColour(frame, kColours[3]);
+  EXPECT_EQ(manager.clipCount(), 1);
+  manager.destroyClip(clip);  // frees the source too (the sanitizer build checks)
+  EXPECT_EQ(manager.clipCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, HostVideoTest, ::testing::Values("ogv", "mp4"));
+
+TEST(HostVideoSourceTest, RepeatedFramesTheoraLeavesOutShowThePictureBeforeThem) {
+  TempFolder folder;
+  // Frames 1 and 3 repeat the frame before them: the Theora stream holds no packet for them.
+  FlatClip paint{{kColours[0], kColours[0], kColours[1], kColours[1], kColours[2]}};
+  const std::string path = folder / "repeats.ogv";
+  HostClipSpec spec;
+  spec.frames = 5;
+  ASSERT_EQ(writeFlatClip(path, spec, paint), "");
+  HostVideoManager manager;
+  HostVideoClip* clip = manager.createClip(HostVideoFileSource::open(path.c_str()), HOST_VIDEO_RGB);
+  ASSERT_NE(clip, nullptr) << manager.lastError();
+  EXPECT_EQ(clip->getFrameCount(), 5);
+  for (int target : {1, 3, 0, 4}) {
+    clip->seekToFrame(target);
+    ASSERT_TRUE(clip->waitForFrame(10000)) << "frame " << target;
+    const HostVideoFrame* frame = clip->getNextFrame();
+    ASSERT_NE(frame, nullptr) << "frame " << target;
+    EXPECT_EQ(frame->number, target);
+    expectColour(frame, paint.colours[target]);
+  }
+  // Played through, the frames that are there come in order; each stays until the next one is due.
+  clip->seekToFrame(0);
+  clip->play();
+  std::vector<int> shown;
+  for (int tick = 0; tick < 30; tick++) {
+    clip->waitForFrame(10000);
+    if (const HostVideoFrame* frame = clip->getNextFrame()) {
+      shown.push_back(frame->number);
+      clip->popFrame();
+    }
+    manager.update(0.01);
+  }
+  EXPECT_EQ(shown, (std::vector<int>{0, 2, 4}));
+}
+
+TEST(HostVideoSourceTest, DataThatIsNoClipMakesNoClipAndStaysTheCallers) {
+  HostVideoManager manager;
+  struct Case {
+    std::string bytes;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"", "is not a video file"},
+      {std::string(4096, 'x'), "is not a video file"},
+      {std::string("OggS") + std::string(200, '\0'), "is not a video file"},
+  };
+  for (const Case& c : cases) {
+    MemorySource source(c.bytes, "broken.ogv");
+    EXPECT_EQ(manager.createClip(&source, HOST_VIDEO_RGB), nullptr);
+    const std::string error = manager.lastError();
+    EXPECT_NE(error.find("'broken.ogv'"), std::string::npos) << error;
+    EXPECT_NE(error.find(c.why), std::string::npos) << error;
+  }
+  EXPECT_EQ(manager.createClip(nullptr, HOST_VIDEO_RGB), nullptr);
+  EXPECT_EQ(manager.clipCount(), 0);
+}
+
+TEST(HostVideoSourceTest, DamagedClipsShowWhatTheyCanThenEnd) {
+  TempFolder folder;
+  FlatClip paint{kColours};
+  HostVideoManager manager;
+  struct Case {
+    const char* name;
+    double from, to;  // the part of the file overwritten with garbage, as fractions of its size (the
+                      // headers of a Theora clip of flat colours take most of it)
+  };
+  const Case cases[] = {{"cut.ogv", 0.9, 1.0}, {"middle.ogv", 0.88, 0.95}, {"middle.mp4", 0.2, 0.5}};
+  for (const Case& c : cases) {
+    const std::string path = folder / c.name;
+    HostClipSpec spec;
+    spec.frames = 48;
+    spec.keyInterval = 4;
+    ASSERT_EQ(writeFlatClip(path, spec, paint), "");
+    std::unique_ptr<HostVideoFileSource> file(HostVideoFileSource::open(path.c_str()));
+    std::string bytes(file->getSize(), '\0');
+    file->read(bytes.data(), static_cast<int>(bytes.size()));
+    const size_t from = size_t(bytes.size() * c.from), to = size_t(bytes.size() * c.to);
+    for (size_t i = from; i < to; i++) bytes[i] = static_cast<char>(0x5a ^ (i * 7));
+    HostVideoClip* clip = manager.createClip(new MemorySource(bytes, c.name), HOST_VIDEO_RGB);
+    ASSERT_NE(clip, nullptr) << c.name << ": " << manager.lastError();
+    clip->play();
+    int shown = 0;
+    for (int i = 0; i < 100 && !clip->isDone(); i++) {
+      clip->waitForFrame(10000);
+      if (clip->getNextFrame()) {
+        clip->popFrame();
+        shown++;
+      }
+      manager.update(0.04);
+    }
+    EXPECT_TRUE(clip->isDone()) << c.name;
+    EXPECT_LE(shown, 48) << c.name;
+    manager.destroyClip(clip);
+  }
+}
+
+}  // namespace
