@@ -2,6 +2,8 @@
 // An angle a in degrees is looked up at the index (int)(a * 182.04445) & 0xFFFF.
 #pragma once
 
+#include <cmath>
+
 extern float angleTables[2 * 65536];
 
 inline const float* sineTable() { return angleTables; }
@@ -9,3 +11,13 @@ inline const float* cosineTable() { return angleTables + 65536; }
 
 // Fills both tables; the game object calls it once the window is open.
 void buildSineTables();
+
+// The table index of an angle in degrees: truncated toward zero, then wrapped to 16 bits. Angles too large
+// for an int are first brought into one turn.
+inline int angleTableIndex(float degrees) {
+  float steps = degrees * 182.04445f;
+  if (!(std::fabs(steps) < 2147483520.0f)) steps = std::isfinite(degrees) ? std::fmod(degrees, 360.0f) * 182.04445f : 0.0f;
+  return static_cast<int>(steps) & 0xFFFF;
+}
+inline float tableSin(float degrees) { return angleTables[angleTableIndex(degrees)]; }
+inline float tableCos(float degrees) { return angleTables[65536 + angleTableIndex(degrees)]; }
