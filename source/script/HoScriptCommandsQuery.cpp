@@ -160,7 +160,9 @@ void cmdIfVideo(HoScriptContext* context, HoScriptCommand* command) {
 }
 
 void cmdIfType(HoScriptContext* context, HoScriptCommand* command) {
-  if (!command->parameters[3].asBlock()) return;
+  if (!command->parameters[3].asBlock() || command->parameters[0].isNone() || command->parameters[1].isNone() ||
+      command->parameters[2].isNone())
+    return;
   const EValue* value = readParameter(context, command, 0);
   const EValue* op = readParameter(context, command, 1);
   const EValue* other = readParameter(context, command, 2);
@@ -189,7 +191,7 @@ void cmdIsCollided(HoScriptContext* context, HoScriptCommand* command) {
 
 void cmdInRadius(HoScriptContext* context, HoScriptCommand* command) {
   EValue* result = writeParameter(context, command, 0);
-  EValue* radius = readParameter(context, command, 1);
+  EValue* radius = command->parameters[1].isNone() ? nullptr : readParameter(context, command, 1);
   if (!result || !radius) {
     context->reportError(kCheckParameters, nullptr, 0);
     return;
