@@ -21,6 +21,7 @@
 #include "game/HoContent.h"
 #include "game/HoInventoryItem.h"
 #include "host/system/HostRandom.h"
+#include "platform/KResourceArchive.h"
 #include "platform/KSystem.h"
 #include "script/HoScriptNames.h"
 
@@ -78,6 +79,7 @@ HoScriptContext::~HoScriptContext() {
   waitClosures.freeStorage();
   acquiredSounds.freeStorage();
   includeFolders.freeStorage();
+  includeFiles.freeStorage();
   if (m_state->globalContext == this) m_state->globalContext = nullptr;
   if (m_state->mirrorContext == this) {
     m_state->mirrorContext = nullptr;
@@ -801,10 +803,39 @@ void HoScriptContext::loadScripts() {
 void HoScriptContext::loadScriptFile(const char* path, HoScriptBlock* block, const char* displayName) {
   EFileBuffer file;
   if (!file.load(path)) return;
+  if (includeFiles.count == 0) {
+    includeCount = 0;
+    includedBytes = 0;
+  }
   const char* slash = std::strrchr(path, '/');
   includeFolders.add(internPart(path, slash ? slash - path : 0));
+  includeFiles.add(internPart(path, std::strlen(path)));
   compileText(file.data, block, displayName, false);
+  includeFiles.removeAt(includeFiles.count - 1);
   includeFolders.removeAt(includeFolders.count - 1);
+}
+
+// An include of a file being read would never end; depth, count and size are bounded so that a small file
+// cannot make the compiler read without end.
+bool HoScriptContext::includeAllowed(const char* path, const char* displayName, int line) {
+  const char* reason = nullptr;
+  KResourceInfo info;
+  for (int i = 0; i < includeFiles.count && !reason; i++)
+    if (std::strcmp(includeFiles[i], path) == 0) reason = "Include of a file being read";
+  if (!reason && (!queryResource(path, &info) || info.isFolder)) return false;  // a missing file is skipped
+  const bool inFile = includeFiles.count > 0;
+  if (!reason && includeFiles.count >= kMaxIncludeDepth) reason = "Includes nested too deeply";
+  if (!reason && inFile && (includeCount >= kMaxIncludes || includedBytes + info.size > kMaxIncludedBytes))
+    reason = "Too much included";
+  if (!reason) {
+    if (inFile) {
+      includeCount++;
+      includedBytes += info.size;
+    }
+    return true;
+  }
+  reportErrorf(displayName, line, "%s: %.200s", reason, path);
+  return false;
 }
 
 void HoScriptContext::compileText(const char* text, HoScriptBlock* block, const char* displayName, bool prepend) {
@@ -824,6 +855,21 @@ namespace {
 // Skips the rest of the current line.
 void skipLine(EBlockTokenizer* tokenizer) {
   while (tokenizer->next() && tokenizer->current) {
+  }
+}
+
+// Skips a block whose '{' was just read, with the blocks inside it, up to its matching '}' or the end.
+void skipBlock(EBlockTokenizer* tokenizer) {
+  int open = 1;
+  while (open > 0 && tokenizer->next()) {
+    const char* token = tokenizer->current;
+    if (!token) continue;
+    if (token[0] == ';')
+      skipLine(tokenizer);
+    else if (token[0] == '{')
+      open++;
+    else if (token[0] == '}')
+      open--;
   }
 }
 
@@ -848,7 +894,7 @@ bool includePath(const char* name, const EArray<const char*, 0>& folders, char* 
 }  // namespace
 
 bool HoScriptContext::parseBlock(EBlockTokenizer* tokenizer, HoScriptBlock* block, const char* displayName,
-                                 bool nested, bool prepend) {
+                                 bool nested, bool prepend, int depth) {
   for (;;) {
     if (!tokenizer->next()) {
       if (!nested) return false;
@@ -894,6 +940,11 @@ bool HoScriptContext::parseBlock(EBlockTokenizer* tokenizer, HoScriptBlock* bloc
           skipLine(tokenizer);
           break;
         }
+        if (token[0] == '{' && depth >= kMaxBlockDepth) {
+          reportError("Blocks nested too deeply", displayName, tokenizer->lines->lineNumber);
+          skipBlock(tokenizer);
+          continue;
+        }
         if (token[0] == '{') {
           int position = command ? firstBlockPosition(row, p) : -1;
           if (command && position < 0) reportError("Block is not expected here", displayName, tokenizer->lines->lineNumber);
@@ -902,7 +953,7 @@ bool HoScriptContext::parseBlock(EBlockTokenizer* tokenizer, HoScriptBlock* bloc
             command->parameters[position].setPointer(EValueKind::Block, inner);
             p = position + 1;
           }
-          parseBlock(tokenizer, inner, displayName, true, false);
+          parseBlock(tokenizer, inner, displayName, true, false, depth + 1);
           continue;
         }
         if (!command) continue;
@@ -921,7 +972,9 @@ bool HoScriptContext::parseBlock(EBlockTokenizer* tokenizer, HoScriptBlock* bloc
       if (command && row->kind == kCommandInclude && command->parameters[0].kind == EValueKind::Name) {
         char path[260];
         const char* name = command->parameters[0].text;
-        if (includePath(name, includeFolders, path, sizeof path)) loadScriptFile(path, block, name);
+        if (includePath(name, includeFolders, path, sizeof path) &&
+            includeAllowed(path, displayName, tokenizer->lines->lineNumber))
+          loadScriptFile(path, block, name);
       }
       if (!closed) continue;
     }

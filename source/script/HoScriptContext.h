@@ -69,7 +69,7 @@ class HoScriptContext {
   void loadScriptFile(const char* path, HoScriptBlock* block, const char* displayName);
   void compileText(const char* text, HoScriptBlock* block, const char* displayName, bool prepend);
   bool parseBlock(EBlockTokenizer* tokenizer, HoScriptBlock* block, const char* displayName, bool nested,
-                  bool prepend);
+                  bool prepend, int depth = 0);
   void compileScripts();
 
   // Runtime: after compileScripts, once.
@@ -136,6 +136,16 @@ class HoScriptContext {
   HoScriptFunction* dummyClickFunction = nullptr;
   EArray<HoSound*, 0> acquiredSounds;
   EArray<const char*, 0> includeFolders;
+  // Paths of the script files being read (outermost first), and what the includes of the outermost file
+  // have read so far: an include already on the stack, or beyond the limits, is refused.
+  EArray<const char*, 0> includeFiles;
+  int includeCount = 0;
+  uint64_t includedBytes = 0;
+  static constexpr int kMaxIncludeDepth = 16;
+  static constexpr int kMaxIncludes = 256;
+  static constexpr uint64_t kMaxIncludedBytes = 2u << 20;
+  // Blocks nested deeper than this are refused (each level is a recursion of the parser and of every pass).
+  static constexpr int kMaxBlockDepth = 100;
 
   EProducer<HoScriptObject> objectPool;
   EProducer<HoScriptCommand> commandPool;
@@ -163,6 +173,7 @@ class HoScriptContext {
   EValue* resolveProperty(EValueProperty* property, bool forWrite);
   EValue* resolveSceneObject(EValueSceneObject* object, bool forWrite);
   HoScriptContext* contextOfScene(const char* sceneName);
+  bool includeAllowed(const char* path, const char* displayName, int line);
   void declareTask(HoScriptCommand* command);
   void declareFunction(HoScriptCommand* command, HoScriptTask* parentTask);
   void bindFunction(HoScriptFunction* function, HoScriptCommand* command, HoScriptTask* task);
