@@ -214,7 +214,7 @@ HoScriptCommandDescription g_mainCommandTable[] = {
     {0, N::string_contains, "vxx", cmdStringContains, 0},
     {0, N::text_to_group, "vx", cmdTextToGroup, 0},
     {0, N::clear_focus, "e", cmdNotAvailable, 0},
-    {0, N::get_scene, "**", cmdNotAvailable, 0},
+    {0, N::get_scene, "**", cmdGetScene, 0},
     {0, N::get_scene_state, "*", cmdGetSceneState, 0},
     {0, N::get_group, "**", cmdTextToGroup, 0},
     {0, N::emit_stop, "*", cmdEmitStop, 0},

@@ -136,6 +136,20 @@ bool segmentParameter(HoScriptContext* context, HoScriptCommand* command, int p,
   return true;
 }
 
+// The result cell (parameter 1) of a command over two points whose first point parameter is p; null,
+// with the report, when it or a required parameter before the points is missing.
+EValue* pointsCommand(HoScriptContext* context, HoScriptCommand* command, int p, Point* a, Point* b) {
+  EValue* result = writeParameter(context, command, 0);
+  for (int q = 1; result && q < p; q++)
+    if (command->parameters[q].isNone() || !readParameter(context, command, q)) result = nullptr;
+  if (!result) {
+    context->reportError(kCheckParameters, nullptr, 0);
+    return nullptr;
+  }
+  twoPoints(context, command, p, a, b);
+  return result;
+}
+
 }  // namespace
 
 void cmdIfTask(HoScriptContext* c, HoScriptCommand* m) { referenceTest<EValueKind::Task>(c, m); }
@@ -190,36 +204,20 @@ void cmdIsCollided(HoScriptContext* context, HoScriptCommand* command) {
 }
 
 void cmdInRadius(HoScriptContext* context, HoScriptCommand* command) {
-  EValue* result = writeParameter(context, command, 0);
-  EValue* radius = command->parameters[1].isNone() ? nullptr : readParameter(context, command, 1);
-  if (!result || !radius) {
-    context->reportError(kCheckParameters, nullptr, 0);
-    return;
-  }
   Point a, b;
-  twoPoints(context, command, 2, &a, &b);
-  result->setNumber(distance(a, b) <= numberOr(radius, 0) ? 1.0f : 0.0f);
+  if (EValue* result = pointsCommand(context, command, 2, &a, &b))
+    result->setNumber(distance(a, b) <= numberOr(readParameter(context, command, 1), 0) ? 1.0f : 0.0f);
 }
 
 void cmdGetDistance(HoScriptContext* context, HoScriptCommand* command) {
-  EValue* result = writeParameter(context, command, 0);
-  if (!result) {
-    context->reportError(kCheckParameters, nullptr, 0);
-    return;
-  }
   Point a, b;
-  twoPoints(context, command, 1, &a, &b);
-  result->setNumber(static_cast<float>(distance(a, b)));
+  if (EValue* result = pointsCommand(context, command, 1, &a, &b)) result->setNumber(static_cast<float>(distance(a, b)));
 }
 
 void cmdGetAtAngle(HoScriptContext* context, HoScriptCommand* command) {
-  EValue* result = writeParameter(context, command, 0);
-  if (!result) {
-    context->reportError(kCheckParameters, nullptr, 0);
-    return;
-  }
   Point a, b;
-  twoPoints(context, command, 1, &a, &b);
+  EValue* result = pointsCommand(context, command, 1, &a, &b);
+  if (!result) return;
   float angle = static_cast<float>(std::atan2(b.y - a.y, b.x - a.x)) * kDegreesPerRadian;
   if (angle < 0) angle += 360.0f;
   result->setNumber(angle);
@@ -257,7 +255,10 @@ void cmdCamTransform(HoScriptContext* context, HoScriptCommand* command) {
     y->setNumber(cy);
     return;
   }
-  if (!hoIsLinked(&HoSceneCamera::getZoom) || !hoIsLinked(&HoSceneCamera::getAngle)) return;
+  if (!hoIsLinked(&HoSceneCamera::getZoom) || !hoIsLinked(&HoSceneCamera::getAngle) ||
+      !hoIsLinked(&HoSceneCamera::getCentreX) || !hoIsLinked(&HoSceneCamera::getCentreY) ||
+      !hoIsLinked(&HoSceneCamera::getOffsetX) || !hoIsLinked(&HoSceneCamera::getOffsetY))
+    return;
   const float zoom = camera->getZoom(), centreX = camera->getCentreX(), centreY = camera->getCentreY();
   const float dx = (cx - centreX) * zoom, dy = (cy - centreY) * zoom;
   const float c = tableCos(-camera->getAngle()), s = tableSin(-camera->getAngle());

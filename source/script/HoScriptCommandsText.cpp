@@ -266,6 +266,20 @@ void cmdGetType(HoScriptContext* context, HoScriptCommand* command) {
   result->setNumber(static_cast<float>(value ? static_cast<int>(value->kind) : 0));
 }
 
+void cmdGetScene(HoScriptContext* context, HoScriptCommand* command) {
+  EValue* result = writeParameter(context, command, 0);
+  if (!result) return;
+  // Scene names are interned: a text that never was names no scene.
+  const char* name = textParameter(context, command, 1);
+  const char* interned = name ? scriptLookup(name) : nullptr;
+  HoContent* content = context->owner;
+  HoScene* scene = interned && content && hoIsLinked(&HoContent::findScene) ? content->findScene(interned) : nullptr;
+  if (scene)
+    result->setPointer(EValueKind::Scene, scene);
+  else
+    result->setNumber(-1.0f);
+}
+
 void cmdGetSceneState(HoScriptContext* context, HoScriptCommand* command) {
   EValue* result = context->owner ? writeParameter(context, command, 0) : nullptr;
   if (result) result->setNumber(static_cast<float>(context->owner->transitionState));

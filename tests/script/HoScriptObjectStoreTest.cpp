@@ -31,16 +31,11 @@ class StoreGame : public KGame {
 
 class ObjectStoreTest : public ScriptRunTest {
  protected:
-  // Compiles an init block of these lines, runs it, lets the store worker finish and returns what was
-  // printed and reported.
+  // Runs an init block of these lines and lets the store worker finish; what was printed and reported.
   std::vector<std::string> run(const std::string& lines) {
-    std::string script = "init {\n" + lines + "}\n";
-    context->compileText(script.c_str(), context->topLevelBlock, "test", false);
-    context->compileScripts();
-    context->runInitBlocks();
+    std::vector<std::string> out = runInit(lines);
     HoScriptObjectSaveManager::drainQueue();
-    context->topLevelBlock->commands.count = 0;  // the next run compiles its own block
-    return take();
+    return out;
   }
 
   // The keys of a store file in document order, "key=data" for plain keys and "key{...}" for nested
@@ -77,9 +72,7 @@ class ObjectStoreTest : public ScriptRunTest {
 
 TEST_F(ObjectStoreTest, ValuesAreStoredAsKindAndText) {
   addElement("lamp");
-  ESceneGroup* group = scene->groupPool.allocate();
-  group->init(scene.get(), HoApplication::intern("doors"));
-  scene->groups.add(group);
+  addGroup("doors");
   run("  new_object #o\n"
       "  set #o.score 5\n"
       "  set #o.ratio 2.5\n"
@@ -110,9 +103,7 @@ TEST_F(ObjectStoreTest, ValuesAreStoredAsKindAndText) {
 
 TEST_F(ObjectStoreTest, StoredObjectsReadBack) {
   addElement("lamp");
-  ESceneGroup* group = scene->groupPool.allocate();
-  group->init(scene.get(), HoApplication::intern("doors"));
-  scene->groups.add(group);
+  addGroup("doors");
   run("  new_object #o\n"
       "  set #o.score 5\n  set #o.name ~Anna\n  set #o.list[0] 1\n  set #o.list[2] 3\n"
       "  set #o.lamp e'lamp\n  set #o.doors $$doors\n  set #o.hook &hook\n  set #o.job @job\n  set #o.bell !bell\n"

@@ -16,15 +16,7 @@ class QueryTest : public ScriptRunTest {
     buildSineTables();
   }
 
-  // Compiles an init block of these lines, runs it and returns what it printed and reported.
-  std::vector<std::string> run(const std::string& lines) {
-    std::string script = "init {\n" + lines + "}\n";
-    context->compileText(script.c_str(), context->topLevelBlock, "test", false);
-    context->compileScripts();
-    context->runInitBlocks();
-    context->topLevelBlock->commands.count = 0;
-    return take();
-  }
+  std::vector<std::string> run(const std::string& lines) { return runInit(lines); }
 
   // An element whose rectangle is centred on (x, y) (pivot in the middle), w by h, turned by `angle`.
   ESceneElement* place(const char* name, float x, float y, float w, float h, float angle = 0) {
@@ -57,9 +49,7 @@ class QueryTest : public ScriptRunTest {
 
 TEST_F(QueryTest, KindTests) {
   ESceneElement* lamp = addElement("lamp");
-  ESceneGroup* group = scene->groupPool.allocate();
-  group->init(scene.get(), HoApplication::intern("doors"));
-  scene->groups.add(group);
+  addGroup("doors");
   setArray("$list", {1, 2});
   int stand = 0;  // any object: the tests look at kinds and references only
   variable("$sound")->setPointer(EValueKind::Sound, &stand);

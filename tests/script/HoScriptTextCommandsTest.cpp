@@ -8,14 +8,7 @@ namespace {
 
 class TextCommandsTest : public ScriptRunTest {
  protected:
-  std::vector<std::string> run(const std::string& lines) {
-    std::string script = "init {\n" + lines + "}\n";
-    context->compileText(script.c_str(), context->topLevelBlock, "test", false);
-    context->compileScripts();
-    context->runInitBlocks();
-    context->topLevelBlock->commands.count = 0;
-    return take();
-  }
+  std::vector<std::string> run(const std::string& lines) { return runInit(lines); }
 
   // The texts of an array's slots, "-" for an empty one.
   std::vector<std::string> texts(const char* name) {
@@ -141,13 +134,25 @@ TEST_F(TextCommandsTest, ElementsByName) {
 }
 
 TEST_F(TextCommandsTest, GroupsByName) {
-  ESceneGroup* group = scene->groupPool.allocate();
-  group->init(scene.get(), HoApplication::intern("doors"));
-  scene->groups.add(group);
+  ESceneGroup* group = addGroup("doors");
   EXPECT_EQ(run("  text_to_group $g ~doors\n  print $g\n  set $h 1\n  get_group $h ~walls\n  print $h\n"
                 "  get_group $h ~doors\n  print $h\n"),
             (std::vector<std::string>{"$$doors", "1", "$$doors"}));
   EXPECT_EQ(variable("$g")->asGroup(), group);
+}
+
+TEST_F(TextCommandsTest, ScenesByName) {
+  // Without a running content no name is a scene's; the result is -1 whatever it held.
+  struct Case {
+    const char* argument;
+  } cases[] = {{"~nowhere"}, {"~room"}, {"5"}, {"$unset"}};
+  for (const Case& c : cases) {
+    variable("$s")->setText(HoApplication::intern("before"));
+    EXPECT_EQ(run(std::string("  get_scene $s ") + c.argument + "\n  print $s\n"), std::vector<std::string>{"-1"})
+        << c.argument;
+  }
+  // No running content: no transition state either.
+  EXPECT_EQ(run("  set $t 7\n  get_scene_state $t\n  print $t\n"), std::vector<std::string>{"7"});
 }
 
 TEST_F(TextCommandsTest, SortWithScriptFunctions) {
