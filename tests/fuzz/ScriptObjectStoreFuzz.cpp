@@ -1,19 +1,12 @@
 // Script-object stores: a store file read back into a script object, then the object written into a new
 // store as a save would.
-#include "FuzzData.h"
+#include "FuzzScript.h"
 #include "core/XMLDataStore.h"
-#include "script/HoScriptCommandDescription.h"
 #include "script/HoScriptContext.h"
 #include "script/HoScriptObject.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::DataFolder& folder = fuzz::data();
-  static const bool registered = [&] {
-    folder.strings.registerNames();
-    registerMainCommandTable();
-    return true;
-  }();
-  (void)registered;
+  fuzz::DataFolder& folder = fuzz::scriptData();
   folder.write("stores/fuzz_store.xml", data, size);
   const std::string stores = folder.absolute("stores");
   HoScriptContext context(nullptr, nullptr);

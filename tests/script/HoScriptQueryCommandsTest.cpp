@@ -112,45 +112,38 @@ TEST_F(QueryTest, GetType) {
             (std::vector<std::string>{"1", "2", "4", "14", "9", "0", "6"}));
 }
 
-TEST_F(QueryTest, AnglesBetweenPoints) {
+TEST_F(QueryTest, AnglesAndDistancesBetweenPoints) {
   place("centre", 0, 0, 1, 1);
   place("east", 10, 0, 1, 1);
-  struct Case {
-    const char* points;
-    float degrees;
-  } cases[] = {
-      {"0 0 0 10", 90},       {"0 0 -10 0", 180},     {"0 0 0 -10", 270}, {"0 0 10 0", 0},
-      {"0 0 10 10", 45},      {"5 5 5 5", 0},         {"e'centre 0 10", 90}, {"0 -10 e'centre", 90},
-      {"e'east e'centre", 180}, {"~x ~y 0 -10", 270},
-  };
-  for (const Case& c : cases) {
-    run(std::string("  get_at_angle $a ") + c.points + "\n");
-    ASSERT_EQ(variable("$a")->kind, EValueKind::Number) << c.points;
-    EXPECT_NEAR(variable("$a")->number, c.degrees, 0.001) << c.points;
-  }
-  EXPECT_EQ(run("  get_at_angle 5 0 0 1 1\n"),
-            std::vector<std::string>{"Error: ERROR: Make sure you entered the correct parameters"});
-}
-
-TEST_F(QueryTest, DistancesAndRadius) {
   place("a", 0, 0, 1, 1);
   place("b", 3, 4, 1, 1);
   struct Case {
+    const char* command;
     const char* points;
-    float distance;
+    float expected;
   } cases[] = {
-      {"0 0 3 4", 5}, {"e'a 3 4", 5}, {"3 4 e'a", 5}, {"e'a e'b", 5}, {"e'b 3 4", 0}, {"6 8 e'b", 5},
+      {"get_at_angle", "0 0 0 10", 90},        {"get_at_angle", "0 0 -10 0", 180},
+      {"get_at_angle", "0 0 0 -10", 270},      {"get_at_angle", "0 0 10 0", 0},
+      {"get_at_angle", "0 0 10 10", 45},       {"get_at_angle", "5 5 5 5", 0},
+      {"get_at_angle", "e'centre 0 10", 90},   {"get_at_angle", "0 -10 e'centre", 90},
+      {"get_at_angle", "e'east e'centre", 180}, {"get_at_angle", "~x ~y 0 -10", 270},
+      {"get_distance", "0 0 3 4", 5},          {"get_distance", "e'a 3 4", 5},
+      {"get_distance", "3 4 e'a", 5},          {"get_distance", "e'a e'b", 5},
+      {"get_distance", "e'b 3 4", 0},          {"get_distance", "6 8 e'b", 5},
   };
   for (const Case& c : cases) {
-    run(std::string("  get_distance $d ") + c.points + "\n");
-    EXPECT_NEAR(variable("$d")->number, c.distance, 1e-5) << c.points;
+    variable("$r")->clear();
+    EXPECT_TRUE(run(std::string("  ") + c.command + " $r " + c.points + "\n").empty()) << c.command << " " << c.points;
+    ASSERT_EQ(variable("$r")->kind, EValueKind::Number) << c.command << " " << c.points;
+    EXPECT_NEAR(variable("$r")->number, c.expected, 0.001) << c.command << " " << c.points;
   }
   EXPECT_EQ(run("  in_radius $r 5 e'a e'b\n  print $r\n  in_radius $r 4.9 0 0 3 4\n  print $r\n"
                 "  in_radius $r ~x 1 1 1 1\n  print $r\n"),
             (std::vector<std::string>{"1", "0", "1"}));
+  // Without a result variable (or, for in_radius, a radius) the report and nothing else.
   const std::vector<std::string> report{"Error: ERROR: Make sure you entered the correct parameters"};
-  EXPECT_EQ(run("  get_distance 5 0 0 1 1\n"), report);
-  EXPECT_EQ(run("  in_radius $r\n"), report);
+  for (const char* line : {"get_at_angle 5 0 0 1 1", "get_distance 5 0 0 1 1", "in_radius $r", "in_radius 5 1 0 0 1 1"})
+    EXPECT_EQ(run(std::string("  ") + line + "\n"), report) << line;
 }
 
 TEST_F(QueryTest, LinesIntersect) {
