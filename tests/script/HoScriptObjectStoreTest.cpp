@@ -213,6 +213,22 @@ TEST_F(ObjectStoreTest, RevisionCountsSavesThatAskForIt) {
   EXPECT_EQ(storedKeys("revtext"), "save_revision=1|1");
 }
 
+TEST_F(ObjectStoreTest, AnEqualSaveStillWaitingIsQueuedOnce) {
+  run("  new_object #o\n");
+  HoScriptObject* object = objectIn("#o");
+  HoScriptObjectSaveManager* manager = HoScriptObjectSaveManager::instance();
+  for (int i = 1; i <= 200; i++) {
+    object->getProperty("score", true)->setNumber(static_cast<float>(i));
+    ASSERT_TRUE(queueScriptObjectSave(object, "burst", "", true));
+    // At most the one being written and one waiting, which took the newer keys.
+    ASSERT_LE(manager->pending(), 2u) << i;
+  }
+  HoScriptObjectSaveManager::drainQueue();
+  // Every save raised the revision; the store holds the last keys.
+  EXPECT_EQ(storedKeys("burst"), "score=1|200 save_revision=1|200");
+  EXPECT_EQ(textOf(object->getProperty("is_saved", false)), "1");
+}
+
 TEST_F(ObjectStoreTest, SceneFolderOnRequest) {
   TempFolder sceneFolder;
   scene->folder = HoApplication::intern(sceneFolder.str().c_str());
