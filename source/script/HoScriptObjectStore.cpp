@@ -236,18 +236,20 @@ void restoreObjectFromStore(HoScriptObject* object, XMLDataStore* store, int dep
         break;
       const long index = storedIndex(itemKey, base.size());
       if (index < 0) continue;
-      while (array->count < index) array->add(nullptr);
+      // Padded with empty slots up to the index (grown in one step), then appended.
+      const int at = static_cast<int>(index) > array->count ? static_cast<int>(index) : array->count;
+      if (at > array->count) array->setAt(at - 1, nullptr);
+      EValue* cell = nullptr;
       if (!XMLDataStore::holdsStore(child)) {
         const char* text = XMLDataStore::textOf(child);
         if (!text) continue;
-        EValue* cell = context->allocateCells(1);
+        cell = context->allocateCells(1);
         parseStoredValue(context, cell, text);
-        array->add(cell);
       } else if (HoScriptObject* nested = restoredObject(context, child, depth)) {
-        EValue* cell = context->allocateCells(1);
+        cell = context->allocateCells(1);
         cell->setPointer(EValueKind::Object, nested);
-        array->add(cell);
       }
+      if (cell) array->add(cell);
     }
   }
   // Also for nested objects, so that a later restore of one of them starts from an empty map.
