@@ -125,6 +125,9 @@ class ESceneElement : public ERenderable {
 
   // Declared for the parts that build them.
   void loadHitMask() HO_WEAK_LINK;
+  // True when a point in game-screen coordinates lies on the element (the scene camera applied); `local`
+  // (optional) receives the point relative to the top-left corner of the unrotated rectangle.
+  bool hitTest(const KVector2& point, KVector2* local) HO_WEAK_LINK;
   // The element the running particle instance is placed on; and, for a restored save, the instance
   // given back and a new looping one started on `placing` with this element as owner (defined with the
   // particle systems; the pools are the content's, else those of the instance given back).

@@ -16,6 +16,8 @@ class HoSceneCamera {
   float getZoom() HO_WEAK_LINK;
   float getCentreX() HO_WEAK_LINK;
   float getCentreY() HO_WEAK_LINK;
+  // The camera's turn in degrees.
+  float getAngle() HO_WEAK_LINK;
   // The result of the last transform update: offsets and scale.
   float getOffsetX() HO_WEAK_LINK;
   float getOffsetY() HO_WEAK_LINK;

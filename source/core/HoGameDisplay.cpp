@@ -53,7 +53,7 @@ void HoGameInfo::setDefaults() {
   safeGameName = "VarnoGame";
 }
 
-bool HoGame::readGameInfo(HoGameInfo* out) {
+bool readGameDescription(HoGameInfo* out, bool* showMousePointer) {
   out->setDefaults();
   EFileBuffer file;
   if (!file.load("game.xml")) return false;
@@ -85,10 +85,12 @@ bool HoGame::readGameInfo(HoGameInfo* out) {
     else if (!strcmp(name, "GameName")) out->gameName = text;
     else if (!strcmp(name, "SafeGameName")) out->safeGameName = text;
     else if (!strcmp(name, "GameVersion")) out->gameVersion = text;
-    else if (!strcmp(name, "ShowMousePointer")) showMousePointer = parseBool(text, true);
+    else if (!strcmp(name, "ShowMousePointer") && showMousePointer) *showMousePointer = parseBool(text, true);
   }
   return true;
 }
+
+bool HoGame::readGameInfo(HoGameInfo* out) { return readGameDescription(out, &showMousePointer); }
 
 void HoGame::createArchiveLoader() {
   EArchiveResourceLoader::instance()->mount("data.pak");

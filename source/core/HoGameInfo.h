@@ -29,3 +29,7 @@ class HoGameInfo {
   std::string gameVersion;
   static constexpr const char* kCompanyName = "Varno";
 };
+
+// Reads "game.xml" of the data folder into `out` (its defaults first) and, when given, the show-mouse-pointer
+// flag; true when parsed with a Game element.
+bool readGameDescription(HoGameInfo* out, bool* showMousePointer);

@@ -75,13 +75,20 @@ bool HoScriptObjectSaveManager::enqueue(const Request& request) {
   entry.owner = request.object->owner;
   {
     KSysLockAutoRelease guard(&lock);
-    // The entry being written already holds these very keys: nothing would change.
-    if (!requests.empty() && requests.front().taken) {
-      const Entry& taken = requests.front();
-      if (taken.object == entry.object && taken.incrementRevision == entry.incrementRevision &&
-          taken.folder == entry.folder && taken.storeName == entry.storeName && taken.text == entry.text)
-        return false;
+    auto equal = [&entry](const Entry& queued) {
+      return queued.object == entry.object && queued.incrementRevision == entry.incrementRevision &&
+             queued.folder == entry.folder && queued.storeName == entry.storeName;
+    };
+    // An equal request still waiting is queued once: it takes the newer keys.
+    for (Entry& queued : requests) {
+      if (!queued.taken && equal(queued)) {
+        queued.text = std::move(entry.text);
+        return true;
+      }
     }
+    // The entry being written already holds these very keys: nothing would change.
+    if (!requests.empty() && requests.front().taken && equal(requests.front()) && requests.front().text == entry.text)
+      return false;
     requests.push_back(std::move(entry));
   }
   wakeUp.notify_all();
@@ -114,6 +121,10 @@ void HoScriptObjectSaveManager::applyFinished() {
   {
     KSysLockAutoRelease guard(&lock);
     done.swap(finished);
+    // An object with a later save still queued is not saved yet.
+    for (Finished& write : done)
+      for (const Entry& queued : requests)
+        if (queued.object == write.object) write.written = false;
   }
   for (const Finished& write : done) {
     if (!write.object || !write.written) continue;

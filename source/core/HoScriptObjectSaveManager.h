@@ -39,15 +39,17 @@ class HoScriptObjectSaveManager {
   HoScriptObjectSaveManager(const HoScriptObjectSaveManager&) = delete;
   HoScriptObjectSaveManager& operator=(const HoScriptObjectSaveManager&) = delete;
 
-  // Queues a copy of the request, its store rendered to text now, unless the request equals the one
-  // being written at this moment with the same text. False when it was not queued (also for a request
-  // without object or store, or with a store name that cannot be a file name).
+  // Queues a copy of the request, its store rendered to text now. An equal request (object, revision flag,
+  // folder, store name) still waiting takes the new text instead; one equal to the entry being written
+  // with the same text is dropped. False when nothing was queued (also for a request without object or
+  // store, or with a store name that cannot be a file name).
   bool enqueue(const Request& request);
   // True when the entry being written at this moment has the same object, revision flag, folder and
   // store name; waiting entries are not compared.
   bool isQueued(const Request& request);
 
-  // Main thread: "is_saved" := 1 on the objects whose stores were written since the last call.
+  // Main thread: "is_saved" := 1 on the objects whose stores were written since the last call and that
+  // have no later save queued.
   void applyFinished();
   // Waits until every queued store is written, then applies them (shutdown, before the objects go).
   void drain();

@@ -58,7 +58,7 @@ std::unique_ptr<XMLDataStore> XMLDataStoreValue::asStore() {
 XMLDataStore::XMLDataStore(const char* storeName, const char* storeFolder)
     : name(storeName ? storeName : ""), folder(storeFolder ? storeFolder : ""), root(1) {
   path = makeStorePath(storeFolder, storeName);
-  backupPath = makeStoreBackupPath(storeFolder, storeName);
+  if (!path.empty()) backupPath = makeStoreBackupPath(storeFolder, storeName);
 }
 
 XMLDataStore::XMLDataStore(pugi::xml_node element) : node(element), loaded(1), root(0) {}
@@ -150,6 +150,11 @@ std::unique_ptr<XMLDataStore> XMLDataStore::childStore(const char* key) {
 }
 
 XMLDataStoreValue XMLDataStore::valueAt(pugi::xml_node element) { return XMLDataStoreValue(element, this); }
+
+const char* XMLDataStore::textOf(pugi::xml_node key) {
+  pugi::xml_attribute data = key.attribute(kData);
+  return data ? data.value() : nullptr;
+}
 
 void XMLDataStore::setValue(const char* key, const char* text) {
   if (!node || !key) return;

@@ -51,6 +51,9 @@ class XMLDataStore {
   XMLDataStoreValue valueAt(pugi::xml_node element);
   // Appends a key element with the text (a key may be set more than once).
   void setValue(const char* key, const char* text);
+  // The text of a key element, null when it has none; whether it holds a nested store.
+  static const char* textOf(pugi::xml_node key);
+  static bool holdsStore(pugi::xml_node key) { return static_cast<bool>(key.attribute("type")); }
 
   // The text save writes, after setting the current save version (call on the thread that runs the
   // scripts); and the write of such a text to a store path, safe on any thread.

@@ -83,6 +83,8 @@ class HoContent {
   EValueBlockPool* getValuePool() HO_WEAK_LINK;
   // Queues a save archive for the content's save-writer thread (which owns the job from then on).
   void queueZipData(ZipData* job) HO_WEAK_LINK;
+  // Returns every running particle-system instance bound to the element to the content's pool.
+  void stopParticlesOfElement(ESceneElement* element) HO_WEAK_LINK;
 
   // Fields the application reads and writes.
   const char* name = nullptr;  // interned

@@ -53,3 +53,48 @@ void cmdShuffleArrayA(HoScriptContext* context, HoScriptCommand* command);
 
 // Element display.
 void cmdPrint(HoScriptContext* context, HoScriptCommand* command);
+
+// Objects, stores and time.
+void cmdNewObject(HoScriptContext* context, HoScriptCommand* command);
+void cmdResetObj(HoScriptContext* context, HoScriptCommand* command);
+void cmdObjToStore(HoScriptContext* context, HoScriptCommand* command);
+void cmdStoreToObj(HoScriptContext* context, HoScriptCommand* command);
+void cmdDump(HoScriptContext* context, HoScriptCommand* command);
+void cmdGetTimestamp(HoScriptContext* context, HoScriptCommand* command);
+void cmdGetTimeSec(HoScriptContext* context, HoScriptCommand* command);
+
+// Conditional and geometric queries.
+void cmdIfTask(HoScriptContext* context, HoScriptCommand* command);
+void cmdIfElement(HoScriptContext* context, HoScriptCommand* command);
+void cmdIfSound(HoScriptContext* context, HoScriptCommand* command);
+void cmdIfScene(HoScriptContext* context, HoScriptCommand* command);
+void cmdIfFunction(HoScriptContext* context, HoScriptCommand* command);
+void cmdIfArray(HoScriptContext* context, HoScriptCommand* command);
+void cmdIfSignal(HoScriptContext* context, HoScriptCommand* command);
+void cmdIfGroup(HoScriptContext* context, HoScriptCommand* command);
+void cmdIfNumber(HoScriptContext* context, HoScriptCommand* command);
+void cmdIfParticle(HoScriptContext* context, HoScriptCommand* command);
+void cmdIfVideo(HoScriptContext* context, HoScriptCommand* command);
+void cmdIfType(HoScriptContext* context, HoScriptCommand* command);
+void cmdInElement(HoScriptContext* context, HoScriptCommand* command);
+void cmdIsCollided(HoScriptContext* context, HoScriptCommand* command);
+void cmdInRadius(HoScriptContext* context, HoScriptCommand* command);
+void cmdGetDistance(HoScriptContext* context, HoScriptCommand* command);
+void cmdGetAtAngle(HoScriptContext* context, HoScriptCommand* command);
+void cmdLinesIntersect(HoScriptContext* context, HoScriptCommand* command);
+void cmdCamTransform(HoScriptContext* context, HoScriptCommand* command);
+
+// Texts, arrays and values.
+void cmdTextWidth(HoScriptContext* context, HoScriptCommand* command);
+void cmdStringSlice(HoScriptContext* context, HoScriptCommand* command);
+void cmdStringSplit(HoScriptContext* context, HoScriptCommand* command);
+void cmdStringContains(HoScriptContext* context, HoScriptCommand* command);
+void cmdTextToGroup(HoScriptContext* context, HoScriptCommand* command);
+void cmdElementsByName(HoScriptContext* context, HoScriptCommand* command);
+void cmdCountArray(HoScriptContext* context, HoScriptCommand* command);
+void cmdSortArray(HoScriptContext* context, HoScriptCommand* command);
+void cmdMapArray(HoScriptContext* context, HoScriptCommand* command);
+void cmdGetType(HoScriptContext* context, HoScriptCommand* command);
+void cmdGetScene(HoScriptContext* context, HoScriptCommand* command);
+void cmdGetSceneState(HoScriptContext* context, HoScriptCommand* command);
+void cmdEmitStop(HoScriptContext* context, HoScriptCommand* command);

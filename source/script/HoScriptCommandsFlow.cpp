@@ -16,6 +16,7 @@
 #include "host/system/HostClock.h"
 #include "host/system/HostRandom.h"
 #include "platform/KGame.h"
+#include "script/HoScriptCommandSupport.h"
 #include "script/HoScriptCommands.h"
 #include "script/HoScriptContext.h"
 #include "script/HoScriptNames.h"
@@ -26,19 +27,6 @@ extern "C" void _ZN7HoScene12ensureLoadedEv() __attribute__((weak));
 namespace {
 
 constexpr float kPi = 3.14159265f;
-
-// Parameter reads are the inner loop of every command.
-[[gnu::always_inline]] inline EValue* readParameter(HoScriptContext* context, HoScriptCommand* command, int p) {
-  return p < command->parameterCount() ? context->resolveValue(&command->parameters[p], false) : nullptr;
-}
-
-[[gnu::always_inline]] inline EValue* writeParameter(HoScriptContext* context, HoScriptCommand* command, int p) {
-  return p < command->parameterCount() ? context->resolveValue(&command->parameters[p], true) : nullptr;
-}
-
-float numberOr(const EValue* value, float fallback) {
-  return value && value->kind == EValueKind::Number ? value->number : fallback;
-}
 
 void markSceneChanged(HoScriptContext* context) {
   if (context->scene) context->scene->markChanged();
@@ -88,9 +76,15 @@ void combineConditions(HoScriptContext* context, HoScriptCommand* command, int n
   command->runBlockArg(context, result ? 4 * n - 1 : 4 * n + 1, false);
 }
 
-// The longest prefix of the text that reads as a decimal number: blanks, sign, digits with an optional
-// fraction and exponent; 0 when there is none.
-float readDecimal(const char* text) {
+void seedFromClock() {
+  runtimeSeedRand(static_cast<uint32_t>(hostWallClockSeconds()) ^ static_cast<uint32_t>(hostClockMs()));
+}
+
+}  // namespace
+
+// ---- shared helpers ------------------------------------------------------------------------------
+
+double readDecimal(const char* text) {
   const char* p = text;
   while (std::isspace(static_cast<unsigned char>(*p))) p++;
   const char* start = p;
@@ -105,7 +99,7 @@ float readDecimal(const char* text) {
     fraction = q > p + 1;
     if (whole || fraction) p = q;
   }
-  if (!whole && !fraction) return 0.0f;
+  if (!whole && !fraction) return 0.0;
   if (*p == 'e' || *p == 'E') {
     const char* q = p + 1;
     if (*q == '+' || *q == '-') q++;
@@ -115,14 +109,19 @@ float readDecimal(const char* text) {
     }
   }
   std::string prefix(start, p);
-  return std::strtof(prefix.c_str(), nullptr);
+  return std::strtod(prefix.c_str(), nullptr);
 }
 
-void seedFromClock() {
-  runtimeSeedRand(static_cast<uint32_t>(hostWallClockSeconds()) ^ static_cast<uint32_t>(hostClockMs()));
+HoScriptContext* resultPools(HoScriptContext* context, HoScriptCommand* command, int p) {
+  if (p < command->parameterCount()) {
+    if (HoScriptVariable* variable = command->parameters[p].asVariable()) {
+      const char* name = variable->name;
+      if (name && std::strlen(name) > 2 && name[0] == '#' && (name[1] == '#' || name[1] == '&'))
+        return context->globalContext();
+    }
+  }
+  return context;
 }
-
-}  // namespace
 
 // ---- comparisons --------------------------------------------------------------------------------
 
@@ -428,7 +427,7 @@ void cmdTextToNumber(HoScriptContext* context, HoScriptCommand* command) {
   const char* text = source ? source->asText() : nullptr;
   if (!text) return;
   EValue* result = writeParameter(context, command, 1);
-  if (result) result->setNumber(readDecimal(text));
+  if (result) result->setNumber(static_cast<float>(readDecimal(text)));
 }
 
 void cmdGetLocalNumber(HoScriptContext* context, HoScriptCommand* command) {

@@ -54,3 +54,9 @@ void HoScriptFunction::callWithArgument(const EValue* value) {
   call(false, nullptr);
   *formal->value = saved;
 }
+
+EValue* HoScriptFunction::formal(int n) {
+  if (!definingCommand || n < 1 || n > 8 || n >= definingCommand->parameterCount()) return nullptr;
+  HoScriptVariable* variable = definingCommand->parameters[n].asVariable();
+  return variable ? variable->value : nullptr;
+}

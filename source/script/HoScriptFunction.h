@@ -27,6 +27,8 @@ class HoScriptFunction {
   void call(bool clearLocals, HoScriptCommand* argument);
   // A call whose first formal holds the value (none for null) for the duration.
   void callWithArgument(const EValue* value);
+  // The cell of declared formal parameter n (from 1 to 8); null when the declaration has no such formal.
+  EValue* formal(int n);
 
   HoScene* scene = nullptr;
   HoScriptContext* owner = nullptr;

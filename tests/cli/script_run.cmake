@@ -1,5 +1,7 @@
 # hotool script run: print output on standard output, reports on standard error, ticks, compile errors.
 set(data ${SOURCE_DIR}/tests/data/script)
+# The tool makes its state folder under XDG_DATA_HOME: one of the test's own.
+set(ENV{XDG_DATA_HOME} ${WORK_DIR}/xdg)
 
 execute_process(COMMAND ${HOTOOL} script run run.script --ticks 2 WORKING_DIRECTORY ${data}
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)

@@ -9,16 +9,7 @@ namespace {
 
 class FlowTest : public ScriptRunTest {
  protected:
-  // Compiles an init block of these lines, runs it and returns what it printed and reported.
-  std::vector<std::string> run(const std::string& lines) {
-    std::string script = "init {\n" + lines + "}\n";
-    context->compileText(script.c_str(), context->topLevelBlock, "test", false);
-    context->compileScripts();
-    context->runInitBlocks();
-    std::vector<std::string> out = take();
-    context->topLevelBlock->commands.count = 0;  // the next run compiles its own block
-    return out;
-  }
+  std::vector<std::string> run(const std::string& lines) { return runInit(lines); }
   // The text of a value, as print writes it.
   std::string textOf(const EValue* value) {
     std::string out;
@@ -102,9 +93,7 @@ TEST_F(FlowTest, ForEachWalksArraysAndGroups) {
   array->setAt(2, context->allocateCells(1));
   (*array)[2]->setText(HoApplication::intern("x"));
   variable("$list")->setPointer(EValueKind::Array, array);
-  ESceneGroup* group = scene->groupPool.allocate();
-  group->init(scene.get(), HoApplication::intern("doors"));
-  scene->groups.add(group);
+  ESceneGroup* group = addGroup("doors");
   group->members.add(addElement("a"));
   group->members.add(addElement("b"));
   EXPECT_EQ(run("  set $v ~keep\n  for_each $v $list {\n    print $v\n  }\n  for_each $v $$doors {\n    print $v\n"

@@ -157,6 +157,24 @@ class ScriptRunTest : public ::testing::Test {
     return output.empty();
   }
 
+  // Compiles an init block of these lines, runs it and returns what it printed and reported; the next
+  // call compiles a block of its own.
+  std::vector<std::string> runInit(const std::string& lines) {
+    std::string script = "init {\n" + lines + "}\n";
+    context->compileText(script.c_str(), context->topLevelBlock, "test", false);
+    context->compileScripts();
+    context->runInitBlocks();
+    context->topLevelBlock->commands.count = 0;
+    return take();
+  }
+
+  ESceneGroup* addGroup(const char* name) {
+    ESceneGroup* group = scene->groupPool.allocate();
+    group->init(scene.get(), HoApplication::intern(name));
+    scene->groups.add(group);
+    return group;
+  }
+
   // One logic tick; "##tick" holds its number (from 1) while it runs.
   void tick(int count = 1) {
     for (int i = 0; i < count; i++) {

@@ -8,7 +8,10 @@
 #include "HotoolCommand.h"
 #include "core/EFileBuffer.h"
 #include "core/HoBuiltinNames.h"
+#include "core/HoGameInfo.h"
+#include "core/HoScriptObjectSaveManager.h"
 #include "core/HoStringTable.h"
+#include "platform/KGame.h"
 #include "platform/KResourceArchive.h"
 #include "script/HoScriptCommandDescription.h"
 #include "script/HoScriptContext.h"
@@ -18,18 +21,40 @@ namespace {
 
 void printError(const char* text, void*) { std::printf("%s\n", text); }
 
-// The error hook of a run: what "print" hands over goes to standard output, every report to standard
-// error.
+// The error hook of a run: what "print" and "dump" hand over goes to standard output, every report to
+// standard error.
 void runOutput(const char* text, void* user) {
   HoScriptCommand* current = static_cast<HoScriptContext*>(user)->currentCommand;
-  bool printed = current && current->description->name == HoBuiltinNames::print;
+  const char* name = current ? current->description->name : nullptr;
+  bool printed = name == HoBuiltinNames::print || name == HoBuiltinNames::dump;
   std::fprintf(printed ? stdout : stderr, "%s\n", text);
   std::fflush(printed ? stdout : stderr);
 }
 
-// Compiles the file into a context of its own, runs its init blocks, then `ticks` logic ticks.
+// The game object of a run, for its state folder, where script-object stores go: the game's of the
+// current folder's game.xml, else "hotool", under the company's folder as the game makes it.
+class ToolGame : public KGame {
+ public:
+  ToolGame() {
+    HoGameInfo info;
+    safeName = readGameDescription(&info, nullptr) ? info.safeGameName : "hotool";
+    createStatePath();
+  }
+  const char* getGameName() override { return safeName.c_str(); }
+  const char* getSafeGameName() override { return safeName.c_str(); }
+  const char* getCompanyName() override { return HoGameInfo::kCompanyName; }
+  const char* getGameVersion() override { return ""; }
+  void run() override {}
+
+ private:
+  std::string safeName;
+};
+
+// Compiles the file into a context of its own, runs its init blocks, then `ticks` logic ticks; the stores
+// it queued are written before it returns.
 int runScript(const std::string& file, long ticks) {
   initDirectArchive();
+  ToolGame game;
   int status = 0;
   {
     EFileBuffer probe;
@@ -50,6 +75,7 @@ int runScript(const std::string& file, long ticks) {
     } else {
       context.runInitBlocks();
       for (long tick = 0; tick < ticks; tick++) runStandaloneTick(&context);
+      HoScriptObjectSaveManager::drainQueue();
     }
   }
   shutdownArchives();
