@@ -1,6 +1,5 @@
-// The picture of a scene element: the interface the element calls, and the two texture-based kinds.
-// The scene file reader makes and loads them; their frame, drawing and resource operations are built with
-// the renderable images.
+// The picture of a scene element: the interface the element calls, and the two texture-based kinds (a
+// still image or sprite sheet with its hover companion; named frame animations read from an ".anim" file).
 #pragma once
 
 #include <cstdint>
@@ -42,15 +41,15 @@ class HoSceneImage : public HoRenderable {
  public:
   HoSceneImage() { type = HO_RENDERABLE_SCENE_IMAGE; }
   ~HoSceneImage() override;
-  HoTexture* getTexture() override HO_WEAK_LINK;
-  KGraphic* getGraphic() override HO_WEAK_LINK;
-  void getSourceRect(float time, float* rect) override HO_WEAK_LINK;
-  bool getFrameInfo(float time, int* out) override HO_WEAK_LINK;
-  void acquire() override HO_WEAK_LINK;
-  void release() override HO_WEAK_LINK;
+  HoTexture* getTexture() override;
+  KGraphic* getGraphic() override;
+  void getSourceRect(float time, float* rect) override;
+  bool getFrameInfo(float time, int* out) override;
+  void acquire() override;
+  void release() override;
   void drawImage(ESceneElement* element, float alpha, const float* source, const float* destination) override
-      HO_WEAK_LINK;
-  void collectPreloadFiles(EArray<const char*, 0>* list) override HO_WEAK_LINK;
+     ;
+  void collectPreloadFiles(EArray<const char*, 0>* list) override;
 
   // Resets the sheet values, blend kind and textures, interns the name (null: an empty image) and resolves
   // the textures.
@@ -80,19 +79,23 @@ class HoAnimatedImage : public HoRenderable {
 
   HoAnimatedImage() { type = HO_RENDERABLE_ANIMATED_IMAGE; }
   ~HoAnimatedImage() override;
-  HoTexture* getTexture() override HO_WEAK_LINK;
-  KGraphic* getGraphic() override HO_WEAK_LINK;
-  void getSourceRect(float time, float* rect) override HO_WEAK_LINK;
-  bool getFrameInfo(float time, int* out) override HO_WEAK_LINK;
-  void acquire() override HO_WEAK_LINK;
-  void release() override HO_WEAK_LINK;
+  HoTexture* getTexture() override;
+  KGraphic* getGraphic() override;
+  void getSourceRect(float time, float* rect) override;
+  bool getFrameInfo(float time, int* out) override;
+  void acquire() override;
+  void release() override;
   void drawImage(ESceneElement* element, float alpha, const float* source, const float* destination) override
-      HO_WEAK_LINK;
-  void collectPreloadFiles(EArray<const char*, 0>* list) override HO_WEAK_LINK;
+     ;
+  void collectPreloadFiles(EArray<const char*, 0>* list) override;
 
   // Reads the ".anim" file "%s/%s" (folder, file name).
-  void load(const char* folder, const char* fileName) HO_WEAK_LINK;
-  bool selectAnimation(const char* animationName) HO_WEAK_LINK;
+  void load(const char* folder, const char* fileName);
+  // Reads the animations from a file's text (`path` names it in reports).
+  void readText(const char* text, uint32_t size, const char* path);
+  bool selectAnimation(const char* animationName);
+  // The frame at the current index of the current animation; null (reported) outside the frame list.
+  HoTexture* currentFrame();
 
   const char* fileName = nullptr;  // interned
   const char* folder = nullptr;    // interned

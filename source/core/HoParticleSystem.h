@@ -24,6 +24,7 @@ struct HoParticleSystemInstance {
   void killParticles() HO_WEAK_LINK;
   // The owner element of the instance and of its child instances.
   void setElement(ESceneElement* element) HO_WEAK_LINK;
+  void draw(float alpha, float unused, bool useElementImage) HO_WEAK_LINK;
 
   ESceneElement* ownerElement = nullptr;
   uint8_t started = 0;

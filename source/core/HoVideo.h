@@ -2,6 +2,8 @@
 #pragma once
 
 #include "core/HoResource.h"
+
+class HoTexture;
 #include "script/HoWeakLink.h"
 
 class HoVideo : public HoResource {
@@ -25,6 +27,11 @@ class HoVideo : public HoResource {
   float clipDuration() HO_WEAK_LINK;
   float clipTimePosition() HO_WEAK_LINK;
   void pauseClock() HO_WEAK_LINK;
+  // Drawing: the next decoded frame taken into the texture when the clip's timer allows; the texture (or
+  // null); where the picture lies inside the decoded frame.
+  void updateFrame() HO_WEAK_LINK;
+  HoTexture* frameTexture() HO_WEAK_LINK;
+  void frameOffset(float* x, float* y) HO_WEAK_LINK;
 
   float seekRequest = -1;  // frame to seek to; set by the script side, consumed by the element's tick
   float rangeRequest = -1;
@@ -33,4 +40,5 @@ class HoVideo : public HoResource {
   uint8_t pausedBySystem = 0;
   float rangeStart = -1;  // a stop frame: the video plays until it has shown it
   float shownFrame = -1;  // number of the last frame shown + 1
+  uint8_t newFrame = 0;   // a frame was taken since the last draw
 };
