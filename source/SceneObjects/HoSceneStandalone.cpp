@@ -46,3 +46,11 @@ void tickSceneOnItsOwn(HoScene* scene) {
   }
   scene->update();
 }
+
+ESceneElement* topElementAt(HoScene* scene, float x, float y) {
+  for (int i = 0; i < scene->elements.count; i++) {
+    ESceneElement* element = scene->elements.data[i];
+    if (element->visible && element->hitTest(x, y)) return element;
+  }
+  return nullptr;
+}
