@@ -202,12 +202,21 @@ void ESceneCrop::apply(ESceneElement* element) {
 void ESceneCrop::beginStencilMask(const float* q) {
   HostDevice* d = device();
   if (!d) return;
-  d->clear(0, nullptr, HD_CLEAR_STENCIL, 0, 1.0f, 0);
+  // Each quad is written with its own reference value, so the buffer is cleared only when the values run
+  // out instead of for every crop (a full-screen clear each time on a software renderer).
+  static uint32_t reference = 255;
+  static HostDevice* cleared = nullptr;
+  if (reference >= 255 || cleared != d) {
+    cleared = d;
+    d->clear(0, nullptr, HD_CLEAR_STENCIL, 0, 1.0f, 0);
+    reference = 0;
+  }
+  reference++;
   d->setRenderState(HD_RS_COLORWRITEENABLE, 0);
   d->setRenderState(HD_RS_STENCILENABLE, 1);
   d->setRenderState(HD_RS_STENCILFUNC, HD_CMP_ALWAYS);
-  d->setRenderState(HD_RS_STENCILREF, 1);
-  d->setRenderState(HD_RS_STENCILMASK, 1);
+  d->setRenderState(HD_RS_STENCILREF, reference);
+  d->setRenderState(HD_RS_STENCILMASK, 0xFF);
   d->setRenderState(HD_RS_STENCILFAIL, HD_STENCILOP_KEEP);
   d->setRenderState(HD_RS_STENCILZFAIL, HD_STENCILOP_KEEP);
   d->setRenderState(HD_RS_STENCILPASS, HD_STENCILOP_REPLACE);
