@@ -63,7 +63,7 @@ std::vector<float> positions() {
 }
 
 std::string sceneText(const std::vector<float>& corners) {
-  std::string text = "O frame\nW 1200\nH 900\nX 1\nK 1024\nY 1\nK 768\nZ 1\nK 500\nR 1\nK 1\nS 1\nK 1\n";
+  std::string text = "O crop_frame\nW 1200\nH 900\nX 1\nK 1024\nY 1\nK 768\nZ 1\nK 500\nR 1\nK 1\nS 1\nK 1\n";
   char line[256];
   for (int i = 0; i < kElements; i++) {
     static const int kSizes[3] = {192, 256, 304};

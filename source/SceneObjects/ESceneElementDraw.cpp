@@ -410,7 +410,10 @@ void ESceneElement::drawText(float alphaArgument) {
   if (hasSpacing) face->setLineSpacing(savedSpacing);
 }
 
-void ESceneElement::drawUntangleStrings() {}
+void ESceneElement::drawUntangleStrings() {
+  if (!scene || !hoIsLinked(&untangleStringLayer) || !hoIsLinked(&updateUntangleStrings)) return;
+  if (untangleStringLayer(scene, numberOf(z))) updateUntangleStrings(scene);
+}
 
 void ESceneElement::applyCrop() { ESceneCrop::apply(this); }
 

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "SceneObjects/HoScene.h"
-#include "core/HoStringTable.h"
 
 void ESceneGroup::init(HoScene* owner, const char* internedName) {
   scene = owner;
@@ -20,9 +19,7 @@ void ESceneGroup::linkCropAndMask() {
   const bool crop = std::strncmp(name, "crop_", 5) == 0;
   const bool mask = std::strncmp(name, "mask_", 5) == 0;
   if (!crop && !mask) return;
-  // The element named by the rest of the group's name.
-  const HoStringTable* table = HoStringTable::active();
-  ESceneElement* own = table ? scene->elements.find(table->lookup(name + 5)) : nullptr;
+  ESceneElement* own = scene->elements.find(name);
   if (!own) return;
   if (mask) {
     if (!own->renderable) return;

@@ -102,3 +102,59 @@ class HoAnimatedImage : public HoRenderable {
   Animation* current = nullptr;
   EArray<Animation*, 0> animations;
 };
+
+// An editable copy of an element's picture whose alpha a round brush wipes away and restores.
+class HoDrawableImage : public HoRenderable {
+ public:
+  HoDrawableImage() { type = HO_RENDERABLE_DRAWABLE_IMAGE; }
+  ~HoDrawableImage() override;
+  HoTexture* getTexture() override { return nullptr; }
+  KGraphic* getGraphic() override { return graphic; }
+  void getSourceRect(float, float*) override {}
+  bool getFrameInfo(float, int*) override { return false; }
+  void acquire() override;
+  void release() override;
+  void drawImage(ESceneElement* element, float alpha, const float* source, const float* destination) override;
+  void collectPreloadFiles(EArray<const char*, 0>* list) override;
+
+  // Makes the copy from the element's texture (or uploads the existing copy again).
+  void init(ESceneElement* owner);
+  // The brush at (x, y) from the element's top-left, in its units.
+  void erase(float x, float y, float radius, float strength, float hardness);
+  // Every saved alpha back.
+  void restore();
+
+  KGraphic* graphic = nullptr;
+  uint8_t dirty = 0;
+  ESceneElement* element = nullptr;
+  uint32_t* pixels = nullptr;
+  uint8_t* savedAlpha = nullptr;
+  uint32_t width = 0, height = 0;
+  uint32_t redSum = 0, greenSum = 0, blueSum = 0;
+  float imageWidth = 0, imageHeight = 0;
+  uint8_t sourceKind = 0;
+  uint32_t alphaSum = 0;
+
+ private:
+  void clear();
+  void upload();
+};
+
+// A picture rendered into its own render target by the script's render command.
+class HoCustomImage : public HoRenderable {
+ public:
+  HoCustomImage();
+  ~HoCustomImage() override;
+  HoTexture* getTexture() override { return nullptr; }
+  KGraphic* getGraphic() override { return graphic; }
+  void getSourceRect(float time, float* rect) override;
+  bool getFrameInfo(float, int*) override { return false; }
+  void acquire() override;
+  void release() override;
+  void drawImage(ESceneElement* element, float alpha, const float* source, const float* destination) override;
+  void collectPreloadFiles(EArray<const char*, 0>*) override {}
+
+  KGraphic* graphic = nullptr;
+  float offsetX = 0, offsetY = 0;
+  float width = 0, height = 0;
+};

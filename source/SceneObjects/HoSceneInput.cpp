@@ -304,11 +304,13 @@ void HoScene::drawInventoryCounters() {
   const float offsetY = configurationNumber("hud.inventory.num.counter.y", 0);
   application->flushBatch();
   HoScene* main = content->mainScene;
+  // Hidden-object scenes are made by their own class, whose list or item bar replaces the counters.
   if (main && (main->kindFlags & kSceneHiddenObject)) {
-    // The hidden-object list is drawn by its scene class in place of the counters.
+    if (hoIsLinked(&HoSceneHo::drawHoList)) static_cast<HoSceneHo*>(main)->drawHoList();
     return;
   }
   if (main && (main->kindFlags & kSceneInteractiveHiddenObject)) {
+    if (hoIsLinked(&HoSceneIho::drawItemBar)) static_cast<HoSceneIho*>(main)->drawItemBar();
     if (hoIsLinked(&HoContent::drawPickingAnimations)) content->drawPickingAnimations();
     return;
   }

@@ -19,6 +19,7 @@
 #include "core/HoDisplayState.h"
 #include "platform/KPixelImage.h"
 #include "script/HoScriptCommandDescription.h"
+#include "../platform/TextTestFonts.h"
 #include "support/WindowTest.h"
 
 void warpLineFractions(int i, int count, float speed, float amplitude, int frame, float* texture, float* screen);
@@ -174,10 +175,11 @@ TEST_F(SceneDrawTest, SpriteSheetFrameAtAKnownTime) {
 TEST_F(SceneDrawTest, CropRectangleKeepsOnlyWhatLiesInside) {
   writeSolid("scenes/t/red.png", R);
   writeSolid("scenes/t/blue.png", B);
-  // box (no picture) is the crop element of big; other is not cropped.
-  load(element("box", "", 20, 20, 64, 64, 1) + element("big", "red.png", 80, 80, 64, 64, 2) +
+  // crop_box (no picture) is the crop element of big, the member of the group of its name; other is not
+  // cropped.
+  load(element("crop_box", "", 20, 20, 64, 64, 1) + element("big", "red.png", 80, 80, 64, 64, 2) +
        element("other", "blue.png", 10, 10, 15, 15, 3) + "C crop_box\nc big\n");
-  ASSERT_EQ(scene->findElement("big")->cropElement, scene->findElement("box"));
+  ASSERT_EQ(scene->findElement("big")->cropElement, scene->findElement("crop_box"));
   const Probe probes[] = {{64, 64, R}, {56, 56, R}, {72, 72, R}, {50, 64, kBackground}, {64, 30, kBackground},
                           {80, 80, kBackground}, {30, 30, kBackground}, {15, 15, B}};
   expectProbes(drawFrame(), probes);
@@ -191,10 +193,10 @@ TEST_F(SceneDrawTest, PolygonMaskClipsToTheMaskQuad) {
   writeSolid("scenes/t/red.png", R);
   writeSolid("scenes/t/white.png", W);
   // The mask: 40x40 turned 45 degrees about (64, 64), a diamond reaching 28.3 from its centre along the axes.
-  load(element("shape", "white.png", 40, 40, 64, 64, 1, "R 1\nK 1\nS 1\nK 1\nA 1\nK 45\n") +
+  load(element("mask_shape", "white.png", 40, 40, 64, 64, 1, "R 1\nK 1\nS 1\nK 1\nA 1\nK 45\n") +
        element("pic", "red.png", 60, 60, 64, 64, 2) + "C mask_shape\nc pic\n");
-  ASSERT_EQ(scene->findElement("pic")->maskElement, scene->findElement("shape"));
-  ASSERT_EQ(scene->findElement("shape")->notDrawn, 1);
+  ASSERT_EQ(scene->findElement("pic")->maskElement, scene->findElement("mask_shape"));
+  ASSERT_EQ(scene->findElement("mask_shape")->notDrawn, 1);
   // |dx| + |dy| below 28.3 is inside; the square's corners are not.
   const Probe probes[] = {{64, 64, R}, {64, 40, R}, {88, 64, R}, {50, 75, R}, {40, 40, kBackground},
                           {88, 88, kBackground}, {40, 88, kBackground}, {64, 30, kBackground}, {98, 64, kBackground}};
@@ -246,6 +248,93 @@ TEST_F(SceneDrawTest, CameraZoomTwoAboutAPoint) {
   scene->findElement("spot")->ignoreCamera.setNumber(1);
   const Probe screenSpace[] = {{40, 56, R}, {56, 72, R}, {30, 46, kBackground}, {66, 82, kBackground}};
   expectProbes(drawFrame(), screenSpace);
+}
+
+TEST_F(SceneDrawTest, DrawableImageBrushAndRestore) {
+  // A 100x100 opaque picture on an element 200 units square: 2 units a pixel.
+  writeSolid("scenes/t/red.png", R);
+  writePicture("scenes/t/big.png", 100, 100, [](int, int) { return R; });
+  load(element("board", "big.png", 200, 200, 64, 64, 1));
+  ESceneElement* e = scene->findElement("board");
+  HoDrawableImage drawable;
+  drawable.init(e);
+  ASSERT_EQ(drawable.width, 100u);
+  ASSERT_EQ(drawable.height, 100u);
+  const uint32_t full = 255u * 100 * 100;
+  EXPECT_EQ(drawable.alphaSum, full);
+  auto alphaAt = [&](int x, int y) { return drawable.pixels[y * 100 + x] >> 24; };
+  // Radius 10 units = 5 pixels about pixel (50, 50), hardness 1: every pixel nearer than the radius loses
+  // everything, those at exactly the radius nothing.
+  drawable.erase(100, 100, 10, 255, 1);
+  EXPECT_EQ(alphaAt(50, 50), 0u);
+  EXPECT_EQ(alphaAt(54, 50), 0u);
+  EXPECT_EQ(alphaAt(50, 46), 0u);
+  EXPECT_EQ(alphaAt(45, 50), 255u) << "exactly at the radius";
+  EXPECT_EQ(alphaAt(54, 54), 255u) << "outside the disc";
+  uint32_t sum = 0;
+  for (int i = 0; i < 100 * 100; i++) sum += drawable.pixels[i] >> 24;
+  EXPECT_EQ(drawable.alphaSum, sum);
+  const uint32_t afterFirst = drawable.alphaSum;
+  drawable.erase(100, 100, 10, 255, 1);
+  EXPECT_EQ(drawable.alphaSum, afterFirst) << "nothing more to take";
+  // Hardness 0.5, radius 10 about (40, 40) units = pixel (20, 20): between 5 and 10 units the loss is
+  // 255 / 5 x (10 - d); pixel (20 + 3, 20) lies 6 units away: 255 - trunc(51 x 4) = 51 left.
+  drawable.erase(40, 40, 10, 255, 0.5f);
+  EXPECT_EQ(alphaAt(20, 20), 0u);
+  EXPECT_EQ(alphaAt(23, 20), 255u - 204u);
+  // Out-of-range settings: strength 300 works as 255, hardness -1 as 1.
+  drawable.erase(160, 160, 4, 300, -1);
+  EXPECT_EQ(alphaAt(80, 80), 0u);
+  // Drawn in place of the picture: the copy stretched over the element's rectangle (-36..164 on screen, 2
+  // units a pixel), so the wiped disc about image pixel (50, 50) shows at (64, 64).
+  HoRenderable* picture = e->renderable;
+  e->renderable = &drawable;
+  const Probe wiped[] = {{64, 64, kBackground}, {68, 60, kBackground}, {64, 80, R}, {40, 64, R}};
+  expectProbes(drawFrame(), wiped);
+  drawable.restore();
+  EXPECT_EQ(drawable.alphaSum, full);
+  EXPECT_EQ(alphaAt(50, 50), 255u);
+  const Probe restored[] = {{64, 64, R}, {68, 60, R}};
+  expectProbes(drawFrame(), restored);
+  e->renderable = picture;
+}
+
+TEST_F(SceneDrawTest, TextOnAnElement) {
+  // A font whose 'A' is a white 8x20 cell (left offset 1, top offset 2) advancing 10; pages are TGA files.
+  writeFile("data/game.cfg", "textures.atlas_format=tga\n");
+  writeFile("data/texts/fonts.cfg", "Plain");
+  writeFile("data/texts/font_1.ktext", texttest::ktextText(texttest::evenGlyphs("A")));
+  KPixelImage page;
+  page.width = 32;
+  page.height = 32;
+  page.hasAlpha = 1;
+  page.pixels = new uint32_t[32 * 32];
+  for (int i = 0; i < 32 * 32; i++) page.pixels[i] = W;
+  unsigned char* data = nullptr;
+  size_t size = 0;
+  ASSERT_TRUE(page.encode(&data, &size, 2));
+  writeFile("data/texts/font_1_0.tga", std::string(reinterpret_cast<char*>(data), size));
+  delete[] data;
+  fontScale = 1;
+  application->gameConfig = nullptr;
+  application->readAtlasSettings();
+  application->generateFonts();
+  application->useFont(0, true);
+  ASSERT_NE(application->getFont(0), nullptr);
+  // A 60x30 box about (64, 64): text from its left edge 34 and its top 49, in the text colour (green) with the
+  // element's alpha.
+  load(element("label", "", 60, 30, 64, 64, 1, "G 0 0 0 255 0 0 0 0 0 0 0 0\n"));
+  ESceneElement* e = scene->findElement("label");
+  e->text.setText(HoApplication::intern("AAA"));
+  const std::vector<uint32_t> pixels = drawFrame();
+  // Glyph k covers x 34 + 10k + 1 .. + 9 and y 49 + 2 .. 49 + 21.
+  const Probe probes[] = {{39, 60, G}, {49, 55, G}, {59, 66, G}, {44, 60, kBackground}, {69, 60, kBackground},
+                          {39, 47, kBackground}, {39, 75, kBackground}, {32, 60, kBackground}};
+  expectProbes(pixels, probes);
+  // chars_count 1 shows the first character only.
+  e->charsCount.setNumber(1);
+  const Probe first[] = {{39, 60, G}, {49, 55, kBackground}, {59, 66, kBackground}};
+  expectProbes(drawFrame(), first);
 }
 
 }  // namespace
