@@ -71,18 +71,7 @@ class SceneDrawTest : public WindowDataFolderTest<kSize> {
   // A picture of width x height pixels coloured by `colour(x, y)`.
   void writePicture(const std::string& relative, int width, int height,
                     const std::function<uint32_t(int, int)>& colour) {
-    KPixelImage image;
-    image.width = width;
-    image.height = height;
-    image.hasAlpha = 1;
-    image.pixels = new uint32_t[static_cast<size_t>(width) * height];
-    for (int y = 0; y < height; y++)
-      for (int x = 0; x < width; x++) image.pixels[y * width + x] = colour(x, y);
-    unsigned char* data = nullptr;
-    size_t size = 0;
-    ASSERT_TRUE(image.encode(&data, &size, 3));
-    writeFile(relative, std::string(reinterpret_cast<char*>(data), size));
-    delete[] data;
+    writeImage(relative, width, height, colour);
   }
   void writeSolid(const std::string& relative, uint32_t colour) {
     writePicture(relative, 8, 8, [colour](int, int) { return colour; });
@@ -304,17 +293,7 @@ TEST_F(SceneDrawTest, TextOnAnElement) {
   writeFile("data/game.cfg", "textures.atlas_format=tga\n");
   writeFile("data/texts/fonts.cfg", "Plain");
   writeFile("data/texts/font_1.ktext", texttest::ktextText(texttest::evenGlyphs("A")));
-  KPixelImage page;
-  page.width = 32;
-  page.height = 32;
-  page.hasAlpha = 1;
-  page.pixels = new uint32_t[32 * 32];
-  for (int i = 0; i < 32 * 32; i++) page.pixels[i] = W;
-  unsigned char* data = nullptr;
-  size_t size = 0;
-  ASSERT_TRUE(page.encode(&data, &size, 2));
-  writeFile("data/texts/font_1_0.tga", std::string(reinterpret_cast<char*>(data), size));
-  delete[] data;
+  writeImage("data/texts/font_1_0.tga", 32, 32, [](int, int) { return W; }, 2);
   fontScale = 1;
   application->gameConfig = nullptr;
   application->readAtlasSettings();
