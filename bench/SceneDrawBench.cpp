@@ -1,8 +1,9 @@
 // One frame of a 2048x1536 scene of 200 elements drawn through the engine (scene draw pass, element drawing,
 // sprite batch, device), side by side with the plain OpenGL loop of "hotool bench quads --plain-gl" drawing
-// 200 textured 256x256 quads of the same picture. The elements are 192, 256 or 304 units square in turn (about
-// the area of a 256 quad on average), every fifth turned by 30 degrees, every twentieth cropped by a crop element. Reported:
-// ms_per_frame of each; the goal is an engine frame at most 1.3 times the plain one.
+// 200 textured 256x256 quads of the same picture at the same centres. The elements are 192, 256 or 304 units
+// square in turn (about the area of a 256 quad on average), every fifth turned by 30 degrees, every twentieth
+// cropped by a crop element. Reported: ms_per_frame of each; the goal is an engine frame at most 1.3 times the
+// plain one.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
