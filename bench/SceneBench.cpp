@@ -1,7 +1,8 @@
 // One logic tick of a busy scene: 1000 elements read from a scene file, each with keyframe tracks and a
-// running fade, a quarter of them children of others, 200 of them wandering, and 200 running tasks whose
-// elements play their timelines. Reported: the mean cost of a tick as a fraction of the 10 ms tick budget
-// (goal: at most 0.10 on one core), beside a bare loop that evaluates the same keys and fades.
+// running fade, a quarter of them children of others, 200 of them wandering, and 200 tasks of the scene's
+// script whose elements play their timelines and whose bodies count and compare every tick. Reported: the
+// mean cost of a tick as a fraction of the 10 ms tick budget (goal: at most 0.10 on one core), beside a
+// bare loop that evaluates the same keys and fades.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -52,10 +53,23 @@ std::string sceneText() {
   return text;
 }
 
+// Task N on element e(5N): its body runs in the event pass of every tick the game is not busy.
+std::string scriptText() {
+  std::string text;
+  char lines[200];
+  for (int i = 0; i < kTasks; i++) {
+    std::snprintf(lines, sizeof lines, "task task%d $e%d {\n  add $n%d 1\n  if $n%d > 99 {\n    set $n%d 0\n  }\n}\n",
+                  i, i * kElements / kTasks, i, i, i);
+    text += lines;
+  }
+  return text;
+}
+
 struct BusyScene {
   BusyScene() {
     std::filesystem::create_directories(folder / "scenes/busy");
     std::ofstream(folder / "scenes/busy/busy.scene") << sceneText();
+    std::ofstream(folder / "scenes/busy/busy.script") << scriptText();
     setDataPath(folder.string().c_str());
     initDirectArchive();
     HoStringTable::setActive(&names);
@@ -67,15 +81,10 @@ struct BusyScene {
     seedRandom(1);
     scene = makeSceneOnItsOwn("scenes/busy", "busy");
     enterSceneOnItsOwn(scene);
-    // Tasks in their running state, each bound to an element that plays its timeline; the script runtime
-    // that steps tasks is not part of this scene's tick.
     for (int i = 0; i < kTasks; i++) {
       char name[32];
       std::snprintf(name, sizeof name, "task%d", i);
-      HoScriptTask* task = scene->scriptContext->getTask(name);
-      task->setElement(scene->elements.data[i * kElements / kTasks]);
-      task->state = kTaskRunning;
-      tasks.push_back(task);
+      tasks.push_back(scene->scriptContext->getTask(name));
     }
   }
   ~BusyScene() {
@@ -85,15 +94,15 @@ struct BusyScene {
     std::filesystem::remove_all(folder);
   }
 
-  // Fades and plays that last the whole run of ticks, started again for the next one; every other fade
-  // is an "_fx" fade.
+  // Fades and plays that last the whole run of ticks, started again for the next one. They are effect
+  // ("_fx") fades and plays: a blocking one would make the game busy and hold the task bodies back.
   void restart() {
     for (int i = 0; i < scene->elements.count; i++) {
       ESceneElement* element = scene->elements.data[i];
       element->fadeDuration = 0;
-      element->fade(!element->fadeShow, kTicks + 1 + i % 100, i % 2 == 0, nullptr);
+      element->fade(!element->fadeShow, kTicks + 1 + i % 100, true, nullptr);
     }
-    for (HoScriptTask* task : tasks) task->element->animate(1.0f, 0, -(kTicks + 50), false, nullptr);
+    for (HoScriptTask* task : tasks) task->element->animate(1.0f, 0, -(kTicks + 50), true, nullptr);
   }
 
   std::filesystem::path folder = std::filesystem::temp_directory_path() / "ho_scene_bench";
@@ -125,6 +134,9 @@ void BM_SceneTick(benchmark::State& state) {
   }
   state.counters["elements"] = busy.scene->elements.count;
   state.counters["tracks"] = busy.scene->tracks.count;
+  // The task counters start unset: a number shows the bodies ran.
+  const EValue* counter = busy.scene->scriptContext->getVariable("$n0")->value;
+  if (counter->kind != EValueKind::Number) state.SkipWithError("task bodies did not run");
   report(state, ticks, nanoseconds);
 }
 

@@ -129,7 +129,7 @@ void updateVideo(ESceneElement* element) {
     if (!loop && !video->ended && video->hasClip() && video->clipDuration() <= video->clipTimePosition()) {
       HoScriptContext* script = element->scene ? element->scene->scriptContext : nullptr;
       HoScriptFunction* finished = script ? script->getFunction("video_finished") : nullptr;
-      if (finished && hoIsLinked(&HoScriptFunction::callWithArgument)) finished->callWithArgument(element->getValue());
+      if (finished) finished->callWithArgument(element->getValue());
       video->ended = 1;
     }
   } else {

@@ -278,7 +278,7 @@ bool callHoFunction(ESceneElement* element, const char* name) {
   HoScriptFunction* function = definedFunction(scene, name);
   if (!function) return false;
   setSceneVariable(scene, "#ho_found_object", EValueKind::Element, element);
-  if (hoIsLinked(&HoScriptFunction::call)) function->call(true, nullptr);
+  function->call(true, nullptr);
   return true;
 }
 
@@ -364,7 +364,7 @@ void ESceneElement::untake() {
   HoContent* content = scene ? scene->content : nullptr;
   releaseTakenImage(content);
   if (!hoInfo || !hoInfo->item) {
-    if (content && content->untakeFunction && hoIsLinked(&HoScriptFunction::call) &&
+    if (content && content->untakeFunction &&
         content->untakeFunction->isDefined.kind == EValueKind::Number && content->untakeFunction->isDefined.number != 0)
       content->untakeFunction->call(true, nullptr);
     if (content) content->takenElement = nullptr;

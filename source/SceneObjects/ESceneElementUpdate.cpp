@@ -54,9 +54,7 @@ void freeClosure(HoScriptClosure*& slot) {
 void runAndFree(HoScriptClosure*& slot) {
   HoScriptClosure* closure = slot;
   slot = nullptr;
-  if (!closure) return;
-  if (hoIsLinked(&HoScriptClosure::run)) closure->run();
-  delete closure;
+  if (closure) runAndDeleteClosure(closure);
 }
 
 float numberOf(const EValue& value) { return value.kind == EValueKind::Number ? value.number : 0.0f; }

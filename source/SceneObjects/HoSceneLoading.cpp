@@ -234,7 +234,7 @@ void HoScene::ensureLoaded() {
   tree.forEach(&HoScene::afterLink);
   tree.forEach(&HoScene::initialize);
   forEachScript(tree, &HoScriptContext::compileScripts);
-  if (hoIsLinked(&HoScriptContext::runInitBlocks)) forEachScript(tree, &HoScriptContext::runInitBlocks);
+  forEachScript(tree, &HoScriptContext::runInitBlocks);
   tree.forEach(&HoScene::restoreSavedState);
 
   if (content) {
@@ -285,7 +285,7 @@ void HoScene::unloadTree() {
   // Closures listed with this scene are freed without running; each leaves its script's lists.
   while (pendingClosures.count > 0) {
     HoScriptClosure* closure = pendingClosures.removeAt(pendingClosures.count - 1);
-    if (closure && hoIsLinked(&HoScriptClosure::run)) delete closure;
+    delete closure;
   }
   release();
   loaded = 0;
@@ -385,7 +385,7 @@ void clearHoverGlow(HoScene* scene) {
 // (closed) or dropped (leave).
 void endPendingWork(HoScene* scene, bool runCompletions) {
   scene->leavingFlag = 1;
-  if (scene->scriptContext && hoIsLinked(&HoScriptContext::flushTimedClosures)) scene->scriptContext->flushTimedClosures();
+  if (scene->scriptContext) scene->scriptContext->flushTimedClosures();
   for (int i = 0; i < scene->elements.count; i++) {
     if (runCompletions)
       scene->elements.data[i]->runPendingClosures();

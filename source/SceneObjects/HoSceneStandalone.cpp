@@ -1,10 +1,10 @@
 #include "SceneObjects/HoSceneStandalone.h"
 
-#include "SceneObjects/HoLinkCheck.h"
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/SceneTypeResolver.h"
 #include "core/HoApplication.h"
 #include "script/HoScriptContext.h"
+#include "script/HoScriptStandalone.h"
 
 HoScene* makeSceneOnItsOwn(const char* folder, const char* name) {
   const char* sceneName = HoApplication::intern(name);
@@ -29,21 +29,8 @@ void enterSceneOnItsOwn(HoScene* scene) {
 }
 
 void tickSceneOnItsOwn(HoScene* scene) {
-  HoScriptContext* context = scene->scriptContext;
   scene->applyAnimationTracks(false);
-  HoScriptState* state = context->state();
-  state->waiting = state->busyCount > 0;
-  state->busyCount = 0;
-  state->taskBlockingCount = 0;
-  if (hoIsLinked(&HoScriptContext::updateTimedClosures) && hoIsLinked(&HoScriptContext::updateSignals) &&
-      hoIsLinked(&HoScriptContext::runFiredWaits) && hoIsLinked(&HoScriptContext::runEventPass) &&
-      hoIsLinked(&HoScriptContext::clearFiredSignals)) {
-    context->updateTimedClosures();
-    context->updateSignals();
-    context->runFiredWaits();
-    context->runEventPass();
-    context->clearFiredSignals();
-  }
+  runStandaloneTick(scene->scriptContext);
   scene->update();
 }
 

@@ -74,13 +74,11 @@ int HoScene::flushPendingCallbacks() {
     if (kind == Slot::Closure) {
       HoScriptClosure* closure = scriptContext->timedClosures.data[closureIndex];
       scriptContext->timedClosures.data[closureIndex] = nullptr;
-      closure->run();
-      delete closure;
+      runAndDeleteClosure(closure);
     } else if (kind == Slot::Timeline) {
       HoScriptClosure* closure = winner->completion;
       winner->completion = nullptr;
-      closure->run();
-      delete closure;
+      runAndDeleteClosure(closure);
     } else {
       winner->finishFade();
     }

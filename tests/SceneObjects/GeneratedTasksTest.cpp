@@ -8,6 +8,7 @@
 
 #include "game/HoInventoryItem.h"
 #include "game/HoSceneElementHoInfo.h"
+#include "script/HoScriptCommand.h"
 #include "support/LogText.h"
 #include "support/SceneTestSupport.h"
 #include "support/TestContent.h"
@@ -411,6 +412,57 @@ TEST_F(Picking, EndMoveHandlersRunForTheirElementOnly) {
   lever->fireOnEndMove();
   // The handler row is reached once, for the lever's task; the task and its values are cleared afterwards.
   EXPECT_EQ(reports, std::vector<std::string>{"Error: Command not available: on_end_move"});
+  EXPECT_EQ(script->state()->currentTask, nullptr);
+  EXPECT_EQ(content->eventElement, nullptr);
+}
+
+namespace {
+
+struct EndMoveCall {
+  HoScriptTask* task;
+  ESceneElement* eventElement;
+};
+std::vector<EndMoveCall> g_endMoveCalls;
+HoContent* g_endMoveContent = nullptr;
+
+// Stands in for the element-event handler: notes its task and event element, then runs its block.
+void runEndMoveBlock(HoScriptContext* context, HoScriptCommand* command) {
+  g_endMoveCalls.push_back({context->state()->currentTask, g_endMoveContent->eventElement});
+  command->runBlockArg(context, 0, true);
+}
+
+}  // namespace
+
+TEST_F(Picking, EndMoveRunsTheHandlerBlocksOfTheElementsTasks) {
+  HoScriptCommandDescription* row = findCommandDescription(HoApplication::intern("on_end_move"));
+  ASSERT_NE(row, nullptr);
+  const HoScriptHandler kept = row->handler;
+  row->handler = runEndMoveBlock;
+  g_endMoveCalls.clear();
+  g_endMoveContent = content;
+
+  ESceneElement* lever = addElement(scene, "lever");
+  HoScriptContext* script = scene->scriptContext;
+  script->getVariable("$lever")->value->setPointer(EValueKind::Element, lever);
+  script->getVariable("$front")->value->setPointer(EValueKind::Element, front);
+  script->compileText(
+      "task pull $lever {\n on_end_move {\n  add $pulls 1\n }\n on_end_move {\n  add $pulls 10\n }\n}\n"
+      "task push $front {\n on_end_move {\n  add $pushes 1\n }\n}\n"
+      "task twist $lever {\n on_end_move {\n  add $twists 1\n }\n}\n",
+      script->topLevelBlock, "test", false);
+  script->compileScripts();
+  lever->fireOnEndMove();
+  row->handler = kept;
+
+  // Both handlers of "pull" in body order, then the one of "twist"; "push" belongs to another element.
+  ASSERT_EQ(g_endMoveCalls.size(), 3u);
+  EXPECT_EQ(g_endMoveCalls[0].task, task(scene, "pull"));
+  EXPECT_EQ(g_endMoveCalls[1].task, task(scene, "pull"));
+  EXPECT_EQ(g_endMoveCalls[2].task, task(scene, "twist"));
+  for (const EndMoveCall& call : g_endMoveCalls) EXPECT_EQ(call.eventElement, lever);
+  EXPECT_EQ(variable(scene, "$pulls")->number, 11.0f);
+  EXPECT_EQ(variable(scene, "$twists")->number, 1.0f);
+  EXPECT_EQ(variable(scene, "$pushes")->kind, EValueKind::None);
   EXPECT_EQ(script->state()->currentTask, nullptr);
   EXPECT_EQ(content->eventElement, nullptr);
 }

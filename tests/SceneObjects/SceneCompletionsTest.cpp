@@ -1,0 +1,201 @@
+// Completions of element timelines and fades with script closures: queued into the scene script's timed
+// closures with the busy count, run in order before a save, dropped or run when the scene is left or
+// closed.
+#include <gtest/gtest.h>
+
+#include "SceneObjects/HoSceneStandalone.h"
+#include "script/HoScriptClosure.h"
+#include "script/HoScriptCommand.h"
+#include "support/SceneTestSupport.h"
+
+namespace {
+
+float number(HoScriptContext* context, HoScriptCommand* command, int p) {
+  EValue* value = context->resolveValue(&command->parameters[p], false);
+  return value && value->kind == EValueKind::Number ? value->number : 0.0f;
+}
+
+ESceneElement* element(HoScriptContext* context, HoScriptCommand* command) {
+  EValue* value = context->resolveValue(&command->parameters[0], false);
+  return value ? value->asElement() : nullptr;
+}
+
+int ticks(HoScriptContext* context, HoScriptCommand* command, int p) {
+  return static_cast<int>(number(context, command, p));
+}
+
+// t_play E FROM TO { ... }: plays the timeline with the block as its completion (t_play_fx: an effect play).
+void play(HoScriptContext* context, HoScriptCommand* command, bool fx) {
+  if (ESceneElement* e = element(context, command))
+    e->animate(1.0f, ticks(context, command, 1), ticks(context, command, 2), fx, command->makeClosure(context, 3, fx));
+}
+void tPlay(HoScriptContext* c, HoScriptCommand* m) { play(c, m, false); }
+void tPlayFx(HoScriptContext* c, HoScriptCommand* m) { play(c, m, true); }
+
+// t_fade E TICKS { ... }: fades the element out with the block as its completion.
+void tFade(HoScriptContext* context, HoScriptCommand* command) {
+  if (ESceneElement* e = element(context, command))
+    e->fade(false, ticks(context, command, 1), false, command->makeClosure(context, 2, false));
+}
+
+// t_after_animate E { ... }: the block runs once the element's free-running clock completes a cycle.
+void tAfterAnimate(HoScriptContext* context, HoScriptCommand* command) {
+  ESceneElement* e = element(context, command);
+  if (!e) return;
+  e->afterAnimate = 1;
+  e->afterAnimateClosure = command->makeClosure(context, 1, false);
+}
+
+// t_after TICKS { ... }: a timed closure of the scene script.
+void tAfter(HoScriptContext* context, HoScriptCommand* command) {
+  HoScriptClosure* closure = command->makeClosure(context, 1, false);
+  if (!closure) return;
+  closure->countdown = ticks(context, command, 0);
+  context->timedClosures.add(closure);
+}
+
+char kPlay[] = "t_play";
+char kPlayFx[] = "t_play_fx";
+char kFade[] = "t_fade";
+char kAfterAnimate[] = "t_after_animate";
+char kAfter[] = "t_after";
+char kEnd[] = "";
+
+HoScriptCommandDescription g_commands[] = {
+    {kCommandPlain, kPlay, "e**b", tPlay, 0},
+    {kCommandPlain, kPlayFx, "e**b", tPlayFx, 0},
+    {kCommandPlain, kFade, "e*b", tFade, 0},
+    {kCommandPlain, kAfterAnimate, "eb", tAfterAnimate, 0},
+    {kCommandPlain, kAfter, "*b", tAfter, 0},
+    {kCommandPlain, kEnd, "", nullptr, 0},
+};
+
+// Each closure body appends its digit to $t: "note N" stands for "mul $t 10" and "add $t N".
+std::string withNotes(std::string text) {
+  for (size_t at = text.find("note "); at != std::string::npos; at = text.find("note ", at)) {
+    const std::string digit = text.substr(at + 5, 1);
+    text.replace(at, 6, "mul $t 10\n add $t " + digit);
+  }
+  return text;
+}
+
+class SceneCompletions : public SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    for (HoScriptCommandDescription* row = g_commands; row->name[0]; row++) strings.addString(row->name);
+    appendCommandTable(g_commands);
+    newRoom();
+  }
+
+  // A fresh scene "room" with the elements door, lamp and cup, each bound to its script variable.
+  void newRoom() {
+    scene = newScene("room");
+    script = scene->scriptContext;
+    for (const char* name : {"door", "lamp", "cup"}) {
+      ESceneElement* e = addElement(scene, name);
+      script->getVariable((std::string("$") + name).c_str())->value->setPointer(EValueKind::Element, e);
+    }
+    door = scene->elements.data[0];
+    lamp = scene->elements.data[1];
+    cup = scene->elements.data[2];
+    trace()->setNumber(0);
+  }
+
+  // Compiles "fun start { BODY }" with the task "job" on the door, and runs it with that task current.
+  void start(const char* body) {
+    const std::string text = "task job $door {\n}\nfun start {\n" + withNotes(body) + "\n}\n";
+    script->compileText(text.c_str(), script->topLevelBlock, "test", false);
+    script->compileScripts();
+    script->setCurrentTask(job());
+    script->getFunction("start")->call(true, nullptr);
+    script->setCurrentTask(nullptr);
+  }
+
+  EValue* trace() { return script->getVariable("$t")->value; }
+  HoScriptTask* job() { return script->getTask("job"); }
+  int busy() { return script->state()->busyCount; }
+
+  HoScene* scene = nullptr;
+  HoScriptContext* script = nullptr;
+  ESceneElement* door = nullptr;
+  ESceneElement* lamp = nullptr;
+  ESceneElement* cup = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SceneCompletions, EndedPlaysAndFadesQueueTheirCompletionsAndCountBusy) {
+  start("t_play $door 0 -3 { note 1 }\n t_play_fx $lamp 0 -2 { note 2 }\n t_fade $cup 2 { note 3 }");
+  ASSERT_EQ(job()->pendingClosures.count, 2);  // the effect play's closure is not the task's
+
+  struct Tick {
+    float trace;
+    int busy;
+    int queued;
+    bool waiting;
+  };
+  // 1: the door plays and the cup fades, both busy. 2: the lamp's effect play and the cup's fade end: both
+  // completions queue, neither counts. 3: the timed pass runs them, lamp before cup; the door's play ends
+  // and its queued completion counts. 4: the game waits on that count while the timed pass runs it.
+  // A tick waits when the last one was busy.
+  const Tick expected[] = {{0, 2, 0, false}, {0, 1, 2, true}, {23, 1, 1, true}, {231, 0, 0, true}, {231, 0, 0, false}};
+  for (int i = 0; i < 5; i++) {
+    SCOPED_TRACE(i + 1);
+    tickSceneOnItsOwn(scene);
+    EXPECT_EQ(trace()->number, expected[i].trace);
+    EXPECT_EQ(busy(), expected[i].busy);
+    EXPECT_EQ(script->timedClosures.count, expected[i].queued);
+    EXPECT_EQ(script->state()->waiting != 0, expected[i].waiting);
+  }
+  EXPECT_EQ(cup->visible, 0);
+  EXPECT_EQ(job()->pendingClosures.count, 0);
+}
+
+TEST_F(SceneCompletions, FlushRunsTheCompletionWithTheFewestTicksLeftEachRound) {
+  start("t_after 30 { note 1 }\n t_after 10 { note 2 }\n t_after 20 { note 3 }\n"
+        " t_play $door 0 -20 { note 4 }\n t_fade $cup 40 { note 5 }");
+  lamp->fade(false, 5, false, nullptr);
+  // 10 first; 20 of the last queued closure before the door's equal 20 (only a smaller value displaces,
+  // closures are looked at first); the door's 20 before 30; 30; the cup's fade finishes in a round of its
+  // own and queues its completion, which runs in the next. The lamp's fade ends on the spot.
+  EXPECT_EQ(scene->flushPendingCallbacks(), 6);
+  EXPECT_EQ(trace()->number, 23415.0f);
+  EXPECT_EQ(lamp->visible, 0);
+  EXPECT_EQ(lamp->fadeDuration, 0);
+  EXPECT_EQ(cup->visible, 0);
+  EXPECT_FALSE(scene->hasPendingCallbacks());
+  EXPECT_EQ(job()->pendingClosures.count, 0);
+  EXPECT_EQ(scene->flushPendingCallbacks(), 0);
+
+  // Nothing runs twice: the emptied queue slots go in the next timed pass.
+  tickSceneOnItsOwn(scene);
+  EXPECT_EQ(trace()->number, 23415.0f);
+  EXPECT_EQ(script->timedClosures.count, 0);
+}
+
+TEST_F(SceneCompletions, LeaveDropsCompletionsAndClosedRunsThem) {
+  struct Case {
+    const char* name;
+    void (HoScene::*event)();
+    float trace;
+  };
+  // Both run the script's timed closures first; closing then runs each element's timeline, after-animate
+  // and fade completions in element order.
+  const Case cases[] = {{"leave", &HoScene::leave, 3}, {"closed", &HoScene::closed, 3124}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    newRoom();
+    start("t_play $door 0 -50 { note 1 }\n t_after_animate $door { note 2 }\n t_after 50 { note 3 }\n"
+          " t_fade $cup 40 { note 4 }");
+    ASSERT_EQ(job()->pendingClosures.count, 4);
+    (scene->*c.event)();
+    EXPECT_EQ(trace()->number, c.trace);
+    EXPECT_EQ(door->completion, nullptr);
+    EXPECT_EQ(door->afterAnimateClosure, nullptr);
+    EXPECT_EQ(cup->fadeCompletion, nullptr);
+    EXPECT_EQ(script->timedClosures.count, 0);
+    EXPECT_EQ(job()->pendingClosures.count, 0);
+    EXPECT_EQ(scene->leavingFlag, 0);
+  }
+}
