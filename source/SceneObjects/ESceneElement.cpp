@@ -264,7 +264,7 @@ void ESceneElement::acquireResources() {
   HoResourceManager* manager = currentManager();
   if (renderable && !imageElement && hoIsLinkedOn(renderable, &HoRenderable::acquire)) renderable->acquire();
   if (hoIsLinkedOn(savedRenderable, &HoRenderable::acquire)) savedRenderable->acquire();
-  if ((renderable || savedRenderable) && hoIsLinked(&ESceneElement::loadHitMask)) loadHitMask();
+  if (renderable || savedRenderable) loadHitMask();
   if (manager) {
     if (particleSystem) manager->acquire(reinterpret_cast<HoResource*>(particleSystem));
     if (video) manager->acquire(reinterpret_cast<HoResource*>(video));
@@ -298,8 +298,7 @@ void ESceneElement::releaseResources() {
   if (HoInventoryItem* item = inventory.asInventoryItem())
     if (item->count.number != 0 && hoIsLinked(&HoInventoryItem::unload)) item->unload();
   if (renderable && !imageElement && hoIsLinkedOn(renderable, &HoRenderable::release)) renderable->release();
-  delete[] hitMask;
-  hitMask = nullptr;
+  freeHitMask();
   if (savedRenderable) {
     if (hoIsLinkedOn(savedRenderable, &HoRenderable::release)) savedRenderable->release();
     savedRenderable = nullptr;
@@ -490,7 +489,8 @@ void ESceneElement::initialize() {
   for (int i = 0; i < hotspotCount; i++) {
     ESceneElementHotspot& polygon = hotspots[i];
     if (!polygon.points || polygon.count <= 0) continue;
-    if (sortHotspotPoints) sortHotspotPoints(polygon.points, polygon.count);
+    // A text that follows the hotspot quad keeps its points in file order.
+    if (!rotateWithElement) sortHotspotPoints(polygon.points, polygon.count);
     polygon.points[polygon.count] = polygon.points[0];
     for (int j = 0; j < polygon.count; j++) {
       sumX += polygon.points[j].x;

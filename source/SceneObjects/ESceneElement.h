@@ -33,8 +33,8 @@ struct ETransformValues {
   EValue absX, absY, w, h, absScaleX, absScaleY, pivotX, pivotY, absAngle;
 };
 
-// Puts a hotspot polygon's points in the order the hit test needs (built with the hit test).
-void sortHotspotPoints(KVector2* points, int count) HO_WEAK_LINK;
+// Puts the points of a polygon of more than three points in counter-clockwise order as seen on screen.
+void sortHotspotPoints(KVector2* points, int count);
 
 // Indexes of the parent flags (3, 5 and 8 have no effect).
 enum ESceneElementParentFlag {
@@ -63,8 +63,10 @@ class ESceneElement : public ERenderable {
   virtual void releaseResources();
   virtual bool serializeBinary(HoSaveStream* stream);
   virtual bool serializeXml(HoSaveDocument* document);
-  virtual void drawPart(void* target, float alpha, const float* corners, const float* source) HO_WEAK_LINK;
-  virtual void drawTransformed(float alpha, bool manageResources, bool noGlow) HO_WEAK_LINK;
+  // A picture (a HoRenderable) into a quad TL, TR, BR, BL with a source rectangle {u0, v0, u1, v1}; the
+  // warp grid when the element has one.
+  virtual void drawPart(void* target, float alpha, const float* corners, const float* source);
+  virtual void drawTransformed(float alpha, bool manageResources, bool noGlow);
   virtual void stopHoverSound();
   virtual void updateState();
   virtual void updateHoverSound();
@@ -123,11 +125,29 @@ class ESceneElement : public ERenderable {
   // Runs the "on_end_move" handlers of the scene script's tasks that are bound to this element.
   void fireOnEndMove();
 
-  // Declared for the parts that build them.
-  void loadHitMask() HO_WEAK_LINK;
-  // True when a point in game-screen coordinates lies on the element (the scene camera applied); `local`
-  // (optional) receives the point relative to the top-left corner of the unrotated rectangle.
-  bool hitTest(const KVector2& point, KVector2* local) HO_WEAK_LINK;
+  // Drawing: the quad TL, TR, BR, BL of the absolute rectangle, its on-screen test through the scene's
+  // camera, and the parts of drawTransformed.
+  void getQuad(float* quad);
+  bool quadOnScreen(const float* quad);
+  void drawImage(float alpha);
+  void drawVideo(float alpha);
+  void drawParticles(float alpha);
+  void drawText(float alpha);
+  void drawHoverGlow();
+  void drawUntangleStrings();
+  void applyCrop();
+  void updateHoItemWipe();
+  void resetHoItemValues();
+  void drawWarpGrid(const float* quad, float alpha, const float* source);
+
+  // Whether the game point (x, y) lies on the element; `local` gets it relative to the unrotated
+  // rectangle's top-left corner.
+  bool hitTest(float x, float y, KVector2* local = nullptr);
+  // The ".hit" file beside the still image, read into the hit mask (no mask when missing or damaged).
+  void loadHitMask();
+  // The mask from a file's bytes (little-endian width, height, then the bits); false for damaged data.
+  bool setHitMask(const uint8_t* data, uint32_t size);
+  void freeHitMask();
   // The element the running particle instance is placed on; and, for a restored save, the instance
   // given back and a new looping one started on `placing` with this element as owner (defined with the
   // particle systems; the pools are the content's, else those of the instance given back).
@@ -255,5 +275,7 @@ class ESceneElement : public ERenderable {
 
  private:
   void setDefaults();
+  // The zoom-zone panning gate of the hit test.
+  bool panningAllows();
   void copyPlayers(ESceneElement* source);
 };

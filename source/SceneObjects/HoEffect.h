@@ -26,5 +26,7 @@ class HoEffect {
   int32_t kind = 0;
   HoScriptContext* script = nullptr;
   ESceneElement* element = nullptr;
+  uint8_t drawsElement = 1;  // 0: the element is not drawn while the effect runs
+  uint8_t drawsInstead = 0;  // the effect draws in place of the element
   uint8_t done = 0;
 };

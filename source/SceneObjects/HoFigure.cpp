@@ -6,7 +6,6 @@
 #include "SceneObjects/HoLinkCheck.h"
 #include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoScene.h"
-#include "SceneObjects/HoSceneCamera.h"
 #include "core/EUtilities.h"
 #include "core/HoAngleTables.h"
 #include "core/HoDisplayState.h"
@@ -211,24 +210,7 @@ void HoFigure::drawOwn(float drawAlpha) {
   corners[5] = corners[3] + h * c;
   corners[6] = corners[0] + h * s;
   corners[7] = corners[1] + h * c;
-  float k = 1, ox = 0, oy = 0;
-  HoSceneCamera* camera = scene ? scene->camera : nullptr;
-  if (camera && hoIsLinked(&HoSceneCamera::getScale) && hoIsLinked(&HoSceneCamera::getOffsetX) &&
-      hoIsLinked(&HoSceneCamera::getOffsetY)) {
-    k = camera->getScale();
-    ox = camera->getOffsetX();
-    oy = camera->getOffsetY();
-  }
-  float minX = corners[0], maxX = corners[0], minY = corners[1], maxY = corners[1];
-  for (int i = 1; i < 4; i++) {
-    minX = std::min(minX, corners[2 * i]);
-    maxX = std::max(maxX, corners[2 * i]);
-    minY = std::min(minY, corners[2 * i + 1]);
-    maxY = std::max(maxY, corners[2 * i + 1]);
-  }
-  if (!(minX < k * wideScreenWidth - ox / k && minY < k * screenHeight - oy / k && maxX >= -ox / k &&
-        maxY >= -oy / k))
-    return;
+  if (!element->quadOnScreen(corners)) return;
   HoRenderable* picture = element->renderable;
   if (!hoIsLinkedOn(picture, &HoRenderable::getSourceRect) || !hoIsLinkedOn(element, &ESceneElement::drawPart))
     return;

@@ -1,6 +1,5 @@
-// The picture of a scene element: the interface the element calls, and the two texture-based kinds.
-// The scene file reader makes and loads them; their frame, drawing and resource operations are built with
-// the renderable images.
+// The picture of a scene element: the interface the element calls, and the two texture-based kinds (a
+// still image or sprite sheet with its hover companion; named frame animations read from an ".anim" file).
 #pragma once
 
 #include <cstdint>
@@ -42,15 +41,15 @@ class HoSceneImage : public HoRenderable {
  public:
   HoSceneImage() { type = HO_RENDERABLE_SCENE_IMAGE; }
   ~HoSceneImage() override;
-  HoTexture* getTexture() override HO_WEAK_LINK;
-  KGraphic* getGraphic() override HO_WEAK_LINK;
-  void getSourceRect(float time, float* rect) override HO_WEAK_LINK;
-  bool getFrameInfo(float time, int* out) override HO_WEAK_LINK;
-  void acquire() override HO_WEAK_LINK;
-  void release() override HO_WEAK_LINK;
+  HoTexture* getTexture() override;
+  KGraphic* getGraphic() override;
+  void getSourceRect(float time, float* rect) override;
+  bool getFrameInfo(float time, int* out) override;
+  void acquire() override;
+  void release() override;
   void drawImage(ESceneElement* element, float alpha, const float* source, const float* destination) override
-      HO_WEAK_LINK;
-  void collectPreloadFiles(EArray<const char*, 0>* list) override HO_WEAK_LINK;
+     ;
+  void collectPreloadFiles(EArray<const char*, 0>* list) override;
 
   // Resets the sheet values, blend kind and textures, interns the name (null: an empty image) and resolves
   // the textures.
@@ -80,22 +79,82 @@ class HoAnimatedImage : public HoRenderable {
 
   HoAnimatedImage() { type = HO_RENDERABLE_ANIMATED_IMAGE; }
   ~HoAnimatedImage() override;
-  HoTexture* getTexture() override HO_WEAK_LINK;
-  KGraphic* getGraphic() override HO_WEAK_LINK;
-  void getSourceRect(float time, float* rect) override HO_WEAK_LINK;
-  bool getFrameInfo(float time, int* out) override HO_WEAK_LINK;
-  void acquire() override HO_WEAK_LINK;
-  void release() override HO_WEAK_LINK;
+  HoTexture* getTexture() override;
+  KGraphic* getGraphic() override;
+  void getSourceRect(float time, float* rect) override;
+  bool getFrameInfo(float time, int* out) override;
+  void acquire() override;
+  void release() override;
   void drawImage(ESceneElement* element, float alpha, const float* source, const float* destination) override
-      HO_WEAK_LINK;
-  void collectPreloadFiles(EArray<const char*, 0>* list) override HO_WEAK_LINK;
+     ;
+  void collectPreloadFiles(EArray<const char*, 0>* list) override;
 
   // Reads the ".anim" file "%s/%s" (folder, file name).
-  void load(const char* folder, const char* fileName) HO_WEAK_LINK;
-  bool selectAnimation(const char* animationName) HO_WEAK_LINK;
+  void load(const char* folder, const char* fileName);
+  // Reads the animations from a file's text (`path` names it in reports).
+  void readText(const char* text, uint32_t size, const char* path);
+  bool selectAnimation(const char* animationName);
+  // The frame at the current index of the current animation; null (reported) outside the frame list.
+  HoTexture* currentFrame();
 
   const char* fileName = nullptr;  // interned
   const char* folder = nullptr;    // interned
   Animation* current = nullptr;
   EArray<Animation*, 0> animations;
+};
+
+// An editable copy of an element's picture whose alpha a round brush wipes away and restores.
+class HoDrawableImage : public HoRenderable {
+ public:
+  HoDrawableImage() { type = HO_RENDERABLE_DRAWABLE_IMAGE; }
+  ~HoDrawableImage() override;
+  HoTexture* getTexture() override { return nullptr; }
+  KGraphic* getGraphic() override { return graphic; }
+  void getSourceRect(float, float*) override {}
+  bool getFrameInfo(float, int*) override { return false; }
+  void acquire() override;
+  void release() override;
+  void drawImage(ESceneElement* element, float alpha, const float* source, const float* destination) override;
+  void collectPreloadFiles(EArray<const char*, 0>* list) override;
+
+  // Makes the copy from the element's texture (or uploads the existing copy again).
+  void init(ESceneElement* owner);
+  // The brush at (x, y) from the element's top-left, in its units.
+  void erase(float x, float y, float radius, float strength, float hardness);
+  // Every saved alpha back.
+  void restore();
+
+  KGraphic* graphic = nullptr;
+  uint8_t dirty = 0;
+  ESceneElement* element = nullptr;
+  uint32_t* pixels = nullptr;
+  uint8_t* savedAlpha = nullptr;
+  uint32_t width = 0, height = 0;
+  uint32_t redSum = 0, greenSum = 0, blueSum = 0;
+  float imageWidth = 0, imageHeight = 0;
+  uint8_t sourceKind = 0;
+  uint32_t alphaSum = 0;
+
+ private:
+  void clear();
+  void upload();
+};
+
+// A picture rendered into its own render target by the script's render command.
+class HoCustomImage : public HoRenderable {
+ public:
+  HoCustomImage();
+  ~HoCustomImage() override;
+  HoTexture* getTexture() override { return nullptr; }
+  KGraphic* getGraphic() override { return graphic; }
+  void getSourceRect(float time, float* rect) override;
+  bool getFrameInfo(float, int*) override { return false; }
+  void acquire() override;
+  void release() override;
+  void drawImage(ESceneElement* element, float alpha, const float* source, const float* destination) override;
+  void collectPreloadFiles(EArray<const char*, 0>*) override {}
+
+  KGraphic* graphic = nullptr;
+  float offsetX = 0, offsetY = 0;
+  float width = 0, height = 0;
 };

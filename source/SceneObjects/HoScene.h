@@ -113,8 +113,8 @@ class HoScene : public ERenderable {
   virtual void refreshTracks();                                 // 22
   virtual void sortByDepth();                                   // 23
   virtual void sortByArea();                                    // 24
-  virtual bool processInput() HO_WEAK_LINK;                     // 25
-  virtual void markItemElements() HO_WEAK_LINK;                 // 26
+  virtual bool processInput();                                  // 25
+  virtual void markItemElements();                              // 26
   virtual bool findHintElements(EArray<ESceneElement*, 0>* list);  // 27
   virtual void enter();                                         // 28
   virtual void entered();                                       // 29
@@ -124,9 +124,9 @@ class HoScene : public ERenderable {
   virtual void opened();                                        // 33
   virtual void close();                                         // 34
   virtual void closed();                                        // 35
-  virtual void drawInventoryCounters() HO_WEAK_LINK;            // 36
+  virtual void drawInventoryCounters();                         // 36
   virtual HoInventoryItem* findInventoryItem(const char* name);  // 37
-  virtual void drawElements(float alpha, ESceneGroup* group, bool setWorldTransform) HO_WEAK_LINK;  // 38
+  virtual void drawElements(float alpha, ESceneGroup* group, bool setWorldTransform);  // 38
   virtual bool serializeBinary(HoSaveStream* stream);                  // 39
   virtual bool serializeXml(HoSaveDocument* document);                 // 40
   virtual void collectPreloadFiles(EArray<const char*, 0>* list);      // 41
@@ -176,6 +176,8 @@ class HoScene : public ERenderable {
   EArray<ReferenceLink*, 0>* getReferenceLinks() { return &referenceLinks; }
   void addProfileReference(const char* name, EValue* slot);
   bool isUntangleScene() const { return untangle != 0; }
+  // A game-screen point in scene coordinates through the camera (the text input's clicks).
+  void screenToScene(float* x, float* y);
 
   // Identity
   HoContent* content;

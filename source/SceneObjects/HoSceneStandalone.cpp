@@ -33,3 +33,11 @@ void tickSceneOnItsOwn(HoScene* scene) {
   runStandaloneTick(scene->scriptContext);
   scene->update();
 }
+
+ESceneElement* topElementAt(HoScene* scene, float x, float y) {
+  for (int i = 0; i < scene->elements.count; i++) {
+    ESceneElement* element = scene->elements.data[i];
+    if (element->visible && element->hitTest(x, y)) return element;
+  }
+  return nullptr;
+}

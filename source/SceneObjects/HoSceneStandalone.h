@@ -4,6 +4,7 @@
 
 #include <string>
 
+class ESceneElement;
 class HoScene;
 
 // Whether the scene file folder/name (compiled form first, then the text form, then the template of that
@@ -19,3 +20,7 @@ void enterSceneOnItsOwn(HoScene* scene);
 
 // One 10 ms logic tick: the track pass, the busy count started again, the script passes, the update.
 void tickSceneOnItsOwn(HoScene* scene);
+
+// The element a click at the game point reaches: the first visible element of the depth-sorted element
+// list (the front) whose hit test takes the point; null when none.
+ESceneElement* topElementAt(HoScene* scene, float x, float y);

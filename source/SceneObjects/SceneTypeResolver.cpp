@@ -74,6 +74,13 @@ HoScene* SceneTypeResolver::resolve(const char* sceneName, HoContent* content) {
 }
 
 SceneTypeResolver* SceneTypeResolver::instance() {
-  static SceneTypeResolver* resolver = new SceneTypeResolver();
+  static SceneTypeResolver* resolver = nullptr;
+  HoApplication* application = HoApplication::instance();
+  const uint32_t serial = application ? application->serial : 0;
+  if (!resolver || resolver->madeFor != serial) {
+    delete resolver;
+    resolver = new SceneTypeResolver();
+    resolver->madeFor = serial;
+  }
   return resolver;
 }

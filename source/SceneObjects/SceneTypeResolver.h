@@ -2,6 +2,8 @@
 // rules, else a plain HoScene.
 #pragma once
 
+#include <cstdint>
+
 #include "core/EArray.h"
 #include "script/HoWeakLink.h"
 
@@ -57,7 +59,10 @@ class SceneTypeResolver {
   HoScene* resolve(const char* sceneName, HoContent* content);
 
   // The resolver of the run, made on the first scene creation.
+  // The resolver of the current application (made anew when the application changes: the template handler
+  // holds that application's configuration).
   static SceneTypeResolver* instance();
 
   EArray<ESceneTypeResolverHandler*, 0> handlers;
+  uint32_t madeFor = 0;  // serial of the application it was made under
 };

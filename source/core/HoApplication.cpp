@@ -55,6 +55,8 @@ void raiseInActiveScene(HoContent* content, const char* signalName) {
 }  // namespace
 
 HoApplication::HoApplication(HoGame* owner) : game(owner) {
+  static std::atomic<uint32_t> serials{0};
+  serial = ++serials;
   // Built-in names first, so that keys interned by the configurations below never shadow them.
   HoStringTable::active()->registerNames();
   contents.setGrowBy(10);

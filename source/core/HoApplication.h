@@ -186,6 +186,8 @@ class HoApplication {
   // The atlas settings (mirrored into the game object when there is one): atlases on, page format code.
   bool atlasesOn = true;
   int atlasTextureFormat = 0;
+  // Numbers the applications of a process in creation order (caches made under one compare it).
+  uint32_t serial = 0;
 
  private:
   void createMainContent();

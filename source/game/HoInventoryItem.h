@@ -3,10 +3,13 @@
 
 #include <cstdint>
 
+#include "core/EArray.h"
 #include "script/EValue.h"
 #include "script/HoWeakLink.h"
 
+class ESceneElement;
 class HoSaveDocument;
+struct HoParticleSystemInstance;
 
 class HoInventoryItem {
  public:
@@ -20,9 +23,16 @@ class HoInventoryItem {
   float getCount() HO_WEAK_LINK;
   // Writes or reads the item's state under the save document's current node.
   bool serializeXml(HoSaveDocument* document) HO_WEAK_LINK;
+  bool isPicked() HO_WEAK_LINK;
+  // Draws the item in the inventory bar.
+  void draw(float alpha, float upscale) HO_WEAK_LINK;
 
   // Fields the scene system reads and writes.
   EValue count, remainingCount, maxCount, totalCount;
   EValue inInventory, usedUp;
   uint8_t multiPart = 0;
+  EArray<ESceneElement*, 0> targetElements;
+  HoParticleSystemInstance* particleInstance = nullptr;
+  float scale = 0;
+  float positionX = 0, positionY = 0, counterX = 0, counterY = 0;
 };

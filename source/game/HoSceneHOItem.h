@@ -14,5 +14,7 @@ class HoSceneHOItem {
   bool serializeXml(HoSaveDocument* document) HO_WEAK_LINK;
 
   int32_t foundCount = 0;
+  int32_t partCount = 1;  // parts to find
+  uint8_t active = 0;     // the entry is on the list shown now
   uint8_t takeable = 0;  // the element of the entry may be taken onto the pointer
 };

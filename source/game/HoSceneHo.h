@@ -9,6 +9,9 @@ class HoSceneHo : public HoScene {
  public:
   explicit HoSceneHo(HoContent* content) HO_WEAK_LINK;
 
+  // Draws the hidden-object list in place of the inventory counters.
+  void drawHoList() HO_WEAK_LINK;
+
   bool finished = false;  // "_IsHOFinished": every item of the list was found
 };
 
@@ -18,4 +21,5 @@ class HoSceneIho : public HoScene {
 
   // Binds the pieces of a sub-scene of this scene once the sub-scene is initialised.
   void bindIhoPieces(HoScene* subScene) HO_WEAK_LINK;
+  void drawItemBar() HO_WEAK_LINK;
 };

@@ -189,10 +189,8 @@ void cmdInElement(HoScriptContext* context, HoScriptCommand* command) {
   ESceneElement* element = elementParameter(context, command, 0);
   const EValue* x = readParameter(context, command, 1);
   const EValue* y = readParameter(context, command, 2);
-  if (!element || !x || !y || x->kind != EValueKind::Number || y->kind != EValueKind::Number ||
-      !hoIsLinked(&ESceneElement::hitTest))
-    return;
-  const bool hit = element->hitTest(KVector2{x->number, y->number}, nullptr);
+  if (!element || !x || !y || x->kind != EValueKind::Number || y->kind != EValueKind::Number) return;
+  const bool hit = element->hitTest(x->number, y->number);
   command->runBlockArg(context, hit ? 3 : 5, false);
 }
 

@@ -40,18 +40,7 @@ class HoAtlasTest : public DataFolderTest {
   // A PNG of `width` x `height` words, each made by `texel`.
   template <class F>
   void writePng(const std::string& relative, int width, int height, F texel) {
-    KPixelImage image;
-    image.width = width;
-    image.height = height;
-    image.hasAlpha = 1;
-    image.pixels = new uint32_t[static_cast<size_t>(width) * height];
-    for (int y = 0; y < height; y++)
-      for (int x = 0; x < width; x++) image.pixels[y * width + x] = texel(x, y);
-    unsigned char* data = nullptr;
-    size_t size = 0;
-    ASSERT_TRUE(image.encode(&data, &size, 3));
-    writeFile(relative, std::string(reinterpret_cast<char*>(data), size));
-    delete[] data;
+    writeImage(relative, width, height, texel);
   }
 
   void start() {

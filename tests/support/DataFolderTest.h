@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/HoStringTable.h"
+#include "platform/KPixelImage.h"
 #include "platform/KResourceArchive.h"
 #include "platform/KSystem.h"
 #include "support/TempFolder.h"
@@ -30,6 +31,22 @@ class DataFolderTest : public ::testing::Test {
     std::filesystem::path file = folder.path() / relative;
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << bytes;
+  }
+  // An image file of `width` x `height` words, each made by `texel`, encoded as `type` (3 PNG, 2 TGA).
+  template <class F>
+  void writeImage(const std::string& relative, int width, int height, F texel, int type = 3) {
+    KPixelImage image;
+    image.width = width;
+    image.height = height;
+    image.hasAlpha = 1;
+    image.pixels = new uint32_t[static_cast<size_t>(width) * height];
+    for (int y = 0; y < height; y++)
+      for (int x = 0; x < width; x++) image.pixels[y * width + x] = texel(x, y);
+    unsigned char* data = nullptr;
+    size_t size = 0;
+    ASSERT_TRUE(image.encode(&data, &size, type));
+    writeFile(relative, std::string(reinterpret_cast<char*>(data), size));
+    delete[] data;
   }
 
   HoStringTable strings;

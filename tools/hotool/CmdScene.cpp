@@ -2,9 +2,15 @@
 // hotool scene dump DATA_DIR SCENE: a scene as loaded (compiled form first), before any update.
 // hotool scene run DATA_DIR SCENE [--ticks N] [--print E.P,...] [--generated]: the scene loaded with its own
 // script, entered and run for N logic ticks, then the listed element properties and the generated texts.
+// hotool scene render DATA_DIR SCENE OUT.png [--ticks N]: as run, then one frame of the scene at the game size
+// of game.xml (1024x768 without it) written to OUT.png.
+// hotool scene hit DATA_DIR SCENE X Y [--ticks N]: as run, then the element a click at game (X, Y) reaches,
+// or "-".
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <iterator>
 #include <string>
 
@@ -16,6 +22,10 @@
 #include "core/HoApplication.h"
 #include "core/HoStringTable.h"
 #include "core/HoDisplayState.h"
+#include "core/EFileBuffer.h"
+#include "core/TextNumbers.h"
+#include "platform/KWindowD3D9.h"
+#include <pugixml.hpp>
 #include "platform/KResourceArchive.h"
 #include "platform/KSystem.h"
 #include "script/HoScriptCommandDescription.h"
@@ -25,7 +35,8 @@ namespace {
 
 const char kUsage[] =
     "scene compile IN.scene OUT.sceneb | scene dump DATA_DIR SCENE | "
-    "scene run DATA_DIR SCENE [--ticks N] [--print E.P,...] [--generated]";
+    "scene run DATA_DIR SCENE [--ticks N] [--print E.P,...] [--generated] | "
+    "scene render DATA_DIR SCENE OUT.png [--ticks N] | scene hit DATA_DIR SCENE X Y [--ticks N]";
 
 int compileScene(const std::string& in, const std::string& out) {
   std::ifstream input(in, std::ios::binary);
@@ -209,13 +220,111 @@ int playScene(const std::vector<std::string>& args) {
   return status;
 }
 
+// The game size of the data folder's game.xml (1024x768 without it), as the display state.
+void useGameSize() {
+  float width = 1024, height = 768;
+  EFileBuffer file;
+  pugi::xml_document document;
+  if (file.load("game.xml") && document.load_buffer(file.data, file.size)) {
+    const pugi::xml_node game = document.child("Game");
+    const float w = parseFloat(game.child_value("ScreenWidth")), h = parseFloat(game.child_value("ScreenHeight"));
+    if (w >= 1 && w <= 8192) width = w;
+    if (h >= 1 && h <= 8192) height = h;
+  }
+  screenWidth = wideScreenWidth = width;
+  screenHeight = height;
+  halfScreenWidth = width / 2;
+  halfScreenHeight = height / 2;
+  screenOffsetX = screenOffsetY = 0;
+}
+
+// Loads, enters and ticks the scene in a window of the game size, then hands it to `use`.
+int withSceneInWindow(const std::string& dataDir, const std::string& scenePath, int ticks,
+                      const std::function<int(HoScene*, KWindowD3D9*)>& use) {
+  setDataPath(dataDir.c_str());
+  initDirectArchive();
+  useGameSize();
+  const SceneArguments arguments = openData(dataDir, scenePath);
+  if (!sceneFileReadable(arguments)) return 1;
+  initPlatform();
+  g_rendererType = 3;
+  auto window = std::make_unique<KWindowD3D9>();
+  const int width = static_cast<int>(screenWidth), height = static_cast<int>(screenHeight);
+  window->setWindowedSize(width, height);
+  if (!window->openGameWindow(width, height, -1, true, "hotool scene", 0)) {
+    std::fprintf(stderr, "hotool scene: cannot open the window\n");
+    shutdownArchives();
+    return 1;
+  }
+  buildSineTables();
+  int status = 0;
+  {
+    HoApplication application(nullptr);
+    application.createBatch();
+    registerMainCommandTable();
+    application.loadLocalization();
+    HoScene* scene = makeSceneOnItsOwn(arguments.folder.c_str(), arguments.name.c_str());
+    scene->scriptContext->state()->errorCallback = printScriptError;
+    enterSceneOnItsOwn(scene);
+    for (int t = 0; t < ticks; t++) tickSceneOnItsOwn(scene);
+    status = use(scene, window.get());
+    delete scene;
+  }
+  window.reset();
+  shutdownArchives();
+  return status;
+}
+
+// "--ticks N" from position `from` on; false for anything else.
+bool readTicks(const std::vector<std::string>& args, size_t from, int* ticks) {
+  for (size_t i = from; i < args.size(); i++) {
+    if (args[i] != "--ticks" || i + 1 >= args.size()) return false;
+    char* end = nullptr;
+    const long value = std::strtol(args[++i].c_str(), &end, 10);
+    if (!end || *end || value < 0 || value > 100000000) return false;
+    *ticks = static_cast<int>(value);
+  }
+  return true;
+}
+
+int renderScene(const std::vector<std::string>& args) {
+  int ticks = 0;
+  if (!readTicks(args, 4, &ticks)) return 2;
+  const std::string out = args[3];
+  return withSceneInWindow(args[1], args[2], ticks, [&](HoScene* scene, KWindowD3D9* window) {
+    window->device->clear(0, nullptr, HD_CLEAR_TARGET | HD_CLEAR_ZBUFFER | HD_CLEAR_STENCIL, 0xFF000000, 1.0f, 0);
+    scene->draw(1);
+    if (HoApplication* application = HoApplication::instance()) application->flushBatch();
+    if (!window->saveBackBuffer(out.c_str(), 3, 0, 0)) {
+      std::fprintf(stderr, "hotool scene: cannot write '%s'\n", out.c_str());
+      return 1;
+    }
+    return 0;
+  });
+}
+
+int hitScene(const std::vector<std::string>& args) {
+  int ticks = 0;
+  if (!readTicks(args, 5, &ticks)) return 2;
+  char* endX = nullptr;
+  char* endY = nullptr;
+  const float x = std::strtof(args[3].c_str(), &endX), y = std::strtof(args[4].c_str(), &endY);
+  if (!endX || *endX || !endY || *endY) return 2;
+  return withSceneInWindow(args[1], args[2], ticks, [&](HoScene* scene, KWindowD3D9*) {
+    ESceneElement* found = topElementAt(scene, x, y);
+    std::printf("%s\n", found && found->name ? found->name : "-");
+    return 0;
+  });
+}
+
 int runScene(const std::vector<std::string>& args) {
   if (args.size() == 3 && args[0] == "compile") return compileScene(args[1], args[2]);
   if (args.size() == 3 && args[0] == "dump") return dumpScene(args[1], args[2]);
-  if (args.size() >= 3 && args[0] == "run") {
-    const int status = playScene(args);
-    if (status != 2) return status;
-  }
+  int status = 2;
+  if (args.size() >= 3 && args[0] == "run") status = playScene(args);
+  if (args.size() >= 4 && args[0] == "render") status = renderScene(args);
+  if (args.size() >= 5 && args[0] == "hit") status = hitScene(args);
+  if (status != 2) return status;
   std::fprintf(stderr, "usage: %s\n", kUsage);
   return 2;
 }

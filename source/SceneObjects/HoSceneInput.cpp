@@ -1,0 +1,346 @@
+// A scene's input pass (which element the pointer is over and what role it plays), its draw pass (elements
+// and particle systems in depth order through the camera) and the HUD item counters.
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "SceneObjects/ESceneDrawHooks.h"
+#include "SceneObjects/ESceneMaskClip.h"
+#include "SceneObjects/HoLinkCheck.h"
+#include "SceneObjects/HoScene.h"
+#include "SceneObjects/HoSceneCamera.h"
+#include "core/EUtilities.h"
+#include "core/HoApplication.h"
+#include "core/HoConfiguration.h"
+#include "core/HoConfigurationValue.h"
+#include "core/HoDisplayState.h"
+#include "core/HoGame.h"
+#include "core/HoParticleSystem.h"
+#include "core/HoSound.h"
+#include "game/HoContent.h"
+#include "game/HoInventoryItem.h"
+#include "game/HoSceneElementHoInfo.h"
+#include "game/HoSceneHo.h"
+#include "platform/KGraphicD3D9.h"
+#include "platform/KTextFace.h"
+#include "platform/KWindow.h"
+#include "platform/KWindowD3D9.h"
+#include "script/HoScriptContext.h"
+#include "script/HoScriptFunction.h"
+
+KWindow* sceneWindow() {
+  if (HoGame* game = hoGame())
+    if (game->window) return game->window;
+  return KGraphicD3D9::boundWindow;
+}
+
+namespace {
+
+// One entry of the draw list: an element or a particle instance with its integer depth.
+struct DrawEntry {
+  int kind;  // 0 element, 1 particle instance
+  void* object;
+  int32_t depth;
+};
+
+// Rebuilt every frame; its storage is kept.
+std::vector<DrawEntry>& drawList() {
+  static std::vector<DrawEntry> list;
+  return list;
+}
+
+constexpr int kMaxDepthParticles = 256;
+
+bool insideGameArea(float x, float y) { return x >= 0 && y >= 0 && x < screenWidth && y < screenHeight; }
+
+bool isHiddenObjectScene(HoScene* scene) { return scene && (scene->kindFlags & kSceneHiddenObject); }
+
+void setView(float x, float y, float angle, float zoom) {
+  if (HoGame* game = hoGame()) {
+    game->setWorldView(x, y, angle, zoom);
+    return;
+  }
+  if (KWindow* window = sceneWindow()) window->setView(x, y, angle, zoom, false);
+}
+
+void disableClip() {
+  if (KWindow* window = sceneWindow()) window->setClipRegion(false, 0, 0, 0, 0);
+  if (HoGame* game = hoGame()) game->clipActive = false;
+}
+
+float configurationNumber(const char* key, float otherwise) {
+  HoApplication* application = HoApplication::instance();
+  HoConfiguration* configuration = application ? application->gameConfig : nullptr;
+  HoConfigurationValue* value = configuration ? configuration->find(key) : nullptr;
+  return value ? value->number : otherwise;
+}
+
+}  // namespace
+
+void HoScene::screenToScene(float* x, float* y) {
+  if (camera) camera->screenToScene(x, y);
+}
+
+void HoScene::drawElements(float alphaValue, ESceneGroup* group, bool setWorldTransform) {
+  drawAlpha = alphaValue;
+  if (camera) camera->updateTransform();
+  if (setWorldTransform && camera)
+    setView(camera->getOffsetX(), -camera->getOffsetY(), camera->getAngle(), camera->getScale());
+  disableClip();
+  for (int i = 0; i < preDrawHooks.count; i++)
+    if (auto* hook = static_cast<ESceneDrawHook*>(preDrawHooks.data[i]); hook && !hook->beforeDraw(this)) return;
+
+  const bool manage = isRuntimeLoading() && !(content && content->pointersScene == this);
+  std::vector<DrawEntry>& list = drawList();
+  list.clear();
+  const EArray<ESceneElement*, 0>& members = group ? group->members : elements;
+  for (int i = members.count - 1; i >= 0; i--) {
+    ESceneElement* element = members.data[i];
+    const float z = element->z.kind == EValueKind::Number ? element->z.number : 0.0f;
+    list.push_back({0, element, static_cast<int32_t>(z)});
+  }
+  if (content && hoIsLinked(&HoContent::depthParticlesOfScene)) {
+    HoParticleSystemInstance* instances[kMaxDepthParticles];
+    int32_t depths[kMaxDepthParticles];
+    const int count = content->depthParticlesOfScene(this, instances, depths, kMaxDepthParticles);
+    for (int i = 0; i < count && i < kMaxDepthParticles; i++) list.push_back({1, instances[i], depths[i]});
+  }
+  std::sort(list.begin(), list.end(), [](const DrawEntry& a, const DrawEntry& b) { return a.depth > b.depth; });
+  HoApplication* application = HoApplication::instance();
+  for (const DrawEntry& entry : list) {
+    if (entry.kind == 0) {
+      static_cast<ESceneElement*>(entry.object)->drawTransformed(alphaValue, manage, false);
+    } else if (hoIsLinked(&HoParticleSystemInstance::draw)) {
+      if (application) application->flushBatch();
+      static_cast<HoParticleSystemInstance*>(entry.object)->draw(alphaValue, 0, false);
+    }
+  }
+  if (application) application->flushBatch();
+  if (stencilUsed) {
+    ESceneCrop::end();
+    stencilUsed = 0;
+  }
+  if (content && hoIsLinked(&HoContent::drawParticlesOfScene)) content->drawParticlesOfScene(this);
+  for (int i = 0; i < postDrawHooks.count; i++)
+    if (auto* hook = static_cast<ESceneDrawHook*>(postDrawHooks.data[i]); hook && !hook->afterDraw(this)) return;
+  disableClip();
+  if (setWorldTransform) {
+    if (HoGame* game = hoGame()) {
+      game->worldView[0] = 0, game->worldView[1] = 0, game->worldView[2] = 0, game->worldView[3] = 1;
+    }
+    if (KWindow* window = sceneWindow()) window->resetView();
+  }
+}
+
+void HoScene::markItemElements() {
+  for (HoScene* owner = ownerScene; owner; owner = owner->ownerScene)
+    if (owner->kindFlags & kSceneInteractiveHiddenObject) {
+      owner->markItemElements();
+      return;
+    }
+  for (int i = 0; i < elements.count; i++) {
+    ESceneElement* element = elements.data[i];
+    HoSceneElementHoInfo* record = element->hoInfo;
+    ESceneElement* linked = record ? record->partner : nullptr;
+    HoSceneElementHoInfo* linkedRecord = linked ? linked->hoInfo : nullptr;
+    if (linkedRecord && linkedRecord->item && linkedRecord->item->foundCount < linkedRecord->item->partCount)
+      element->itemTarget = 1;
+  }
+  if (!content) return;
+  for (int i = 0; i < content->inventoryItems.count; i++) {
+    HoInventoryItem* item = content->inventoryItems.data[i];
+    if (!item || (item->usedUp.kind == EValueKind::Number && item->usedUp.number != 0)) continue;
+    const bool picked = hoIsLinked(&HoInventoryItem::isPicked) && item->isPicked();
+    for (int j = 0; j < item->targetElements.count; j++) {
+      ESceneElement* target = item->targetElements.data[j];
+      if (!target) continue;
+      target->itemTarget = 1;
+      if (picked) target->pickedItemTarget = 1;
+    }
+  }
+}
+
+bool HoScene::processInput() {
+  if (!content) return false;
+  HoContent* c = content;
+  for (int i = 0; i < elements.count; i++) {
+    ESceneElement* e = elements.data[i];
+    e->lookable = e->pickable = e->takeable = e->itemTarget = e->pickedItemTarget = 0;
+    e->movable = e->rotatable = e->clickable = e->slidable = e->gotoable = 0;
+    e->pointerIndex = 255;
+    HoSceneElementHoInfo* record = e->hoInfo;
+    if ((record && record->item && record->item->active && !record->found) || e->textInput) e->clickable = 1;
+  }
+  if (c->eventMarking && scriptContext && hoIsLinked(&HoScriptContext::runEventPass)) scriptContext->runEventPass();
+  c->eventMarking = 0;
+  if (c->hudScene == this && hoIsLinked(&HoContent::updateInventoryArrows)) c->updateInventoryArrows();
+  markItemElements();
+
+  const float px = c->pointerX, py = c->pointerY;
+  const bool click = c->clicked != 0;
+  const bool inside = insideGameArea(px, py);
+  bool hit = false;
+  ESceneElement* held = c->takenElement;
+  if (!c->heldItem && held) {
+    if (isHiddenObjectScene(this) && held->hoInfo) {
+      ESceneElement* target = held->hoInfo->target;
+      if (c->activeScene == this && target && target->scene == this && inside && target->visible &&
+          target->hitTest(px, py)) {
+        c->useTarget = target;
+        if (click) c->useClicked = target;
+        held->updateTransform();
+        hit = true;
+      }
+    } else if (c->activeScene != this) {
+      hit = true;
+    } else if (inside) {
+      for (int i = 0; i < c->dropTargets.count; i++) {
+        ESceneElement* target = c->dropTargets.data[i];
+        if (target && target->hitTest(px, py)) {
+          c->useTarget = target;
+          if (click) c->useClicked = target;
+          hit = true;
+          break;
+        }
+      }
+    }
+  } else if (c->heldItem && (c->activeScene == this || c->hudScene == this) && inside) {
+    HoInventoryItem* item = c->heldItem;
+    for (int i = 0; i < item->targetElements.count; i++) {
+      ESceneElement* target = item->targetElements.data[i];
+      if (!target || target->scene != this || !target->hitTest(px, py)) continue;
+      c->useTarget = target;
+      hit = true;
+      if (click) {
+        c->useClicked = target;
+        c->usedItem = item;
+      }
+    }
+  }
+
+  if (!hit && hoIsLinked(&HoContent::dropTakenElementOfScene) && c->dropTakenElementOfScene(this)) return true;
+
+  if (inside) {
+    bool taken = hit, hoverGiven = false;
+    for (int i = 0; i < elements.count && !(taken && hoverGiven); i++) {
+      ESceneElement* e = elements.data[i];
+      const bool proActive = e->proActive.kind == EValueKind::Number && e->proActive.number != 0;
+      if (!e->visible && !proActive) continue;
+      if (!e->hitTest(px, py)) continue;
+      if (!hoverGiven && e->hoverSound) {
+        e->hoverTargetVolume = 1;
+        e->hoverSound->hoverOwner = e;
+        hoverGiven = true;
+      }
+      if (taken) continue;
+      if (!e->clickable) {
+        ESceneElement** slot = nullptr;
+        ESceneElement** twin = nullptr;
+        if (e->lookable) {
+          slot = &c->lookTarget, twin = &c->lookClicked;
+        } else if (e->pickable) {
+          slot = &c->pickTarget, twin = &c->pickClicked;
+        } else if (e->itemTarget) {
+          c->hoveredElement = e;
+          slot = &c->itemTarget, twin = &c->itemClicked;
+        } else if (e->slidable) {
+          slot = &c->slideTarget, twin = &c->slideClicked;
+        } else if (e->gotoable) {
+          c->hoveredElement = e;
+          slot = &c->gotoTarget, twin = &c->gotoClicked;
+        } else if (e->movable || e->rotatable) {
+          c->hoveredElement = e;
+          c->moveCandidate = e;
+          if (click) {
+            c->dragElement = e;
+            c->dragStart[0] = px;
+            c->dragStart[1] = py;
+            c->dragStart[2] = e->x.number - px;
+            c->dragStart[3] = e->y.number - py;
+            c->dragValues[0] = c->dragValues[1] = c->dragValues[2] = 0;
+          }
+          taken = true;
+          continue;
+        } else {
+          continue;  // no marks: the elements behind it may take the pointer
+        }
+        *slot = e;
+        if (click) *twin = e;
+        taken = true;
+      } else {
+        if (e->isActive()) c->hoveredElement = e;
+        const bool hiddenObject = isHiddenObjectScene(this);
+        if (hiddenObject && e->hoInfo && e->hoInfo->item && e->hoInfo->item->active) c->pickTarget = e;
+        if (click) {
+          c->clickedElement = e;
+          if (hiddenObject && e->hoInfo) {
+            e->takeOrPick();
+          } else if (e->takeable) {
+            c->idleCounters[0] = 0;
+            e->take();
+          }
+        }
+        taken = true;
+      }
+    }
+  }
+
+  if (c->lookClicked || c->pickClicked || c->useClicked || c->gotoClicked || c->itemClicked || c->slideClicked ||
+      c->furtherClicked[0] || c->furtherClicked[1] || c->dragElement)
+    c->idleCounters[0] = c->idleCounters[1] = 0;
+  if (c->hudScene != this && (c->heldItem || c->takenElement) && click) c->useAttempt = 1;
+  if (c->lookTarget || c->pickTarget || c->useTarget || c->gotoTarget || c->moveCandidate || c->itemTarget ||
+      c->slideTarget || c->furtherTargets[0] || c->furtherTargets[1] || c->hoveredElement)
+    return true;
+  if (click && scriptContext && scriptContext->dummyClickFunction && hoIsLinked(&HoScriptFunction::call))
+    scriptContext->dummyClickFunction->call(true, nullptr);
+  return false;
+}
+
+void HoScene::drawInventoryCounters() {
+  HoApplication* application = HoApplication::instance();
+  if (!application || !content) return;
+  const float offsetX = configurationNumber("hud.inventory.num.counter.x", 0);
+  const float offsetY = configurationNumber("hud.inventory.num.counter.y", 0);
+  application->flushBatch();
+  HoScene* main = content->mainScene;
+  // Hidden-object scenes are made by their own class, whose list or item bar replaces the counters.
+  if (main && (main->kindFlags & kSceneHiddenObject)) {
+    if (hoIsLinked(&HoSceneHo::drawHoList)) static_cast<HoSceneHo*>(main)->drawHoList();
+    return;
+  }
+  if (main && (main->kindFlags & kSceneInteractiveHiddenObject)) {
+    if (hoIsLinked(&HoSceneIho::drawItemBar)) static_cast<HoSceneIho*>(main)->drawItemBar();
+    if (hoIsLinked(&HoContent::drawPickingAnimations)) content->drawPickingAnimations();
+    return;
+  }
+  KTextFace* face = application->getFont(static_cast<int>(configurationNumber("hud.inventory.font", 0)));
+  for (int i = 0; i < content->inventoryBar.count; i++) {
+    HoInventoryItem* item = content->inventoryBar.data[i];
+    if (item && item->particleInstance && hoIsLinked(&HoParticleSystemInstance::draw))
+      item->particleInstance->draw(1, 0, false);
+  }
+  application->flushBatch();
+  const float upscale = configurationNumber("hud.inventory.upscale_size", 0.3f);
+  for (int i = 0; i < content->inventoryBar.count; i++) {
+    HoInventoryItem* item = content->inventoryBar.data[i];
+    if (!item || item == content->heldItem) continue;
+    const int count = roundToInt(item->count.kind == EValueKind::Number ? item->count.number : 0);
+    if (item->multiPart && count == 0) continue;
+    if (hoIsLinked(&HoInventoryItem::draw)) item->draw(0.5f, upscale);
+    const int total = roundToInt(item->totalCount.kind == EValueKind::Number ? item->totalCount.number : 0);
+    if (!face || total <= 1 || !(item->scale > 0)) continue;
+    char text[32];
+    std::snprintf(text, sizeof text, "%d/%d", count,
+                  roundToInt(item->maxCount.kind == EValueKind::Number ? item->maxCount.number : 0));
+    const float size = item->scale * content->counterFactor;
+    const float colour[4] = {1, 1, 1, size};
+    application->pushTranslation(item->positionX + item->counterX - 3 + offsetX,
+                                 item->positionY + item->counterY - 23 + offsetY);
+    application->pushScale(size, size);
+    application->drawText(face, text, 0, 0, colour);
+    application->popTransform();
+    application->popTransform();
+  }
+  if (hoIsLinked(&HoContent::drawPickingAnimations)) content->drawPickingAnimations();
+}

@@ -1,0 +1,319 @@
+// Golden pixels of scenes drawn through their own draw pass: scene files and pictures written to a data
+// folder, the scene loaded, entered and ticked as a game does, one frame drawn into a 128x128 window. Every
+// expected pixel is worked out from the element quads, the sprite-sheet timing, the crop and mask rules, the
+// warp-grid line fractions and the camera mapping.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SceneObjects/HoScene.h"
+#include "SceneObjects/HoSceneCamera.h"
+#include "SceneObjects/HoSceneStandalone.h"
+#include "core/HoAngleTables.h"
+#include "core/HoApplication.h"
+#include "core/HoDisplayState.h"
+#include "platform/KPixelImage.h"
+#include "script/HoScriptCommandDescription.h"
+#include "../platform/TextTestFonts.h"
+#include "support/WindowTest.h"
+
+void warpLineFractions(int i, int count, float speed, float amplitude, int frame, float* texture, float* screen);
+
+namespace {
+
+constexpr int kSize = 128;
+constexpr uint32_t kBackground = 0xFF000000;
+constexpr uint32_t R = 0xFFFF0000, G = 0xFF00FF00, B = 0xFF0000FF, W = 0xFFFFFFFF;
+
+int red(uint32_t p) { return (p >> 16) & 0xFF; }
+int green(uint32_t p) { return (p >> 8) & 0xFF; }
+int blue(uint32_t p) { return p & 0xFF; }
+
+::testing::AssertionResult near(uint32_t actual, uint32_t expected) {
+  if (std::abs(red(actual) - red(expected)) <= 2 && std::abs(green(actual) - green(expected)) <= 2 &&
+      std::abs(blue(actual) - blue(expected)) <= 2)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "got " << red(actual) << "," << green(actual) << "," << blue(actual)
+                                       << " expected " << red(expected) << "," << green(expected) << ","
+                                       << blue(expected);
+}
+
+struct Probe {
+  int x, y;
+  uint32_t colour;
+};
+
+class SceneDrawTest : public WindowDataFolderTest<kSize> {
+ protected:
+  void SetUp() override {
+    WindowDataFolderTest::SetUp();
+    strings.registerNames();
+    registerMainCommandTable();
+    screenWidth = wideScreenWidth = kSize;
+    screenHeight = kSize;
+    halfScreenWidth = halfScreenHeight = kSize / 2;
+    screenOffsetX = screenOffsetY = 0;
+    buildSineTables();
+    application = std::make_unique<HoApplication>(nullptr);
+    application->createBatch();
+  }
+  void TearDown() override {
+    scene.reset();
+    application.reset();
+    DataFolderTest::TearDown();
+  }
+
+  // A picture of width x height pixels coloured by `colour(x, y)`.
+  void writePicture(const std::string& relative, int width, int height,
+                    const std::function<uint32_t(int, int)>& colour) {
+    writeImage(relative, width, height, colour);
+  }
+  void writeSolid(const std::string& relative, uint32_t colour) {
+    writePicture(relative, 8, 8, [colour](int, int) { return colour; });
+  }
+
+  // Loads scenes/t/t.scene, enters it and runs one tick.
+  HoScene* load(const std::string& text) {
+    writeFile("scenes/t/t.scene", text);
+    scene.reset(makeSceneOnItsOwn("scenes/t", "t"));
+    enterSceneOnItsOwn(scene.get());
+    tickSceneOnItsOwn(scene.get());
+    return scene.get();
+  }
+  std::vector<uint32_t> drawFrame() {
+    window->device->clear(0, nullptr, HD_CLEAR_TARGET | HD_CLEAR_STENCIL, kBackground, 1.0f, 0);
+    scene->draw(1);
+    application->flushBatch();
+    return readBackBuffer(window);
+  }
+  static uint32_t at(const std::vector<uint32_t>& pixels, int x, int y) {
+    return pixels[static_cast<size_t>(y) * kSize + x];
+  }
+  template <size_t N>
+  static void expectProbes(const std::vector<uint32_t>& pixels, const Probe (&probes)[N]) {
+    for (const Probe& p : probes) EXPECT_TRUE(near(at(pixels, p.x, p.y), p.colour)) << "at " << p.x << "," << p.y;
+  }
+
+  // An element record: picture, size, position, depth, scale 1 (or the given scales), further records.
+  static std::string element(const std::string& name, const std::string& picture, float w, float h, float x, float y,
+                             float z, const std::string& more = "") {
+    std::string text = "O " + name + "\n";
+    if (!picture.empty()) text += "I " + picture + "\n";
+    char numbers[256];
+    std::snprintf(numbers, sizeof numbers, "W %g\nH %g\nX 1\nK %g\nY 1\nK %g\nZ 1\nK %g\n", w, h, x, y, z);
+    text += numbers;
+    if (more.find("R 1") == std::string::npos) text += "R 1\nK 1\nS 1\nK 1\n";
+    return text + more;
+  }
+
+  std::unique_ptr<HoApplication> application;
+  std::unique_ptr<HoScene> scene;
+};
+
+TEST_F(SceneDrawTest, DepthOrderAndParentRelativeChildren) {
+  writeSolid("scenes/t/red.png", R);
+  writeSolid("scenes/t/blue.png", B);
+  writeSolid("scenes/t/green.png", G);
+  // back: 40x40 about (40, 40), behind front (z 10 > 5); the child sits at local (30, -30) of back, whose
+  // local y points up: (70, 70).
+  load(element("back", "red.png", 40, 40, 40, 40, 10) + element("front", "blue.png", 20, 20, 50, 50, 5) +
+       element("child", "green.png", 10, 10, 30, -30, 1, "P back\n"));
+  const Probe probes[] = {{25, 25, R}, {45, 30, R}, {55, 55, B}, {42, 42, B}, {58, 45, B}, {70, 70, G},
+                          {66, 74, G}, {63, 63, kBackground}, {100, 20, kBackground}, {18, 40, kBackground}};
+  expectProbes(drawFrame(), probes);
+}
+
+TEST_F(SceneDrawTest, RotatedAndScaledAboutTheCentre) {
+  // Left half red, right half green; 20x20 scaled 2 in x and turned 90 degrees about (64, 64): the quad's top
+  // edge runs from TL (54, 84) up to TR (54, 44), so the picture's left half lies below y 64.
+  writePicture("scenes/t/halves.png", 8, 8, [](int x, int) { return x < 4 ? R : G; });
+  load(element("turned", "halves.png", 20, 20, 64, 64, 1, "R 1\nK 2\nS 1\nK 1\nA 1\nK 90\n"));
+  const Probe probes[] = {{64, 74, R}, {58, 80, R}, {70, 70, R}, {64, 54, G}, {58, 48, G}, {70, 58, G},
+                          {50, 64, kBackground}, {78, 64, kBackground}, {64, 40, kBackground}, {64, 88, kBackground}};
+  expectProbes(drawFrame(), probes);
+}
+
+TEST_F(SceneDrawTest, SpriteSheetFrameAtAKnownTime) {
+  // Four 8x8 frames red, green, blue, white; 4 frames at 8 a second loop every round(400 / 8) = 50
+  // centiseconds: frame = 4 t / 50 with t brought into [0, 50).
+  const uint32_t frames[] = {R, G, B, W};
+  writePicture("scenes/t/sheet.png", 32, 8, [&](int x, int) { return frames[x / 8]; });
+  load(element("sheet", "sheet.png", 32, 32, 64, 64, 1, "") + "");
+  ESceneElement* e = scene->findElement("sheet");
+  HoSceneImage* image = static_cast<HoSceneImage*>(e->renderable);
+  image->columns = 4;
+  image->rows = 1;
+  image->frameRate = 8;
+  const struct {
+    float time;
+    uint32_t colour;
+  } cases[] = {{0, R}, {12, R}, {13, G}, {30, B}, {-30, G}, {49, W}, {50, R}, {137, B}};
+  for (const auto& c : cases) {
+    e->currentTime = c.time;
+    const std::vector<uint32_t> pixels = drawFrame();
+    EXPECT_TRUE(near(at(pixels, 64, 64), c.colour)) << "time " << c.time;
+    EXPECT_TRUE(near(at(pixels, 50, 50), c.colour)) << "time " << c.time;
+  }
+}
+
+TEST_F(SceneDrawTest, CropRectangleKeepsOnlyWhatLiesInside) {
+  writeSolid("scenes/t/red.png", R);
+  writeSolid("scenes/t/blue.png", B);
+  // crop_box (no picture) is the crop element of big, the member of the group of its name; other is not
+  // cropped.
+  load(element("crop_box", "", 20, 20, 64, 64, 1) + element("big", "red.png", 80, 80, 64, 64, 2) +
+       element("other", "blue.png", 10, 10, 15, 15, 3) + "C crop_box\nc big\n");
+  ASSERT_EQ(scene->findElement("big")->cropElement, scene->findElement("crop_box"));
+  const Probe probes[] = {{64, 64, R}, {56, 56, R}, {72, 72, R}, {50, 64, kBackground}, {64, 30, kBackground},
+                          {80, 80, kBackground}, {30, 30, kBackground}, {15, 15, B}};
+  expectProbes(drawFrame(), probes);
+  // The stencil is off after the pass: drawn again without the crop, big fills its whole quad.
+  scene->findElement("big")->cropElement = nullptr;
+  const Probe uncropped[] = {{30, 30, R}, {64, 64, R}, {100, 100, R}};
+  expectProbes(drawFrame(), uncropped);
+}
+
+TEST_F(SceneDrawTest, PolygonMaskClipsToTheMaskQuad) {
+  writeSolid("scenes/t/red.png", R);
+  writeSolid("scenes/t/white.png", W);
+  // The mask: 40x40 turned 45 degrees about (64, 64), a diamond reaching 28.3 from its centre along the axes.
+  load(element("mask_shape", "white.png", 40, 40, 64, 64, 1, "R 1\nK 1\nS 1\nK 1\nA 1\nK 45\n") +
+       element("pic", "red.png", 60, 60, 64, 64, 2) + "C mask_shape\nc pic\n");
+  ASSERT_EQ(scene->findElement("pic")->maskElement, scene->findElement("mask_shape"));
+  ASSERT_EQ(scene->findElement("mask_shape")->notDrawn, 1);
+  // |dx| + |dy| below 28.3 is inside; the square's corners are not.
+  const Probe probes[] = {{64, 64, R}, {64, 40, R}, {88, 64, R}, {50, 75, R}, {40, 40, kBackground},
+                          {88, 88, kBackground}, {40, 88, kBackground}, {64, 30, kBackground}, {98, 64, kBackground}};
+  expectProbes(drawFrame(), probes);
+}
+
+TEST_F(SceneDrawTest, WarpGridMovesItsInnerLine) {
+  // Two columns: the one inner line moves in texture and on screen, the outer lines move on screen only.
+  writePicture("scenes/t/halves.png", 64, 8, [](int x, int) { return x < 32 ? R : G; });
+  load(element("cloth", "halves.png", 80, 40, 64, 64, 1, "T 2 1.5 10 1 1 0 0 0\n"));
+  ESceneElement* e = scene->findElement("cloth");
+  ASSERT_EQ(e->warpColumns, 2);
+  const int frame = scene->frameCounter;
+  float texture[3], screen[3];
+  for (int i = 0; i <= 2; i++) warpLineFractions(i, 2, 1.5f, 10, frame, &texture[i], &screen[i]);
+  EXPECT_EQ(texture[0], 0);
+  EXPECT_EQ(texture[2], 1);
+  // Screen x of the picture's middle (texture 0.5), on the quad from x 24 to 104.
+  const float left = 24, width = 80;
+  float middle;
+  if (texture[1] >= 0.5f)
+    middle = left + width * (screen[0] + (screen[1] - screen[0]) * 0.5f / texture[1]);
+  else
+    middle = left + width * (screen[1] + (screen[2] - screen[1]) * (0.5f - texture[1]) / (1 - texture[1]));
+  EXPECT_GT(std::fabs(middle - 64), 1.5f) << "the displacement shows";
+  const std::vector<uint32_t> pixels = drawFrame();
+  EXPECT_TRUE(near(at(pixels, static_cast<int>(std::floor(middle)) - 2, 64), R)) << "left of " << middle;
+  EXPECT_TRUE(near(at(pixels, static_cast<int>(std::ceil(middle)) + 2, 64), G)) << "right of " << middle;
+  // The outer lines: the left edge at 24 + 80 screen[0], the right edge at 24 + 80 screen[2].
+  const float leftEdge = left + width * screen[0], rightEdge = left + width * screen[2];
+  EXPECT_TRUE(near(at(pixels, static_cast<int>(std::ceil(leftEdge)) + 1, 64), R));
+  EXPECT_TRUE(near(at(pixels, static_cast<int>(std::floor(leftEdge)) - 1, 64), kBackground));
+  EXPECT_TRUE(near(at(pixels, static_cast<int>(std::floor(rightEdge)) - 1, 64), G));
+  EXPECT_TRUE(near(at(pixels, static_cast<int>(std::ceil(rightEdge)) + 1, 64), kBackground));
+}
+
+TEST_F(SceneDrawTest, CameraZoomTwoAboutAPoint) {
+  writeSolid("scenes/t/red.png", R);
+  load(element("spot", "red.png", 20, 20, 48, 64, 1));
+  // Zoom 2 about the centre (48, 64): a scene point (x, y) lands at (64 + 2 (x - 64) + 64 - 48,
+  // 64 + 2 (y - 64) + 64 - 64) = (2x - 48, 2y - 64): the 20x20 square at (48, 64) covers x 28..68, y 44..84.
+  scene->camera->zoom = 2;
+  scene->camera->centreX = 48;
+  scene->camera->centreY = 64;
+  const Probe probes[] = {{30, 46, R}, {66, 82, R}, {48, 64, R}, {31, 81, R}, {25, 64, kBackground},
+                          {71, 64, kBackground}, {48, 41, kBackground}, {48, 87, kBackground}};
+  expectProbes(drawFrame(), probes);
+  // ignore_camera 1 draws it in screen space: x 38..58, y 54..74.
+  scene->findElement("spot")->ignoreCamera.setNumber(1);
+  const Probe screenSpace[] = {{40, 56, R}, {56, 72, R}, {30, 46, kBackground}, {66, 82, kBackground}};
+  expectProbes(drawFrame(), screenSpace);
+}
+
+TEST_F(SceneDrawTest, DrawableImageBrushAndRestore) {
+  // A 100x100 opaque picture on an element 200 units square: 2 units a pixel.
+  writeSolid("scenes/t/red.png", R);
+  writePicture("scenes/t/big.png", 100, 100, [](int, int) { return R; });
+  load(element("board", "big.png", 200, 200, 64, 64, 1));
+  ESceneElement* e = scene->findElement("board");
+  HoDrawableImage drawable;
+  drawable.init(e);
+  ASSERT_EQ(drawable.width, 100u);
+  ASSERT_EQ(drawable.height, 100u);
+  const uint32_t full = 255u * 100 * 100;
+  EXPECT_EQ(drawable.alphaSum, full);
+  auto alphaAt = [&](int x, int y) { return drawable.pixels[y * 100 + x] >> 24; };
+  // Radius 10 units = 5 pixels about pixel (50, 50), hardness 1: every pixel nearer than the radius loses
+  // everything, those at exactly the radius nothing.
+  drawable.erase(100, 100, 10, 255, 1);
+  EXPECT_EQ(alphaAt(50, 50), 0u);
+  EXPECT_EQ(alphaAt(54, 50), 0u);
+  EXPECT_EQ(alphaAt(50, 46), 0u);
+  EXPECT_EQ(alphaAt(45, 50), 255u) << "exactly at the radius";
+  EXPECT_EQ(alphaAt(54, 54), 255u) << "outside the disc";
+  uint32_t sum = 0;
+  for (int i = 0; i < 100 * 100; i++) sum += drawable.pixels[i] >> 24;
+  EXPECT_EQ(drawable.alphaSum, sum);
+  const uint32_t afterFirst = drawable.alphaSum;
+  drawable.erase(100, 100, 10, 255, 1);
+  EXPECT_EQ(drawable.alphaSum, afterFirst) << "nothing more to take";
+  // Hardness 0.5, radius 10 about (40, 40) units = pixel (20, 20): between 5 and 10 units the loss is
+  // 255 / 5 x (10 - d); pixel (20 + 3, 20) lies 6 units away: 255 - trunc(51 x 4) = 51 left.
+  drawable.erase(40, 40, 10, 255, 0.5f);
+  EXPECT_EQ(alphaAt(20, 20), 0u);
+  EXPECT_EQ(alphaAt(23, 20), 255u - 204u);
+  // Out-of-range settings: strength 300 works as 255, hardness -1 as 1.
+  drawable.erase(160, 160, 4, 300, -1);
+  EXPECT_EQ(alphaAt(80, 80), 0u);
+  // Drawn in place of the picture: the copy stretched over the element's rectangle (-36..164 on screen, 2
+  // units a pixel), so the wiped disc about image pixel (50, 50) shows at (64, 64).
+  HoRenderable* picture = e->renderable;
+  e->renderable = &drawable;
+  const Probe wiped[] = {{64, 64, kBackground}, {68, 60, kBackground}, {64, 80, R}, {40, 64, R}};
+  expectProbes(drawFrame(), wiped);
+  drawable.restore();
+  EXPECT_EQ(drawable.alphaSum, full);
+  EXPECT_EQ(alphaAt(50, 50), 255u);
+  const Probe restored[] = {{64, 64, R}, {68, 60, R}};
+  expectProbes(drawFrame(), restored);
+  e->renderable = picture;
+}
+
+TEST_F(SceneDrawTest, TextOnAnElement) {
+  // A font whose 'A' is a white 8x20 cell (left offset 1, top offset 2) advancing 10; pages are TGA files.
+  writeFile("data/game.cfg", "textures.atlas_format=tga\n");
+  writeFile("data/texts/fonts.cfg", "Plain");
+  writeFile("data/texts/font_1.ktext", texttest::ktextText(texttest::evenGlyphs("A")));
+  writeImage("data/texts/font_1_0.tga", 32, 32, [](int, int) { return W; }, 2);
+  fontScale = 1;
+  application->gameConfig = nullptr;
+  application->readAtlasSettings();
+  application->generateFonts();
+  application->useFont(0, true);
+  ASSERT_NE(application->getFont(0), nullptr);
+  // A 60x30 box about (64, 64): text from its left edge 34 and its top 49, in the text colour (green) with the
+  // element's alpha.
+  load(element("label", "", 60, 30, 64, 64, 1, "G 0 0 0 255 0 0 0 0 0 0 0 0\n"));
+  ESceneElement* e = scene->findElement("label");
+  e->text.setText(HoApplication::intern("AAA"));
+  const std::vector<uint32_t> pixels = drawFrame();
+  // Glyph k covers x 34 + 10k + 1 .. + 9 and y 49 + 2 .. 49 + 21.
+  const Probe probes[] = {{39, 60, G}, {49, 55, G}, {59, 66, G}, {44, 60, kBackground}, {69, 60, kBackground},
+                          {39, 47, kBackground}, {39, 75, kBackground}, {32, 60, kBackground}};
+  expectProbes(pixels, probes);
+  // chars_count 1 shows the first character only.
+  e->charsCount.setNumber(1);
+  const Probe first[] = {{39, 60, G}, {49, 55, kBackground}, {59, 66, kBackground}};
+  expectProbes(drawFrame(), first);
+}
+
+}  // namespace
