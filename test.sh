@@ -2,19 +2,44 @@
 # Installs what is missing, builds in parallel and runs the whole test suite headless.
 #   ./test.sh             build/ and its tests
 #   ./test.sh --sanitize  build-sanitize/ with address and undefined-behaviour sanitizers
+#   ./test.sh --tsan      build-tsan/ with the thread sanitizer (Mesa's own reports suppressed)
+#   ./test.sh --fuzz      build-fuzz/ with clang: every fuzz harness runs on its seeds, then fuzzes for
+#                         HO_FUZZ_SECONDS (30) under address and undefined-behaviour sanitizers
 set -euo pipefail
 cd "$(dirname "$0")"
-./scripts/install-deps.sh
+mode="${1:-}"
+if [ "$mode" = "--fuzz" ]; then
+  HO_INSTALL_FUZZ=1 ./scripts/install-deps.sh
+else
+  ./scripts/install-deps.sh
+fi
 
 build=build
 flags=()
-if [ "${1:-}" = "--sanitize" ]; then
-  build=build-sanitize
-  flags=(-DHO_SANITIZE=ON -DHO_BUILD_BENCHMARKS=OFF)
-  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
-  export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/.ci/lsan.supp:print_suppressions=0}"
-  export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-fi
+case "$mode" in
+  --sanitize)
+    build=build-sanitize
+    flags=(-DHO_SANITIZE=ON -DHO_BUILD_BENCHMARKS=OFF)
+    export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
+    export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/.ci/lsan.supp:print_suppressions=0}"
+    export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+    ;;
+  --tsan)
+    build=build-tsan
+    flags=(-DHO_TSAN=ON -DHO_BUILD_BENCHMARKS=OFF)
+    export TSAN_OPTIONS="${TSAN_OPTIONS:-suppressions=$PWD/.ci/tsan.supp:halt_on_error=1:second_deadlock_stack=1:print_suppressions=0}"
+    ;;
+  --fuzz)
+    build=build-fuzz
+    flags=(-DHO_FUZZ=ON -DHO_BUILD_TESTS=OFF -DHO_BUILD_BENCHMARKS=OFF
+           -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+    export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}"
+    export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/.ci/lsan.supp:print_suppressions=0}"
+    export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+    ;;
+  "") ;;
+  *) echo "usage: $0 [--sanitize|--tsan|--fuzz]" >&2; exit 2 ;;
+esac
 
 export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}"
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
@@ -23,5 +48,8 @@ jobs="${HO_JOBS:-$(nproc)}"
 
 cmake -S . -B "$build" "${flags[@]}" >/dev/null
 cmake --build "$build" -j "$jobs"
+if [ "$mode" = "--fuzz" ]; then
+  exec ./scripts/run-fuzz.sh "$build" "${HO_FUZZ_SECONDS:-30}" "$jobs"
+fi
 cd "$build"
 ctest --output-on-failure -j "$jobs" --timeout 600

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project builds and tests with; quick when all are present.
+# HO_INSTALL_FUZZ=1 adds clang and its runtime libraries (libFuzzer, sanitizers) for ./test.sh --fuzz.
 set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config
@@ -11,7 +12,11 @@ PACKAGES=(
   libsquish-dev libpugixml-dev nlohmann-json3-dev
   glslang-dev glslang-tools spirv-cross libspirv-cross-c-shared-dev
   libfreetype-dev fonts-dejavu-core
+  liblua5.4-dev
 )
+if [ "${HO_INSTALL_FUZZ:-0}" = "1" ]; then
+  PACKAGES+=(clang llvm libclang-rt-dev)
+fi
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

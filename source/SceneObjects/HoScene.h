@@ -30,7 +30,7 @@ class HoSaveStream;
 class HoSceneCamera;
 class HoScriptClosure;
 class HoScriptContext;
-struct ETaskInfo;
+class ETaskInfo;
 
 // Kind flags set when the content creates the scene; they choose the common scripts.
 enum HoSceneKindFlag : uint32_t {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "SceneObjects/ESceneLoader.h"
 #include "SceneObjects/EWanderMotion.h"
@@ -21,20 +22,41 @@ namespace {
 
 constexpr int kMaxHotspots = 100;
 constexpr int kMaxWarpCells = 10;
-// Includes nested deeper than this are refused (an include cycle would never end).
+// Limits of one load (a scene file with its includes), so that a small file cannot make the reader run
+// without end or take much memory: includes nested deeper than this, a file already being read (an
+// include cycle), includes past a count or past a total size, and elements past a count (each costs about
+// 2 KB) are refused with a log line.
 constexpr int kMaxIncludeDepth = 32;
+constexpr int kMaxIncludes = 256;
+constexpr uint64_t kMaxIncludedBytes = 2u << 20;
+constexpr int kMaxElements = 32768;
+
+// What one load has read: the files on the include path and the includes so far.
+struct SceneLoad {
+  std::vector<std::string> reading;
+  int includes = 0;
+  uint64_t includedBytes = 0;
+  bool elementsCut = false;
+};
 
 bool endsWith(const char* text, const char* suffix, size_t longerThan) {
   const size_t length = text ? std::strlen(text) : 0, suffixLength = std::strlen(suffix);
   return length > longerThan && std::strcmp(text + length - suffixLength, suffix) == 0;
 }
 
-uint8_t sheetCells(float fraction) { return fraction <= 0 ? 1 : static_cast<uint8_t>(roundToInt(1.0f / fraction)); }
+// Cells of a sprite sheet from a cell's fraction of the picture: 1 to 255 (not a number, or not above 0: 1).
+uint8_t sheetCells(float fraction) {
+  if (!(fraction > 0)) return 1;
+  return static_cast<uint8_t>(std::clamp(roundToInt(1.0f / fraction), 1, 255));
+}
 
 // What the reader remembers between records of one file.
 struct ReaderState {
   HoScene* scene;
   const char* folder;
+  SceneLoad* load = nullptr;
+  ESceneLoader* loader = nullptr;
+  int depth = 0;
   ESceneElement* element = nullptr;
   HoSceneImage* image = nullptr;
   ESceneGroup* group = nullptr;
@@ -66,6 +88,15 @@ EValue* channelTarget(ESceneElement* e, char code) {
 
 void readElement(ReaderState& s, const char* attachText) {
   HoScene* scene = s.scene;
+  if (scene->elements.count >= kMaxElements) {
+    // The records up to the next element change nothing.
+    if (!s.load->elementsCut) logMessage("ERROR: scene holds more than %d elements, the rest are left out", kMaxElements);
+    s.load->elementsCut = true;
+    s.element = nullptr;
+    s.channel = nullptr;
+    s.track = nullptr;
+    return;
+  }
   ESceneElement* e = scene->elementPool.allocate();
   scene->elements.add(e);
   e->attach(scene, attachText);
@@ -201,6 +232,20 @@ void readKey(ReaderState& s, const ESceneRecord& r) {
   if (s.track) s.track->addKey(time, value);
 }
 
+bool isChannelCode(char code) { return std::strchr("XYZRSABErgb", code) != nullptr; }
+
+// The key records that follow a channel record before the next element or channel: the most a track can hold.
+int keysAhead(ESceneLoader* loader) {
+  const uint32_t start = loader->position;
+  ESceneRecord record;
+  bool damaged = false;
+  int keys = 0;
+  while (loader->readRecord(&record, &damaged) && record.code != 'O' && !isChannelCode(record.code))
+    if (record.code == 'K') keys++;
+  loader->position = start;
+  return keys;
+}
+
 void startChannel(ReaderState& s, char code, int count) {
   ESceneElement* e = s.element;
   s.channel = channelTarget(e, code);
@@ -208,6 +253,11 @@ void startChannel(ReaderState& s, char code, int count) {
   s.channelValueSet = false;
   s.track = nullptr;
   if (count >= 2) {
+    const int keys = keysAhead(s.loader);
+    if (count > keys) {
+      logMessage("Warning: scene track of %d keys holds %d", count, keys);
+      count = keys;
+    }
     ESceneElementProperty* track = s.scene->trackPool.allocate();
     track->init(e, count, s.channel);
     s.scene->tracks.add(track);
@@ -215,9 +265,9 @@ void startChannel(ReaderState& s, char code, int count) {
   }
 }
 
-void readFile(HoScene* scene, const char* folder, const char* name, int depth);
+void readFile(HoScene* scene, const char* folder, const char* name, SceneLoad* load, int depth);
 
-void applyRecord(ReaderState& s, const ESceneRecord& r, int depth) {
+void applyRecord(ReaderState& s, const ESceneRecord& r) {
   ESceneElement* e = s.element;
   const ESceneRecord::Field* f = r.fields;
   switch (r.code) {
@@ -228,11 +278,11 @@ void applyRecord(ReaderState& s, const ESceneRecord& r, int depth) {
         if (ESceneElement* member = s.scene->findElement(f[0].s)) s.group->members.add(member);
       return;
     case 'L':
-      if (depth >= kMaxIncludeDepth) {
+      if (s.depth >= kMaxIncludeDepth) {
         logMessage("ERROR: scene includes nested too deeply at %s", f[0].s);
         return;
       }
-      readFile(s.scene, s.folder, f[0].s, depth + 1);
+      readFile(s.scene, s.folder, f[0].s, s.load, s.depth + 1);
       return;
     default: break;
   }
@@ -253,7 +303,7 @@ void applyRecord(ReaderState& s, const ESceneRecord& r, int depth) {
       if (s.image) s.image->frameRate = f[0].f;
       break;
     case 'd':
-      if (s.image) s.image->delay = static_cast<int16_t>(roundToInt(f[0].f * 100.0f));
+      if (s.image) s.image->delay = static_cast<int16_t>(std::clamp(roundToInt(f[0].f * 100.0f), -32768, 32767));
       break;
     case 's':
       if (s.image) s.image->startFrame = static_cast<uint8_t>(f[0].i);
@@ -305,7 +355,7 @@ bool openSceneFile(ESceneLoader* loader, const char* folder, const char* name) {
   return loader->open(path.c_str());
 }
 
-void readFile(HoScene* scene, const char* folder, const char* name, int depth) {
+void readFile(HoScene* scene, const char* folder, const char* name, SceneLoad* load, int depth) {
   if (!name) return;
   if (std::strchr(name, '/')) {
     std::string joined = joinPath(name, folder ? folder : "");
@@ -317,20 +367,42 @@ void readFile(HoScene* scene, const char* folder, const char* name, int depth) {
     folder = HoApplication::intern(newFolder.c_str());
     name = HoApplication::intern(newName.c_str());
   }
+  const std::string label = std::string(folder ? folder : "") + "/" + name;
+  if (std::find(load->reading.begin(), load->reading.end(), label) != load->reading.end()) {
+    logMessage("ERROR: scene file %s includes itself", label.c_str());
+    return;
+  }
+  if (depth > 0 && load->includes >= kMaxIncludes) {
+    logMessage("ERROR: more than %d scene includes, %s left out", kMaxIncludes, label.c_str());
+    return;
+  }
   ESceneLoader loader;
   if (!openSceneFile(&loader, folder, name)) return;
-  const std::string label = std::string(folder ? folder : "") + "/" + name;
+  if (depth > 0) {
+    load->includes++;
+    load->includedBytes += loader.size;
+    if (load->includedBytes > kMaxIncludedBytes) {
+      logMessage("ERROR: scene includes larger than %u bytes in all, %s left out",
+                 static_cast<unsigned>(kMaxIncludedBytes), label.c_str());
+      return;
+    }
+  }
   if (!loader.validate(label.c_str())) return;
-  ReaderState state{scene, folder};
+  ReaderState state{scene, folder, load, &loader, depth};
+  load->reading.push_back(label);
   ESceneRecord record;
   bool damaged = false;
   while (loader.readRecord(&record, &damaged))
-    if (record.known) applyRecord(state, record, depth);
+    if (record.known) applyRecord(state, record);
+  load->reading.pop_back();
 }
 
 }  // namespace
 
-void HoScene::readSceneFile(const char* sceneFolder, const char* name) { readFile(this, sceneFolder, name, 0); }
+void HoScene::readSceneFile(const char* sceneFolder, const char* name) {
+  SceneLoad load;
+  readFile(this, sceneFolder, name, &load, 0);
+}
 
 bool checkSceneFile(const char* folder, const char* name, std::string* error) {
   ESceneLoader loader;

@@ -2,11 +2,17 @@
 // and locale-aware number text.
 #pragma once
 
+#include <climits>
 #include <locale>
 #include <string>
 
-// Rounds half away from zero: 2.5 -> 3, -2.5 -> -3, 0.49 -> 0.
-inline int roundToInt(float x) { return (int)(x > 0 ? x + 0.5f : x - 0.5f); }
+// Rounds half away from zero: 2.5 -> 3, -2.5 -> -3, 0.49 -> 0. Not a number gives 0 and a value beyond the
+// int range the nearest end, so no float outside the range is ever converted.
+inline int roundToInt(float x) {
+  if (x > 0) return x + 0.5f < 2147483648.0f ? (int)(x + 0.5f) : INT_MAX;
+  if (x < 0) return x - 0.5f >= -2147483648.0f ? (int)(x - 0.5f) : INT_MIN;
+  return 0;
+}
 
 // The next number of the program's generator scaled to 0..1, both ends included.
 float randomUnit();

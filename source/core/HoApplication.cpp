@@ -14,6 +14,7 @@
 #include "core/HoScriptObjectSaveManager.h"
 #include "core/HoSound.h"
 #include "core/HoStringTable.h"
+#include "SceneObjects/HoLinkCheck.h"
 #include "game/HoContent.h"
 #include "host/window/HostWindow.h"
 #include "platform/KBatch.h"
@@ -152,11 +153,20 @@ void HoApplication::initialize() {
     g_startSceneName[0] = 0;
     return;
   }
+  if (!contentsCanBeMade()) {
+    // The content's parts are declared weakly until they are built; without them no content is made.
+    logMessage("Loading error: contents cannot be loaded by this build");
+    quit = 1;
+    g_startSceneName[0] = 0;
+    return;
+  }
   if (atlasesOn) loadAtlases();
   createMainContent();
   if (KWindow* window = gameWindow(game)) window->resetFrameTiming();
   if (game) game->tickAccumulator = 0;
 }
+
+bool HoApplication::contentsCanBeMade() { return hoIsLinked(&HoContent::load); }
 
 void HoApplication::createMainContent() {
   const EContentInfo* entry = contents.find(intern("main"));
@@ -242,6 +252,7 @@ void HoApplication::contentChangeThread(void* user, int) {
     app->loadedContent.store(pushed, std::memory_order_release);
     return;
   }
+  if (!contentsCanBeMade()) return;
   app->loading.store(1, std::memory_order_release);
   HoContent* content = new HoContent(app, entry->path, entry->name);
   content->load();

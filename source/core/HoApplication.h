@@ -67,6 +67,8 @@ class HoApplication {
 
   // The application of the run, or null.
   static HoApplication* instance();
+  // True once the content part is linked in: until then no content can be made.
+  static bool contentsCanBeMade();
   // The interned pointer of a text (null for null); see HoStringTable::intern.
   static const char* intern(const char* text);
   // The current application's "data/game.cfg"; null when there is no application.

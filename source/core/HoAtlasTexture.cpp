@@ -1,6 +1,7 @@
 #include "core/HoAtlasTexture.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -17,6 +18,14 @@ namespace {
 
 const char* const kFormatNames[] = {"dds", "pvr", "png", "pkm", "tga", "jpg", "bid"};
 constexpr int kFormatCount = 7;
+// Pages past this are left out (each is a texture fetched at load), so a map line cannot ask for billions.
+constexpr int kMaxPages = 256;
+
+// A size plus its trimmed margins, held to the int range.
+int withMargins(int size, int before, int after) {
+  const int64_t sum = int64_t(size) + before + after;
+  return static_cast<int>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
 
 // Reads up to `count` integers separated by `separator` from `text`; missing numbers stay 0. Returns the
 // rest of the text after the last number read (at the first character that is neither digit nor separator
@@ -74,6 +83,10 @@ void HoAtlas::load(const char* mapPath) {
     const char* value = equals + 1;
     if (std::strcmp(line, "pages") == 0) {
       pageCount = parseInt(value);
+      if (pageCount > kMaxPages) {
+        logMessage("Atlas %s: %d pages, only the first %d are read", name, pageCount, kMaxPages);
+        pageCount = kMaxPages;
+      }
       if (pageCount > 0) {
         delete[] pageFormats;
         pageFormats = new int[pageCount]();
@@ -111,8 +124,8 @@ void HoAtlas::load(const char* mapPath) {
         entry->top = margins[1];
         entry->right = margins[2];
         entry->bottom = margins[3];
-        entry->w += entry->left + entry->right;
-        entry->h += entry->top + entry->bottom;
+        entry->w = withMargins(entry->w, entry->left, entry->right);
+        entry->h = withMargins(entry->h, entry->top, entry->bottom);
       }
       add(entry);
     }

@@ -6,9 +6,12 @@
 
 KImageHandler::~KImageHandler() = default;
 
+bool KImageHandler::sizeAllowed(int64_t width, int64_t height) {
+  return width > 0 && height > 0 && width <= 32768 && height <= 32768 && width * height <= (int64_t(1) << 26);
+}
+
 uint32_t* KImageHandler::allocatePixels(int64_t width, int64_t height) {
-  if (width <= 0 || height <= 0 || width > 32768 || height > 32768 || width * height > (int64_t(1) << 26))
-    return nullptr;
+  if (!sizeAllowed(width, height)) return nullptr;
   return new (std::nothrow) uint32_t[(size_t)(width * height)];
 }
 

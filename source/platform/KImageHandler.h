@@ -17,6 +17,9 @@ class KImageHandler {
   // any the system draws (side above 32768 or more than 2^26 pixels), so that a header cannot ask for a huge
   // allocation.
   static uint32_t* allocatePixels(int64_t width, int64_t height);
+  // The size rule of allocatePixels, for decoders that must check a declared size before their library
+  // allocates for it.
+  static bool sizeAllowed(int64_t width, int64_t height);
 
  protected:
   // Writes a format-1 image bottom row first as file bytes taken from bits 16-23, 8-15, 0-7 and, with

@@ -194,7 +194,11 @@ bool KImageHandlerGif::decodeImage(const unsigned char* data, size_t size, KPixe
     }
     const int canvasWidth = screenWidth > left + w ? screenWidth : left + w;
     const int canvasHeight = screenHeight > top + h ? screenHeight : top + h;
-    uint32_t* canvas = allocatePixels(canvasWidth, canvasHeight);
+    // Twelve-bit codes stand for at most 4096 pixels each: a canvas of more than 4096 pixels a byte of the
+    // file is no picture, and filling it would cost time and memory for nothing.
+    uint32_t* canvas = uint64_t(canvasWidth) * uint64_t(canvasHeight) <= uint64_t(size) * 4096
+                           ? allocatePixels(canvasWidth, canvasHeight)
+                           : nullptr;
     if (!canvas) {
       logMessage("GIF: invalid image size %dx%d", canvasWidth, canvasHeight);
       return false;

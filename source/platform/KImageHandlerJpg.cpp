@@ -8,6 +8,9 @@
 
 namespace {
 
+constexpr long kMaxLibraryMemory = 256L << 20;
+constexpr uint64_t kMaxPixelsPerByte = 1024;
+
 struct ErrorManager {
   jpeg_error_mgr base;
   jmp_buf jump;
@@ -26,6 +29,7 @@ struct MemorySource {
   jpeg_source_mgr base;
   const JOCTET* data;
   size_t size;
+  bool toldEnd;  // a damaged picture asks again and again: the line is written once per picture
 };
 
 const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
@@ -37,7 +41,9 @@ void sourceInit(j_decompress_ptr info) {
 }
 
 boolean sourceFill(j_decompress_ptr info) {
-  fprintf(stderr, "jmem_src: fill_input_buffer: should not be called.\n");
+  MemorySource* source = (MemorySource*)info->src;
+  if (!source->toldEnd) fprintf(stderr, "jmem_src: fill_input_buffer: should not be called.\n");
+  source->toldEnd = true;
   WARNMS(info, JWRN_JPEG_EOF);
   info->src->next_input_byte = kEndOfImage;
   info->src->bytes_in_buffer = 2;
@@ -127,9 +133,22 @@ bool KImageHandlerJpg::decodeImage(const unsigned char* data, size_t size, KPixe
   source->base.bytes_in_buffer = 0;
   source->data = data;
   source->size = size;
+  source->toldEnd = false;
   info.src = &source->base;
+  // The library's own working memory (a progressive picture keeps all its coefficients) is capped, and the
+  // declared size is checked before it allocates anything for the picture.
+  info.mem->max_memory_to_use = kMaxLibraryMemory;
   jpeg_read_header(&info, TRUE);
   jpeg_calc_output_dimensions(&info);
+  // Decoding costs time by the pixels: a picture may claim at most kMaxPixelsPerByte pixels for each byte of
+  // the file (an all-grey picture made by the library itself takes 255), so a small file cannot ask for
+  // seconds of work.
+  if (!sizeAllowed(info.output_width, info.output_height) ||
+      uint64_t(info.output_width) * info.output_height > uint64_t(size) * kMaxPixelsPerByte) {
+    logMessage("Jpeg: picture of %ux%u is too large", info.output_width, info.output_height);
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
   if (info.out_color_components != 1 && info.out_color_components != 3) {
     logMessage("Jpeg: unsupported number of color components (%d)", info.out_color_components);
     jpeg_destroy_decompress(&info);

@@ -209,7 +209,11 @@ void KSound::setStreamSource(int channels, int bitsPerSample, int sampleRate, KS
   format.blockAlign = static_cast<uint16_t>(channels * bitsPerSample / 8);
   format.bytesPerSecond = format.sampleRate * format.blockAlign;
   dataType = 1;
-  chunkSize = chunkBytes;
+  // Each half holds at least four mixing periods of the source, so that the refill, which never writes the
+  // half being mixed, always finds a moment to write the other one.
+  const int64_t period = g_device ? g_device->mixer().periodFrames() : 1024;
+  const int64_t frames = (4 * period * sampleRate + HostAudioMixer::kOutputRate - 1) / HostAudioMixer::kOutputRate;
+  chunkSize = static_cast<int>(std::max<int64_t>(chunkBytes, frames * format.blockAlign));
   startCallback = start;
   fillCallback = fill;
   user = userPointer;
@@ -316,7 +320,7 @@ bool KSound::parseWave(uint32_t* pcmSize) {
       format.channels = readLe16(fmt + 2);
       format.sampleRate = readLe32(fmt + 4);
       format.bitsPerSample = readLe16(fmt + 14);
-      format.blockAlign = static_cast<uint16_t>(format.channels * format.bitsPerSample / 8);
+      format.blockAlign = static_cast<uint16_t>(uint32_t{format.channels} * format.bitsPerSample / 8);
       format.bytesPerSecond = format.sampleRate * format.blockAlign;
       haveFormat = true;
     } else if (!memcmp(chunk, "data", 4)) {
@@ -558,22 +562,30 @@ bool KSound::fillStreamHalf(int half) {
   return filled > 0;
 }
 
+namespace {
+
+// Whether the span of `length` bytes from `start` in a ring of `total` bytes meets [begin, begin + size).
+bool spanMeets(uint32_t start, uint32_t length, uint32_t begin, uint32_t size, uint32_t total) {
+  if (length >= total) return true;
+  const uint32_t offset = (begin + total - start) % total;  // where the half begins, seen from the span
+  return offset < length || offset + size > total;
+}
+
+}  // namespace
+
 void KSound::refillStream() {
   if (!buffers[0] || paused) return;
   uint32_t play = 0, write = 0;
   buffers[0]->getPosition(&play, &write);
   if (!ending) {
-    bool gotData;
-    const uint32_t halfBytes = static_cast<uint32_t>(chunkSize);
-    if (nextBuffer == 0 && play >= halfBytes) {
-      gotData = fillStreamHalf(0);
-      nextBuffer = 1;
-    } else if (nextBuffer == 1 && play < halfBytes) {
-      gotData = fillStreamHalf(1);
-      nextBuffer = 0;
-    } else {
-      return;
-    }
+    // The mixer reads from the play cursor to the write cursor, and the next period after it may begin
+    // while this refill runs: a half that this span meets is not written, whatever the chunk size.
+    const uint32_t halfBytes = static_cast<uint32_t>(chunkSize), total = 2 * halfBytes;
+    const uint32_t ahead = (write + total - play) % total;
+    const int half = nextBuffer;
+    if (spanMeets(play, 2 * ahead, static_cast<uint32_t>(half) * halfBytes, halfBytes, total)) return;
+    const bool gotData = fillStreamHalf(half);
+    nextBuffer = 1 - half;
     if (gotData || streamLoops) return;
     ending = 1;
   }

@@ -4,6 +4,7 @@
 // refills every 20 ms. The first sound opens the device; shutdownSound closes it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 class HostAudioDevice;
@@ -74,7 +75,8 @@ class KSound final : public KSoundBase {
   uint8_t duplicated[K_SOUND_MAX_BUFFERS] = {};
   int64_t savedPositions[K_SOUND_MAX_BUFFERS] = {};
   uint8_t loaded = 0;
-  uint8_t paused = 0;
+  // Written by the sound thread when a stream ends and read by the game without the sound lock.
+  std::atomic<uint8_t> paused{0};
   uint8_t pausedByAll = 0;
   uint8_t ending = 0;
   bool looping = false;
@@ -83,7 +85,7 @@ class KSound final : public KSoundBase {
   int bufferCount = 0;
   int nextBuffer = 0;
   uint8_t isStream = 0;
-  uint8_t playing = 0;
+  std::atomic<uint8_t> playing{0};
   uint8_t streamLoops = 0;
   bool reloadLoop = false;
   int reloadCount = 0;

@@ -158,7 +158,10 @@ void logMessage(const char* format, ...) {
   }
   va_list arguments;
   va_start(arguments, format);
-  vsnprintf(log.text, sizeof log.text, format ? format : "", arguments);
+  if (format)
+    vsnprintf(log.text, sizeof log.text, format, arguments);
+  else
+    log.text[0] = '\0';
   va_end(arguments);
   int hour, minute, second;
   hostLocalTime(&hour, &minute, &second);

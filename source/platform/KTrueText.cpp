@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "platform/KBatch.h"
 #include "platform/KGraphic.h"
@@ -157,30 +158,26 @@ bool KTrueText::parseGlyphTable(const char* data, size_t size, int* pageCount, i
   return true;
 }
 
+// One table of 2048 entries per block of code points, in the order the blocks first appear; a block seen
+// again fills its first table (so glyph codes that alternate between blocks cannot make a table per line).
+// Codes above U+10FFFF, negative ones included, get no entry.
 void KTrueText::buildGlyphLookup() {
   blockNumbers_.clear();
   blockTables_.clear();
+  constexpr uint32_t kLastCode = 0x10FFFF;
+  int tableOfBlock[(kLastCode >> 11) + 1];
+  std::fill(std::begin(tableOfBlock), std::end(tableOfBlock), -1);
   const int count = glyphCount();
-  int64_t previous = -1;
-  int blocks = 0;
   for (int i = 0; i < count; i++) {
-    int64_t block = uint32_t(glyphs_[i].code) >> 11;
-    if (block != previous) blocks++;
-    previous = block;
-  }
-  blockNumbers_.reserve(size_t(blocks));
-  blockTables_.assign(size_t(blocks) * kBlockEntries, 0);
-  previous = -1;
-  int current = -1;
-  for (int i = 0; i < count; i++) {
-    uint32_t code = uint32_t(glyphs_[i].code);
-    int64_t block = code >> 11;
-    if (block != previous) {
-      current++;
+    const uint32_t code = uint32_t(glyphs_[i].code);
+    if (code > kLastCode) continue;
+    const uint32_t block = code >> 11;
+    if (tableOfBlock[block] < 0) {
+      tableOfBlock[block] = int(blockNumbers_.size());
       blockNumbers_.push_back(int32_t(block));
+      blockTables_.resize(blockNumbers_.size() * kBlockEntries, 0);
     }
-    previous = block;
-    blockTables_[size_t(current) * kBlockEntries + (code & 0x7FF)] = i + 1;
+    blockTables_[size_t(tableOfBlock[block]) * kBlockEntries + (code & 0x7FF)] = i + 1;
   }
 }
 

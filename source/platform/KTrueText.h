@@ -98,6 +98,8 @@ class KTrueText : public KTextFace {
   // The glyph index for a code point (the missing glyph when the table lacks it), -1 without a
   // table and for U+FEFF.
   int glyphIndex(uint32_t code) const;
+  // Lookup tables made for the glyph table: one per block of 2048 code points that holds a glyph.
+  int glyphTableCount() const { return int(blockNumbers_.size()); }
   const KGlyph* glyphs() const { return glyphs_.empty() ? nullptr : glyphs_.data(); }
   int glyphCount() const { return glyphs_.empty() ? 0 : int(glyphs_.size()) - 1; }
   KGraphic* page(int index) const { return index >= 0 && index < K_TEXT_MAX_PAGES ? pages_[index] : nullptr; }

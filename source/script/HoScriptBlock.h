@@ -15,6 +15,14 @@ class HoScriptBlock {
   ENamedArray<HoScriptVariable*>* frame = nullptr;  // null except for 'B' blocks
 
   void compile(HoScriptContext* context);
+  // Runs every command that has a handler, in order; the count is read again at every step.
+  void run(HoScriptContext* context);
+  // The event pass over this block: task bodies once per task or sub-task, other commands by their gates.
+  void runEvents(HoScriptContext* context);
+  // The initialisation pass: "init" blocks, and task bodies with their task current.
+  void runInit(HoScriptContext* context);
+  // Sets every local of the block's frame to none.
+  void clearLocals();
   void declare(HoScriptContext* context, HoScriptTask* parentTask);
   // Acquires every sound parameter of the block and its nested blocks, unless loading is deferred.
   void preloadSounds(HoScriptContext* context);

@@ -1,29 +1,80 @@
-// A block kept for later with its task and a copy of its local variables (declaration of what the scene
-// system uses; built with the script runtime).
+// A block kept for later: the command that made it, its task, the local frame it belongs to and a copy
+// of that frame's values. Made with new by a handler, deleted by whoever ran it.
 #pragma once
 
 #include <cstdint>
 
 #include "core/EArray.h"
-#include "script/HoWeakLink.h"
+#include "script/EValue.h"
 
+class HoScriptBlock;
+class HoScriptCommand;
 class HoScriptContext;
+class HoScriptSignal;
 class HoScriptTask;
+struct HoScriptState;
 
 class HoScriptClosure {
  public:
-  // Makes the closure's task and local frame current, runs its block with its saved locals, restores
-  // them and the previous task, and takes the closure off its task's closure list; it is not deleted.
-  void run() HO_WEAK_LINK;
+  // Copies the values of the frame block's locals, in frame order.
+  HoScriptClosure(HoScriptContext* context, HoScriptCommand* command, HoScriptBlock* block, HoScriptTask* task,
+                  HoScriptBlock* frameBlock, bool fx);
+  // Leaves every holder: its task's pending closures, its task's scene list, its context's timed and
+  // wait lists and any collection being run.
+  ~HoScriptClosure();
+  HoScriptClosure(const HoScriptClosure&) = delete;
+  HoScriptClosure& operator=(const HoScriptClosure&) = delete;
 
-  HoScriptContext* context = nullptr;
-  HoScriptTask* task = nullptr;
-  int32_t countdown = 0;  // ticks left in the timed closures
-  // 100 while it waits for the end of a skeletal animation, 101 once that end has come.
-  int32_t status = 0;
-  uint8_t fx = 0;  // an effect closure makes nothing busy
+  // Runs the block with the closure's task current, in its frame as it was when the closure was made;
+  // the current task and block are restored afterwards and the closure leaves its task's pending list.
+  // A detached closure does nothing.
+  void run();
+  // Leaves every holder and forgets its context and task for good (its context is going away while
+  // something else still holds the closure).
+  void detach();
+  // Exchanges the frame's values with the saved ones.
+  void swapLocals();
+
+  HoScriptContext* context;
+  HoScriptCommand* command;
+  HoScriptBlock* block;
+  HoScriptTask* task;
+  HoScriptBlock* frameBlock;
+  EArray<EValue, 0> savedLocals;
+  int32_t countdown = 0;
+  HoScriptSignal* awaitedSignal = nullptr;
+  uint8_t fx;
+  uint8_t listedWithScene = 0;  // also in its task's scene's closure list (lazy loading)
+  int32_t status = 0;           // 100 while it waits for a skeletal animation's end, 101 once it came
+
+ private:
+  friend class HoScriptContext;
+  HoScriptState* m_state;
+  HoScriptClosure* m_previous = nullptr;  // the state's list of live closures
+  HoScriptClosure* m_next = nullptr;
 };
 
-// Takes every closure off its scene's closure list, frees its saved values, deletes it and empties the list.
+// Deletes every closure of the list (each leaving its other holders) and empties it.
 template <>
-void EArray<HoScriptClosure*, 0>::deleteAll() HO_WEAK_LINK;
+void EArray<HoScriptClosure*, 0>::deleteAll();
+
+// Closures taken out of a list to be run after the walk. Registered with the state while it lives, so a
+// closure deleted before its turn is dropped from it. Holds a few on the stack before it allocates.
+struct HoScriptClosureBatch {
+  explicit HoScriptClosureBatch(HoScriptState* state);
+  ~HoScriptClosureBatch();
+  HoScriptClosureBatch(const HoScriptClosureBatch&) = delete;
+  HoScriptClosureBatch& operator=(const HoScriptClosureBatch&) = delete;
+
+  void add(HoScriptClosure* closure);
+  HoScriptClosure* at(int index) const { return index < kInline ? inlineItems[index] : overflow[index - kInline]; }
+  // Clears every entry holding the closure.
+  void forget(HoScriptClosure* closure);
+
+  static constexpr int kInline = 16;
+  HoScriptClosure* inlineItems[kInline];
+  EArray<HoScriptClosure*, 0> overflow;
+  int count = 0;
+  HoScriptState* state;
+  HoScriptClosureBatch* next;
+};

@@ -4,12 +4,15 @@
 #include "script/HoScriptCommandDescription.h"
 #include "script/HoScriptParameter.h"
 
+class HoScriptClosure;
 class HoScriptContext;
 
 class HoScriptCommand {
  public:
   HoScriptCommandDescription* description = nullptr;
   HoScriptParameter* parameters = nullptr;  // description->signatureLength slots, none at first
+  const char* displayName = nullptr;        // interned name of the script it was read from, or null
+  int32_t line = 0;                         // its line there
 
   int parameterCount() const { return description ? description->signatureLength : 0; }
   char letter(int p) const { return description->signature[p]; }
@@ -21,4 +24,10 @@ class HoScriptCommand {
   ESceneGroup* argGroup(HoScriptContext* context, int p);
   // Parameter p as a sound; for a sound with numbered variants, a variant other than the last one.
   HoSound* argSound(HoScriptContext* context, int p);
+  // Runs the block of parameter p now: a 'B' block becomes the current block (its locals cleared first
+  // when asked), a 'b' block runs in the current one.
+  void runBlockArg(HoScriptContext* context, int p, bool clearLocals);
+  // The block of parameter p kept for later with the current task and a copy of the current frame's
+  // locals; null without a block, or for an empty block with no current task.
+  HoScriptClosure* makeClosure(HoScriptContext* context, int p, bool fx);
 };

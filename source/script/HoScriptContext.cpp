@@ -22,6 +22,7 @@
 #include "game/HoContent.h"
 #include "game/HoInventoryItem.h"
 #include "host/system/HostRandom.h"
+#include "platform/KResourceArchive.h"
 #include "platform/KSystem.h"
 #include "script/HoScriptNames.h"
 
@@ -75,12 +76,17 @@ HoScriptContext::HoScriptContext(HoContent* ownerContent, HoScene* servedScene, 
 HoScriptContext::~HoScriptContext() {
   // Stores of this context's objects that are still being written no longer report back to them.
   HoScriptObjectSaveManager::contextDestroyed(this);
-  // Closures are deleted by the runtime that owns them; only the lists go here.
+  releaseClosures();
   timedClosures.freeStorage();
   waitClosures.freeStorage();
   acquiredSounds.freeStorage();
   includeFolders.freeStorage();
+  includeFiles.freeStorage();
   if (m_state->globalContext == this) m_state->globalContext = nullptr;
+  if (m_state->mirrorContext == this) {
+    m_state->mirrorContext = nullptr;
+    m_state->taskMirror = m_state->elementMirror = nullptr;
+  }
 }
 
 const char* HoScriptContext::sceneName() const {
@@ -196,14 +202,17 @@ HoScriptObject* HoScriptContext::newAnonymousObject() {
 void HoScriptContext::setCurrentTask(HoScriptTask* task) {
   m_state->currentTask = task;
   HoScriptContext* global = globalContext();
-  HoScriptVariable* taskVariable = global->getVariable("#@");
-  HoScriptVariable* elementVariable = global->getVariable("#$");
+  if (m_state->mirrorContext != global) {
+    m_state->mirrorContext = global;
+    m_state->taskMirror = global->getVariable("#@")->value;
+    m_state->elementMirror = global->getVariable("#$")->value;
+  }
   if (task) {
-    taskVariable->value->setPointer(EValueKind::Task, task);
-    elementVariable->value->setPointer(EValueKind::Element, task->element);
+    m_state->taskMirror->setPointer(EValueKind::Task, task);
+    m_state->elementMirror->setPointer(EValueKind::Element, task->element);
   } else {
-    taskVariable->value->clear();
-    elementVariable->value->clear();
+    m_state->taskMirror->clear();
+    m_state->elementMirror->clear();
   }
 }
 
@@ -219,11 +228,14 @@ void HoScriptContext::reportError(const char* message, const char* displayName, 
     used = std::snprintf(text, sizeof text, "Error: ");
   if (used < 0) used = 0;
   if (used < static_cast<int>(sizeof text)) std::snprintf(text + used, sizeof text - used, "%s", message);
-  if (m_state->errorCallback && m_state->errorLevel >= 0) {
-    m_state->errorCallback(text, m_state->errorUserData);
-    logMessage("%s", text);
-  }
+  toErrorHook(text);
   m_state->errorFlag = true;
+}
+
+void HoScriptContext::toErrorHook(const char* text) {
+  if (!m_state->errorCallback || m_state->errorLevel < 0) return;
+  m_state->errorCallback(text, m_state->errorUserData);
+  logMessage("%s", text);
 }
 
 void HoScriptContext::reportErrorf(const char* displayName, int line, const char* format, ...) {
@@ -548,7 +560,7 @@ void HoScriptContext::compileSceneObject(char letter, const char* token, const c
 
 // ---- evaluating values --------------------------------------------------------------------------
 
-EValue* HoScriptContext::resolveValue(EValue* value, bool forWrite) {
+EValue* HoScriptContext::resolveAccess(EValue* value, bool forWrite) {
   if (!value) return nullptr;
   switch (value->kind) {
     case EValueKind::Variable: {
@@ -795,14 +807,45 @@ void HoScriptContext::loadScripts() {
 void HoScriptContext::loadScriptFile(const char* path, HoScriptBlock* block, const char* displayName) {
   EFileBuffer file;
   if (!file.load(path)) return;
+  if (includeFiles.count == 0) {
+    includeCount = 0;
+    includedBytes = 0;
+  }
   const char* slash = std::strrchr(path, '/');
   includeFolders.add(internPart(path, slash ? slash - path : 0));
+  includeFiles.add(internPart(path, std::strlen(path)));
   compileText(file.data, block, displayName, false);
+  includeFiles.removeAt(includeFiles.count - 1);
   includeFolders.removeAt(includeFolders.count - 1);
+}
+
+// An include of a file being read would never end; depth, count and size are bounded so that a small file
+// cannot make the compiler read without end.
+bool HoScriptContext::includeAllowed(const char* path, const char* displayName, int line) {
+  const char* reason = nullptr;
+  KResourceInfo info;
+  for (int i = 0; i < includeFiles.count && !reason; i++)
+    if (std::strcmp(includeFiles[i], path) == 0) reason = "Include of a file being read";
+  if (!reason && (!queryResource(path, &info) || info.isFolder)) return false;  // a missing file is skipped
+  const bool inFile = includeFiles.count > 0;
+  if (!reason && includeFiles.count >= kMaxIncludeDepth) reason = "Includes nested too deeply";
+  if (!reason && inFile && (includeCount >= kMaxIncludes || includedBytes + info.size > kMaxIncludedBytes))
+    reason = "Too much included";
+  if (!reason) {
+    if (inFile) {
+      includeCount++;
+      includedBytes += info.size;
+    }
+    return true;
+  }
+  reportErrorf(displayName, line, "%s: %.200s", reason, path);
+  return false;
 }
 
 void HoScriptContext::compileText(const char* text, HoScriptBlock* block, const char* displayName, bool prepend) {
   EBlockTokenizer tokenizer(text ? text : "");
+  // Commands keep the name for reports made when they run.
+  if (displayName) displayName = scriptIntern(displayName);
   parseBlock(&tokenizer, block, displayName, false, prepend);
   while (tokenizer.next()) {
     if (!tokenizer.current) continue;
@@ -816,6 +859,21 @@ namespace {
 // Skips the rest of the current line.
 void skipLine(EBlockTokenizer* tokenizer) {
   while (tokenizer->next() && tokenizer->current) {
+  }
+}
+
+// Skips a block whose '{' was just read, with the blocks inside it, up to its matching '}' or the end.
+void skipBlock(EBlockTokenizer* tokenizer) {
+  int open = 1;
+  while (open > 0 && tokenizer->next()) {
+    const char* token = tokenizer->current;
+    if (!token) continue;
+    if (token[0] == ';')
+      skipLine(tokenizer);
+    else if (token[0] == '{')
+      open++;
+    else if (token[0] == '}')
+      open--;
   }
 }
 
@@ -840,7 +898,7 @@ bool includePath(const char* name, const EArray<const char*, 0>& folders, char* 
 }  // namespace
 
 bool HoScriptContext::parseBlock(EBlockTokenizer* tokenizer, HoScriptBlock* block, const char* displayName,
-                                 bool nested, bool prepend) {
+                                 bool nested, bool prepend, int depth) {
   for (;;) {
     if (!tokenizer->next()) {
       if (!nested) return false;
@@ -860,6 +918,8 @@ bool HoScriptContext::parseBlock(EBlockTokenizer* tokenizer, HoScriptBlock* bloc
       HoScriptCommand* command = nullptr;
       if (row) {
         command = newCommand(row);
+        command->displayName = displayName;
+        command->line = tokenizer->lines->lineNumber;
         if (row->kind != kCommandInclude) {
           if (prepend) {
             block->commands.insertAt(0);
@@ -884,6 +944,11 @@ bool HoScriptContext::parseBlock(EBlockTokenizer* tokenizer, HoScriptBlock* bloc
           skipLine(tokenizer);
           break;
         }
+        if (token[0] == '{' && depth >= kMaxBlockDepth) {
+          reportError("Blocks nested too deeply", displayName, tokenizer->lines->lineNumber);
+          skipBlock(tokenizer);
+          continue;
+        }
         if (token[0] == '{') {
           int position = command ? firstBlockPosition(row, p) : -1;
           if (command && position < 0) reportError("Block is not expected here", displayName, tokenizer->lines->lineNumber);
@@ -892,7 +957,7 @@ bool HoScriptContext::parseBlock(EBlockTokenizer* tokenizer, HoScriptBlock* bloc
             command->parameters[position].setPointer(EValueKind::Block, inner);
             p = position + 1;
           }
-          parseBlock(tokenizer, inner, displayName, true, false);
+          parseBlock(tokenizer, inner, displayName, true, false, depth + 1);
           continue;
         }
         if (!command) continue;
@@ -911,7 +976,9 @@ bool HoScriptContext::parseBlock(EBlockTokenizer* tokenizer, HoScriptBlock* bloc
       if (command && row->kind == kCommandInclude && command->parameters[0].kind == EValueKind::Name) {
         char path[260];
         const char* name = command->parameters[0].text;
-        if (includePath(name, includeFolders, path, sizeof path)) loadScriptFile(path, block, name);
+        if (includePath(name, includeFolders, path, sizeof path) &&
+            includeAllowed(path, displayName, tokenizer->lines->lineNumber))
+          loadScriptFile(path, block, name);
       }
       if (!closed) continue;
     }
@@ -931,26 +998,25 @@ void setSceneVariable(HoScriptContext* global, const char* name, HoScene* value)
 
 }  // namespace
 
-void HoScriptContext::compileScripts() {
-  HoScene* mainScene = scene ? scene->getOwnerScene() : nullptr;
-  if (!mainScene) mainScene = scene;
+void HoScriptContext::setCompilingScenes(HoScene* active) {
+  HoScene* mainScene = active ? active->getOwnerScene() : nullptr;
+  if (!mainScene) mainScene = active;
   HoScene* rootScene = mainScene ? mainScene->getOwnerScene() : nullptr;
   if (!rootScene) rootScene = mainScene;
   HoScriptContext* global = globalContext();
-  m_state->activeScene = scene;
+  m_state->activeScene = active;
   m_state->mainScene = mainScene;
   m_state->rootScene = rootScene;
-  setSceneVariable(global, "##active_scene", scene);
+  setSceneVariable(global, "##active_scene", active);
   setSceneVariable(global, "##main_scene", mainScene);
   setSceneVariable(global, "##root_scene", rootScene);
+}
 
+void HoScriptContext::compileScripts() {
+  setCompilingScenes(scene);
   topLevelBlock->compile(this);
   topLevelBlock->declare(this, nullptr);
-
-  m_state->activeScene = m_state->mainScene = m_state->rootScene = nullptr;
-  setSceneVariable(global, "##active_scene", nullptr);
-  setSceneVariable(global, "##main_scene", nullptr);
-  setSceneVariable(global, "##root_scene", nullptr);
+  setCompilingScenes(nullptr);
 }
 
 void HoScriptBlock::compile(HoScriptContext* context) {

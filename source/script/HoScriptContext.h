@@ -20,7 +20,6 @@
 #include "script/HoScriptState.h"
 #include "script/HoScriptTask.h"
 #include "script/HoScriptVariable.h"
-#include "script/HoWeakLink.h"
 
 class HoContent;
 class HoScriptClosure;
@@ -51,7 +50,16 @@ class HoScriptContext {
   // Parameter words to values, and values to their storage.
   void resolveName(char letter, const char* token, EValue* out);
   void compileValue(char letter, const char* token, EValue* out);
-  EValue* resolveValue(EValue* value, bool forWrite);
+  EValue* resolveValue(EValue* value, bool forWrite) {
+    // Variables and plain constants are the common case of every command.
+    if (value && value->kind == EValueKind::Variable) {
+      HoScriptVariable* variable = static_cast<HoScriptVariable*>(value->pointer);
+      return variable ? variable->value : nullptr;
+    }
+    if (value && !forWrite && static_cast<int32_t>(value->kind) < static_cast<int32_t>(EValueKind::Variable))
+      return value;
+    return resolveAccess(value, forWrite);
+  }
   void valueToText(const EValue* value, std::string& buffer);
 
   // Loading and compiling.
@@ -61,19 +69,22 @@ class HoScriptContext {
   void loadScriptFile(const char* path, HoScriptBlock* block, const char* displayName);
   void compileText(const char* text, HoScriptBlock* block, const char* displayName, bool prepend);
   bool parseBlock(EBlockTokenizer* tokenizer, HoScriptBlock* block, const char* displayName, bool nested,
-                  bool prepend);
+                  bool prepend, int depth = 0);
   void compileScripts();
 
-  // Runtime (defined with the script runtime): after compileScripts, once.
-  void runInitBlocks() HO_WEAK_LINK;
+  // Runtime: after compileScripts, once.
+  void runInitBlocks();
   // The passes of one logic tick, in this order over every script in play.
-  void updateTimedClosures() HO_WEAK_LINK;
-  void updateSignals() HO_WEAK_LINK;
-  void runFiredWaits() HO_WEAK_LINK;
-  void runEventPass() HO_WEAK_LINK;
-  void clearFiredSignals() HO_WEAK_LINK;
+  void updateTimedClosures();
+  void updateSignals();
+  void runFiredWaits();
+  void runEventPass();
+  void clearFiredSignals();
   // Runs every timed closure now, smallest countdown first (the scene is left or closed).
-  void flushTimedClosures() HO_WEAK_LINK;
+  void flushTimedClosures();
+  // True while script work is pending: a blocking timed closure, a wait, an awaited signal, or a task
+  // with pending closures.
+  bool isBusy();
 
   // Sounds the scripts hold a use of.
   void acquireSound(HoSound* sound);
@@ -90,6 +101,9 @@ class HoScriptContext {
   void reportError(const char* message, const char* displayName, int line);
   void reportErrorf(const char* displayName, int line, const char* format, ...)
       __attribute__((format(printf, 4, 5)));
+  // Hands a text to the error hook: the callback gets it, and it is logged, when one is installed and
+  // its level is not negative.
+  void toErrorHook(const char* text);
 
   // Shared state of the content.
   HoScriptState* state() { return m_state; }
@@ -122,6 +136,16 @@ class HoScriptContext {
   HoScriptFunction* dummyClickFunction = nullptr;
   EArray<HoSound*, 0> acquiredSounds;
   EArray<const char*, 0> includeFolders;
+  // Paths of the script files being read (outermost first), and what the includes of the outermost file
+  // have read so far: an include already on the stack, or beyond the limits, is refused.
+  EArray<const char*, 0> includeFiles;
+  int includeCount = 0;
+  uint64_t includedBytes = 0;
+  static constexpr int kMaxIncludeDepth = 16;
+  static constexpr int kMaxIncludes = 256;
+  static constexpr uint64_t kMaxIncludedBytes = 2u << 20;
+  // Blocks nested deeper than this are refused (each level is a recursion of the parser and of every pass).
+  static constexpr int kMaxBlockDepth = 100;
 
   EProducer<HoScriptObject> objectPool;
   EProducer<HoScriptCommand> commandPool;
@@ -139,6 +163,7 @@ class HoScriptContext {
   EProducer<EValue> cellPool;  // value cells of this context's variables, arrays and indexings
 
  private:
+  EValue* resolveAccess(EValue* value, bool forWrite);
   void compileIndexing(char letter, const char* token, size_t length, EValue* out, bool* handled);
   void compileSceneObject(char letter, const char* token, const char* colons, EValue* out, bool* handled);
   void resolveVariable(const char* name, EValue* out);
@@ -148,9 +173,15 @@ class HoScriptContext {
   EValue* resolveProperty(EValueProperty* property, bool forWrite);
   EValue* resolveSceneObject(EValueSceneObject* object, bool forWrite);
   HoScriptContext* contextOfScene(const char* sceneName);
+  bool includeAllowed(const char* path, const char* displayName, int line);
   void declareTask(HoScriptCommand* command);
   void declareFunction(HoScriptCommand* command, HoScriptTask* parentTask);
   void bindFunction(HoScriptFunction* function, HoScriptCommand* command, HoScriptTask* task);
+  // Sets (or with null clears) the content's active, main and root scene and their global variables.
+  void setCompilingScenes(HoScene* active);
+  void bindTaskInfos();
+  // Deletes the closures of the context's lists and detaches other closures from its records.
+  void releaseClosures();
 
   HoScriptState m_ownState;
   HoScriptState* m_state;

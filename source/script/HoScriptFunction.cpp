@@ -22,3 +22,35 @@ EValue* HoScriptFunction::getPropertyAddress(const char* member, bool create) {
   if (member == HoBuiltinNames::is_defined) return &isDefined;
   return members.get(owner, member, create);
 }
+
+void HoScriptFunction::call(bool clearLocals, HoScriptCommand* argument) {
+  HoScriptState* state = owner->state();
+  if (state->callDepth >= kMaxScriptCallDepth) {
+    owner->reportErrorf(nullptr, 0, "Call depth limit reached - %s", name ? name : "");
+    return;
+  }
+  HoScriptTask* savedTask = state->currentTask;
+  if (task) owner->setCurrentTask(task);
+  state->callDepth++;
+  if (definingCommand)
+    definingCommand->runBlockArg(owner, 9, clearLocals);
+  else if (nativeBody)
+    nativeBody(nativeReceiver ? nativeReceiver : owner, argument);
+  state->callDepth--;
+  if (state->currentTask != savedTask) owner->setCurrentTask(savedTask);
+}
+
+void HoScriptFunction::callWithArgument(const EValue* value) {
+  HoScriptVariable* formal = definingCommand ? definingCommand->parameters[1].asVariable() : nullptr;
+  if (!formal) {
+    call(false, nullptr);
+    return;
+  }
+  EValue saved = *formal->value;
+  if (value)
+    *formal->value = *value;
+  else
+    formal->value->clear();
+  call(false, nullptr);
+  *formal->value = saved;
+}

@@ -3,13 +3,17 @@
 
 #include "script/EValue.h"
 #include "script/HoScriptMembers.h"
-#include "script/HoWeakLink.h"
 
 class HoScriptContext;
 class HoScriptCommand;
 class HoScriptTask;
 
-using HoScriptNativeBody = void (*)(void* receiver, EValue* argument);
+// A native body gets its receiver (the owner context when it has none) and the argument of the call:
+// for the "call" command, the command itself, whose parameters after the function are its arguments.
+using HoScriptNativeBody = void (*)(void* receiver, HoScriptCommand* argument);
+
+// Script function calls nested deeper than this are refused with a report.
+constexpr int kMaxScriptCallDepth = 256;
 
 class HoScriptFunction {
  public:
@@ -18,12 +22,11 @@ class HoScriptFunction {
   virtual EValue* getPropertyAddress(const char* member, bool create = false);
 
   void init(HoScriptContext* context, const char* internedName);
-
-  // Runs the function in its owner context with its task current (defined with the script runtime).
-  void call(bool clearLocals, HoScriptCommand* argument) HO_WEAK_LINK;
-  // Binds the first formal parameter to the value (null: none), calls the function, then restores the
-  // parameter.
-  void callWithArgument(const EValue* value) HO_WEAK_LINK;
+  // Runs the function in its owner context with its task current: the body of its declaration (locals
+  // cleared first when asked), else its native body with the argument.
+  void call(bool clearLocals, HoScriptCommand* argument);
+  // A call whose first formal holds the value (none for null) for the duration.
+  void callWithArgument(const EValue* value);
 
   HoScene* scene = nullptr;
   HoScriptContext* owner = nullptr;

@@ -13,6 +13,8 @@ class HoScriptSignal {
   void init(HoScriptContext* context, const char* internedName);
   // Storage of a script member, else of a free member (created when asked); null otherwise.
   EValue* getPropertyAddress(const char* member, bool create = false);
+  // True during the one tick in which the signal fires.
+  bool hasFired() const { return fired != 0; }
 
   HoScriptContext* owner = nullptr;
   const char* name = nullptr;

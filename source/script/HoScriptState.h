@@ -7,8 +7,10 @@
 #include "script/EValue.h"
 
 class HoScriptBlock;
+class HoScriptClosure;
 class HoScriptContext;
 class HoScriptTask;
+struct HoScriptClosureBatch;
 
 using HoScriptErrorCallback = void (*)(const char* text, void* userData);
 
@@ -30,4 +32,15 @@ struct HoScriptState {
   HoScriptErrorCallback errorCallback = nullptr;
   void* errorUserData = nullptr;
   int32_t errorLevel = 0;
+
+  // Cells of the global "#@" and "#$", found on the first change of the current task.
+  HoScriptContext* mirrorContext = nullptr;
+  EValue* taskMirror = nullptr;
+  EValue* elementMirror = nullptr;
+  // Every closure alive in the contexts of this state, and the collections being run, so that a
+  // closure deleted early leaves every holder.
+  HoScriptClosure* closures = nullptr;
+  HoScriptClosureBatch* batches = nullptr;
+  // Script function calls in progress.
+  int32_t callDepth = 0;
 };

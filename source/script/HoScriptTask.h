@@ -6,7 +6,6 @@
 #include "core/EArray.h"
 #include "script/EValue.h"
 #include "script/HoScriptMembers.h"
-#include "script/HoWeakLink.h"
 
 class HoScriptContext;
 class HoScriptCommand;
@@ -34,9 +33,19 @@ class HoScriptTask {
   // Stores a value in a free member (created when missing).
   void setProperty(const char* member, const EValue& value);
   // The task's saved state in the binary stream (false when the stream fails) and under the save
-  // document's current node (defined with the task runtime).
-  bool serialize(HoSaveStream* stream) HO_WEAK_LINK;
-  bool serializeXml(HoSaveDocument* document) HO_WEAK_LINK;
+  // document's current node.
+  bool serialize(HoSaveStream* stream);
+  bool serializeXml(HoSaveDocument* document);
+
+  // Sets the state with its flags and writes its digit into the task info of the task (or, for a
+  // sub-task, of its parent).
+  void setState(int32_t newState);
+  // After an element event ran its block: a task still running is reported and completed, an action
+  // still running is enabled again.
+  void endEvent();
+  // The task or sub-task bound to the element; made when missing (a task's own element then moves into
+  // a sub-task of its own first).
+  HoScriptTask* findSubTask(ESceneElement* element);
 
   HoScriptContext* owner = nullptr;
   HoScriptTask* parent = nullptr;

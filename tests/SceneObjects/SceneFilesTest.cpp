@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -321,12 +323,120 @@ TEST_F(SceneFiles, GroupsIncludesAndTemplates) {
 }
 
 TEST_F(SceneFiles, IncludeCycleStops) {
+  // A file on the include path is not read again: each file of the cycle gives its element once.
   write("room/a.scene", "O a\nL b\n");
   write("room/b.scene", "O b\nL a\n");
   clearLogBuffer();
   HoScene* scene = load("room", "a");
-  EXPECT_GT(scene->elements.count, 2);
-  EXPECT_NE(logText().find("nested too deeply"), std::string::npos);
+  EXPECT_EQ(scene->elements.count, 2);
+  EXPECT_NE(logText().find("ERROR: scene file room/a includes itself"), std::string::npos);
+}
+
+TEST_F(SceneFiles, IncludeLimitsOfOneLoad) {
+  using Writer = std::function<void(const std::string&, const std::string&)>;
+  struct Case {
+    const char* what;
+    void (*write)(const Writer&);
+    int elements;
+    const char* log;
+  } cases[] = {
+      // Twice itself: with only the depth limit this read 2^33 files.
+      {"self twice", [](const Writer& put) { put("room/room.scene", "O a\nL room\nL room\n"); }, 1,
+       "includes itself"},
+      // A chain of distinct files stops at the depth limit: room and 32 nested includes.
+      {"deep chain",
+       [](const Writer& put) {
+         put("room/room.scene", "O e\nL f1\n");
+         for (int i = 1; i <= 40; i++)
+           put("room/f" + std::to_string(i) + ".scene", "O e\nL f" + std::to_string(i + 1) + "\n");
+       },
+       33, "nested too deeply"},
+      // 300 includes of one small file: 256 are read.
+      {"many includes",
+       [](const Writer& put) {
+         std::string text;
+         for (int i = 0; i < 300; i++) text += "L part\n";
+         put("room/room.scene", text);
+         put("room/part.scene", "O p\n");
+       },
+       256, "more than 256 scene includes"},
+      // Includes of 2 MB (2097152 bytes) in all at most: a file of 240000 bytes is read 8 times, then refused.
+      {"large includes",
+       [](const Writer& put) {
+         std::string text;
+         for (int i = 0; i < 10; i++) text += "L big\n";
+         put("room/room.scene", text);
+         std::string big = "O b\n";
+         // Every line compiles to a record of 12 bytes (an 8-byte head and one 4-byte field): 20000 lines.
+         for (int i = 1; i < 20000; i++) big += "Z 1\n";
+         put("room/big.scene", big);
+       },
+       8, "scene includes larger than 2097152 bytes"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(data.path() / "room");
+    c.write([this](const std::string& path, const std::string& text) { write(path, text); });
+    clearLogBuffer();
+    HoScene* scene = load("room", "room");
+    EXPECT_EQ(scene->elements.count, c.elements) << c.what;
+    EXPECT_NE(logText().find(c.log), std::string::npos) << c.what << ": " << logText();
+  }
+}
+
+TEST_F(SceneFiles, ElementsBeyondTheCapAreLeftOut) {
+  // Each element costs about 2 KB: 32768 are kept, the records of the next one change nothing.
+  std::string text;
+  for (int i = 0; i < 32768; i++) text += "O e\n";
+  text += "O extra\nX 5\nK 1\n";
+  write("room/room.scene", text);
+  clearLogBuffer();
+  HoScene* scene = load("room", "room");
+  EXPECT_EQ(scene->elements.count, 32768);
+  EXPECT_EQ(scene->tracks.count, 0);
+  EXPECT_EQ(scene->findElement("extra"), nullptr);
+  EXPECT_NE(logText().find("more than 32768 elements"), std::string::npos);
+}
+
+TEST_F(SceneFiles, TrackRoomIsTheKeysTheFileHolds) {
+  // A channel's count asks for room; the track gets no more than the key records up to the next element or
+  // channel.
+  write("room/room.scene", "O e\nX 2147483647\nK 0 1\nK 10 2\nI pic.png\nK 20 3\nY 1000\nK 0 4\nK 5 5\nO f\nK 9\n");
+  clearLogBuffer();
+  HoScene* scene = load("room", "room");
+  ASSERT_EQ(scene->tracks.count, 2);
+  EXPECT_EQ(scene->tracks.data[0]->capacity, 3);
+  EXPECT_EQ(scene->tracks.data[0]->count, 3);
+  EXPECT_EQ(scene->tracks.data[0]->times[2], 20);
+  EXPECT_EQ(scene->tracks.data[1]->capacity, 2);
+  EXPECT_EQ(scene->tracks.data[1]->count, 2);
+  EXPECT_NE(logText().find("scene track of 2147483647 keys holds 3"), std::string::npos);
+}
+
+TEST_F(SceneFiles, SheetFractionsOutOfRangeAreHeld) {
+  // Cells are 1 / fraction held to 1..255; not a number or not above 0 gives 1. Delays are held to 16 bits.
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float w, h, d;
+    int columns, rows, delay;
+  } cases[] = {
+      {0.25f, 0.5f, 0.5f, 4, 2, 50},
+      {1e-10f, 1e-3f, 1e30f, 255, 255, 32767},
+      {nan, inf, -1e30f, 1, 1, -32768},
+      {-inf, 2.0f, nan, 1, 1, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string stream = head('O', 0) + bytes({1, 'a', 0, 0}) + head('I', 0) + bytes({5, 'a', '.', 'p', 'n', 'g', 0, 0}) +
+                               head('w', 0) + floatWord(c.w) + head('h', 0) + floatWord(c.h) + head('d', 0) +
+                               floatWord(c.d);
+    write("room/room.sceneb", stream);
+    HoScene* scene = load("room", "room");
+    ASSERT_EQ(scene->elements.count, 1);
+    const HoSceneImage* image = static_cast<HoSceneImage*>(scene->elements.data[0]->renderable);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->columns, c.columns) << c.w;
+    EXPECT_EQ(image->rows, c.rows) << c.h;
+    EXPECT_EQ(image->delay, c.delay) << c.d;
+  }
 }
 
 TEST_F(SceneFiles, CompiledFormComesFirstAndLoadsTheSameScene) {

@@ -20,6 +20,7 @@
 #include "core/HoSpineAtlasResource.h"
 #include "core/HoTexture.h"
 #include "script/HoScriptClosure.h"
+#include "script/HoScriptContext.h"
 #include "script/HoScriptFunction.h"
 #include "script/HoScriptTask.h"
 #include "support/DataFolderTest.h"
@@ -37,9 +38,11 @@ class SpineAnimationTest : public DataFolderTest {
     for (const char* file : {"arm.atlas", "arm.json"})
       std::filesystem::copy_file(fixture / file, folder.path() / "data/spine/arm" / file);
     application = std::make_unique<HoApplication>(nullptr);
+    scriptContext = std::make_unique<HoScriptContext>(nullptr, nullptr);
   }
   void TearDown() override {
     animations.clear();
+    scriptContext.reset();
     application.reset();
     DataFolderTest::TearDown();
   }
@@ -60,8 +63,13 @@ class SpineAnimationTest : public DataFolderTest {
   }
   static skel::Bone& bone(SpineAnimation* animation, const char* name) { return *animation->skeleton->findBone(name); }
   static bool closuresAreDeleted() { return hoIsLinked(&EArray<HoScriptClosure*, 0>::deleteAll); }
+  // A closure of an empty script, with nothing to run.
+  HoScriptClosure* newClosure() {
+    return new HoScriptClosure(scriptContext.get(), nullptr, nullptr, nullptr, nullptr, false);
+  }
 
   std::unique_ptr<HoApplication> application;
+  std::unique_ptr<HoScriptContext> scriptContext;
   std::vector<std::unique_ptr<SpineAnimation>> animations;
 };
 
@@ -243,14 +251,14 @@ TEST_F(SpineAnimationTest, CrossFadesSetThroughTheElementAreHalfWayAtTheirMidpoi
 
 TEST_F(SpineAnimationTest, EndOfAnimationClosuresFireInTheTickTheAnimationEnds) {
   SpineAnimation* unloaded = make();
-  auto* refused = new HoScriptClosure();
+  auto* refused = newClosure();
   EXPECT_FALSE(unloaded->afterAnimate(refused));
   delete refused;  // the caller disposes of a refused closure
 
   SpineAnimation* arm = ready();
   ASSERT_TRUE(arm->setAnimation("rest", false, -1));  // 0.5 s
-  auto* first = new HoScriptClosure();
-  auto* second = new HoScriptClosure();
+  auto* first = newClosure();
+  auto* second = newClosure();
   ASSERT_TRUE(arm->afterAnimate(first));
   EXPECT_EQ(first->status, SpineAnimation::kClosureWaiting);
   ASSERT_TRUE(arm->afterAnimate(second));  // the first is dropped without running
@@ -268,21 +276,22 @@ TEST_F(SpineAnimationTest, EndOfAnimationClosuresFireInTheTickTheAnimationEnds) 
     EXPECT_EQ(arm->afterAnimateClosures.count, 0);
   } else {
     arm->afterAnimateClosures.freeStorage();
+    delete second;
   }
   if (!closuresAreDeleted()) delete second;
 
   // Replacing a looping animation ends it at once.
   ASSERT_TRUE(arm->setAnimation("wave", true, -1));
   ticks(arm, 3);
-  auto* third = new HoScriptClosure();
+  auto* third = newClosure();
   ASSERT_TRUE(arm->afterAnimate(third));
   ASSERT_TRUE(arm->setAnimation("rest", false, -1));
   EXPECT_EQ(third->status, SpineAnimation::kClosureFired);
 
   // Clearing the callbacks takes the closure off its task's list, the task's last closure into its place.
   HoScriptTask task;
-  auto* before = new HoScriptClosure();
-  auto* after = new HoScriptClosure();
+  auto* before = newClosure();
+  auto* after = newClosure();
   third->task = &task;
   task.pendingClosures.add(before);
   task.pendingClosures.add(third);

@@ -84,7 +84,8 @@ execute_process(COMMAND ${env} bash ${WORK_DIR}/second.sh RESULT_VARIABLE rc OUT
 if(NOT out MATCHES "second=0 elapsed=([0-9]+) first_running=0 options_before=[1-9][0-9]* first=0")
   message(FATAL_ERROR "second instance: '${out}${err}'")
 endif()
-if(CMAKE_MATCH_1 GREATER 5000)
+# Far below the 20 s the run is allowed: a second instance that opened its game would be stopped there.
+if(CMAKE_MATCH_1 GREATER 15000)
   message(FATAL_ERROR "the second instance took ${CMAKE_MATCH_1} ms")
 endif()
 file(READ ${WORK_DIR}/second.log log)

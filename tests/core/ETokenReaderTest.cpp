@@ -86,9 +86,12 @@ TEST(ETokenReaderTest, ReadColorPairScalesBytesToUnits) {
   two.readColorPair(out);
   EXPECT_FLOAT_EQ(out[0], 0.0f);
   EXPECT_NEAR(out[1], 0.2f, 1e-6);
+  // No token: both values stay as they were.
   ETokenReader none(' ', "");
-  none.readColorPair(out);
-  EXPECT_FLOAT_EQ(out[0], 0.0f);
+  float untouched[2] = {0.75f, 0.25f};
+  none.readColorPair(untouched);
+  EXPECT_FLOAT_EQ(untouched[0], 0.75f);
+  EXPECT_FLOAT_EQ(untouched[1], 0.25f);
 }
 
 // One entry per result: the token, or "<eol>" for a line end.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+#include <limits>
+
 #include <locale>
 
 #include "core/HoDisplayState.h"
@@ -30,6 +34,19 @@ TEST(EUtilities, RoundToIntRoundsHalfAwayFromZero) {
     int out;
   } cases[] = {{2.5f, 3}, {-2.5f, -3}, {0.49f, 0}, {-0.49f, 0}, {1.5f, 2}, {-1.5f, -2},
                {2.4999f, 2}, {-7.51f, -8}, {0.0f, 0}, {100.0f, 100}};
+  for (const Case& c : cases) EXPECT_EQ(roundToInt(c.in), c.out) << c.in;
+}
+
+// Values the int cannot hold are held to its ends, and not a number gives 0: no float is converted out of
+// range (that is undefined and gave INT_MIN on this machine for every one of them).
+TEST(EUtilities, RoundToIntSaturates) {
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float in;
+    int out;
+  } cases[] = {{1e10f, INT_MAX},       {-1e10f, INT_MIN},     {inf, INT_MAX}, {-inf, INT_MIN},
+               {std::nanf(""), 0},     {2147483520.0f, 2147483520}, {-2147483648.0f, INT_MIN},
+               {2147483648.0f, INT_MAX}};
   for (const Case& c : cases) EXPECT_EQ(roundToInt(c.in), c.out) << c.in;
 }
 

@@ -21,6 +21,7 @@
 #include "platform/KTextEncoding.h"
 #include "platform/KTrueText.h"
 #include "support/DataFolderTest.h"
+#include "support/LogText.h"
 
 namespace {
 
@@ -118,13 +119,23 @@ TEST_F(HoApplicationTest, AnEmptyContentListStopsTheGame) {
 }
 
 TEST_F(HoApplicationTest, UnknownContentsReportThroughTheErrorCallback) {
+  // The real start-up reads the content list; a build without the content part stops there instead of
+  // calling its undefined constructor.
+  g_rendererType = 2;
   writeFile("data/content.cfg", "main=data/main\nextra=data/extra\n");
   HoApplication* app = start();
-  app->contentConfiguration = app->resourceManager->getConfiguration("data/content.cfg", true);
-  for (int i = 0; i < app->contentConfiguration->values.count; i++) {
-    const HoConfigurationValue* v = app->contentConfiguration->values.data[i];
-    app->contents.add(new EContentInfo{v->key, HoApplication::intern(v->getText())});
-  }
+  std::strcpy(HoApplication::startSceneName(), "room");
+  clearLogBuffer();
+  app->initialize();
+  g_rendererType = 3;
+  ASSERT_EQ(app->contents.count, 2);
+  EXPECT_STREQ(app->contents.data[1]->name, "extra");
+  ASSERT_FALSE(HoApplication::contentsCanBeMade());
+  EXPECT_EQ(app->currentContent, nullptr);
+  EXPECT_EQ(app->quit, 1);
+  EXPECT_EQ(HoApplication::startSceneName()[0], 0);
+  EXPECT_NE(logText().find("Loading error: contents cannot be loaded by this build"), std::string::npos);
+  EXPECT_EQ(logText().find("No content to load"), std::string::npos);
   std::vector<std::string> reports;
   app->errorCallback = [](const char* text, void* context) {
     static_cast<std::vector<std::string>*>(context)->push_back(text);

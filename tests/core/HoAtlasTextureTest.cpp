@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -13,6 +14,7 @@
 
 #include "core/HoApplication.h"
 #include "core/HoConfiguration.h"
+#include "support/LogText.h"
 #include "core/HoResourceManager.h"
 #include "core/HoStringTable.h"
 #include "platform/KGraphic.h"
@@ -334,3 +336,24 @@ TEST_F(HoAtlasDrawTest, ATextureLoadedOnTheContentChangeThreadDrawsOnTheMainThre
 }
 
 }  // namespace
+
+// A map cannot ask for billions of pages (256 are read) nor for sizes that overflow: a size with its
+// margins is held to the int range.
+TEST_F(HoAtlasTest, HostileMapsAreBounded) {
+  writeFile("data/atlas/atlas_map.cfg", "huge\r\n");
+  writeFile("data/atlas/huge.map",
+            "pages=2000000000\nformat=png\nwide=0,0,2147483647,-2147483648,1:1,0,2,0\n"
+            "tall=0,0,5,-2147483647,1:0,-1,0,-1\n");
+  clearLogBuffer();
+  start();
+  ASSERT_EQ(application->atlases.count, 1);
+  const HoAtlas* huge = application->atlases.data[0];
+  EXPECT_EQ(huge->pageCount, 256);
+  EXPECT_EQ(huge->pages.count, 256);
+  EXPECT_NE(logText().find("Atlas huge: 2000000000 pages, only the first 256 are read"), std::string::npos);
+  ASSERT_EQ(huge->count, 2);
+  EXPECT_EQ(huge->data[0]->w, INT_MAX);   // 2147483647 + 1 + 2
+  EXPECT_EQ(huge->data[0]->h, INT_MIN);   // -2147483648 + 0 + 0
+  EXPECT_EQ(huge->data[1]->w, 5);
+  EXPECT_EQ(huge->data[1]->h, INT_MIN);   // -2147483647 - 1 - 1
+}

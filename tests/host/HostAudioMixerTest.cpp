@@ -291,6 +291,26 @@ TEST(HostAudioMixer, BuffersOutlivingTheMixerAreDetached) {
   buffer->release();
 }
 
+// Metering switched on while the device mixes a period: that period is counted before the switch, so a
+// baseline taken from the frames output is met by the frames granted after it (a period handed beyond
+// what was granted made the next wait never end).
+TEST(HostAudioDevice, MeteringStartsAfterThePeriodBeingMixed) {
+  HostAudioDevice* device = nullptr;
+  const char* error = nullptr;
+  ASSERT_EQ(HostAudioDevice::open(&device, &error), HOST_AUDIO_OK) << error;
+  device->setRunning(true);
+  for (int round = 0; round < 20; round++) {
+    device->setMetered(false);
+    ASSERT_TRUE(device->waitForFrames(device->framesOutput() + 1, 5000));
+    device->setMetered(true);
+    const int64_t base = device->framesOutput();
+    device->grantFrames(256);
+    ASSERT_TRUE(device->waitForFrames(base + 256, 5000)) << round;
+    EXPECT_EQ(device->framesOutput(), base + 256);
+  }
+  device->close();
+}
+
 // The default driver of the tests (dummy) opens; an unknown driver fails with a reason and leaves no device.
 TEST(HostAudioDevice, OpensOrFailsCleanly) {
   HostAudioDevice* device = nullptr;

@@ -5,6 +5,11 @@
 
 #include <vector>
 
+#include <SDL.h>
+#define GL_GLEXT_PROTOTYPES 0
+#include <GL/gl.h>
+#include <GL/glext.h>
+
 #include "host/d3d/HostDevice.h"
 #include "host/window/HostWindow.h"
 
@@ -83,7 +88,34 @@ class HostDeviceBackBufferTest : public ::testing::TestWithParam<Mode> {
   uint32_t width_ = 0, height_ = 0;  // of the back buffer
 };
 
+// The window's own framebuffer, read and cleared with GL directly: in the direct form the device's clear
+// lands there before any present; in the offscreen form the window keeps what it had.
 TEST_P(HostDeviceBackBufferTest, DrawsWhereTheWindowCanShowItWithoutACopy) {
+  using BindFramebuffer = void (*)(GLenum, GLuint);
+  const auto bindFramebuffer = reinterpret_cast<BindFramebuffer>(SDL_GL_GetProcAddress("glBindFramebuffer"));
+  ASSERT_NE(bindFramebuffer, nullptr);
+  const auto windowPixel = [&](bool clearToBlue) {
+    GLint draw = 0, read = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    bindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    if (clearToBlue) {
+      glClearColor(0, 0, 1, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
+    uint8_t rgba[4] = {};
+    glReadPixels(kWindowWidth / 2, kWindowHeight / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    if (scissor) glEnable(GL_SCISSOR_TEST);
+    bindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
+    bindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+    return static_cast<uint32_t>(rgba[0]) << 16 | static_cast<uint32_t>(rgba[1]) << 8 | rgba[2];
+  };
+  windowPixel(true);
+  ASSERT_EQ(device->clear(0, nullptr, HD_CLEAR_TARGET, 0xFFFF0000u, 1, 0), HD_OK);
+  EXPECT_EQ(windowPixel(false), GetParam().direct ? kRed : kBlue);
   EXPECT_EQ(device->directBackBuffer, GetParam().direct);
 }
 

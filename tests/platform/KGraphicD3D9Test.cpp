@@ -700,9 +700,18 @@ TEST_F(GraphicTest, DeviceLossRebuildsTargetsAndKeepsManagedTextures) {
 
 TEST_F(GraphicTest, DrawsWhileLostTouchNothing) {
   KGraphicD3D9 g;
+  clearBackground();
   window->device->simulateDeviceLoss(1000);
   g.fillRectangle(0, 0, 10, 10, 1, 1, 1, 1);
   EXPECT_TRUE(window->resetting);
+  // The white square was never drawn: the back buffer (read with the loss lifted for a moment) still holds
+  // the background.
+  const int lost = window->device->lostState;
+  window->device->lostState = 0;
+  const std::vector<uint32_t> frame = readBack();
+  window->device->lostState = lost;
+  for (int y = 0; y < 12; y++)
+    for (int x = 0; x < 12; x++) ASSERT_EQ(at(frame, x, y), kBackground) << x << "," << y;
   window->device->simulateDeviceLoss(0);
   window->resetting = 0;
   for (int i = 0; i < 3; i++) window->flipBackBuffer(false);

@@ -237,6 +237,16 @@ TEST(GifCodecTest, DamagedFiles) {
     SCOPED_TRACE(c.label);
     EXPECT_FALSE(decode(c.file).ok);
   }
+
+  // A canvas of more than 4096 pixels for each byte of the file is refused before it is filled: here 8192
+  // x 8192 for a file of less than 100 bytes.
+  GifImage wide = g;
+  wide.screenWidth = wide.screenHeight = 8192;
+  const Bytes huge = makeGif(wide);
+  ASSERT_LT(huge.size(), 100u);
+  clearLogBuffer();
+  EXPECT_FALSE(decode(huge).ok);
+  EXPECT_NE(logText().find("GIF: invalid image size 8192x8192"), std::string::npos) << logText();
 }
 
 }  // namespace

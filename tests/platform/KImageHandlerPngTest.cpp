@@ -206,7 +206,8 @@ TEST(PngCodecTest, MalformedFilesAreRefused) {
   EXPECT_FALSE(image.decode(3, cgbi.data(), cgbi.size()));
 }
 
-Bytes writeJpeg(int width, int height, int components, J_COLOR_SPACE space, const Bytes& samples) {
+Bytes writeJpeg(int width, int height, int components, J_COLOR_SPACE space, const Bytes& samples,
+                bool progressive = false) {
   jpeg_compress_struct info;
   jpeg_error_mgr error;
   info.err = jpeg_std_error(&error);
@@ -220,6 +221,7 @@ Bytes writeJpeg(int width, int height, int components, J_COLOR_SPACE space, cons
   info.in_color_space = space;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, 100, TRUE);
+  if (progressive) jpeg_simple_progression(&info);
   jpeg_start_compress(&info, TRUE);
   while (info.next_scanline < info.image_height) {
     JSAMPROW row = (JSAMPROW)samples.data() + info.next_scanline * width * components;
@@ -230,6 +232,44 @@ Bytes writeJpeg(int width, int height, int components, J_COLOR_SPACE space, cons
   Bytes out(buffer, buffer + size);
   free(buffer);
   return out;
+}
+
+// Rewrites the size in the progressive frame header (marker FFC2: length, precision, height, width).
+void declareJpegSize(Bytes& jpeg, int width, int height) {
+  for (size_t i = 0; i + 8 < jpeg.size(); i++) {
+    if (jpeg[i] != 0xFF || jpeg[i + 1] != 0xC2) continue;
+    jpeg[i + 5] = static_cast<unsigned char>(height >> 8);
+    jpeg[i + 6] = static_cast<unsigned char>(height);
+    jpeg[i + 7] = static_cast<unsigned char>(width >> 8);
+    jpeg[i + 8] = static_cast<unsigned char>(width);
+    return;
+  }
+  ADD_FAILURE() << "no progressive frame header";
+}
+
+// The declared size is checked before the library allocates for the picture: a progressive picture keeps all
+// its coefficients, so a header of 591 bytes claiming 30000 x 30000 made it allocate 2.6 GB first.
+TEST(JpegCodecTest, DeclaredSizeBeyondTheCapIsRefusedBeforeDecoding) {
+  const Bytes valid = writeJpeg(8, 8, 3, JCS_RGB, Bytes(192, 200), true);
+  KPixelImage image;
+  ASSERT_TRUE(image.decode(1, valid.data(), valid.size()));
+  EXPECT_EQ(image.width, 8);
+  // The pixel cap: sides up to 32768 and 2^26 pixels, and 1024 pixels for each byte of the file (this one
+  // has less than 1024 bytes).
+  ASSERT_LT(valid.size(), 1024u);
+  struct Case {
+    int width, height;
+  } cases[] = {{30000, 30000}, {8193, 8192}, {32769, 1}, {1, 40000}, {1024, 1024}};
+  for (const Case& c : cases) {
+    Bytes jpeg = valid;
+    declareJpegSize(jpeg, c.width, c.height);
+    clearLogBuffer();
+    KPixelImage refused;
+    EXPECT_FALSE(refused.decode(1, jpeg.data(), jpeg.size()));
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "Jpeg: picture of %dx%d is too large", c.width, c.height);
+    EXPECT_NE(logText().find(expected), std::string::npos) << logText();
+  }
 }
 
 TEST(JpegCodecTest, GreyAndColourDecodeOpaque) {

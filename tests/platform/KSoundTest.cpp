@@ -564,6 +564,36 @@ TEST_F(KSoundTest, CallbackStreams) {
   EXPECT_FALSE(none.loaded);
 }
 
+// A callback stream asking for chunks smaller than a mixing period still plays its source in order: the
+// halves hold four periods at least and the refill never writes the half being mixed (with 512-byte
+// halves the mixer went round the buffer four times a period and played old data).
+TEST_F(KSoundTest, SmallChunksPlayInOrder) {
+  struct Ramp {
+    int16_t next = -30000;
+  };
+  const auto fill = [](void* user, void* destination, int room) {
+    Ramp* ramp = static_cast<Ramp*>(user);
+    int16_t* frames = static_cast<int16_t*>(destination);
+    const int count = room / 4;
+    for (int i = 0; i < count; i++, ramp->next++) frames[2 * i] = frames[2 * i + 1] = ramp->next;
+    return count * 4;
+  };
+  Ramp ramp;
+  KSound sound;
+  sound.setStreamSource(2, 16, 44100, nullptr, fill, &ramp, 512);
+  ASSERT_TRUE(sound.loaded);
+  const int period = soundDevice()->mixer().periodFrames();
+  EXPECT_EQ(sound.chunkSize, 4 * period * 4);
+  sound.startStream(false, false);
+  const std::vector<int16_t> out = playStream(sound, 44100);
+  ASSERT_EQ(out.size(), 2u * 44100u + 2u * (period - 44100 % period));
+  // The ramp rises by one a frame (times the volume's gain of 0.9986): never a step back, and risen by the
+  // frames played.
+  for (size_t i = 2; i < out.size(); i += 2) ASSERT_GE(out[i], out[i - 2]) << i / 2;
+  EXPECT_NEAR(out[out.size() - 2] - out[0], (out.size() / 2 - 1) * kFullGain, 2);
+  sound.haltStream();
+}
+
 // Deleting or unloading a playing stream takes it out of the sound thread's list, also while all sounds
 // are paused.
 TEST_F(KSoundTest, UnloadTakesAStreamOutOfThePlayingList) {

@@ -178,7 +178,7 @@ TEST_F(KTrueTextTest, LookupFallsBackToTheFirstGlyph) {
   EXPECT_EQ(face.measureText("a\xE9", 0, 1, -1), 7 + 8);
 }
 
-TEST_F(KTrueTextTest, UnsortedBlocksKeepTheFirstTable) {
+TEST_F(KTrueTextTest, UnsortedBlocksShareTheirFirstTable) {
   KTrueText face;
   std::vector<GlyphLine> lines = {
       {'a', 0, 0, 9, 9, 7, 20, 0, 0, 0},
@@ -187,7 +187,26 @@ TEST_F(KTrueTextTest, UnsortedBlocksKeepTheFirstTable) {
   };
   ASSERT_TRUE(texttest::loadFace(face, lines));
   EXPECT_EQ(face.glyphIndex(0x4E00), 1);
-  EXPECT_EQ(face.glyphIndex('b'), 0) << "the second table of block 0 is never reached";
+  EXPECT_EQ(face.glyphIndex('b'), 2) << "block 0 seen again fills its first table";
+  EXPECT_EQ(face.glyphTableCount(), 2);
+}
+
+// Glyph codes that alternate between two blocks make two tables, not one per line (a file of 1 MB took
+// 2.4 GB); codes above U+10FFFF, negative ones included, get no entry.
+TEST_F(KTrueTextTest, AlternatingBlocksAndCodesBeyondUnicode) {
+  KTrueText face;
+  std::vector<GlyphLine> lines = {{'?', 0, 0, 9, 9, 5, 20, 0, 0, 0}};
+  for (int i = 0; i < 2000; i++) lines.push_back({i % 2 ? 0x800 + i : i, 0, 0, 9, 9, 7, 20, 0, 0, 0});
+  lines.push_back({0x110000, 0, 0, 9, 9, 9, 20, 0, 0, 0});
+  lines.push_back({-5, 0, 0, 9, 9, 9, 20, 0, 0, 0});
+  ASSERT_TRUE(texttest::loadFace(face, lines));
+  EXPECT_EQ(face.glyphTableCount(), 2);
+  EXPECT_EQ(face.glyphIndex(0x800 + 1999), 2000);
+  EXPECT_EQ(face.glyphIndex(1998), 1999);
+  EXPECT_EQ(face.glyphIndex(0x110000), 0);  // the missing glyph
+  EXPECT_EQ(face.glyphIndex(0), 1);       // not overwritten by 0x110000, whose low bits are 0
+  EXPECT_EQ(face.glyphIndex(0xFFFFFFFB), 0);
+  EXPECT_EQ(face.glyphIndex(0x7FB), 0);   // not written by -5, whose low bits are 0x7FB
 }
 
 TEST_F(KTrueTextTest, DrawsLeftAndRightWithTheirRounding) {

@@ -263,3 +263,90 @@ TEST_F(CompilerTest, RowsWithoutAHandlerReportWhenRun) {
 }
 
 }  // namespace
+
+// Includes of files being read, and includes past the depth, count and size limits, are refused with the
+// includer's file and line; the rest of the file is read.
+TEST_F(CompilerTest, IncludeCyclesAndLimits) {
+  const std::string unique = "limits_" + std::to_string(getpid()) + "_";
+  const std::filesystem::path scripts = std::filesystem::path(dataPath()) / "data" / "scripts";
+  const auto put = [&](const std::string& name, const std::string& text) {
+    writeFile((scripts / (unique + name + ".script")).string(), text);
+  };
+  const auto pathOf = [&](const std::string& name) { return "data/scripts/" + unique + name + ".script"; };
+  struct Cleanup {
+    std::filesystem::path folder;
+    std::string prefix;
+    ~Cleanup() {
+      for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) std::filesystem::remove(entry.path());
+    }
+  } cleanup{scripts, unique};
+  put("self", "task a ? {\n}\ninclude " + unique + "self\ntask b ? {\n}\n");
+  put("a", "task a ? {\n}\ninclude " + unique + "b\n");
+  put("b", "task b ? {\n}\ninclude " + unique + "a\n");
+  for (int i = 1; i <= 20; i++)
+    put("c" + std::to_string(i), "task c ? {\n}\ninclude " + unique + "c" + std::to_string(i + 1) + "\n");
+  std::string many;
+  for (int i = 0; i < 300; i++) many += "include " + unique + "part\n";
+  put("many", many);
+  put("part", "task p ? {\n}\n");
+  put("big", "task b ? {\n}\n" + std::string(300000 - 14, ';'));
+  std::string bigs;
+  for (int i = 0; i < 10; i++) bigs += "include " + unique + "big\n";
+  put("bigs", bigs);
+
+  struct Case {
+    std::string file;
+    int commands;
+    std::string firstError;
+    size_t errors;
+  } cases[] = {
+      {"self", 2, "Error in script " + unique + "self, line 3: Include of a file being read: " + pathOf("self"), 1},
+      {"a", 2, "Error in script " + unique + "b, line 3: Include of a file being read: " + pathOf("a"), 1},
+      // Sixteen files on the stack at most: c1 to c16 are read.
+      {"c1", 16, "Error in script " + unique + "c16, line 3: Includes nested too deeply: " + pathOf("c17"), 1},
+      // 256 includes of one file: the 257th and the 43 after it are refused.
+      {"many", 256, "Error in script " + unique + "many, line 257: Too much included: " + pathOf("part"), 44},
+      // 2097152 bytes in all: six files of 300000 bytes, the seventh would pass the limit.
+      {"bigs", 6, "Error in script " + unique + "bigs, line 7: Too much included: " + pathOf("big"), 4},
+  };
+  for (const Case& c : cases) {
+    context = std::make_unique<HoScriptContext>(nullptr, nullptr);
+    context->state()->errorCallback = [](const char* text, void* user) {
+      static_cast<std::vector<std::string>*>(user)->push_back(text);
+    };
+    context->state()->errorUserData = &errors;
+    errors.clear();
+    context->loadScriptFile(pathOf(c.file).c_str(), context->topLevelBlock, (unique + c.file).c_str());
+    EXPECT_EQ(context->topLevelBlock->commands.count, c.commands) << c.file;
+    ASSERT_EQ(errors.size(), c.errors) << c.file;
+    EXPECT_EQ(errors[0], c.firstError) << c.file;
+    EXPECT_EQ(context->includeFiles.count, 0);
+  }
+}
+
+// Blocks nest 100 deep at most: the block opened deeper is skipped whole with one error at its line, and the
+// braces after it still match.
+TEST_F(CompilerTest, NestingDepthIsBounded) {
+  std::string text = "init {\n";
+  for (int i = 0; i < 30000; i++) text += "? {\n";
+  for (int i = 0; i < 30001; i++) text += "}\n";
+  text += "task after ? {\n}\n";
+  compile(text.c_str());
+  const std::vector<std::string> expected = {"Error in script test, line 101: Blocks nested too deeply"};
+  EXPECT_EQ(errors, expected);
+  ASSERT_EQ(context->topLevelBlock->commands.count, 2);
+  EXPECT_STREQ(nameOf(command(1)), "task");
+
+  errors.clear();
+  context = std::make_unique<HoScriptContext>(nullptr, nullptr);
+  context->state()->errorCallback = [](const char* msg, void* user) {
+    static_cast<std::vector<std::string>*>(user)->push_back(msg);
+  };
+  context->state()->errorUserData = &errors;
+  std::string deepest = "init {\n";
+  for (int i = 0; i < 99; i++) deepest += "? {\n";
+  for (int i = 0; i < 100; i++) deepest += "}\n";
+  compile(deepest.c_str());
+  EXPECT_TRUE(errors.empty());
+}

@@ -1,18 +1,60 @@
-// hotool script table | compile FILE... [--dump]: the main command table, and compiling script files as
-// the script of an empty scene.
+// hotool script table | compile FILE... [--dump] | run FILE [--ticks N]: the main command table,
+// compiling script files as the script of an empty scene, and running one on its own.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "HotoolCommand.h"
+#include "core/EFileBuffer.h"
+#include "core/HoBuiltinNames.h"
 #include "core/HoStringTable.h"
 #include "platform/KResourceArchive.h"
 #include "script/HoScriptCommandDescription.h"
 #include "script/HoScriptContext.h"
+#include "script/HoScriptStandalone.h"
 
 namespace {
 
 void printError(const char* text, void*) { std::printf("%s\n", text); }
+
+// The error hook of a run: what "print" hands over goes to standard output, every report to standard
+// error.
+void runOutput(const char* text, void* user) {
+  HoScriptCommand* current = static_cast<HoScriptContext*>(user)->currentCommand;
+  bool printed = current && current->description->name == HoBuiltinNames::print;
+  std::fprintf(printed ? stdout : stderr, "%s\n", text);
+  std::fflush(printed ? stdout : stderr);
+}
+
+// Compiles the file into a context of its own, runs its init blocks, then `ticks` logic ticks.
+int runScript(const std::string& file, long ticks) {
+  initDirectArchive();
+  int status = 0;
+  {
+    EFileBuffer probe;
+    if (!probe.load(file.c_str())) {
+      std::fprintf(stderr, "hotool script run: cannot read %s\n", file.c_str());
+      shutdownArchives();
+      return 1;
+    }
+  }
+  {
+    HoScriptContext context(nullptr, nullptr);
+    context.state()->errorCallback = runOutput;
+    context.state()->errorUserData = &context;
+    context.loadScriptFile(file.c_str(), context.topLevelBlock, file.c_str());
+    context.compileScripts();
+    if (context.state()->errorFlag) {
+      status = 1;
+    } else {
+      context.runInitBlocks();
+      for (long tick = 0; tick < ticks; tick++) runStandaloneTick(&context);
+    }
+  }
+  shutdownArchives();
+  return status;
+}
 
 void dumpBlock(HoScriptContext* context, HoScriptBlock* block, int level) {
   for (int i = 0; i < block->commands.count; i++) {
@@ -68,10 +110,23 @@ int scriptCommand(const std::vector<std::string>& args) {
     shutdownArchives();
     return failed ? 1 : 0;
   }
-  std::fprintf(stderr, "usage: hotool script table | hotool script compile FILE... [--dump]\n");
+  if (args.size() >= 2 && args[0] == "run") {
+    long ticks = 0;
+    bool valid = args.size() == 2;
+    if (args.size() == 4 && args[2] == "--ticks") {
+      char* end = nullptr;
+      ticks = std::strtol(args[3].c_str(), &end, 10);
+      valid = !args[3].empty() && *end == '\0' && ticks >= 0;
+    }
+    if (valid) return runScript(args[1], ticks);
+  }
+  std::fprintf(stderr,
+               "usage: hotool script table | hotool script compile FILE... [--dump] | hotool script run FILE "
+               "[--ticks N]\n");
   return 2;
 }
 
 }  // namespace
 
-HOTOOL_COMMAND("script", "script table | script compile FILE... [--dump]", scriptCommand);
+HOTOOL_COMMAND("script", "script table | script compile FILE... [--dump] | script run FILE [--ticks N]",
+               scriptCommand);

@@ -65,7 +65,10 @@ void HostAudioDevice::setRunning(bool running) {
 
 void HostAudioDevice::setMetered(bool on) {
   {
-    std::lock_guard<std::mutex> hold(meterMutex);
+    // A period being mixed counts as handed once it ends: wait for it, so that nothing is handed beyond
+    // what was granted from here on.
+    std::unique_lock<std::mutex> hold(meterMutex);
+    meterChanged.wait(hold, [&] { return !mixing; });
     metered = on;
     granted = handed;
   }
@@ -106,11 +109,13 @@ void HostAudioDevice::fill(int16_t* out, int frames) {
         return;
       }
       if (metered) count = static_cast<int>(std::min<int64_t>(frames, granted - handed));
+      mixing = true;
     }
     output.mix(out, count);
     {
       std::lock_guard<std::mutex> hold(meterMutex);
       handed += count;
+      mixing = false;
     }
     meterChanged.notify_all();
     out += count * HostAudioMixer::kOutputChannels;

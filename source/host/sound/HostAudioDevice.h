@@ -41,6 +41,7 @@ class HostAudioDevice {
   std::condition_variable meterChanged;
   bool metered = false;
   bool closing = false;
+  bool mixing = false;  // the callback mixes frames not yet counted in `handed`
   int64_t granted = 0;
   int64_t handed = 0;
 };

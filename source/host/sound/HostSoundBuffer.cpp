@@ -40,6 +40,9 @@ int HostSoundBuffer::lock(uint32_t offset, uint32_t count, void** first, uint32_
 
 int HostSoundBuffer::unlock(void* first, uint32_t firstBytes, void* second, uint32_t secondBytes) {
   if (!mixer) return HOST_AUDIO_NO_MIXER;
+  // The mixer reads the data under its lock: taking the lock here orders what was written before its next
+  // read.
+  std::lock_guard<std::mutex> hold(mixer->mutex);
   const uint8_t* begin = data.get();
   const auto inside = [&](const void* region, uint32_t count) {
     const uint8_t* p = static_cast<const uint8_t*>(region);

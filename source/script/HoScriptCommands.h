@@ -1,0 +1,55 @@
+// Handlers of the main command table, by family, and the helpers they share.
+#pragma once
+
+#include <string>
+
+#include "script/EValue.h"
+
+class HoScriptContext;
+class HoScriptCommand;
+
+// The comparison of the language: numbers equal within 0.0001, texts equal or different, identity for
+// everything else. Only the operator's first character, and its second for "<=", ">=" and "<>", count.
+bool compareOperands(const EValue* left, const EValue* op, const EValue* right);
+// compareOperands over parameters first, first + 1 and first + 2 of a command.
+bool compareValues(HoScriptContext* context, HoScriptCommand* command, int first);
+
+// Parameters first to last (from 0) written one after another by their text form; absent ones and ones
+// that resolve to nothing are skipped; with `blanks` a blank goes before each written value but the
+// first position's. Cut at 4095 bytes.
+void joinValuesAsText(HoScriptContext* context, HoScriptCommand* command, int first, int last, bool blanks,
+                      std::string& out);
+
+// Control flow and arithmetic.
+void cmdDo(HoScriptContext* context, HoScriptCommand* command);
+void cmdIf(HoScriptContext* context, HoScriptCommand* command);
+void cmdIf2(HoScriptContext* context, HoScriptCommand* command);
+void cmdIf3(HoScriptContext* context, HoScriptCommand* command);
+void cmdIf4(HoScriptContext* context, HoScriptCommand* command);
+void cmdWhile(HoScriptContext* context, HoScriptCommand* command);
+void cmdFor(HoScriptContext* context, HoScriptCommand* command);
+void cmdForEach(HoScriptContext* context, HoScriptCommand* command);
+void cmdCall(HoScriptContext* context, HoScriptCommand* command);
+void cmdSet(HoScriptContext* context, HoScriptCommand* command);
+void cmdAdd(HoScriptContext* context, HoScriptCommand* command);
+void cmdSub(HoScriptContext* context, HoScriptCommand* command);
+void cmdMul(HoScriptContext* context, HoScriptCommand* command);
+void cmdDiv(HoScriptContext* context, HoScriptCommand* command);
+void cmdModulo(HoScriptContext* context, HoScriptCommand* command);
+void cmdAbs(HoScriptContext* context, HoScriptCommand* command);
+void cmdSqrt(HoScriptContext* context, HoScriptCommand* command);
+void cmdPow(HoScriptContext* context, HoScriptCommand* command);
+void cmdSin(HoScriptContext* context, HoScriptCommand* command);
+void cmdCos(HoScriptContext* context, HoScriptCommand* command);
+void cmdAtan(HoScriptContext* context, HoScriptCommand* command);
+void cmdFloor(HoScriptContext* context, HoScriptCommand* command);
+void cmdSetInt(HoScriptContext* context, HoScriptCommand* command);
+void cmdSetRandom(HoScriptContext* context, HoScriptCommand* command);
+void cmdMath(HoScriptContext* context, HoScriptCommand* command);
+void cmdTextToNumber(HoScriptContext* context, HoScriptCommand* command);
+void cmdGetLocalNumber(HoScriptContext* context, HoScriptCommand* command);
+void cmdShuffleArray(HoScriptContext* context, HoScriptCommand* command);
+void cmdShuffleArrayA(HoScriptContext* context, HoScriptCommand* command);
+
+// Element display.
+void cmdPrint(HoScriptContext* context, HoScriptCommand* command);

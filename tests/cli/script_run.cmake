@@ -1,0 +1,48 @@
+# hotool script run: print output on standard output, reports on standard error, ticks, compile errors.
+set(data ${SOURCE_DIR}/tests/data/script)
+
+execute_process(COMMAND ${HOTOOL} script run run.script --ticks 2 WORKING_DIRECTORY ${data}
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+set(expected_out "sum 10 mean 2.50
+count 2
+count 1
+count 0
+both
+")
+# The unknown logic word is reported with its line and its comparison skipped; "on" has no handler yet,
+# so each of the two ticks reports it.
+set(expected_err "Error in script run.script, line 18: Unknown logic operand \"or\"
+Error: Command not available: on
+Error: Command not available: on
+")
+if(NOT rc EQUAL 0 OR NOT out STREQUAL expected_out OR NOT err STREQUAL expected_err)
+  message(FATAL_ERROR "hotool script run: exit ${rc}\nstdout:\n${out}\nstderr:\n${err}")
+endif()
+
+execute_process(COMMAND ${HOTOOL} script run run.script WORKING_DIRECTORY ${data}
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR NOT out STREQUAL expected_out
+   OR NOT err STREQUAL "Error in script run.script, line 18: Unknown logic operand \"or\"\n")
+  message(FATAL_ERROR "hotool script run without ticks: exit ${rc}\nstdout:\n${out}\nstderr:\n${err}")
+endif()
+
+# A compile error: reported, nothing runs, exit 1.
+execute_process(COMMAND ${HOTOOL} script run broken.script --ticks 5 WORKING_DIRECTORY ${data}
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT rc EQUAL 1 OR NOT out STREQUAL "" OR NOT err STREQUAL "Error in script broken.script, line 3: Unknown command\n")
+  message(FATAL_ERROR "hotool script run broken.script: exit ${rc}\nstdout:\n${out}\nstderr:\n${err}")
+endif()
+
+foreach(bad "run.script;--ticks;x" "run.script;--ticks;-1" "run.script;--ticks")
+  execute_process(COMMAND ${HOTOOL} script run ${bad} WORKING_DIRECTORY ${data}
+                  OUTPUT_QUIET ERROR_QUIET RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 2)
+    message(FATAL_ERROR "hotool script run ${bad}: expected exit 2, got ${rc}")
+  endif()
+endforeach()
+
+execute_process(COMMAND ${HOTOOL} script run missing.script WORKING_DIRECTORY ${data}
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT rc EQUAL 1 OR NOT err STREQUAL "hotool script run: cannot read missing.script\n")
+  message(FATAL_ERROR "hotool script run missing.script: exit ${rc}, stderr '${err}'")
+endif()
