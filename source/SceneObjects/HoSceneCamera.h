@@ -20,6 +20,9 @@ class HoSceneCamera {
   float getOffsetX() HO_WEAK_LINK;
   float getOffsetY() HO_WEAK_LINK;
   float getScale() HO_WEAK_LINK;
+  // The bounce at t seconds since it began, from the content's bounce settings.
+  void updateShake(float t) HO_WEAK_LINK;
 
   HoScene* scene;
+  float zoom = 1, centreX = 0, centreY = 0;
 };

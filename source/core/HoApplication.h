@@ -142,7 +142,7 @@ class HoApplication {
   std::atomic<HoContent*> loadedContent{nullptr};
   HoContent* pushedContent = nullptr;
   uint8_t ready = 0, active = 0, quit = 0, restart = 0, closing = 0;
-  float loadingPercentage = 0;
+  std::atomic<float> loadingPercentage{0};  // written by the content-change thread
   std::atomic<uint8_t> loading{0};
   HostLock* applicationLock = nullptr;
   KThreadRunner* contentThread = nullptr;

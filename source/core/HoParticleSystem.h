@@ -24,8 +24,10 @@ struct HoParticleSystemInstance {
   void killParticles() HO_WEAK_LINK;
   // The owner element of the instance and of its child instances.
   void setElement(ESceneElement* element) HO_WEAK_LINK;
+  void draw(float drawAlpha, float unused, bool useElementImage) HO_WEAK_LINK;
 
   ESceneElement* ownerElement = nullptr;
   uint8_t started = 0;
   uint8_t alive = 0;
+  int32_t layer = -1;  // -1: drawn with its scene
 };
