@@ -164,10 +164,9 @@ void HoContent::updateSceneTransition() {
 void HoContent::switchMainScene() {
   const HoContentConfig config(application);
   if (!targetScene) targetScene = findScene(HoStringTable::active()->lookup(config.text("startup", "")));
-  // The thread that built this content has ended once it was swapped in; a thread still building
-  // another content is left running (it takes the application lock this frame holds).
-  if (application && application->contentThread && !application->contentThread->isRunning() &&
-      !application->loading.load(std::memory_order_acquire)) {
+  // A finished content-change thread is waited for and its record deleted; one still running is left
+  // alone (it may wait for the application lock this frame holds), and the application waits for it later.
+  if (application && application->contentThread && !application->contentThread->isRunning()) {
     application->contentThread->join();
     delete application->contentThread;
     application->contentThread = nullptr;

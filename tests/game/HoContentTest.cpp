@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "core/HoResourceManager.h"
 #include "core/HoStringTable.h"
 #include "game/HoContentTestSupport.h"
+#include "platform/KThreadRunner.h"
 #include "script/HoScriptContext.h"
 #include "support/DataFolderTest.h"
 
@@ -675,6 +678,33 @@ TEST_F(ContentFrame, NoStartupSceneLeavesNoMainScene) {
   runTicks(60);
   EXPECT_EQ(content->transitionState, HoContent::kIdle);
   content->render();  // draws nothing of a scene
+}
+
+std::atomic<int> g_threadGate{0};
+
+TEST_F(ContentFrame, TheSwitchWaitsOnlyForAFinishedContentThread) {
+  // A thread still running (as one building a content would, waiting for the application lock) is left alone.
+  application->contentThread = new KThreadRunner();
+  g_threadGate = 0;
+  application->contentThread->start(
+      [](void*, int) {
+        while (g_threadGate.load() == 0) std::this_thread::yield();
+      },
+      nullptr);
+  content->gotoScene(nullptr, nullptr);
+  content->blocked = 0;
+  content->tick();
+  EXPECT_EQ(content->mainScene, room1);
+  ASSERT_NE(application->contentThread, nullptr);
+  g_threadGate = 1;
+  application->contentThread->join();
+  // Finished: the next switch deletes the record.
+  content->gotoScene(room2, nullptr);
+  content->transitionState = HoContent::kSwitching;
+  content->blocked = 0;
+  content->updateSceneTransition();
+  EXPECT_EQ(content->mainScene, room2);
+  EXPECT_EQ(application->contentThread, nullptr);
 }
 
 }  // namespace

@@ -11,8 +11,9 @@ inline HoContent* makeTestContent() {
   return content;
 }
 
-// The test deletes its scenes itself.
+// The test deletes its scenes itself, before the content.
 inline void destroyTestContent(HoContent* content) {
   content->scenes.count = 0;
+  content->mainScene = content->activeScene = content->targetScene = nullptr;
   delete content;
 }
