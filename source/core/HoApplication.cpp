@@ -52,6 +52,8 @@ void raiseInActiveScene(HoContent* content, const char* signalName) {
 }  // namespace
 
 HoApplication::HoApplication(HoGame* owner) : game(owner) {
+  static std::atomic<uint32_t> s_serial{0};
+  serial = ++s_serial;
   // Built-in names first, so that keys interned by the configurations below never shadow them.
   HoStringTable::active()->registerNames();
   contents.setGrowBy(10);

@@ -136,6 +136,7 @@ class HoApplication {
 
   // Fields, in the documented order.
   HoGame* game;
+  uint32_t serial;  // differs for every application made in the process
   ENamedArray<EContentInfo*> contents;
   ENamedArray<EContentInfo*> generatedContents;
   HoContent* currentContent = nullptr;
