@@ -48,6 +48,15 @@ ESceneElement* sceneElement(HoScene* scene, const char* elementName) {
   return scene ? scene->findElement(HoApplication::intern(elementName)) : nullptr;
 }
 
+// The elements of a numbered name pattern, from 0 to count - 1.
+void numberedElements(HoScene* scene, const char* format, ESceneElement** out, int count) {
+  for (int i = 0; i < count; i++) {
+    char elementName[64];
+    std::snprintf(elementName, sizeof elementName, format, i);
+    out[i] = sceneElement(scene, elementName);
+  }
+}
+
 void drawInventoryCountersHook(HoScene* scene) {
   if (scene && hoIsLinkedOn(scene, &HoScene::drawInventoryCounters)) scene->drawInventoryCounters();
 }
@@ -238,13 +247,8 @@ void HoContent::registerScriptGlobals() {
   tooltipTextures[1] = elementTexture(imagesScene, "tooltip_left");
   tooltipTextures[2] = elementTexture(imagesScene, "tooltip_right");
   pointersTexture = elementTexture(pointersScene, "pointers");
-  for (int i = 0; i < 16; i++) {
-    char elementName[32];
-    std::snprintf(elementName, sizeof elementName, "pointer_%.2d", i);
-    pointerElements[i] = sceneElement(pointersScene, elementName);
-    std::snprintf(elementName, sizeof elementName, "pointer_light_%.2d", i);
-    pointerLightElements[i] = sceneElement(pointersScene, elementName);
-  }
+  numberedElements(pointersScene, "pointer_%.2d", pointerElements, 16);
+  numberedElements(pointersScene, "pointer_light_%.2d", pointerLightElements, 16);
   pickupBack = sceneElement(hudScene, "pickup_back");
   pickupFront = sceneElement(hudScene, "pickup_front");
   inventoryBackground = sceneElement(hudScene, "inventory_background");
@@ -260,15 +264,9 @@ void HoContent::registerScriptGlobals() {
   messageBack = sceneElement(hudScene, "msg_back");
   faceIcon = sceneElement(hudScene, "face_icon");
   messageText = sceneElement(hudScene, "msg_text");
-  for (int i = 0; i < 10; i++) {
-    char elementName[32];
-    std::snprintf(elementName, sizeof elementName, "objective_title_%.2d", i);
-    objectiveTitles[i] = sceneElement(journalScene, elementName);
-    std::snprintf(elementName, sizeof elementName, "objective_text_%.2d", i);
-    objectiveTexts[i] = sceneElement(journalScene, elementName);
-    std::snprintf(elementName, sizeof elementName, "completed_title_%.2d", i);
-    completedTitles[i] = sceneElement(journalScene, elementName);
-  }
+  numberedElements(journalScene, "objective_title_%.2d", objectiveTitles, 10);
+  numberedElements(journalScene, "objective_text_%.2d", objectiveTexts, 10);
+  numberedElements(journalScene, "completed_title_%.2d", completedTitles, 10);
 }
 
 void HoContent::bindLocalizationGlobals() {
