@@ -707,4 +707,43 @@ TEST_F(ContentFrame, TheSwitchWaitsOnlyForAFinishedContentThread) {
   EXPECT_EQ(application->contentThread, nullptr);
 }
 
+TEST_F(ContentFrame, FadeBackAndTheLayersOfTheRender) {
+  content->gotoScene(nullptr, nullptr);
+  content->blocked = 0;
+  content->tick();
+  runTicks(60);
+  ASSERT_EQ(content->mainScene, room1);
+  openMini(scene("room1_zz_box"), false, 0.0f);
+  openMini(room2, true, 0.5f)->alpha = 0.5f;
+  auto renderTrace = [this]() {
+    g_trace.clear();
+    g_traceOn = true;
+    content->render();
+    g_traceOn = false;
+    return g_trace;
+  };
+  // A mini-scene with progress 0 is not drawn.
+  EXPECT_EQ(renderTrace(), (Trace{"draw 1.00 room1", "draw 1.00 hud", "draw 0.50 room2", "draw 1.00 over_hud",
+                                  "draw 1.00 system_messages"}));
+  content->lowerMiniScenes.deleteAll();
+  content->upperMiniScenes.deleteAll();
+  // Fading back to the fade-to scene: it stays drawn under the main scene, whose alpha is kept at the switch,
+  // and the opening ends in the switch's tick.
+  room1->fadeToScene = room2;
+  room1->closeTime.setNumber(0.02f);
+  content->gotoScene(room2, nullptr);
+  content->blocked = 0;
+  content->updateSceneTransition();
+  EXPECT_FLOAT_EQ(content->transitionAlpha, 0.5f);
+  EXPECT_EQ(renderTrace(), (Trace{"draw 1.00 room2", "draw 0.50 room1", "draw 1.00 hud", "draw 1.00 over_hud",
+                                  "draw 1.00 system_messages"}));
+  content->updateSceneTransition();
+  EXPECT_EQ(content->transitionState, HoContent::kSwitching);
+  EXPECT_FLOAT_EQ(content->transitionAlpha, 0.5f) << "a fade back keeps the alpha";
+  content->updateSceneTransition();
+  EXPECT_EQ(content->mainScene, room2);
+  EXPECT_EQ(content->transitionState, HoContent::kIdle);
+  EXPECT_FLOAT_EQ(content->transitionAlpha, 1.0f);
+}
+
 }  // namespace
