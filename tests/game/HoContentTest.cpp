@@ -440,15 +440,33 @@ TEST_F(ContentFrame, StartSceneAndTheFirstTick) {
   EXPECT_EQ(trace, expected);
 }
 
+struct TraceTickable : ETickable {
+  void update() override { g_trace.push_back("tickable"); }
+};
+
 TEST_F(ContentFrame, PassesOfTheTickInOrder) {
   content->setMainScene(room1);
   HoScene* zone = scene("room1_zz_box");
   openMini(zone, false, 0.5f);
   openMini(room2, true, 0.5f);
+  TraceTickable tickable;
+  content->tickables.add(&tickable);
+  application->wheel = 1;
+  application->keysDown[5] = application->keysPressed[5] = 1;
+  application->buttonsPressed[0] = 1;
   const Trace trace = tickTrace("");
   const Trace expected = {"input room2", "update game", "update room1", "update room1_zz_box", "update hud",
-                          "update room2", "update over_hud", "update system_messages", "update pointers"};
+                          "update room2", "update over_hud", "update system_messages", "update pointers",
+                          "tickable"};
   EXPECT_EQ(trace, expected);
+  // After the passes: the wheel's signal on the active scene, then the input rolls over.
+  EXPECT_EQ(room2->scriptContext->getSignal(HoApplication::intern("mouse_wheel_up"))->raised, 1);
+  EXPECT_EQ(room2->scriptContext->getSignal(HoApplication::intern("mouse_wheel_down"))->raised, 0);
+  EXPECT_EQ(application->wheel, 0);
+  EXPECT_EQ(application->keysPressed[5], 0);
+  EXPECT_EQ(application->keysPrevious[5], 1);
+  EXPECT_EQ(application->buttonsPressed[0], 0);
+  content->tickables.count = 0;
   EXPECT_EQ(content->activeScene, room2) << "the top of the upper list";
   EXPECT_EQ(global("##active_scene")->asScene(), room2);
   // Every pass of the next frame's update is preceded by the track pass over the same scenes.
