@@ -24,7 +24,7 @@ int32_t HoContent::switchDelay = -1;
 int32_t HoContent::contentChangeCountdown = 0;
 int32_t HoContent::contentChangeTotal = 0;
 uint8_t HoContent::fadeBackMusic = 0;
-uint8_t HoContent::mouseDisabled = 0;
+std::atomic<uint8_t> HoContent::mouseDisabled{0};
 
 // ---- content kind -------------------------------------------------------------------------------------
 

@@ -207,7 +207,7 @@ class HoContent {
   static int32_t contentChangeCountdown, contentChangeTotal;
   static uint8_t fadeBackMusic;
   // "disable_mouse": the pointer is off for the whole program.
-  static uint8_t mouseDisabled;
+  static std::atomic<uint8_t> mouseDisabled;
 
   // Mini-scenes.
   EArray<EMiniSceneInfo*, 0> lowerMiniScenes, upperMiniScenes;

@@ -316,6 +316,6 @@ void HoContent::readTunables() {
   cameraBounce[1][2] = config.number("camera_bounce_y_frequency", 0.0f);
   const float multiplier = config.number("particle_multiplier", 1.0f);
   particleMultiplier = multiplier < 0 ? 0.0f : (multiplier > 1 ? 1.0f : multiplier);
-  if (config.integer("disable_mouse", 0) != 0) mouseDisabled = 1;
+  if (config.integer("disable_mouse", 0) != 0) mouseDisabled.store(1, std::memory_order_release);
   cursorSpeed = config.number("cursor_speed", 1.0f);
 }
