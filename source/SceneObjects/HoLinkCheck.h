@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 
@@ -18,12 +19,41 @@ inline bool hoIsLinked(F function) {
   }
 }
 
+namespace ho_link_check {
+
+template <class F>
+struct MemberClass;
+template <class C, class R, class... A>
+struct MemberClass<R (C::*)(A...)> {
+  using type = C;
+};
+template <class C, class R, class... A>
+struct MemberClass<R (C::*)(A...) const> {
+  using type = const C;
+};
+
+}  // namespace ho_link_check
+
 // Whether the object's own override of a weakly declared virtual operation has been linked in (its
-// table slot is not empty).
+// table slot is not empty). A pointer to a virtual member holds 1 + the slot's byte offset in the table
+// and the adjustment of `this` from the member's class (the Itanium C++ ABI of gcc and clang on x86-64).
 template <class T, class F>
 inline bool hoIsLinkedOn(T* object, F function) {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpmf-conversions"
-  return object && reinterpret_cast<void*>(object->*function) != nullptr;
-#pragma GCC diagnostic pop
+  static_assert(std::is_member_function_pointer_v<F>);
+  using Class = typename ho_link_check::MemberClass<F>::type;
+  if (!object) return false;
+  struct Representation {
+    uintptr_t pointer;
+    ptrdiff_t adjustment;
+  } representation;
+  static_assert(sizeof(Representation) == sizeof(F));
+  std::memcpy(&representation, &function, sizeof representation);
+  if ((representation.pointer & 1) == 0) return representation.pointer != 0;
+  Class* member = object;
+  const char* self = reinterpret_cast<const char*>(member) + representation.adjustment;
+  const char* table;
+  std::memcpy(&table, self, sizeof table);
+  const void* slot;
+  std::memcpy(&slot, table + (representation.pointer - 1), sizeof slot);
+  return slot != nullptr;
 }

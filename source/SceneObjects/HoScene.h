@@ -30,7 +30,7 @@ class HoSaveStream;
 class HoSceneCamera;
 class HoScriptClosure;
 class HoScriptContext;
-class ETaskInfo;
+struct ETaskInfo;
 
 // Kind flags set when the content creates the scene; they choose the common scripts.
 enum HoSceneKindFlag : uint32_t {
