@@ -227,6 +227,9 @@ class HoScene : public ERenderable {
   HoScriptFunction* hoPunishment = nullptr;
   uint8_t runtimeLoadingOverride = 0, resourcesAcquired = 0;
   uint8_t untangle = 0;  // set by the untangle scene
+  // Set by the content: its transition does not acquire the scene's resources on entry; the tree is
+  // unloaded, or loaded again, when another location is entered; no darkening under it as a mini-scene.
+  uint8_t noAcquireOnEntry = 0, unloadMark = 0, reloadMark = 0, transparent = 0;
 
   // Pools, emptied in reverse order.
   ESceneKeyPool<int32_t> keyTimePool;
