@@ -158,10 +158,9 @@ class HoScene : public ERenderable {
   HoScene* getRootScene();
   // Raises the scene script's signal of that name for the next signal pass.
   void raiseSignal(const char* signalName);
-  // Declared for the parts that build them: the first element of the update list whose text input has the
-  // focus; a window point in scene coordinates (camera and zoom undone).
+  // Declared for the parts that build it: the first element of the update list whose text input has the
+  // focus.
   ESceneElement* findFocusedTextInput() HO_WEAK_LINK;
-  KVector2 screenToScene(KVector2 point) HO_WEAK_LINK;
 
   // Calls of the script engine.
   const char* getName() { return fullName; }

@@ -134,13 +134,9 @@ class HoContent {
   void loadProfilesList() HO_WEAK_LINK;
   EValueBlockPool* getValuePool() HO_WEAK_LINK;
   void queueZipData(ZipData* job) HO_WEAK_LINK;
-  // Returns every running particle-system instance bound to the element to the content's pool.
-  void stopParticlesOfElement(ESceneElement* element) HO_WEAK_LINK;
   // Puts back an element of the scene held on the pointer; true when there was one.
   bool dropTakenElementOfScene(HoScene* scene) HO_WEAK_LINK;
   void updateInventoryArrows() HO_WEAK_LINK;
-  // Draws the scene's particle instances that have no explicit depth.
-  void drawParticlesOfScene(HoScene* scene) HO_WEAK_LINK;
   void drawPickingAnimations() HO_WEAK_LINK;
   // The running particle instances of the scene that have an explicit depth, with those depths (at most
   // `capacity`); their number.
@@ -285,7 +281,6 @@ class HoContent {
   float pointerX = 0, pointerY = 0;  // the pointer in game coordinates, filled by the scene's input step
   uint8_t clicked = 0;       // the button went down this tick
   uint8_t eventMarking = 0;  // the scene script's event pass marks elements
-  HoScene* hudScene = nullptr;
   EArray<ESceneElement*, 0> dropTargets;  // of the held element
   // Target slots, each with a twin set only on a click.
   ESceneElement *lookTarget = nullptr, *lookClicked = nullptr;
@@ -305,14 +300,11 @@ class HoContent {
   ESceneElement* interactionElement = nullptr;  // the third element whose picture glows
   uint8_t useAttempt = 0;
   int32_t idleCounters[2] = {};
-  // Camera bounce: amplitude, decay, frequency for x, then for y.
-  float cameraBounce[2][3] = {};
   float counterFactor = 1.0f;
   ESceneElement* hoveredElement = nullptr;
   ESceneElement* textFocusElement = nullptr;
   uint8_t inputBlocked = 0;
   HoInventoryItem* heldItem = nullptr;
-  EArray<HoInventoryItem*, 0> inventoryItems;  // every item of the content
   EArray<HoInventoryItem*, 0> inventoryBar;    // the items shown in the inventory bar
   // Taking and picking.
   ESceneElement* takenElement = nullptr;
