@@ -296,29 +296,25 @@ void ESceneElement::drawHoverGlow() {
 
 void ESceneElement::drawVideo(float alphaArgument) {
   const float drawAlpha = numberOf(alpha) * alphaArgument;
-  if (!video || !hoIsLinked(&HoVideo::hasClip) || !hoIsLinked(&HoVideo::updateFrame) ||
-      !hoIsLinked(&HoVideo::frameTexture) || !hoIsLinked(&HoVideo::frameOffset) || !video->hasClip())
-    return;
+  if (!video || !video->hasClip()) return;
   if (video->playing) video->updateFrame();
-  HoTexture* texture = video->frameTexture();
-  if (texture) video->newFrame = 0;
-  if (!texture || !texture->graphic || !(texture->width > 0) || !(texture->height > 0)) return;
+  KGraphic* graphic = video->texture;
+  if (graphic) video->newFrame = 0;
+  if (!graphic || video->frameWidth <= 0 || video->frameHeight <= 0) return;
   flushBatch();
-  float ox = 0, oy = 0;
-  video->frameOffset(&ox, &oy);
-  float source[4] = {ox, oy, texture->width - ox, texture->height - oy};
+  float source[4] = {0, 0, static_cast<float>(video->frameWidth), static_cast<float>(video->frameHeight)};
   if (numberOf(flipX) != 0) std::swap(source[0], source[2]);
   if (numberOf(flipY) != 0) std::swap(source[1], source[3]);
   float quad[8];
   getQuad(quad);
   // The blue channel also gives the alpha: (r, g, b, b) with b the computed alpha.
-  texture->graphic->setDrawColour(numberOf(r), numberOf(g), numberOf(b), drawAlpha);
+  graphic->setDrawColour(numberOf(r), numberOf(g), numberOf(b), drawAlpha);
   if (maskElement) {
     ESceneMaskClip::setMask(maskElement);
-    ESceneMaskClip::drawClipped(texture->graphic, source, quad);
+    ESceneMaskClip::drawClipped(graphic, source, quad);
     return;
   }
-  texture->graphic->drawBlendedToCorners(source[0], source[1], source[2], source[1], source[2], source[3], source[0],
+  graphic->drawBlendedToCorners(source[0], source[1], source[2], source[1], source[2], source[3], source[0],
                                          source[3], quad[0], quad[1], quad[2], quad[3], quad[4], quad[5], quad[6],
                                          quad[7]);
 }

@@ -158,10 +158,9 @@ class HoScene : public ERenderable {
   HoScene* getRootScene();
   // Raises the scene script's signal of that name for the next signal pass.
   void raiseSignal(const char* signalName);
-  // Declared for the parts that build them: the first element of the update list whose text input has the
-  // focus; a window point in scene coordinates (camera and zoom undone).
+  // Declared for the parts that build it: the first element of the update list whose text input has the
+  // focus.
   ESceneElement* findFocusedTextInput() HO_WEAK_LINK;
-  KVector2 screenToScene(KVector2 point) HO_WEAK_LINK;
 
   // Calls of the script engine.
   const char* getName() { return fullName; }
@@ -227,6 +226,9 @@ class HoScene : public ERenderable {
   HoScriptFunction* hoPunishment = nullptr;
   uint8_t runtimeLoadingOverride = 0, resourcesAcquired = 0;
   uint8_t untangle = 0;  // set by the untangle scene
+  // Set by the content: its transition does not acquire the scene's resources on entry; the tree is
+  // unloaded, or loaded again, when another location is entered; no darkening under it as a mini-scene.
+  uint8_t noAcquireOnEntry = 0, unloadMark = 0, reloadMark = 0, transparent = 0;
 
   // Pools, emptied in reverse order.
   ESceneKeyPool<int32_t> keyTimePool;

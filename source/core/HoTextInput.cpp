@@ -203,7 +203,7 @@ bool HoTextInput::onEvent(KWindowEvent* event) {
       KVector2 point;
       point.x = static_cast<float>(press ? event->x : event->gestureX);
       point.y = static_cast<float>(press ? event->y : event->gestureY);
-      if (owner && owner->scene && hoIsLinked(&HoScene::screenToScene)) point = owner->scene->screenToScene(point);
+      if (owner && owner->scene) owner->scene->screenToScene(&point.x, &point.y);
       const int index =
           textFace->charIndexAtXF(text, left, right, textInset(), spacing, point.x, false, encoding);
       if (index >= 0) caret = index;
