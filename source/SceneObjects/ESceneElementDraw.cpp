@@ -67,19 +67,8 @@ void setWorldView(float x, float y, float angle, float zoom) {
 }  // namespace
 
 void ESceneElement::getQuad(float* q) {
-  const float absXValue = transform.absX.number, absYValue = transform.absY.number;
-  const float w = transform.w.number, h = transform.h.number;
-  const float px = transform.pivotX.number, py = transform.pivotY.number;
-  const float a = transform.absAngle.number;
-  const float c = tableCos(a), s = tableSin(a);
-  q[0] = absXValue - c * w * px - s * h * py;
-  q[1] = absYValue - c * h * py + s * w * px;
-  q[2] = q[0] + c * w;
-  q[3] = q[1] - s * w;
-  q[4] = q[2] + s * h;
-  q[5] = q[3] + c * h;
-  q[6] = q[0] + s * h;
-  q[7] = q[1] + c * h;
+  turnedRectangle(transform.absX.number, transform.absY.number, transform.w.number, transform.h.number,
+                  transform.pivotX.number, transform.pivotY.number, transform.absAngle.number, q);
 }
 
 bool ESceneElement::quadOnScreen(const float* q) {

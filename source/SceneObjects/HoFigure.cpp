@@ -199,17 +199,8 @@ void HoFigure::drawOwn(float drawAlpha) {
     return;
   }
   const float w = width * scaleX, h = height * scaleY;
-  const int index = static_cast<int>(angle * 182.04445f) & 0xFFFF;
-  const float c = cosineTable()[index], s = sineTable()[index];
   float corners[8];
-  corners[0] = x - pivotX * w * c - pivotY * h * s;
-  corners[1] = y - pivotY * h * c + pivotX * w * s;
-  corners[2] = corners[0] + w * c;
-  corners[3] = corners[1] - w * s;
-  corners[4] = corners[2] + h * s;
-  corners[5] = corners[3] + h * c;
-  corners[6] = corners[0] + h * s;
-  corners[7] = corners[1] + h * c;
+  turnedRectangle(x, y, w, h, pivotX, pivotY, angle, corners);
   if (!element->quadOnScreen(corners)) return;
   HoRenderable* picture = element->renderable;
   if (!hoIsLinkedOn(picture, &HoRenderable::getSourceRect) || !hoIsLinkedOn(element, &ESceneElement::drawPart))

@@ -21,3 +21,18 @@ inline int angleTableIndex(float degrees) {
 }
 inline float tableSin(float degrees) { return angleTables[angleTableIndex(degrees)]; }
 inline float tableCos(float degrees) { return angleTables[65536 + angleTableIndex(degrees)]; }
+
+// Corners TL, TR, BR, BL of a w x h rectangle turned by `degrees` about its pivot (fractions of w and h),
+// the pivot at (x, y).
+inline void turnedRectangle(float x, float y, float w, float h, float pivotX, float pivotY, float degrees,
+                            float* corners) {
+  const float c = tableCos(degrees), s = tableSin(degrees);
+  corners[0] = x - c * w * pivotX - s * h * pivotY;
+  corners[1] = y - c * h * pivotY + s * w * pivotX;
+  corners[2] = corners[0] + c * w;
+  corners[3] = corners[1] - s * w;
+  corners[4] = corners[2] + s * h;
+  corners[5] = corners[3] + c * h;
+  corners[6] = corners[0] + s * h;
+  corners[7] = corners[1] + c * h;
+}
