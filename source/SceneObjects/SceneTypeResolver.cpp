@@ -90,13 +90,6 @@ HoScene* SceneTypeResolver::resolve(const char* sceneName, HoContent* content) {
 }
 
 SceneTypeResolver* SceneTypeResolver::instance() {
-  static SceneTypeResolver* resolver = nullptr;
-  HoApplication* application = HoApplication::instance();
-  const uint32_t serial = application ? application->serial : 0;
-  if (!resolver || resolver->madeFor != serial) {
-    delete resolver;
-    resolver = new SceneTypeResolver();
-    resolver->madeFor = serial;
-  }
+  static SceneTypeResolver* resolver = new SceneTypeResolver();
   return resolver;
 }

@@ -62,11 +62,9 @@ class SceneTypeResolver {
   // The first handler's scene, else a new plain HoScene.
   HoScene* resolve(const char* sceneName, HoContent* content);
 
-  // The resolver of the run, made on the first scene creation.
-  // The resolver of the current application (made anew when the application changes: the template handler
-  // holds that application's configuration).
+  // The resolver of the run, made on the first scene creation (its template handler follows the current
+  // application).
   static SceneTypeResolver* instance();
 
   EArray<ESceneTypeResolverHandler*, 0> handlers;
-  uint32_t madeFor = 0;  // serial of the application it was made under
 };

@@ -35,11 +35,12 @@ function(expect_pixels shot)
   endforeach()
 endfunction()
 
-# The splash ends at 4000 ms (250 frames); the content then switches to "room" and opens it in 0.5 s.
-# A first run stops at frame 400 without a click; a second clicks the lantern at frame 340.
-run_demo(before 400 HO_SCREENSHOT=${WORK_DIR}/before.png)
-file(WRITE ${WORK_DIR}/click.txt "340 move 640 400\n340 down left\n342 up left\n")
-run_demo(after 400 HO_SCREENSHOT=${WORK_DIR}/after.png HO_INPUT_SCRIPT=${WORK_DIR}/click.txt)
+# The splash shows its four pictures for 4000 ms each (1000 frames); the content then switches to "room"
+# and opens it in 0.5 s. A first run stops at frame 1100 without a click; a second clicks the lantern at
+# frame 1060.
+run_demo(before 1100 HO_SCREENSHOT=${WORK_DIR}/before.png)
+file(WRITE ${WORK_DIR}/click.txt "1060 move 640 400\n1060 down left\n1062 up left\n")
+run_demo(after 1100 HO_SCREENSHOT=${WORK_DIR}/after.png HO_INPUT_SCRIPT=${WORK_DIR}/click.txt)
 execute_process(COMMAND ${HOTOOL} image info ${WORK_DIR}/before.png OUTPUT_VARIABLE out)
 if(NOT out MATCHES " w=1024 h=768 ")
   message(FATAL_ERROR "screenshot: '${out}'")
