@@ -433,6 +433,7 @@ void ESceneElement::copyFrom(ESceneElement* s) {
   customAlpha = s->customAlpha;
   forcedBounder = s->forcedBounder;
   hoverSound = s->hoverSound;
+  hoverSoundVolume = s->hoverSoundVolume;
   hoverTargetVolume = s->hoverTargetVolume;
   hoverVolume = s->hoverVolume;
   highlight = s->highlight;

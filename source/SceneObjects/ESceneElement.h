@@ -238,6 +238,7 @@ class ESceneElement : public ERenderable {
   ESceneElement* forcedBounder = nullptr;
   HoSound* hoverSound = nullptr;
   float hoverTargetVolume = 0, hoverVolume = 0;
+  float hoverSoundVolume = 1.0f;  // the hover sound plays at this volume times the hover level
   float highlight = 0;
 
   // Text

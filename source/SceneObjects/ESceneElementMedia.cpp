@@ -157,7 +157,7 @@ void applyHoverSound(ESceneElement* element) {
   if (!hoIsLinked(&HoSound::baseVolume) || !hoIsLinked(&HoSound::isPlaying) || !hoIsLinked(&HoSound::applyVolume) ||
       !hoIsLinked(&HoSound::hasPlatformSound) || !hoIsLinked(&HoSound::play))
     return;
-  float volume = sound->baseVolume() * element->hoverVolume;
+  float volume = element->hoverSoundVolume * element->hoverVolume;
   HoScene* scene = element->scene;
   HoContent* content = contentOf(element);
   if (content && content->mainScene == scene) {

@@ -98,6 +98,7 @@ class HoVideo : public HoResource {
   KGraphic* texture = nullptr;
   uint8_t alpha = 0;
   uint8_t playing = 0;
+  uint8_t paused = 0;  // paused by a script
   uint8_t ended = 0;
   uint8_t pausedBySystem = 0;
   float rangeStart = -1;

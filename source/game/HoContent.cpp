@@ -12,6 +12,7 @@
 #include "core/HoProfileVariables.h"
 #include "core/HoResourceManager.h"
 #include "core/HoSaveDocument.h"
+#include "core/HoSound.h"
 #include "core/HoStringTable.h"
 #include "core/HoTexture.h"
 #include "game/HoContentConfig.h"
@@ -75,7 +76,11 @@ HoContent::~HoContent() {
     if (mainScene->kindFlags & kSceneSystem) mainScene->pauseVideos();
     else mainScene->releaseResources();
   }
-  currentMusic = nullptr;
+  if (currentMusic) {
+    currentMusic->stop();
+    if (application && application->resourceManager) application->resourceManager->release(currentMusic);
+    currentMusic = nullptr;
+  }
   releaseTransientEffects();
   releaseResidentScenes();
   // Closures of every scene go before any scene: a closure leaves holders in other scenes' scripts.

@@ -53,6 +53,14 @@ struct EMiniSceneInfo {
   float alpha = 0;
 };
 
+// The value of a variable of the scene's script by name (not created), or null.
+const EValue* sceneScriptValue(HoScene* scene, const char* name);
+// Ticks of a scene time in seconds ("#open_time", "#close_time"): 50 without a value, 0 for a value that
+// is not a number, then never below 1.
+int32_t sceneTimeTicks(const EValue& seconds);
+// The zoom zones' bounce curve t[0] p + t[1] p^2 + ... + t[4] p^5.
+float zoomBounce(float p, const float* t);
+
 // One queued save archive: its full path, the text of its entry "data.xml", and the scene whose file it
 // is (null for a file of the whole content).
 struct ZipData {
@@ -130,6 +138,22 @@ class HoContent {
   void updateSceneTransition();
   void applySceneMusic(HoScene* scene);
 
+  // Mini-scenes: opened over the main scene as a record of the lower ("#layer" below 2) or upper stack.
+  // A plus scene that is open closes instead; an open scene moves to the top of its stack.
+  void openMiniScene(HoScene* scene, ESceneElement* source, bool transparent);
+  // Closes the scene (null: the top one) over `duration` ticks (negative: its "#close_time"; 0: at once).
+  void closeMiniScene(HoScene* scene, int duration);
+  // Closes every mini-scene whose "#e_block_autoclose" is not set and gives its script one quick pass.
+  void closeAllMiniScenes();
+  // The zoom step of every record, then the records whose closing ended are deleted.
+  void updateMiniScenes();
+  void updateMiniSceneZoom(EMiniSceneInfo* info);
+  // The stack a scene opens in, by its "#layer".
+  EArray<EMiniSceneInfo*, 0>& miniSceneStack(HoScene* scene);
+
+  // The music step: display settings, voices, the music factor, fades between musics and the volume.
+  void updateMusic();
+
   // Services of the other parts of the game flow.
   void loadProfilesList() HO_WEAK_LINK;
   EValueBlockPool* getValuePool() HO_WEAK_LINK;
@@ -147,17 +171,12 @@ class HoContent {
   void initProfiles() HO_WEAK_LINK;
   void saveProfile(bool force) HO_WEAK_LINK;
   void saveProfilesList() HO_WEAK_LINK;
-  void updateMiniScenes() HO_WEAK_LINK;
-  void closeAllMiniScenes() HO_WEAK_LINK;
-  void closeMiniScene(HoScene* scene, int duration) HO_WEAK_LINK;
-  void openMiniScene(HoScene* scene, ESceneElement* source, bool transparent) HO_WEAK_LINK;
   void processPointerInput() HO_WEAK_LINK;
   void resolveClick() HO_WEAK_LINK;
   void updateHud() HO_WEAK_LINK;
   void updateInventoryScrolling() HO_WEAK_LINK;
   void resetInventoryBar() HO_WEAK_LINK;
   void updatePointerLights() HO_WEAK_LINK;
-  void updateSound() HO_WEAK_LINK;
   void autosaveStep() HO_WEAK_LINK;
   void drawPointer() HO_WEAK_LINK;
   void drawTooltips() HO_WEAK_LINK;
@@ -203,8 +222,14 @@ class HoContent {
   // Music requests.
   HoSound* currentMusic = nullptr;
   HoSound* requestedMusic = nullptr;
-  uint8_t musicChangePending = 0, hasMusic = 0, musicRandomSeek = 0;
-  float musicVolumeFactor = 1.0f;
+  uint8_t musicChangePending = 0, hasMusic = 0, musicRandomSeek = 0;  // hasMusic: the requested one loops
+  float musicVolumeFactor = 1.0f;  // the song's own volume
+  // The music step: the playing music's level before the factor, and whether its target follows the
+  // transition's progress.
+  float musicLevel = 0;
+  uint8_t musicFollowsTransition = 0;
+  // The music factor in use, shared by every content.
+  static float musicFactor;
   // The camera bounce of the closing zoom.
   uint8_t cameraBounceOn = 0;
   // Camera bounce: amplitude, decay, frequency for x, then for y.
@@ -220,6 +245,11 @@ class HoContent {
 
   // Mini-scenes.
   EArray<EMiniSceneInfo*, 0> lowerMiniScenes, upperMiniScenes;
+  // The zoom zones' bounce ("scenes.zoom_zones.bounce"), with the coefficients of p to p^5, read at each
+  // opening.
+  static constexpr float kZoomBounceDefaults[5] = {-0.3f, 5.1f, -5.0f, 2.5475f, -1.3475f};
+  uint8_t zoomBounceOn = 0;
+  float zoomBounceCoefficients[5] = {-0.3f, 5.1f, -5.0f, 2.5475f, -1.3475f};
 
   // Activity and time.
   int32_t tickCounter = 0;

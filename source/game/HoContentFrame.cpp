@@ -160,7 +160,7 @@ void HoContent::tick() {
   tickCounter++;
   if (hoIsLinked(&HoContent::stepVideoManager)) stepVideoManager();
   updateSceneTransition();
-  if (hoIsLinked(&HoContent::updateMiniScenes)) updateMiniScenes();
+  updateMiniScenes();
   activityStep();
   forEachElementInPlay([](ESceneElement* element) { element->stopHoverSound(); });
   if (hoIsLinked(&HoContent::processPointerInput)) {
@@ -186,7 +186,7 @@ void HoContent::tick() {
   if (hoIsLinked(&HoContent::updateInventoryScrolling)) updateInventoryScrolling();
   if (hoIsLinked(&HoContent::updatePointerLights)) updatePointerLights();
   forEachElementInPlay([](ESceneElement* element) { element->updateHoverSound(); });
-  if (hoIsLinked(&HoContent::updateSound)) updateSound();
+  updateMusic();
   if (application) {
     if (HoScene* active = getActiveScene()) {
       if (application->wheel > 0) raiseSignal(active->scriptContext, "mouse_wheel_up");

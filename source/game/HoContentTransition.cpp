@@ -26,20 +26,9 @@ namespace {
 // Set while no goto is being started.
 uint8_t g_gotoAllowed = 1;
 
-// A transition duration in ticks from a scene time value in seconds: 50 without a value, 0 for a value
-// that is not a number, never below 1.
-int32_t transitionTicks(const EValue& seconds) {
-  int32_t ticks = 50;
-  if (!seconds.isNone()) ticks = seconds.kind == EValueKind::Number ? roundToInt(seconds.number * 100.0f) : 0;
-  return ticks < 1 ? 1 : ticks;
-}
-
 // The ticks of a scene's "#transition_scene_time", truncated.
 int32_t transitionSceneTicks(HoScene* scene) {
-  HoScriptContext* script = scene ? scene->scriptContext : nullptr;
-  HoScriptVariable* variable =
-      script ? script->variables.find(HoStringTable::active()->lookup("#transition_scene_time")) : nullptr;
-  const EValue* value = variable ? variable->value : nullptr;
+  const EValue* value = sceneScriptValue(scene, "#transition_scene_time");
   return value && value->kind == EValueKind::Number ? static_cast<int32_t>(value->number * 100.0f) : 0;
 }
 
@@ -57,13 +46,13 @@ void loadLinkedTrees(HoScene* scene, bool skipUnloadMarked) {
 void HoContent::gotoScene(HoScene* scene, ESceneElement* source) {
   if (!g_gotoAllowed) return;
   g_gotoAllowed = 0;
-  if (hoIsLinked(&HoContent::closeAllMiniScenes)) closeAllMiniScenes();
+  closeAllMiniScenes();
   if (!(targetScene && targetScene == scene)) {
     targetScene = scene;
     sourceElement = source;
     if (mainScene) {
       transitionElapsed = 0;
-      transitionDuration = transitionTicks(mainScene->closeTime);
+      transitionDuration = sceneTimeTicks(mainScene->closeTime);
       if (transitionAlpha != 1.0f)
         transitionElapsed = static_cast<int32_t>(transitionDuration - transitionDuration * transitionAlpha);
       mainScene->leaving();
@@ -115,7 +104,7 @@ void HoContent::updateSceneTransition() {
     switchMainScene();
     transitionState = kOpening;
     transitionElapsed = 0;
-    transitionDuration = fadeBack ? 0 : (mainScene ? transitionTicks(mainScene->openTime) : 50);
+    transitionDuration = fadeBack ? 0 : (mainScene ? sceneTimeTicks(mainScene->openTime) : 50);
   }
   if (transitionState == kClosing) {
     if (transitionElapsed == 0 && fadeBack) {
@@ -132,10 +121,8 @@ void HoContent::updateSceneTransition() {
     } else {
       if (hudScene && isHudShown()) hudScene->leave();
       if (mainScene) mainScene->leave();
-      if (hoIsLinked(&HoContent::closeMiniScene)) {
-        for (int i = upperMiniScenes.count - 1; i >= 0; i--) closeMiniScene(upperMiniScenes.data[i]->scene, 0);
-        for (int i = lowerMiniScenes.count - 1; i >= 0; i--) closeMiniScene(lowerMiniScenes.data[i]->scene, 0);
-      }
+      for (int i = upperMiniScenes.count - 1; i >= 0; i--) closeMiniScene(upperMiniScenes.data[i]->scene, 0);
+      for (int i = lowerMiniScenes.count - 1; i >= 0; i--) closeMiniScene(lowerMiniScenes.data[i]->scene, 0);
       if (!fadeBack) transitionAlpha = 0;
       transitionState = kSwitching;
     }
@@ -150,7 +137,7 @@ void HoContent::updateSceneTransition() {
       if (zone && (zone->kindFlags & kSceneZoomZone) && zone->ownerScene == mainScene) {
         const HoContentConfig config(application);
         if (!(config.has("scenes.zoom_zones.reopen") && config.integer("scenes.zoom_zones.reopen", 1) != 1)) {
-          if (hoIsLinked(&HoContent::openMiniScene)) openMiniScene(zone, reopenSource, false);
+          openMiniScene(zone, reopenSource, false);
           reopenZoomZone = nullptr;
           reopenSource = nullptr;
         }

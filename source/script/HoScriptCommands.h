@@ -98,3 +98,16 @@ void cmdGetType(HoScriptContext* context, HoScriptCommand* command);
 void cmdGetScene(HoScriptContext* context, HoScriptCommand* command);
 void cmdGetSceneState(HoScriptContext* context, HoScriptCommand* command);
 void cmdEmitStop(HoScriptContext* context, HoScriptCommand* command);
+
+// Sound and video.
+void cmdSound(HoScriptContext* context, HoScriptCommand* command);
+void cmdMusic(HoScriptContext* context, HoScriptCommand* command);
+void cmdHoverSound(HoScriptContext* context, HoScriptCommand* command);
+void cmdControlSound(HoScriptContext* context, HoScriptCommand* command);
+void cmdPauseAllVoice(HoScriptContext* context, HoScriptCommand* command);
+void cmdPauseSounds(HoScriptContext* context, HoScriptCommand* command);
+void cmdAmbientalSounds(HoScriptContext* context, HoScriptCommand* command);
+void cmdVideo(HoScriptContext* context, HoScriptCommand* command);
+void cmdVideoSeek(HoScriptContext* context, HoScriptCommand* command);
+void cmdVideoPlay(HoScriptContext* context, HoScriptCommand* command);
+void cmdVideoPause(HoScriptContext* context, HoScriptCommand* command);

@@ -124,6 +124,7 @@ struct HostVideoClip::State {
   // Clock.
   double clock = 0;
   bool paused = true;
+  double speed = 1.0;  // clock seconds per real second
   bool looping = false;
   double shownBase = 0;
   int displayed = 0, dropped = 0;
@@ -604,7 +605,17 @@ bool HostVideoClip::isLooping() {
 
 void HostVideoClip::advance(double seconds) {
   std::lock_guard<std::mutex> guard(state->lock);
-  if (!state->paused) state->clock += seconds;
+  if (!state->paused) state->clock += seconds * state->speed;
+}
+
+void HostVideoClip::setPlaybackSpeed(double speed) {
+  std::lock_guard<std::mutex> guard(state->lock);
+  state->speed = speed;
+}
+
+double HostVideoClip::getPlaybackSpeed() {
+  std::lock_guard<std::mutex> guard(state->lock);
+  return state->speed;
 }
 
 HostVideoManager::HostVideoManager(int decoderThreads) : m_decoderThreads(std::max(decoderThreads, 0)) {

@@ -101,6 +101,9 @@ class HostVideoClip {
   // A looping clip starts again from its first frame after its last.
   void setLooping(bool looping);
   bool isLooping();
+  // The clock runs at this many seconds per second of the manager's updates (1 at first).
+  void setPlaybackSpeed(double speed);
+  double getPlaybackSpeed();
 
  private:
   friend class HostVideoManager;
