@@ -90,7 +90,12 @@ HoContent::~HoContent() {
   contentType = nullptr;
   lowerMiniScenes.deleteAll();
   upperMiniScenes.deleteAll();
-  for (int i = scenes.count - 1; i >= 0; i--) delete scenes.data[i];
+  // A scene's destruction walks the content's scenes for the ones it owns: a deleted one leaves the list.
+  for (int i = scenes.count - 1; i >= 0; i--) {
+    HoScene* scene = scenes.data[i];
+    scenes.data[i] = nullptr;
+    delete scene;
+  }
   scenes.freeStorage();
   for (HoProfileVariables*& profile : profiles) {
     delete profile;
