@@ -12,3 +12,11 @@ hotool=${1:-../../build/hotool}
 "$hotool" splash data/main/scenes/room/lantern.png 64x96 4A3B2C 6B625A
 "$hotool" splash data/main/scenes/room/lantern_lit.png 64x96 4A3B2C FFD966
 "$hotool" splash data/main/common/images/white.png 8x8 FFFFFF FFFFFF
+# The box on the table and its close-up: the backdrop, the key unturned and turned, the closing cross.
+"$hotool" splash data/main/scenes/room/box.png 96x64 6B4A2B C8A165
+"$hotool" splash data/main/scenes/room/zz_box/closeup.png 640x480 3A2F25 5C4A36
+"$hotool" splash data/main/scenes/room/zz_box/key.png 64x64 8C7B5A D4C28E
+"$hotool" splash data/main/scenes/room/zz_box/key_turned.png 64x64 8C7B5A 7FB069
+"$hotool" splash data/main/scenes/room/zz_box/close.png 48x48 802020 E0E0E0
+# The room's music: a soft two-second tone that loops.
+python3 make-music.py data/music/room.wav
