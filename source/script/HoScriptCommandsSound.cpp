@@ -95,7 +95,7 @@ void cmdMusic(HoScriptContext* context, HoScriptCommand* command) {
     content->requestedMusic = music;
     content->musicRandomSeek = isFlag(readParameter(context, command, 2)) ? 1 : 0;
   }
-  if (music) content->musicVolumeFactor = numberOr(readParameter(context, command, 1), 1.0f);
+  if (music && music->isMusic()) content->musicVolumeFactor = numberOr(readParameter(context, command, 1), 1.0f);
   content->flightCount++;
 }
 

@@ -7,12 +7,10 @@
 # 802020 with a diamond E0E0E0; the room's wall 2B3A4F, a quarter of it under the darkening: 0B0F14.
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
-set(demo ${SOURCE_DIR}/samples/demo)
-set(env ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LP_NUM_THREADS=2)
+include(${SOURCE_DIR}/tests/cli/lib/Demo.cmake)
 
-# Plays the sample with 16 ms frames until the given frame with the clicks of `clicks` ("FRAME X Y" each);
-# the run must exit 0 and log no load error.
-function(run_demo name frames clicks)
+# Plays the sample until the given frame with the clicks of `clicks` ("FRAME X Y" each) and a screenshot.
+function(run_clicks name frames clicks)
   set(input "")
   foreach(click ${clicks})
     separate_arguments(parts UNIX_COMMAND "${click}")
@@ -23,30 +21,7 @@ function(run_demo name frames clicks)
     string(APPEND input "${frame} move ${x} ${y}\n${frame} down left\n${up} up left\n")
   endforeach()
   file(WRITE ${WORK_DIR}/${name}.txt "${input}")
-  execute_process(COMMAND ${env} XDG_DATA_HOME=${WORK_DIR}/${name} HO_FIXED_FRAME_MS=16
-                          HO_QUIT_AFTER_FRAMES=${frames} HO_LOG_FILE=${WORK_DIR}/${name}.log
-                          HO_SCREENSHOT=${WORK_DIR}/${name}.png HO_INPUT_SCRIPT=${WORK_DIR}/${name}.txt ${HOGAME}
-                  WORKING_DIRECTORY ${demo} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "hogame (${name}): exit ${rc}\n${out}${err}")
-  endif()
-  file(READ ${WORK_DIR}/${name}.log log)
-  if(log MATCHES "Loading error|ERROR|No content")
-    message(FATAL_ERROR "${name}.log:\n${log}")
-  endif()
-endfunction()
-
-function(expect_pixels shot)
-  foreach(point ${ARGN})
-    string(REPLACE ":" ";" parts ${point})
-    list(GET parts 0 xy)
-    list(GET parts 1 colour)
-    separate_arguments(xy)
-    execute_process(COMMAND ${HOTOOL} image px ${WORK_DIR}/${shot}.png ${xy} OUTPUT_VARIABLE out)
-    if(NOT out STREQUAL "${colour}\n")
-      message(FATAL_ERROR "${shot}.png pixel ${xy}: '${out}', expected ${colour}")
-    endif()
-  endforeach()
+  demo_play(${name} ${frames} HO_SCREENSHOT=${WORK_DIR}/${name}.png HO_INPUT_SCRIPT=${WORK_DIR}/${name}.txt)
 endfunction()
 
 set(room "20 20:0xFF2B3A4F" "1000 740:0xFF2B3A4F" "300 560:0xFFC8A165" "254 530:0xFF6B4A2B")
@@ -55,20 +30,20 @@ set(closeup "200 150:0xFF3A2F25" "512 300:0xFF5C4A36" "482 370:0xFF8C7B5A" "800 
 
 # The room opens at frame 1000 (after the splash) and is fully shown 0.5 s later; the box is clicked at
 # frame 1060 and the close-up is fully open 50 ticks (32 frames) after that click.
-run_demo(opened 1120 "1060 300 560")
+run_clicks(opened 1120 "1060 300 560")
 
 # The zone opens through the element's task (its "on_click" runs "open"); without those commands in the
 # build the click does nothing yet.
 file(WRITE ${WORK_DIR}/probe.script "init {\n  open $a\n  set_image $a $b\n}\n")
 execute_process(COMMAND ${HOTOOL} script run ${WORK_DIR}/probe.script ERROR_VARIABLE probe)
 if(probe MATCHES "Command not available")
-  expect_pixels(opened ${room})
+  demo_expect_pixels(${WORK_DIR}/opened.png ${room})
   message(STATUS "the element events and the scene commands are not part of this build: the close-up is not opened")
   return()
 endif()
-expect_pixels(opened ${closeup} "512 400:0xFFD4C28E")
+demo_expect_pixels(${WORK_DIR}/opened.png ${closeup} "512 400:0xFFD4C28E")
 # A click on the key turns it; a click on the cross closes the close-up over 0.5 s.
-run_demo(turned 1120 "1060 300 560;1100 512 400")
-expect_pixels(turned ${closeup} "512 400:0xFF7FB069")
-run_demo(closed 1200 "1060 300 560;1100 800 176")
-expect_pixels(closed ${room})
+run_clicks(turned 1120 "1060 300 560;1100 512 400")
+demo_expect_pixels(${WORK_DIR}/turned.png ${closeup} "512 400:0xFF7FB069")
+run_clicks(closed 1200 "1060 300 560;1100 800 176")
+demo_expect_pixels(${WORK_DIR}/closed.png ${room})

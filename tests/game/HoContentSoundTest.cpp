@@ -63,19 +63,14 @@ AtMixer atMixer(HoSound* sound) {
 // from zero, then the platform's table.
 int gainOf(float volume) { return soundVolumeDb(roundToInt(volume * 100.0f)); }
 
-class ContentSound : public DataFolderTest {
+class ContentSound : public LoadedContentTest {
  protected:
-  InstallTraceScenes traceScenes;
   void SetUp() override {
-    DataFolderTest::SetUp();
-    SceneTypeResolver::instance();
+    LoadedContentTest::SetUp();
     initPlatform();
     opener = std::make_unique<KSound>();  // opens the device again after the last application closed it
     ASSERT_NE(soundDevice(), nullptr);
     soundDevice()->setRunning(false);  // buffers keep their state: nothing is mixed behind the test
-    game = new HoGame();
-    setDataPath(folder.str().c_str());
-    initDirectArchive();
     registerMainCommandTable();
     writeFile("data/music/theme.ogg", oggTone(22050));
     writeFile("data/music/night.ogg", oggTone(22050));
@@ -87,9 +82,7 @@ class ContentSound : public DataFolderTest {
     writeFile("data/main/scenes.cfg",
               "x/y/common/hud/hud\na/b/data/scenes/room/room\na/b/data/scenes/room/room/zz_box\n"
               "a/b/data/scenes/panel/panel\na/b/data/scenes/map/map\n");
-    application = std::make_unique<HoApplication>(game);
-    content = std::make_unique<HoContent>(application.get(), "main", "main");
-    content->load();
+    loadContent();
     application->currentContent = content.get();
     manager = application->resourceManager;
     room = scene("room");
@@ -109,20 +102,12 @@ class ContentSound : public DataFolderTest {
     content->getScriptState()->errorUserData = &reports;
   }
   void TearDown() override {
-    application->currentContent = nullptr;
-    content.reset();
-    application.reset();
+    LoadedContentTest::TearDown();  // the application closes the sound device
     opener.reset();
-    delete game;
-    DataFolderTest::TearDown();
   }
-  HoScene* scene(const char* name) { return content->findScene(HoApplication::intern(name)); }
   HoSound* sound(const char* name) { return manager->getSound(name, false); }
   HoSound* music(const char* name) { return sound((std::string("data/music/") + name).c_str()); }
   void option(int which, float value) { game->options[which].setNumber(value); }
-  void setScriptNumber(HoScene* s, const char* name, float number) {
-    s->scriptContext->getVariable(HoApplication::intern(name))->value->setNumber(number);
-  }
   // The scene's background music becomes the content's request.
   void requestSceneMusic(HoScene* s, HoSound* m) {
     if (m) s->backgroundMusic.setPointer(EValueKind::Sound, m);
@@ -141,6 +126,13 @@ class ContentSound : public DataFolderTest {
     context->runInitBlocks();
     context->topLevelBlock->commands.count = 0;
   }
+  ESceneElement* addElement(const char* name) {
+    ESceneElement* element = room->elementPool.allocate();
+    room->elements.add(element);
+    room->updateList.add(element);
+    element->attach(room, name);
+    return element;
+  }
   bool isLooping(HoSound* s) {
     for (int i = 0; i < manager->loopingSounds.count; i++)
       if (manager->loopingSounds.data[i] == s) return true;
@@ -148,9 +140,6 @@ class ContentSound : public DataFolderTest {
   }
 
   std::unique_ptr<KSound> opener;
-  HoGame* game = nullptr;
-  std::unique_ptr<HoApplication> application;
-  std::unique_ptr<HoContent> content;
   HoResourceManager* manager = nullptr;
   HoScene *room = nullptr, *box = nullptr, *panel = nullptr, *map = nullptr;
   std::vector<std::string> reports;
@@ -434,10 +423,7 @@ TEST_F(ContentSound, PausingGroupsOfSounds) {
 }
 
 TEST_F(ContentSound, HoverSoundsReplaceEachOther) {
-  ESceneElement* lamp = room->elementPool.allocate();
-  room->elements.add(lamp);
-  room->updateList.add(lamp);
-  lamp->attach(room, "lamp");
+  ESceneElement* lamp = addElement("lamp");
   HoSound* hum = sound("data/sounds/hum@");
   manager->acquire(hum);
   run("hover_sound lamp hum@ 0.5\n");
@@ -453,6 +439,25 @@ TEST_F(ContentSound, HoverSoundsReplaceEachOther) {
   EXPECT_FLOAT_EQ(lamp->hoverSoundVolume, 1.0f);
   run("set $n 5\nhover_sound lamp $n\n");
   EXPECT_EQ(lamp->hoverSound, nullptr);
+  manager->release(hum);
+}
+
+TEST_F(ContentSound, AHoveredElementPlaysItsHoverSoundAtItsVolume) {
+  ESceneElement* lamp = addElement("lamp");
+  HoSound* hum = sound("data/sounds/hum@");
+  manager->acquire(hum);
+  run("hover_sound lamp hum@ 0.5\n");
+  hum->hoverOwner = lamp;  // the input pass gives the sound to the hovered element
+  lamp->hoverTargetVolume = 1;
+  // The hover level rises by 0.01 a tick; the sound plays at 0.5 times the level times the sfx option.
+  for (int tick = 1; tick <= 150; tick++) {
+    lamp->updateHoverSound();
+    const float level = tick < 100 ? 0.01f * tick : 1.0f;
+    if (tick % 25 == 0) {
+      EXPECT_EQ(atMixer(hum).gain, gainOf(0.5f * level * 0.8f)) << "tick " << tick;
+    }
+  }
+  EXPECT_TRUE(atMixer(hum).playing);
   manager->release(hum);
 }
 

@@ -3,12 +3,19 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/SceneTypeResolver.h"
 #include "core/HoApplication.h"
+#include "core/HoGame.h"
+#include "game/HoContent.h"
+#include "platform/KResourceArchive.h"
+#include "platform/KSystem.h"
+#include "script/HoScriptContext.h"
+#include "support/DataFolderTest.h"
 
 inline std::vector<std::string> g_trace;
 inline bool g_traceOn = false;
@@ -105,4 +112,38 @@ class InstallTraceScenes {
 
  private:
   TraceSceneHandler m_handler;
+};
+
+// A content of an application of a game over a fresh data folder, its scenes trace scenes; made by
+// loadContent once the test has written the data.
+class LoadedContentTest : public DataFolderTest {
+ protected:
+  InstallTraceScenes traceScenes;
+  void SetUp() override {
+    DataFolderTest::SetUp();
+    SceneTypeResolver::instance();  // before any application, so that it holds no configuration of one
+    game = new HoGame();
+    setDataPath(folder.str().c_str());
+    initDirectArchive();
+  }
+  void TearDown() override {
+    if (application) application->currentContent = nullptr;
+    content.reset();
+    application.reset();
+    delete game;
+    DataFolderTest::TearDown();
+  }
+  void loadContent() {
+    application = std::make_unique<HoApplication>(game);
+    content = std::make_unique<HoContent>(application.get(), "main", "main");
+    content->load();
+  }
+  HoScene* scene(const char* name) { return content->findScene(HoApplication::intern(name)); }
+  void setScriptNumber(HoScene* s, const char* name, float number) {
+    s->scriptContext->getVariable(HoApplication::intern(name))->value->setNumber(number);
+  }
+
+  HoGame* game = nullptr;
+  std::unique_ptr<HoApplication> application;
+  std::unique_ptr<HoContent> content;
 };

@@ -23,31 +23,15 @@
 
 namespace {
 
-class MiniScenes : public DataFolderTest {
+class MiniScenes : public LoadedContentTest {
  protected:
-  InstallTraceScenes traceScenes;
-  void SetUp() override {
-    DataFolderTest::SetUp();
-    SceneTypeResolver::instance();
-    game = new HoGame();
-    setDataPath(folder.str().c_str());
-    initDirectArchive();
-  }
-  void TearDown() override {
-    content.reset();
-    application.reset();
-    delete game;
-    DataFolderTest::TearDown();
-  }
-  // A content with the room, its zoom zones and a panel, the room as main scene.
+  // A content with the room, its zoom zones, a panel and a map, the room as main scene.
   void load(const std::string& gameConfig = "") {
     writeFile("data/game.cfg", "startup=room\n" + gameConfig);
     writeFile("data/main/scenes.cfg",
               "x/y/common/hud/hud\na/b/data/scenes/room/room\na/b/data/scenes/room/room/zz_box\n"
               "a/b/data/scenes/room/room/zz_shelf\na/b/data/scenes/panel/panel\na/b/data/scenes/map/map\n");
-    application = std::make_unique<HoApplication>(game);
-    content = std::make_unique<HoContent>(application.get(), "main", "main");
-    content->load();
+    loadContent();
     room = scene("room");
     box = scene("room_zz_box");
     shelf = scene("room_zz_shelf");
@@ -56,16 +40,12 @@ class MiniScenes : public DataFolderTest {
     ASSERT_TRUE(room && box && shelf && panel && map);
     content->setMainScene(room);
   }
-  HoScene* scene(const char* name) { return content->findScene(HoApplication::intern(name)); }
   // Reads and clears a raised signal of the scene's script.
   bool takeSignal(HoScene* s, const char* name) {
     HoScriptSignal* signal = s->scriptContext->getSignal(HoApplication::intern(name));
     const bool raised = signal->raised != 0;
     signal->raised = 0;
     return raised;
-  }
-  void setScriptNumber(HoScene* s, const char* name, float number) {
-    s->scriptContext->getVariable(HoApplication::intern(name))->value->setNumber(number);
   }
   EMiniSceneInfo* record(HoScene* s) {
     for (EArray<EMiniSceneInfo*, 0>* stack : {&content->lowerMiniScenes, &content->upperMiniScenes})
@@ -83,9 +63,6 @@ class MiniScenes : public DataFolderTest {
     for (int i = 0; i < n; i++) content->updateMiniScenes();
   }
 
-  HoGame* game = nullptr;
-  std::unique_ptr<HoApplication> application;
-  std::unique_ptr<HoContent> content;
   HoScene *room = nullptr, *box = nullptr, *shelf = nullptr, *panel = nullptr, *map = nullptr;
 };
 
