@@ -315,4 +315,26 @@ TEST_F(ContentValuesTest, ClearFocusTakesTheFocusOfThatBoxOnly) {
   }
 }
 
+TEST_F(ContentValuesTest, EmitStopEndsTheParticlesOfThatElement) {
+  ESceneElement* lamp = addElement("lamp");
+  ESceneElement* candle = addElement("candle");
+  std::vector<HoParticleSystemInstance*> started;
+  for (ESceneElement* e : {lamp, candle, lamp}) started.push_back(content->startParticlesOnElement(e, true));
+  ASSERT_NE(started[0], nullptr);
+  auto owners = [this] {
+    std::vector<ESceneElement*> out;
+    for (int i = 0; i < content->runningParticles.count; i++) out.push_back(content->runningParticles.data[i]->owner);
+    return out;
+  };
+  ASSERT_EQ(owners(), (std::vector<ESceneElement*>{lamp, candle, lamp}));
+  EXPECT_TRUE(run("  emit_stop 5\n  emit_stop $unset\n").empty());
+  EXPECT_EQ(owners().size(), 3u);
+  EXPECT_TRUE(run("  emit_stop e'lamp\n").empty());
+  EXPECT_EQ(owners(), std::vector<ESceneElement*>{candle});
+  // The stopped instances went back to the pool: the next two taken are those.
+  HoParticleSystemInstance* again[2] = {content->particlePools.take(nullptr), content->particlePools.take(nullptr)};
+  EXPECT_TRUE((again[0] == started[0] && again[1] == started[2]) || (again[0] == started[2] && again[1] == started[0]));
+  for (HoParticleSystemInstance* instance : again) content->particlePools.giveBack(instance);
+}
+
 }  // namespace
