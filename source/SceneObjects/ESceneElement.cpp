@@ -522,8 +522,7 @@ void ESceneElement::initialize() {
       particleSystem = manager->getParticleSystem((folder + resourceName).c_str());
       particleElement = 1;
       if (scene && scene->content && !particleInstance) {
-        particleInstance = scene->content->particlePools.instances.take();
-        particleInstance->init(nullptr, &scene->content->particlePools);
+        particleInstance = scene->content->particlePools.take(nullptr);
         particleInstance->setElement(this);
       }
     }

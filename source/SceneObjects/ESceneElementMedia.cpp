@@ -63,9 +63,7 @@ void releaseParticleInstance(ESceneElement* element) {
   element->particleInstance = nullptr;
   HoContent* content = contentOf(element);
   HoParticlePools* pools = content ? &content->particlePools : instance->pools;
-  instance->killParticles();
-  instance->releaseChildren();
-  if (pools) pools->instances.release(instance);
+  if (pools) pools->giveBack(instance);
 }
 
 void placeSpine(ESceneElement* element, bool full, float seconds) {

@@ -18,13 +18,29 @@ bool startsWith(const char* text, const char* prefix) { return std::strncmp(text
 
 }  // namespace
 
-ETemplateSceneTypeResolverHandler::ETemplateSceneTypeResolverHandler() {
-  HoApplication* application = HoApplication::instance();
-  if (application && application->resourceManager)
-    configuration = application->resourceManager->getConfiguration("data/templates.cfg", true);
+namespace {
+
+HoConfiguration* templatesOf(HoApplication* application) {
+  return application && application->resourceManager
+             ? application->resourceManager->getConfiguration("data/templates.cfg", true)
+             : nullptr;
+}
+
+}  // namespace
+
+static uint32_t serialOf(HoApplication* application) { return application ? application->serial : 0; }
+
+ETemplateSceneTypeResolverHandler::ETemplateSceneTypeResolverHandler() : followsApplication(true) {
+  applicationSerial = serialOf(HoApplication::instance());
+  configuration = templatesOf(HoApplication::instance());
 }
 
 HoScene* ETemplateSceneTypeResolverHandler::resolve(const char* sceneName, HoContent* content, bool*) {
+  HoApplication* current = HoApplication::instance();
+  if (followsApplication && serialOf(current) != applicationSerial) {
+    applicationSerial = serialOf(current);
+    configuration = templatesOf(current);
+  }
   if (!configuration || !sceneName) return nullptr;
   for (int i = 0; i < configuration->values.count; i++) {
     const HoConfigurationValue* entry = configuration->values.data[i];
@@ -74,13 +90,6 @@ HoScene* SceneTypeResolver::resolve(const char* sceneName, HoContent* content) {
 }
 
 SceneTypeResolver* SceneTypeResolver::instance() {
-  static SceneTypeResolver* resolver = nullptr;
-  HoApplication* application = HoApplication::instance();
-  const uint32_t serial = application ? application->serial : 0;
-  if (!resolver || resolver->madeFor != serial) {
-    delete resolver;
-    resolver = new SceneTypeResolver();
-    resolver->madeFor = serial;
-  }
+  static SceneTypeResolver* resolver = new SceneTypeResolver();
   return resolver;
 }

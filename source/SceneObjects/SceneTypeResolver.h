@@ -7,6 +7,7 @@
 #include "core/EArray.h"
 #include "script/HoWeakLink.h"
 
+class HoApplication;
 class HoConfiguration;
 class HoContent;
 class HoScene;
@@ -33,12 +34,15 @@ class ESceneTypeResolverHandler {
 
 class ETemplateSceneTypeResolverHandler : public ESceneTypeResolverHandler {
  public:
-  // Takes "data/templates.cfg" from the resource manager (none without an application).
+  // Takes "data/templates.cfg" from the resource manager of the current application (none without one),
+  // again whenever the application has changed since (the configuration goes with its application).
   ETemplateSceneTypeResolverHandler();
   explicit ETemplateSceneTypeResolverHandler(HoConfiguration* templates) : configuration(templates) {}
   HoScene* resolve(const char* sceneName, HoContent* content, bool* handled) override;
 
   HoConfiguration* configuration = nullptr;
+  bool followsApplication = false;
+  uint32_t applicationSerial = 0;  // of the application whose configuration is held
 };
 
 class EDefaultSceneTypeResolverHandler : public ESceneTypeResolverHandler {
@@ -58,11 +62,9 @@ class SceneTypeResolver {
   // The first handler's scene, else a new plain HoScene.
   HoScene* resolve(const char* sceneName, HoContent* content);
 
-  // The resolver of the run, made on the first scene creation.
-  // The resolver of the current application (made anew when the application changes: the template handler
-  // holds that application's configuration).
+  // The resolver of the run, made on the first scene creation (its template handler follows the current
+  // application).
   static SceneTypeResolver* instance();
 
   EArray<ESceneTypeResolverHandler*, 0> handlers;
-  uint32_t madeFor = 0;  // serial of the application it was made under
 };

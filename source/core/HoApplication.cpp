@@ -183,7 +183,7 @@ void HoApplication::createMainContent() {
   content->load();
   const char* start = g_startSceneName[0] ? HoStringTable::active()->lookup(g_startSceneName) : nullptr;
   content->gotoScene(start ? content->findScene(start) : nullptr, nullptr);
-  content->forceOneTick = true;
+  content->forcedTicks = 1;
   currentContent = content;
 }
 
@@ -203,7 +203,7 @@ void HoApplication::frame() {
     HoScene* scene = currentContent->getActiveScene();
     HoScriptContext* script = scene ? scene->getScriptContext() : nullptr;
     HoScriptVariable* variable = script ? script->getVariable(intern("#e_content_loading_percentage")) : nullptr;
-    if (variable && variable->value) variable->value->setNumber(loadingPercentage);
+    if (variable && variable->value) variable->value->setNumber(loadingPercentage.load(std::memory_order_acquire));
   }
   if (active) {
     currentContent->render();
@@ -227,7 +227,7 @@ void HoApplication::startContentChange(const char* contentName) {
   }
   if (currentContent && configurationInteger(gameConfig, "scenes.transition.on_content_change", 0) == 1) {
     currentContent->transitionState = 4;
-    currentContent->transitionValue = 1.0f;
+    currentContent->transitionAlpha = 1.0f;
   }
   if (!contentThread) contentThread = new KThreadRunner();
   contentThread->start(&HoApplication::contentChangeThread, const_cast<char*>(intern(contentName)));
@@ -254,7 +254,7 @@ void HoApplication::contentChangeThread(void* user, int) {
     HoContent* pushed = app->pushedContent;
     app->postContentLoaded();
     pushed->loadProfilesList();
-    if (pushed->musicSound) pushed->musicSound->play(app, pushed->musicSound->baseVolume(), false, false);
+    if (pushed->currentMusic) pushed->currentMusic->play(app, pushed->currentMusic->baseVolume(), false, false);
     HostLockGuard guard(*app->applicationLock);
     app->pushedContent = nullptr;
     app->loadedContent.store(pushed, std::memory_order_release);

@@ -137,13 +137,14 @@ class HoApplication {
 
   // Fields, in the documented order.
   HoGame* game;
+  uint32_t serial;  // differs for every application made in the process
   ENamedArray<EContentInfo*> contents;
   ENamedArray<EContentInfo*> generatedContents;
   HoContent* currentContent = nullptr;
   std::atomic<HoContent*> loadedContent{nullptr};
   HoContent* pushedContent = nullptr;
   uint8_t ready = 0, active = 0, quit = 0, restart = 0, closing = 0;
-  float loadingPercentage = 0;
+  std::atomic<float> loadingPercentage{0};  // written by the content-change thread
   std::atomic<uint8_t> loading{0};
   HostLock* applicationLock = nullptr;
   KThreadRunner* contentThread = nullptr;
@@ -186,8 +187,6 @@ class HoApplication {
   // The atlas settings (mirrored into the game object when there is one): atlases on, page format code.
   bool atlasesOn = true;
   int atlasTextureFormat = 0;
-  // Numbers the applications of a process in creation order (caches made under one compare it).
-  uint32_t serial = 0;
 
  private:
   void createMainContent();

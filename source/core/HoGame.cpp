@@ -185,7 +185,7 @@ void HoGame::resume() {
   if (!application || !application->ready) return;
   application->active = 1;
   application->resourceManager->resumeVideos();
-  if (application->currentContent) application->currentContent->forceOneTick = true;
+  if (application->currentContent) application->currentContent->forcedTicks = 1;
   window->resetFrameTiming();
   tickAccumulator = 0;
 }

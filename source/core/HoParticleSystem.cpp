@@ -442,6 +442,20 @@ void HoParticleSystemInstance::init(HoParticleSystem* particleSystem, HoParticle
   pools = particlePools;
   emitted = 0;
   depth = 0;
+  layer = -1;
+}
+
+HoParticleSystemInstance* HoParticlePools::take(HoParticleSystem* particleSystem) {
+  HoParticleSystemInstance* instance = instances.take();
+  instance->init(particleSystem, this);
+  return instance;
+}
+
+void HoParticlePools::giveBack(HoParticleSystemInstance* instance) {
+  if (!instance) return;
+  instance->killParticles();
+  instance->releaseChildren();
+  instances.release(instance);
 }
 
 HoParticleSystem* HoParticleSystemInstance::effectiveSystem() const {
@@ -815,12 +829,7 @@ void ESceneElement::restartParticles(ESceneElement* placingElement) {
                            : particleInstance            ? particleInstance->pools
                                                          : nullptr;
   if (!pools) return;
-  if (particleInstance) {
-    particleInstance->killParticles();
-    particleInstance->releaseChildren();
-    pools->instances.release(particleInstance);
-  }
-  particleInstance = pools->instances.take();
-  particleInstance->init(nullptr, pools);
+  if (particleInstance) pools->giveBack(particleInstance);
+  particleInstance = pools->take(nullptr);
   particleInstance->start(this, true, 0, placingElement, 0, 0, 0);
 }

@@ -87,6 +87,7 @@ struct HoParticleSystemInstance {
   HoParticlePools* pools = nullptr;
   uint32_t emitted = 0;  // particles placed since the start
   int32_t depth = 0;     // nesting below the instance an element owns
+  int32_t layer = -1;    // draw depth given by a script; -1 draws with its owner's scene
 
  private:
   // Step 1 of `step`; false when the tick is still in the start delay.
@@ -98,6 +99,11 @@ struct HoParticleSystemInstance {
 // The pools a content keeps for its particle instances and particles, and its particle multiplier
 // ("particle_multiplier", 0 to 1).
 struct HoParticlePools {
+  // A cleared instance of the pool, not started.
+  HoParticleSystemInstance* take(HoParticleSystem* particleSystem);
+  // The instance with its particles and children back to the pools.
+  void giveBack(HoParticleSystemInstance* instance);
+
   ERecyclingProducer<HoParticle> particles;
   ERecyclingProducer<HoParticleSystemInstance> instances;
   float multiplier = 1.0f;

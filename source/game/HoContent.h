@@ -1,29 +1,45 @@
-// One content pack in play (declaration of what the script engine and the application call; defined with
-// the game flow).
+// One content pack in play: its scene registry, loading, per-frame drawing and logic ticks, and the
+// transition of its main scene.
 #pragma once
 
 #include "script/HoWeakLink.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
 #include "core/EArray.h"
+#include "core/ENamedArray.h"
 #include "core/ERecyclingProducer.h"
 #include "core/HoParticleSystem.h"
 #include "script/EValue.h"
+#include "script/HoScriptState.h"
 
+class ERenderable;
 class ESceneElement;
+class ETickable;
 class EValueBlockPool;
 class HoApplication;
+class HoConfiguration;
 class HoInventoryItem;
 class HoProfileVariables;
 class HoSaveDocument;
 class HoScene;
+class HoScriptContext;
 class HoScriptFunction;
 class HoSound;
 class KGraphic;
+class HoTexture;
 struct HoPickingAnimation;
-struct HoScriptState;
+
+// The kind of a content by its name: 10 "main", 20 "se", 30 "ce", 0 any other.
+struct EContentType {
+  explicit EContentType(const char* contentName);
+  static int kindOf(const char* contentName);
+
+  int kind = 0;
+  char name[32] = {};
+};
 
 // One open mini-scene: its scene (null once its closing ended), the element it opened from, state (3
 // opening, 1 closing, 0 open), elapsed and duration ticks, progress 0..1 and draw alpha.
@@ -47,80 +63,224 @@ struct ZipData {
 
 class HoContent {
  public:
-  // An empty content of that path and name; loads nothing.
-  HoContent(HoApplication* application, const char* path, const char* name) HO_WEAK_LINK;
-  ~HoContent() HO_WEAK_LINK;
+  // The main scene's transition states.
+  enum TransitionState { kIdle = 0, kClosing = 1, kSwitching = 2, kOpening = 3, kContentChange = 4 };
 
-  // Loads the whole content on the calling thread, writing the application's loading percentage.
-  void load() HO_WEAK_LINK;
-  // Draws the content's frame, once per frame.
-  void render() HO_WEAK_LINK;
-  // Runs one tick per counted logic tick (exactly one when the force-one-tick flag is set).
-  void update() HO_WEAK_LINK;
-  // Starts the change of the main scene (scene or null, portal or null).
-  void gotoScene(HoScene* scene, ESceneElement* portal) HO_WEAK_LINK;
-  // Re-reads the player-profiles list.
-  void loadProfilesList() HO_WEAK_LINK;
-  // The top mini-scene, else the main scene; null when none.
-  HoScene* getActiveScene() HO_WEAK_LINK;
+  // An empty content of that folder and name; reads its flags from "data/game.cfg" and loads nothing.
+  HoContent(HoApplication* application, const char* folder, const char* name);
+  virtual ~HoContent();
+  HoContent(const HoContent&) = delete;
+  HoContent& operator=(const HoContent&) = delete;
 
+  // Adds the preload files of every scene (and the content's task list with XML saves).
+  virtual void collectPreloadFiles(EArray<const char*, 0>* list);
+
+  // Scene registry.
+  HoScene* createScene(const char* path, HoScene* owner, const char* sceneName, bool forceResident);
+  void readScenesConfig();
+  void loadScenes();
   // The content's scene of that interned name, or null.
-  HoScene* findScene(const char* name) HO_WEAK_LINK;
-  // The script state shared by the content's script contexts.
-  HoScriptState* getScriptState() HO_WEAK_LINK;
-  // The per-profile variable store of a profile index (1 to 10), or null.
-  HoProfileVariables* getProfileVariables(int index) HO_WEAK_LINK;
-  // The scenes of the content that are loaded.
-  EArray<HoScene*, 0>* getLoadedScenes() HO_WEAK_LINK;
-  // The content's inventory item of that name, or null.
-  HoInventoryItem* findInventoryItem(const char* name) HO_WEAK_LINK;
+  HoScene* findScene(const char* name);
   // Sets the main scene and the script's "##main_scene" and "##root_scene".
-  void setMainScene(HoScene* scene) HO_WEAK_LINK;
+  void setMainScene(HoScene* scene);
+  // The content's inventory item of that name, or null.
+  HoInventoryItem* findInventoryItem(const char* name);
+  // The scenes of the content that are loaded.
+  EArray<HoScene*, 0>* getLoadedScenes();
+  // The script state shared by the content's script contexts.
+  HoScriptState* getScriptState() { return &scriptState; }
+  // The per-profile variable store of a profile slot (0 to 10), or null.
+  HoProfileVariables* getProfileVariables(int index);
+  // False without a main scene or when its "#no_hud" is a non-zero number.
+  bool isHudShown();
+  // The top mini-scene, else the main scene; null when none.
+  HoScene* getActiveScene();
   // Acquires, or drops one use of, the texture of the element held on the pointer.
-  void acquireTakenElementImage() HO_WEAK_LINK;
-  void releaseTakenElementImage() HO_WEAK_LINK;
-  // The pool save readers create missing values from.
+  void acquireTakenElementImage();
+  void releaseTakenElementImage();
+
+  // Loading, on the content-change thread.
+  void load();
+
+  // The frame: drawing once, then the logic ticks of the frame.
+  void render();
+  void update();
+  void tick();
+  // Calls the operation on every scene in play, in pass order.
+  template <class F>
+  void forEachSceneInPlay(F operation);
+  // Calls the operation on every script in play, in pass order.
+  template <class F>
+  void forEachScriptContext(F operation);
+  // Calls the operation on every element of the element passes.
+  template <class F>
+  void forEachElementInPlay(F operation);
+  bool isMainSceneCovered();
+
+  // Particles.
+  HoParticleSystemInstance* startParticles(const char* elementName);
+  HoParticleSystemInstance* startParticlesOnElement(ESceneElement* element, bool addToRunning);
+  void updateParticles();
+  void stopParticlesOfElement(ESceneElement* element);
+  void drawParticlesOfScene(HoScene* scene);
+  void releaseTransientEffects();
+
+  // Transitions.
+  void gotoScene(HoScene* scene, ESceneElement* source);
+  void updateSceneTransition();
+  void applySceneMusic(HoScene* scene);
+
+  // Services of the other parts of the game flow.
+  void loadProfilesList() HO_WEAK_LINK;
   EValueBlockPool* getValuePool() HO_WEAK_LINK;
-  // Queues a save archive for the content's save-writer thread (which owns the job from then on).
   void queueZipData(ZipData* job) HO_WEAK_LINK;
-  // Returns every running particle-system instance bound to the element to the content's pool.
-  void stopParticlesOfElement(ESceneElement* element) HO_WEAK_LINK;
   // Puts back an element of the scene held on the pointer; true when there was one.
   bool dropTakenElementOfScene(HoScene* scene) HO_WEAK_LINK;
   void updateInventoryArrows() HO_WEAK_LINK;
-  // Draws the scene's particle instances that have no explicit depth.
-  void drawParticlesOfScene(HoScene* scene) HO_WEAK_LINK;
   void drawPickingAnimations() HO_WEAK_LINK;
   // The running particle instances of the scene that have an explicit depth, with those depths (at most
   // `capacity`); their number.
   int depthParticlesOfScene(HoScene* scene, HoParticleSystemInstance** instances, int32_t* depths,
                             int capacity) HO_WEAK_LINK;
+  void loadInventory() HO_WEAK_LINK;
+  void prepareInventoryItems() HO_WEAK_LINK;
+  void initProfiles() HO_WEAK_LINK;
+  void saveProfile(bool force) HO_WEAK_LINK;
+  void saveProfilesList() HO_WEAK_LINK;
+  void updateMiniScenes() HO_WEAK_LINK;
+  void closeAllMiniScenes() HO_WEAK_LINK;
+  void closeMiniScene(HoScene* scene, int duration) HO_WEAK_LINK;
+  void openMiniScene(HoScene* scene, ESceneElement* source, bool transparent) HO_WEAK_LINK;
+  void processPointerInput() HO_WEAK_LINK;
+  void resolveClick() HO_WEAK_LINK;
+  void updateHud() HO_WEAK_LINK;
+  void updateInventoryScrolling() HO_WEAK_LINK;
+  void resetInventoryBar() HO_WEAK_LINK;
+  void updatePointerLights() HO_WEAK_LINK;
+  void updateSound() HO_WEAK_LINK;
+  void autosaveStep() HO_WEAK_LINK;
+  void drawPointer() HO_WEAK_LINK;
+  void drawTooltips() HO_WEAK_LINK;
+  void resetItemTooltipTimer() HO_WEAK_LINK;
+  void finishPickingAnimations() HO_WEAK_LINK;
+  void startSaveWriter() HO_WEAK_LINK;
+  void loadTaskStates() HO_WEAK_LINK;
+  void registerNativeFunctions() HO_WEAK_LINK;
+  void stepVideoManager() HO_WEAK_LINK;
 
-  // Fields the application reads and writes.
-  const char* name = nullptr;  // interned
-  int transitionState = 0;     // 2: the scene change has finished; 4 with value 1 asks for the change-out
-  float transitionValue = 0;
-  bool forceOneTick = false;
-  HoSound* musicSound = nullptr;
+  // Identity.
+  HoApplication* application = nullptr;
+  const char* name = nullptr;    // interned
+  const char* folder = nullptr;  // interned
+  EContentType* contentType = nullptr;
+
+  // Flags of "data/game.cfg".
   int lazyLoad = 0;  // "lazy_load"; scenes made while it is above 0 load on first use
+  uint8_t singleScene = 0;
+  int32_t numberOfNeighbors = 1;
+  uint8_t xmlSaves = 0;  // "serialization.xml"
+  HoConfiguration* unloadHelper = nullptr;
 
-  // Fields the scene system reads and writes.
-  uint8_t loaded = 0;  // clear while the content's own load runs
-  EArray<HoScene*, 0> scenes;  // every scene of the content, in creation order
+  // Scene registry.
+  EArray<HoScene*, 0> scenes;  // every scene of the content, in creation order; owned
+  HoScene* gameScene = nullptr;  // the global script scene
+  HoScene *imagesScene = nullptr, *hudScene = nullptr, *overHudScene = nullptr, *systemMessagesScene = nullptr;
+  HoScene *journalScene = nullptr, *particlesScene = nullptr, *inventoryScene = nullptr;
+  HoScene* pointersScene = nullptr;
+  EArray<HoScene*, 0> loadedScenes;  // filled by getLoadedScenes
+
+  // Main scene and transition.
   HoScene* mainScene = nullptr;
   HoScene* activeScene = nullptr;
-  HoScene* targetScene = nullptr;    // the goto target of the scene change in progress
-  HoScene* pointersScene = nullptr;  // the scene named "pointers"
+  HoScene* targetScene = nullptr;  // null: the start-up scene
+  ESceneElement* sourceElement = nullptr;
+  int transitionState = kIdle;
+  int32_t transitionElapsed = 0, transitionDuration = 0;
+  float transitionAlpha = 1.0f;  // 1: the main scene fully shown
+  HoScene* reopenZoomZone = nullptr;
+  ESceneElement* reopenSource = nullptr;
   HoScene* closingScene = nullptr;
-  HoSaveDocument* saveDocument = nullptr;
-  uint8_t xmlSaves = 0;
-  int32_t tickCounter = 0;
+  // Music requests.
+  HoSound* currentMusic = nullptr;
+  HoSound* requestedMusic = nullptr;
+  uint8_t musicChangePending = 0, hasMusic = 0, musicRandomSeek = 0;
+  float musicVolumeFactor = 1.0f;
+  // The camera bounce of the closing zoom.
+  uint8_t cameraBounceOn = 0;
+  // Camera bounce: amplitude, decay, frequency for x, then for y.
+  float cameraBounce[2][3] = {{0, 1.0f, 0}, {0, 1.0f, 0}};
+  float cursorSpeed = 1.0f;
+
+  // Program-wide transition counters.
+  static int32_t switchDelay;
+  static int32_t contentChangeCountdown, contentChangeTotal;
+  static uint8_t fadeBackMusic;
+  // "disable_mouse": the pointer is off for the whole program.
+  static std::atomic<uint8_t> mouseDisabled;
+
+  // Mini-scenes.
   EArray<EMiniSceneInfo*, 0> lowerMiniScenes, upperMiniScenes;
+
+  // Activity and time.
+  int32_t tickCounter = 0;
+  double playClock = 0;  // milliseconds
+  int32_t forcedTicks = 0;
+  int32_t transitionCount = 0, flightCount = 0;
+  uint8_t blocked = 0, tasksBlocking = 0;
+  HoScriptState scriptState;  // also holds the busy and task-blocking counts and the waiting flag
+
+  // Particles.
+  EArray<HoParticleSystemInstance*, 0> runningParticles;
+  float particleMultiplier = 1.0f;
+  HoParticleSystemInstance* pointerParticle = nullptr;
+
+  // Cached global values (in the global script's context).
+  EValue *mainSceneValue = nullptr, *rootSceneValue = nullptr, *activeSceneValue = nullptr;
+  EValue *transitionSceneValue = nullptr, *pausedValue = nullptr, *profileIndexValue = nullptr;
+  EValue *saveDisabledValue = nullptr, *showHintValue = nullptr, *pointerXValue = nullptr, *pointerYValue = nullptr;
+  EValue *inventoryIndexValue = nullptr, *inventorySceneValue = nullptr, *taskValue = nullptr, *elementValue = nullptr;
+  EValue *overrideInventoryAnimValue = nullptr, *forceInventoryValue = nullptr, *instantHintsValue = nullptr;
+  EValue *hintShownValue = nullptr, *hintForGlitterValue = nullptr, *hintElementValue = nullptr;
+  EValue *hintElementItemValue = nullptr, *hintGlitterElementValue = nullptr;
+  // Hook functions of the global script.
+  HoScriptFunction *invalidUseFunction = nullptr, *genericDummyUseFunction = nullptr;
+  HoScriptFunction* genericRightClickFunction = nullptr;
+  HoScriptFunction* untakeFunction = nullptr;
+  HoScriptFunction* inventoryFunctions[13] = {};
+  // HUD pictures and elements.
+  HoTexture* whiteTexture = nullptr;
+  HoTexture* tooltipTextures[3] = {};
+  HoTexture* pointersTexture = nullptr;
+  ESceneElement* pointerElements[16] = {};
+  ESceneElement* pointerLightElements[16] = {};
+  ESceneElement *pickupBack = nullptr, *pickupFront = nullptr, *inventoryBackground = nullptr;
+  ESceneElement *hudInventoryBackground = nullptr, *hudInventoryLeft = nullptr, *hudInventoryRight = nullptr;
+  float inventoryOrigin[2] = {};
+  float messageMinAlpha = 0;
+  ESceneElement *messageBack = nullptr, *faceIcon = nullptr, *messageText = nullptr;
+  ESceneElement* objectiveTitles[10] = {};
+  ESceneElement* objectiveTexts[10] = {};
+  ESceneElement* completedTitles[10] = {};
+
+  // Profiles and saves.
+  HoProfileVariables* profiles[11] = {};
+  HoSaveDocument* saveDocument = nullptr;  // owned
+  uint8_t residentAcquired = 0;
+  uint8_t writerStop = 0;
+
+  // Registered extras (not owned).
+  EArray<ETickable*, 0> tickables;
+  EArray<ERenderable*, 0> overlays;
+  // Inventory items (the inventory's own part fills the list).
+  EArray<HoInventoryItem*, 0> inventoryItems;
+
+  // Cleared while the content's own load runs.
+  std::atomic<uint8_t> loaded{0};
+
   // Pointer state, filled by the active scene's input pass every tick.
   float pointerX = 0, pointerY = 0;  // the pointer in game coordinates, filled by the scene's input step
   uint8_t clicked = 0;       // the button went down this tick
   uint8_t eventMarking = 0;  // the scene script's event pass marks elements
-  HoScene* hudScene = nullptr;
   EArray<ESceneElement*, 0> dropTargets;  // of the held element
   // Target slots, each with a twin set only on a click.
   ESceneElement *lookTarget = nullptr, *lookClicked = nullptr;
@@ -140,25 +300,42 @@ class HoContent {
   ESceneElement* interactionElement = nullptr;  // the third element whose picture glows
   uint8_t useAttempt = 0;
   int32_t idleCounters[2] = {};
-  // Camera bounce: amplitude, decay, frequency for x, then for y.
-  float cameraBounce[2][3] = {};
   float counterFactor = 1.0f;
   ESceneElement* hoveredElement = nullptr;
   ESceneElement* textFocusElement = nullptr;
   uint8_t inputBlocked = 0;
   HoInventoryItem* heldItem = nullptr;
-  EArray<HoInventoryItem*, 0> inventoryItems;  // every item of the content
   EArray<HoInventoryItem*, 0> inventoryBar;    // the items shown in the inventory bar
   // Taking and picking.
   ESceneElement* takenElement = nullptr;
+  HoTexture* takenTexture = nullptr;  // the texture a use was taken of
   HoPickingAnimation* pickingAnimation = nullptr;  // the running picking animation
   EValue hoPickValue;                              // kept between hidden-object picks
   uint8_t placed = 0;
   uint8_t countsFromFile = 0;  // item counts come from the content's count file
-  HoScriptFunction* untakeFunction = nullptr;
   ESceneElement* eventElement = nullptr;
   KGraphic* overlayGraphic = nullptr;  // full-screen fills and the text caret
   float soundFade = 1.0f;  // multiplies the volume of every sound that is neither music nor exempt
   // The particle and particle-instance pools and the particle multiplier ("particle_multiplier").
   HoParticlePools particlePools;
+
+ private:
+  void loadScenePhase();
+  void registerScriptGlobals();
+  void runScriptInitPhase();
+  void lockResourcesPhase();
+  void bindLocalizationGlobals();
+  void bindProfileVariables();
+  void readTunables();
+  void activityStep();
+  void switchMainScene();
+  void applyCameraZoom();
+  void drawFade();
+  void drawDarkening(float opacity);
+  void addPercentage(float share);
+  void createSceneTree(struct SceneFound* found, HoScene* owner);
+  void releaseResidentScenes();
+  // The global script's value cell of a name, found or created.
+  EValue* globalValue(const char* name);
 };
+

@@ -145,6 +145,7 @@ TEST_F(ElementTransform, PointerParallaxIsClampedAndSmoothed) {
     const float shift = offset * 20;
     EXPECT_FLOAT_EQ(e->transform.absX.number, std::fabs(shift) > 0.1f ? 400 - shift : 400);
   }
+  scenes.clear();  // the scenes share the content's script state: they go first
   destroyTestContent(content);
 }
 
@@ -173,6 +174,7 @@ TEST_F(ElementTransform, SmallParallaxAndSwitchedOffAxesAndChildrenStayPut) {
   EXPECT_EQ(off->parallaxOffsetY, -1.0f);
   EXPECT_EQ(child->parallaxOffsetX, 1.0f);
   EXPECT_EQ(child->transform.absX.number, 512.0f) << "a child moves only with its parent";
+  scenes.clear();  // the scenes share the content's script state: they go first
   destroyTestContent(content);
 }
 
@@ -187,6 +189,7 @@ TEST_F(ElementTransform, NoParallaxBeforeTheSceneIsInitialised) {
   e->updateState();
   EXPECT_EQ(scene->parallaxX, 0.0f);
   EXPECT_EQ(e->transform.absX.number, 512.0f);
+  scenes.clear();  // the scenes share the content's script state: they go first
   destroyTestContent(content);
 }
 
@@ -211,5 +214,6 @@ TEST_F(ElementTransform, HighlightRisesWhileHoveredAndFallsOtherwise) {
   for (int i = 0; i < 3; i++) e->updateState();
   EXPECT_NEAR(e->highlight, 0.85f, 1e-6);
   e->renderable = nullptr;
+  scenes.clear();  // the scenes share the content's script state: they go first
   destroyTestContent(content);
 }

@@ -1,12 +1,14 @@
 // The scene type resolver: "data/templates.cfg" first, then the fixed name rules, else a plain scene.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/SceneTypeResolver.h"
+#include "core/HoApplication.h"
 #include "core/HoConfiguration.h"
 #include "platform/KResourceArchive.h"
 #include "platform/KSystem.h"
@@ -136,4 +138,21 @@ TEST_F(SceneTypeResolverTest, AHandledFlagWithoutSceneEndsTheSearch) {
   resolver.handlers.data[0] = new RefusingHandler();
   EXPECT_EQ(resolve(resolver, "refused"), "none");
   EXPECT_EQ(resolve(resolver, "ho_a"), "HoSceneHo");
+}
+
+TEST_F(SceneTypeResolverTest, DefaultTemplatesFollowTheCurrentApplication) {
+  // The configuration belongs to an application's resource manager: a later application's is used, never
+  // the one deleted with the earlier application.
+  std::filesystem::create_directories(data.path() / "data");
+  std::ofstream(data.path() / "data/templates.cfg") << "credits=ESceneCredits\n";
+  SceneTypeResolver resolver;
+  EXPECT_EQ(resolve(resolver, "credits"), "HoScene");
+  {
+    HoApplication first(nullptr);
+    EXPECT_EQ(resolve(resolver, "credits"), "ESceneCredits");
+  }
+  EXPECT_EQ(resolve(resolver, "credits"), "HoScene");
+  std::ofstream(data.path() / "data/templates.cfg") << "credits=HoSceneMahjong\n";
+  HoApplication second(nullptr);
+  EXPECT_EQ(resolve(resolver, "credits"), "HoSceneMahjong");
 }

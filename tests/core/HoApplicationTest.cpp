@@ -16,6 +16,8 @@
 #include "core/HoDisplayState.h"
 #include "core/HoResourceManager.h"
 #include "core/HoStringTable.h"
+#include "game/HoContent.h"
+#include "SceneObjects/HoScene.h"
 #include "platform/KResourceArchive.h"
 #include "platform/KSystem.h"
 #include "platform/KTextEncoding.h"
@@ -120,8 +122,7 @@ TEST_F(HoApplicationTest, AnEmptyContentListStopsTheGame) {
 }
 
 TEST_F(HoApplicationTest, UnknownContentsReportThroughTheErrorCallback) {
-  // The real start-up reads the content list; a build without the content part stops there instead of
-  // calling its undefined constructor.
+  // The real start-up reads the content list and builds the content "main" from its folder.
   g_rendererType = 2;
   writeFile("data/content.cfg", "main=data/main\nextra=data/extra\n");
   HoApplication* app = start();
@@ -131,11 +132,18 @@ TEST_F(HoApplicationTest, UnknownContentsReportThroughTheErrorCallback) {
   g_rendererType = 3;
   ASSERT_EQ(app->contents.count, 2);
   EXPECT_STREQ(app->contents.data[1]->name, "extra");
-  ASSERT_FALSE(HoApplication::contentsCanBeMade());
-  EXPECT_EQ(app->currentContent, nullptr);
-  EXPECT_EQ(app->quit, 1);
-  EXPECT_EQ(HoApplication::startSceneName()[0], 0);
-  EXPECT_NE(logText().find("Loading error: contents cannot be loaded by this build"), std::string::npos);
+  ASSERT_TRUE(HoApplication::contentsCanBeMade());
+  ASSERT_NE(app->currentContent, nullptr);
+  EXPECT_STREQ(app->currentContent->name, "main");
+  EXPECT_STREQ(app->currentContent->folder, "data/main");
+  EXPECT_EQ(app->currentContent->contentType->kind, 10);
+  // Without "data/data/main/scenes.cfg" only the global script scene exists; the start scene "room" names
+  // nothing, so the content switches to its start-up scene on its first tick.
+  ASSERT_EQ(app->currentContent->scenes.count, 1);
+  EXPECT_STREQ(app->currentContent->scenes.data[0]->fullName, "game");
+  EXPECT_EQ(app->currentContent->transitionState, HoContent::kSwitching);
+  EXPECT_EQ(app->currentContent->forcedTicks, 1);
+  EXPECT_EQ(app->quit, 0);
   EXPECT_EQ(logText().find("No content to load"), std::string::npos);
   std::vector<std::string> reports;
   app->errorCallback = [](const char* text, void* context) {

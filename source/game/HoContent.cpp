@@ -1,0 +1,390 @@
+#include "game/HoContent.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "SceneObjects/HoLinkCheck.h"
+#include "SceneObjects/HoRenderable.h"
+#include "SceneObjects/HoScene.h"
+#include "SceneObjects/SceneTypeResolver.h"
+#include "core/HoApplication.h"
+#include "core/HoConfiguration.h"
+#include "core/HoProfileVariables.h"
+#include "core/HoResourceManager.h"
+#include "core/HoSaveDocument.h"
+#include "core/HoStringTable.h"
+#include "core/HoTexture.h"
+#include "game/HoContentConfig.h"
+#include "game/HoInventoryItem.h"
+#include "platform/KSystem.h"
+#include "script/HoScriptClosure.h"
+#include "script/HoScriptContext.h"
+
+int32_t HoContent::switchDelay = -1;
+int32_t HoContent::contentChangeCountdown = 0;
+int32_t HoContent::contentChangeTotal = 0;
+uint8_t HoContent::fadeBackMusic = 0;
+std::atomic<uint8_t> HoContent::mouseDisabled{0};
+
+// ---- content kind -------------------------------------------------------------------------------------
+
+int EContentType::kindOf(const char* contentName) {
+  if (!contentName) return 0;
+  if (std::strncmp(contentName, "main", 32) == 0) return 10;
+  if (std::strncmp(contentName, "se", 32) == 0) return 20;
+  if (std::strncmp(contentName, "ce", 32) == 0) return 30;
+  return 0;
+}
+
+EContentType::EContentType(const char* contentName) : kind(kindOf(contentName)) {
+  if (contentName) std::snprintf(name, sizeof name, "%s", contentName);
+}
+
+// ---- construction -------------------------------------------------------------------------------------
+
+HoContent::HoContent(HoApplication* owner, const char* folderName, const char* contentName) : application(owner) {
+  name = HoApplication::intern(contentName);
+  folder = HoApplication::intern(folderName);
+  if (contentName) contentType = new EContentType(contentName);
+  for (EArray<HoScene*, 0>* list : {&scenes, &loadedScenes}) list->setGrowBy(10);
+  for (EArray<EMiniSceneInfo*, 0>* list : {&lowerMiniScenes, &upperMiniScenes}) list->setGrowBy(10);
+  runningParticles.setGrowBy(10);
+  tickables.setGrowBy(10);
+  overlays.setGrowBy(10);
+  inventoryItems.setGrowBy(10);
+
+  const HoContentConfig config(owner);
+  lazyLoad = config.integer("lazy_load", 0) > 0 ? 1 : 0;
+  singleScene = config.integer("single_scene", 0) > 0 ? 1 : 0;
+  numberOfNeighbors = config.integer("number_of_neighbors", 1);
+  xmlSaves = config.integer("serialization.xml", 0) > 0 ? 1 : 0;
+  if (owner && owner->resourceManager) {
+    char path[260];
+    std::snprintf(path, sizeof path, "data/%s/unload_helper.cfg", folder ? folder : "");
+    unloadHelper = owner->resourceManager->getConfiguration(path, false);
+  }
+  for (HoProfileVariables*& profile : profiles) profile = new HoProfileVariables();
+  loaded = 0;
+}
+
+HoContent::~HoContent() {
+  delete saveDocument;
+  saveDocument = nullptr;
+  writerStop = 1;
+  if (mainScene) {
+    if (mainScene->kindFlags & kSceneSystem) mainScene->pauseVideos();
+    else mainScene->releaseResources();
+  }
+  currentMusic = nullptr;
+  releaseTransientEffects();
+  releaseResidentScenes();
+  // Closures of every scene go before any scene: a closure leaves holders in other scenes' scripts.
+  for (int i = 0; i < scenes.count; i++)
+    if (scenes.data[i]) scenes.data[i]->pendingClosures.deleteAll();
+  delete contentType;
+  contentType = nullptr;
+  lowerMiniScenes.deleteAll();
+  upperMiniScenes.deleteAll();
+  for (int i = scenes.count - 1; i >= 0; i--) delete scenes.data[i];
+  scenes.freeStorage();
+  for (HoProfileVariables*& profile : profiles) {
+    delete profile;
+    profile = nullptr;
+  }
+  runningParticles.freeStorage();
+  particlePools.instances.reset();
+  loadedScenes.freeStorage();
+  tickables.freeStorage();
+  overlays.freeStorage();
+  inventoryItems.freeStorage();
+}
+
+void HoContent::releaseResidentScenes() {
+  if (!residentAcquired) return;
+  residentAcquired = 0;
+  for (int i = 0; i < scenes.count; i++) {
+    HoScene* scene = scenes.data[i];
+    if (scene && (scene->kindFlags & kSceneSystem) && !scene->isLockedOnOpen()) scene->releaseResources();
+  }
+}
+
+// ---- scene registry -----------------------------------------------------------------------------------
+
+namespace {
+
+bool startsWith(const char* text, const char* prefix) {
+  return text && prefix && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+// The name is exactly the word, or begins with the word and '_'.
+bool namedOrPrefixed(const char* text, const char* word) {
+  const size_t length = std::strlen(word);
+  return std::strncmp(text, word, length) == 0 && (text[length] == 0 || text[length] == '_');
+}
+
+void setSceneProperty(HoScene* scene, const char* property, bool on) {
+  if (ENamedValue* value = scene->properties.get(HoApplication::intern(property), true))
+    value->value.setNumber(on ? 1.0f : 0.0f);
+}
+
+}  // namespace
+
+const char* scenePathTail(const char* path) {
+  const char* first = path ? std::strchr(path, '/') : nullptr;
+  const char* second = first ? std::strchr(first + 1, '/') : nullptr;
+  return second ? second + 1 : (path ? path : "");
+}
+
+uint32_t sceneKindOfName(const char* localName) {
+  if (startsWith(localName, "zz_")) return kSceneZoomZone;
+  if (startsWith(localName, "mg_")) return kSceneMiniGame;
+  if (namedOrPrefixed(localName, "ho")) return kSceneHiddenObject;
+  if (namedOrPrefixed(localName, "iho")) return kSceneInteractiveHiddenObject;
+  if (namedOrPrefixed(localName, "mho")) return kSceneZoomZone | kSceneHiddenObject;
+  if (namedOrPrefixed(localName, "kho")) return kSceneKho;
+  if (namedOrPrefixed(localName, "dia")) return kSceneDialogue;
+  return 0;
+}
+
+HoScene* HoContent::createScene(const char* path, HoScene* owner, const char* sceneName, bool forceResident) {
+  HoScene* scene = SceneTypeResolver::instance()->resolve(HoApplication::intern(sceneName), this);
+  if (!scene) return nullptr;
+  scene->fileName = HoApplication::intern(sceneName);
+  scene->localNameValue.setText(scene->fileName);
+  if (owner) {
+    char full[260];
+    std::snprintf(full, sizeof full, "%s_%s", owner->fullName ? owner->fullName : "", sceneName);
+    scene->fullName = HoApplication::intern(full);
+    scene->ownerScene = owner;
+    scene->parentSceneValue.setPointer(EValueKind::Scene, owner);
+  } else {
+    scene->fullName = scene->fileName;
+  }
+  scene->nameValue.setText(scene->fullName);
+  scene->folder = HoApplication::intern(path);
+
+  const HoContentConfig config(application);
+  const char* tail = scenePathTail(path);
+  uint32_t flags = 0;
+  bool resident = false;
+  if (startsWith(tail, config.text("scenes.paths.common", "common/"))) {
+    resident = true;
+    HoConfiguration* system = application ? application->systemScenesConfiguration : nullptr;
+    if (config.integer("scenes.custom_system_scenes", 0) == 1 && system && system->values.count > 0) {
+      resident = false;
+      for (int i = 0; i < system->values.count && !resident; i++)
+        resident = std::strcmp(system->values.data[i]->getText(), path) == 0;
+    }
+  }
+  if (forceResident) resident = true;
+  if (config.integer("scenes.custom_system_scenes", 0) == 1 && !resident) scene->noAcquireOnEntry = 1;
+  if (resident) flags |= kSceneSystem;
+  if (startsWith(tail, config.text("scenes.paths.gameplay", "data/scenes/"))) flags |= kSceneGameplay;
+  if (startsWith(tail, config.text("scenes.paths.cutscenes", "data/cutscenes/")))
+    flags |= kSceneCutScene | kSceneGameplay;
+  if (startsWith(tail, config.text("scenes.paths.inventory", "data/inventory/"))) flags |= kSceneZoomZone | kScenePlus;
+  if (owner && (flags & kSceneGameplay)) {
+    const uint32_t byName = sceneKindOfName(scene->fileName);
+    if (byName) {
+      // The interactive kind is the scene class's own flag.
+      flags |= byName & ~kSceneInteractiveHiddenObject;
+      if (ENamedValue* link = owner->properties.get(scene->fileName, true))
+        link->value.setPointer(EValueKind::Scene, scene);
+    }
+  }
+  if (!owner && !(flags & kSceneZoomZone)) flags |= kSceneLocation;
+  scene->kindFlags |= flags;
+
+  const uint32_t kinds = scene->kindFlags;
+  setSceneProperty(scene, "is_system", kinds & kSceneSystem);
+  setSceneProperty(scene, "is_gameplay", kinds & kSceneGameplay);
+  setSceneProperty(scene, "is_zoom_zone", kinds & kSceneZoomZone);
+  setSceneProperty(scene, "is_mini_game", kinds & kSceneMiniGame);
+  setSceneProperty(scene, "is_ho", kinds & kSceneHiddenObject);
+  setSceneProperty(scene, "is_iho", kinds & kSceneInteractiveHiddenObject);
+  setSceneProperty(scene, "is_kho", kinds & kSceneKho);
+  setSceneProperty(scene, "is_dia", kinds & kSceneDialogue);
+  setSceneProperty(scene, "is_plus", kinds & kScenePlus);
+  setSceneProperty(scene, "is_cutscene", kinds & kSceneCutScene);
+
+  if (kinds & (kSceneSystem | kScenePlus)) scene->lazy = 0;
+  if (HoScene* plus = findScene(HoApplication::intern("inventory_plus"))) plus->lazy = 0;
+  scenes.add(scene);
+  return scene;
+}
+
+// One scenes.cfg line of a generated content.
+struct SceneFound {
+  const char* name;
+  const char* folder;
+  SceneFound* parent;
+  uint8_t created;
+  EArray<SceneFound*, 0> children;
+};
+
+namespace {
+
+// The first record up the chain from `from` whose folder is a proper folder prefix of `folder`.
+template <class T, class FolderOf, class ParentOf>
+T* findOwner(T* from, const char* folder, FolderOf folderOf, ParentOf parentOf) {
+  for (T* candidate = from; candidate; candidate = parentOf(candidate)) {
+    const char* candidateFolder = folderOf(candidate);
+    const size_t length = candidateFolder ? std::strlen(candidateFolder) : 0;
+    if (length && std::strncmp(folder, candidateFolder, length) == 0 && folder[length] == '/') return candidate;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void HoContent::createSceneTree(SceneFound* found, HoScene* owner) {
+  HoScene* scene = createScene(found->folder, owner, found->name, false);
+  found->created = 1;
+  for (int i = 0; i < found->children.count; i++) createSceneTree(found->children.data[i], scene);
+}
+
+void HoContent::readScenesConfig() {
+  const EContentInfo* generated = application ? application->generatedContents.find(name) : nullptr;
+  gameScene = createScene("data", nullptr, "game", true);
+  if (gameScene) scriptState.globalContext = gameScene->scriptContext;
+  if (!application || !application->resourceManager) return;
+  char path[260];
+  std::snprintf(path, sizeof path, "data/%s/scenes.cfg", folder ? folder : "");
+  HoResourceManager* manager = application->resourceManager;
+  HoConfiguration* list = manager->getConfiguration(path, false);
+  manager->acquire(list);
+  EArray<SceneFound*, 0> found;
+  found.setGrowBy(10);
+  HoScene* previous = nullptr;
+  SceneFound* previousFound = nullptr;
+  for (int i = 0; i < list->values.count; i++) {
+    char line[260];
+    std::snprintf(line, sizeof line, "%s", list->values.data[i]->getText());
+    char* slash = std::strrchr(line, '/');
+    if (!slash) continue;
+    *slash = 0;
+    const char* sceneName = slash + 1;
+    if (!generated) {
+      HoScene* owner = findOwner(
+          previous, line, [](HoScene* s) { return s->folder; }, [](HoScene* s) { return s->ownerScene; });
+      if (HoScene* scene = createScene(line, owner, sceneName, false)) previous = scene;
+    } else {
+      SceneFound* record = new SceneFound{HoApplication::intern(sceneName), HoApplication::intern(line), nullptr, 0, {}};
+      record->parent = findOwner(
+          previousFound, line, [](SceneFound* s) { return s->folder; }, [](SceneFound* s) { return s->parent; });
+      if (record->parent) record->parent->children.add(record);
+      found.add(record);
+      previousFound = record;
+    }
+  }
+  manager->release(list);
+  if (!generated) return;
+
+  auto createTop = [this](SceneFound* record) {
+    while (record->parent) record = record->parent;
+    if (!record->created) createSceneTree(record, nullptr);
+  };
+  if (const EContentInfo* common = application->contents.find(HoApplication::intern("common"))) {
+    char prefix[260];
+    std::snprintf(prefix, sizeof prefix, "data/%s", common->path ? common->path : "");
+    for (int i = 0; i < found.count; i++)
+      if (startsWith(found.data[i]->folder, prefix)) createTop(found.data[i]);
+  }
+  for (int i = 0; i < found.count; i++) found.data[i]->children.freeStorage();
+  found.deleteAll();
+}
+
+void HoContent::loadScenes() {
+  readScenesConfig();
+  auto special = [this](const char* sceneName) { return findScene(HoApplication::intern(sceneName)); };
+  imagesScene = special("images");
+  hudScene = special("hud");
+  overHudScene = special("over_hud");
+  systemMessagesScene = special("system_messages");
+  journalScene = special("journal");
+  particlesScene = special("particles");
+  inventoryScene = special("inventory_scene");
+  pointersScene = special("pointers");
+  if (particlesScene) {
+    particlesScene->kindFlags |= kSceneSystem;
+    particlesScene->lazy = 0;
+  }
+}
+
+HoScene* HoContent::findScene(const char* sceneName) {
+  if (!sceneName) return nullptr;
+  for (int i = 0; i < scenes.count; i++)
+    if (scenes.data[i] && scenes.data[i]->fullName == sceneName) return scenes.data[i];
+  return nullptr;
+}
+
+void HoContent::setMainScene(HoScene* scene) {
+  mainScene = scene;
+  HoScene* root = scene && scene->ownerScene ? scene->ownerScene : scene;
+  scriptState.mainScene = scene;
+  scriptState.rootScene = root;
+  if (!mainSceneValue) mainSceneValue = globalValue("##main_scene");
+  if (!rootSceneValue) rootSceneValue = globalValue("##root_scene");
+  if (mainSceneValue) mainSceneValue->setPointer(EValueKind::Scene, scene);
+  if (rootSceneValue) rootSceneValue->setPointer(EValueKind::Scene, root);
+}
+
+EValue* HoContent::globalValue(const char* valueName) {
+  HoScriptContext* global = scriptState.globalContext;
+  HoScriptVariable* variable = global ? global->getVariable(HoApplication::intern(valueName)) : nullptr;
+  return variable ? variable->value : nullptr;
+}
+
+HoInventoryItem* HoContent::findInventoryItem(const char* itemName) {
+  if (!itemName || !hoIsLinked(&HoInventoryItem::getName)) return nullptr;
+  for (int i = 0; i < inventoryItems.count; i++)
+    if (inventoryItems.data[i] && inventoryItems.data[i]->getName() == itemName) return inventoryItems.data[i];
+  return nullptr;
+}
+
+EArray<HoScene*, 0>* HoContent::getLoadedScenes() {
+  loadedScenes.count = 0;
+  for (int i = 0; i < scenes.count; i++)
+    if (scenes.data[i] && scenes.data[i]->linked) loadedScenes.add(scenes.data[i]);
+  return &loadedScenes;
+}
+
+HoProfileVariables* HoContent::getProfileVariables(int index) {
+  return index >= 0 && index <= 10 ? profiles[index] : nullptr;
+}
+
+bool HoContent::isHudShown() {
+  if (!mainScene) return false;
+  const EValue& noHud = mainScene->noHud;
+  return noHud.kind != EValueKind::Number || noHud.number == 0;
+}
+
+HoScene* HoContent::getActiveScene() { return activeScene ? activeScene : mainScene; }
+
+void HoContent::acquireTakenElementImage() {
+  HoRenderable* picture = takenElement ? takenElement->renderable : nullptr;
+  if (!picture || !application || !application->resourceManager || takenTexture) return;
+  if (!hoIsLinkedOn(picture, &HoRenderable::getTexture)) return;
+  takenTexture = picture->getTexture();
+  if (takenTexture) application->resourceManager->acquire(takenTexture);
+}
+
+void HoContent::releaseTakenElementImage() {
+  if (!takenTexture) return;
+  if (application && application->resourceManager) application->resourceManager->release(takenTexture);
+  takenTexture = nullptr;
+}
+
+void HoContent::collectPreloadFiles(EArray<const char*, 0>* list) {
+  for (int i = 0; i < scenes.count; i++)
+    if (scenes.data[i]) scenes.data[i]->collectPreloadFiles(list);
+  if (!xmlSaves) return;
+  char path[260];
+  std::snprintf(path, sizeof path, "data/%s/tasks_data.xml", folder ? folder : "");
+  char full[1024];
+  if (!pathExists(makeDataPath(path, full))) return;
+  const char* interned = HoApplication::intern(path);
+  for (int i = 0; i < list->count; i++)
+    if (list->data[i] == interned) return;
+  list->add(interned);
+}

@@ -1,0 +1,315 @@
+// The content's frame: drawing in layer order, the logic tick in its fixed order of passes, the
+// activity accounting and the content's particle instances.
+#include "SceneObjects/HoLinkCheck.h"
+#include "SceneObjects/HoScene.h"
+#include "core/HoApplication.h"
+#include "core/HoDisplayState.h"
+#include "core/HoGame.h"
+#include "core/HoResourceManager.h"
+#include "core/HoTexture.h"
+#include "game/HoContent.h"
+#include "platform/KGraphic.h"
+#include "platform/KInput.h"
+#include "platform/KWindow.h"
+#include "script/HoScriptContext.h"
+
+HoScene* fadeToSceneOf(HoScene* scene) { return scene ? scene->fadeToScene : nullptr; }
+
+namespace {
+
+bool isNumberOne(const EValue* value) { return value && value->kind == EValueKind::Number && value->number == 1; }
+
+// A scene value's number when it is one, else 0.
+float numberOr0(const EValue& value) { return value.kind == EValueKind::Number ? value.number : 0.0f; }
+
+HoScene* topOf(EArray<EMiniSceneInfo*, 0>& list) {
+  return list.count > 0 && list.data[list.count - 1] ? list.data[list.count - 1]->scene : nullptr;
+}
+
+// Draws a scene when its element drawing is linked in.
+void drawScene(HoScene* scene, float alpha) {
+  if (scene && hoIsLinkedOn(scene, &HoScene::drawElements)) scene->draw(alpha);
+}
+
+void resetViews() {
+  if (HoGame* game = hoGame()) {
+    game->setWorldView(0, 0, 0, 1);
+    if (game->window) game->window->resetView();
+  }
+}
+
+void raiseSignal(HoScriptContext* context, const char* signalName) {
+  if (context) context->getSignal(HoApplication::intern(signalName))->raised = 1;
+}
+
+}  // namespace
+
+// ---- passes -------------------------------------------------------------------------------------------
+
+template <class F>
+void HoContent::forEachSceneInPlay(F operation) {
+  auto visit = [&operation](HoScene* scene) {
+    if (scene) operation(scene);
+  };
+  visit(gameScene);
+  if (isNumberOne(pausedValue)) {
+    HoScene* open = topOf(upperMiniScenes);
+    visit(open ? open : topOf(lowerMiniScenes));
+  } else {
+    if (mainScene && !isMainSceneCovered()) {
+      if (targetScene && targetScene == mainScene->fadeToScene) visit(targetScene);
+      visit(mainScene);
+    }
+    for (int i = 0; i < lowerMiniScenes.count; i++) visit(lowerMiniScenes.data[i]->scene);
+    if (mainScene && isHudShown()) visit(hudScene);
+    for (int i = 0; i < upperMiniScenes.count; i++) visit(upperMiniScenes.data[i]->scene);
+  }
+  visit(overHudScene);
+  visit(systemMessagesScene);
+  visit(pointersScene);
+  if (transitionAlpha < 1.0f && transitionSceneValue) visit(transitionSceneValue->asScene());
+}
+
+template <class F>
+void HoContent::forEachScriptContext(F operation) {
+  auto visit = [&operation](HoScene* scene) {
+    if (scene && scene->scriptContext) operation(scene->scriptContext);
+  };
+  visit(gameScene);
+  HoScene* active = getActiveScene();
+  if (mainScene && active != mainScene && active && active->nonBlocking.kind == EValueKind::Number &&
+      active->nonBlocking.number > 0)
+    visit(mainScene);
+  visit(active);
+  if (isHudShown()) visit(hudScene);
+  visit(inventoryScene);
+  visit(overHudScene);
+  visit(systemMessagesScene);
+  visit(pointersScene);
+}
+
+template <class F>
+void HoContent::forEachElementInPlay(F operation) {
+  auto visit = [&operation](HoScene* scene) {
+    if (!scene) return;
+    for (int i = 0; i < scene->elements.count; i++) operation(scene->elements.data[i]);
+  };
+  visit(gameScene);
+  visit(mainScene);
+  for (int i = 0; i < lowerMiniScenes.count; i++) visit(lowerMiniScenes.data[i]->scene);
+  if (isHudShown()) visit(hudScene);
+  visit(inventoryScene);
+  for (int i = 0; i < upperMiniScenes.count; i++) visit(upperMiniScenes.data[i]->scene);
+  visit(overHudScene);
+  visit(systemMessagesScene);
+  visit(pointersScene);
+}
+
+bool HoContent::isMainSceneCovered() {
+  for (EArray<EMiniSceneInfo*, 0>* list : {&lowerMiniScenes, &upperMiniScenes})
+    for (int i = 0; i < list->count; i++) {
+      const EMiniSceneInfo* info = list->data[i];
+      if (info->progress < 1.0f || !info->scene) continue;
+      const EValue& nonBlocking = info->scene->nonBlocking;
+      if (nonBlocking.kind != EValueKind::Number || nonBlocking.number == 0) return true;
+    }
+  return false;
+}
+
+// ---- update and tick ----------------------------------------------------------------------------------
+
+void HoContent::update() {
+  HoGame* game = hoGame();
+  int ticks = game ? game->logicTicks : 0;
+  if (forcedTicks != 0) {
+    ticks = forcedTicks;
+    forcedTicks = 0;
+  }
+  playClock += game ? game->lastFrameTime : 0.0;
+  for (int i = 0; i < ticks; i++) {
+    forEachSceneInPlay([](HoScene* scene) { scene->refreshTracks(); });
+    tick();
+    if (application && application->loadedContent.load(std::memory_order_acquire) && transitionState == kSwitching)
+      break;
+  }
+}
+
+void HoContent::activityStep() {
+  HoScriptState& state = scriptState;
+  state.waiting = state.busyCount > 0;
+  blocked = state.busyCount > transitionCount || state.taskBlockingCount > 0 || flightCount > 0;
+  tasksBlocking = state.taskBlockingCount > 0;
+  state.busyCount = transitionCount = state.taskBlockingCount = flightCount = 0;
+  if (transitionState != kIdle) state.busyCount = transitionCount = 1;
+  for (EArray<EMiniSceneInfo*, 0>* list : {&lowerMiniScenes, &upperMiniScenes})
+    for (int i = 0; i < list->count; i++)
+      if (list->data[i]->state != 0) state.busyCount++;
+  HoScene* active = topOf(upperMiniScenes);
+  if (!active) active = topOf(lowerMiniScenes);
+  if (!active) active = mainScene;
+  activeScene = active;
+  state.activeScene = active;
+  if (!activeSceneValue) activeSceneValue = globalValue("##active_scene");
+  if (activeSceneValue) activeSceneValue->setPointer(EValueKind::Scene, active);
+  HoScriptContext* global = scriptState.globalContext;
+  raiseSignal(global, state.waiting ? "waiting" : "idle");
+  raiseSignal(global, "always");
+}
+
+void HoContent::tick() {
+  tickCounter++;
+  if (hoIsLinked(&HoContent::stepVideoManager)) stepVideoManager();
+  updateSceneTransition();
+  if (hoIsLinked(&HoContent::updateMiniScenes)) updateMiniScenes();
+  activityStep();
+  forEachElementInPlay([](ESceneElement* element) { element->stopHoverSound(); });
+  if (hoIsLinked(&HoContent::processPointerInput)) {
+    processPointerInput();
+  } else {
+    // Without the HUD's dispatch the pointer goes straight to the active scene.
+    pointerX = static_cast<float>(mouseX());
+    pointerY = static_cast<float>(mouseY());
+    if (HoScene* active = getActiveScene())
+      if (hoIsLinkedOn(active, &HoScene::processInput)) active->processInput();
+  }
+  forEachScriptContext([](HoScriptContext* context) { context->updateTimedClosures(); });
+  forEachScriptContext([](HoScriptContext* context) { context->updateSignals(); });
+  forEachScriptContext([](HoScriptContext* context) { context->runFiredWaits(); });
+  forEachScriptContext([](HoScriptContext* context) { context->runEventPass(); });
+  forEachScriptContext([](HoScriptContext* context) { context->clearFiredSignals(); });
+  if (hoIsLinked(&HoContent::resolveClick)) resolveClick();
+  if (!isNumberOne(pausedValue)) {
+    if (hoIsLinked(&HoContent::updateHud)) updateHud();
+    updateParticles();
+  }
+  forEachSceneInPlay([](HoScene* scene) { scene->update(); });
+  if (hoIsLinked(&HoContent::updateInventoryScrolling)) updateInventoryScrolling();
+  if (hoIsLinked(&HoContent::updatePointerLights)) updatePointerLights();
+  forEachElementInPlay([](ESceneElement* element) { element->updateHoverSound(); });
+  if (hoIsLinked(&HoContent::updateSound)) updateSound();
+  if (application) {
+    if (HoScene* active = getActiveScene()) {
+      if (application->wheel > 0) raiseSignal(active->scriptContext, "mouse_wheel_up");
+      if (application->wheel < 0) raiseSignal(active->scriptContext, "mouse_wheel_down");
+    }
+  }
+  for (int i = 0; i < tickables.count; i++) tickables.data[i]->update();
+  if (application) {
+    for (int i = 0; i < HoApplication::KEY_COUNT; i++) {
+      application->keysPrevious[i] = application->keysDown[i];
+      application->keysPressed[i] = 0;
+    }
+    for (int b = 0; b < 2; b++) {
+      application->buttonsPrevious[b] = application->buttonsDown[b];
+      application->buttonsPressed[b] = 0;
+    }
+    application->wheel = 0;
+    if (application->resourceManager) application->resourceManager->releaseFinishedSounds();
+  }
+  if (lazyLoad && hoIsLinked(&HoContent::autosaveStep)) autosaveStep();
+}
+
+// ---- drawing ------------------------------------------------------------------------------------------
+
+void HoContent::drawDarkening(float opacity) {
+  KGraphic* graphic = whiteTexture ? whiteTexture->graphic : nullptr;
+  if (!graphic) return;
+  resetViews();
+  graphic->setBlendFactors(4, 5);
+  graphic->setDrawColour(1, 1, 1, 1);
+  graphic->fillRectangle(0, 0, wideScreenWidth, screenHeight, 0, 0, 0, opacity);
+}
+
+void HoContent::render() {
+  resetViews();
+  if (mainScene) {
+    if (targetScene && targetScene == mainScene->fadeToScene) {
+      drawScene(targetScene, 1.0f);
+      drawScene(mainScene, transitionAlpha);
+    } else {
+      drawScene(mainScene, 1.0f);
+    }
+  }
+  auto drawMiniScenes = [this](EArray<EMiniSceneInfo*, 0>& list) {
+    for (int i = 0; i < list.count; i++) {
+      EMiniSceneInfo* info = list.data[i];
+      if (!info->scene || info->progress <= 0) continue;
+      if (!info->scene->transparent) drawDarkening(info->progress * 0.75f * numberOr0(info->scene->backgroundFade));
+      drawScene(info->scene, info->alpha);
+    }
+  };
+  drawMiniScenes(lowerMiniScenes);
+  if (mainScene && isHudShown()) drawScene(hudScene, 1.0f);
+  drawMiniScenes(upperMiniScenes);
+  drawScene(overHudScene, 1.0f);
+  drawScene(systemMessagesScene, 1.0f);
+  if (mainScene) mainScene->frameCounter++;
+  for (int i = 0; i < overlays.count; i++) overlays.data[i]->draw(1.0f);
+  if (hoIsLinked(&HoContent::drawPointer)) drawPointer();
+  drawFade();
+  if (hoIsLinked(&HoContent::drawTooltips)) drawTooltips();
+}
+
+// ---- particles ----------------------------------------------------------------------------------------
+
+HoParticleSystemInstance* HoContent::startParticles(const char* elementName) {
+  ESceneElement* element = particlesScene ? particlesScene->findElement(HoApplication::intern(elementName)) : nullptr;
+  return element ? startParticlesOnElement(element, true) : nullptr;
+}
+
+HoParticleSystemInstance* HoContent::startParticlesOnElement(ESceneElement* element, bool addToRunning) {
+  if (!element || !hoIsLinked(&HoParticleSystemInstance::start)) return nullptr;
+  HoParticleSystemInstance* instance = particlePools.take(nullptr);
+  instance->start(element, false, 0, nullptr, 0, 0, -1.0f);
+  if (addToRunning) runningParticles.add(instance);
+  return instance;
+}
+
+namespace {
+
+// Removes the instance at the index: the last one takes its place.
+void removeRunning(EArray<HoParticleSystemInstance*, 0>& list, int index) {
+  list.data[index] = list.data[list.count - 1];
+  list.count--;
+}
+
+}  // namespace
+
+void HoContent::updateParticles() {
+  const bool stepLinked = hoIsLinked(&HoParticleSystemInstance::step);
+  for (int i = runningParticles.count - 1; i >= 0; i--) {
+    HoParticleSystemInstance* instance = runningParticles.data[i];
+    if (stepLinked) instance->step(2);
+    if (!instance->alive) {
+      removeRunning(runningParticles, i);
+      particlePools.giveBack(instance);
+    }
+  }
+}
+
+void HoContent::stopParticlesOfElement(ESceneElement* element) {
+  if (!element) return;
+  for (int i = runningParticles.count - 1; i >= 0; i--) {
+    HoParticleSystemInstance* instance = runningParticles.data[i];
+    if (instance->owner != element) continue;
+    removeRunning(runningParticles, i);
+    particlePools.giveBack(instance);
+  }
+}
+
+void HoContent::drawParticlesOfScene(HoScene* scene) {
+  if (!hoIsLinked(&HoParticleSystemInstance::draw)) return;
+  for (int i = runningParticles.count - 1; i >= 0; i--) {
+    HoParticleSystemInstance* instance = runningParticles.data[i];
+    if (instance->layer == -1 && instance->owner && instance->owner->scene == scene)
+      instance->draw(1.0f, 0, false);
+  }
+  if (application) application->flushBatch();
+}
+
+void HoContent::releaseTransientEffects() {
+  if (hoIsLinked(&HoContent::finishPickingAnimations)) finishPickingAnimations();
+  for (int i = 0; i < runningParticles.count; i++) particlePools.giveBack(runningParticles.data[i]);
+  runningParticles.count = 0;
+  if (application && application->resourceManager) application->resourceManager->stopAllSounds();
+}
