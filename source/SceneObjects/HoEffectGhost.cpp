@@ -41,6 +41,7 @@ HoRenderable* copyRenderable(HoRenderable* source) {
 ESceneElement* makeGhost(ESceneElement* source, HoRenderable* picture) {
   auto* ghost = new ESceneElement(source);
   ghost->renderable = picture;
+  ghost->drawingEffect = nullptr;  // an effect of the source draws only the source
   ghost->placed = 1;
   ghost->forcedScaleXFlag = 1;
   ghost->forcedScaleYFlag = 1;
