@@ -20,97 +20,16 @@
 #include "platform/KPixelImage.h"
 #include "script/HoScriptCommandDescription.h"
 #include "../platform/TextTestFonts.h"
-#include "support/WindowTest.h"
+#include "support/SceneDrawSupport.h"
 
 void warpLineFractions(int i, int count, float speed, float amplitude, int frame, float* texture, float* screen);
 
 namespace {
 
-constexpr int kSize = 128;
-constexpr uint32_t kBackground = 0xFF000000;
-constexpr uint32_t R = 0xFFFF0000, G = 0xFF00FF00, B = 0xFF0000FF, W = 0xFFFFFFFF;
+using namespace scene_draw;
 
-int red(uint32_t p) { return (p >> 16) & 0xFF; }
-int green(uint32_t p) { return (p >> 8) & 0xFF; }
-int blue(uint32_t p) { return p & 0xFF; }
-
-::testing::AssertionResult near(uint32_t actual, uint32_t expected) {
-  if (std::abs(red(actual) - red(expected)) <= 2 && std::abs(green(actual) - green(expected)) <= 2 &&
-      std::abs(blue(actual) - blue(expected)) <= 2)
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "got " << red(actual) << "," << green(actual) << "," << blue(actual)
-                                       << " expected " << red(expected) << "," << green(expected) << ","
-                                       << blue(expected);
-}
-
-struct Probe {
-  int x, y;
-  uint32_t colour;
-};
-
-class SceneDrawTest : public WindowDataFolderTest<kSize> {
+class SceneDrawTest : public SceneDrawFixture {
  protected:
-  void SetUp() override {
-    WindowDataFolderTest::SetUp();
-    strings.registerNames();
-    registerMainCommandTable();
-    screenWidth = wideScreenWidth = kSize;
-    screenHeight = kSize;
-    halfScreenWidth = halfScreenHeight = kSize / 2;
-    screenOffsetX = screenOffsetY = 0;
-    buildSineTables();
-    application = std::make_unique<HoApplication>(nullptr);
-    application->createBatch();
-  }
-  void TearDown() override {
-    scene.reset();
-    application.reset();
-    DataFolderTest::TearDown();
-  }
-
-  // A picture of width x height pixels coloured by `colour(x, y)`.
-  void writePicture(const std::string& relative, int width, int height,
-                    const std::function<uint32_t(int, int)>& colour) {
-    writeImage(relative, width, height, colour);
-  }
-  void writeSolid(const std::string& relative, uint32_t colour) {
-    writePicture(relative, 8, 8, [colour](int, int) { return colour; });
-  }
-
-  // Loads scenes/t/t.scene, enters it and runs one tick.
-  HoScene* load(const std::string& text) {
-    writeFile("scenes/t/t.scene", text);
-    scene.reset(makeSceneOnItsOwn("scenes/t", "t"));
-    enterSceneOnItsOwn(scene.get());
-    tickSceneOnItsOwn(scene.get());
-    return scene.get();
-  }
-  std::vector<uint32_t> drawFrame() {
-    window->device->clear(0, nullptr, HD_CLEAR_TARGET | HD_CLEAR_STENCIL, kBackground, 1.0f, 0);
-    scene->draw(1);
-    application->flushBatch();
-    return readBackBuffer(window);
-  }
-  static uint32_t at(const std::vector<uint32_t>& pixels, int x, int y) {
-    return pixels[static_cast<size_t>(y) * kSize + x];
-  }
-  template <size_t N>
-  static void expectProbes(const std::vector<uint32_t>& pixels, const Probe (&probes)[N]) {
-    for (const Probe& p : probes) EXPECT_TRUE(near(at(pixels, p.x, p.y), p.colour)) << "at " << p.x << "," << p.y;
-  }
-
-  // An element record: picture, size, position, depth, scale 1 (or the given scales), further records.
-  static std::string element(const std::string& name, const std::string& picture, float w, float h, float x, float y,
-                             float z, const std::string& more = "") {
-    std::string text = "O " + name + "\n";
-    if (!picture.empty()) text += "I " + picture + "\n";
-    char numbers[256];
-    std::snprintf(numbers, sizeof numbers, "W %g\nH %g\nX 1\nK %g\nY 1\nK %g\nZ 1\nK %g\n", w, h, x, y, z);
-    text += numbers;
-    if (more.find("R 1") == std::string::npos) text += "R 1\nK 1\nS 1\nK 1\n";
-    return text + more;
-  }
-
   // A font whose 'A' is a white 9x20 cell (left offset 1, top offset 2) advancing 10, font height 20; pages are
   // TGA files.
   void loadLetterFont() {
@@ -124,9 +43,6 @@ class SceneDrawTest : public WindowDataFolderTest<kSize> {
     application->generateFonts();
     application->useFont(0, true);
   }
-
-  std::unique_ptr<HoApplication> application;
-  std::unique_ptr<HoScene> scene;
 };
 
 TEST_F(SceneDrawTest, DepthOrderAndParentRelativeChildren) {
@@ -300,6 +216,26 @@ TEST_F(SceneDrawTest, DrawableImageBrushAndRestore) {
   const Probe restored[] = {{64, 64, R}, {68, 60, R}};
   expectProbes(drawFrame(), restored);
   e->renderable = picture;
+}
+
+TEST_F(SceneDrawTest, DrawableEraseOfRadiusFiveTakesTheDiscAndRestoreGivesItBack) {
+  // One unit a pixel: radius 5 about (50, 50) with hardness 1 wipes the pixels strictly inside the circle,
+  // the 69 offsets with dx^2 + dy^2 < 25 (9 + 2 x 9 + 2 x 9 + 2 x 7 + 2 x 5 by column); half strength
+  // takes 128 of each instead.
+  writePicture("scenes/t/plate.png", 100, 100, [](int, int) { return R; });
+  load(element("plate", "plate.png", 100, 100, 64, 64, 1));
+  const uint32_t full = 255u * 100 * 100;
+  for (const float strength : {255.0f, 128.0f}) {
+    SCOPED_TRACE(strength);
+    HoDrawableImage drawable;
+    drawable.init(scene->findElement("plate"));
+    ASSERT_EQ(drawable.alphaSum, full);
+    drawable.erase(50, 50, 5, strength, 1);
+    EXPECT_EQ(drawable.alphaSum, full - 69u * static_cast<uint32_t>(strength));
+    EXPECT_EQ(drawable.pixels[50 * 100 + 45] >> 24, 255u) << "at exactly the radius";
+    drawable.restore();
+    EXPECT_EQ(drawable.alphaSum, full);
+  }
 }
 
 TEST_F(SceneDrawTest, TextOnAnElement) {
