@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "SceneObjects/ESceneElement.h"
+#include "SceneObjects/HoEffect.h"
 #include "SceneObjects/HoRenderable.h"
 #include "core/HoApplication.h"
 #include "core/HoAtlasTexture.h"
@@ -27,46 +28,13 @@ bool decodeFile(KGraphic* graphic, const char* path) {
 
 }  // namespace
 
-HoDrawableImage::~HoDrawableImage() { clear(); }
-
-void HoDrawableImage::clear() {
-  delete graphic;
-  graphic = nullptr;
-  element = nullptr;
-  delete[] pixels;
-  pixels = nullptr;
-  delete[] savedAlpha;
-  savedAlpha = nullptr;
-  width = height = 0;
-  redSum = greenSum = blueSum = alphaSum = 0;
-  imageWidth = imageHeight = 0;
-}
-
-void HoDrawableImage::upload() {
-  if (!pixels) return;
-  if (!graphic) graphic = createGraphic();
-  if (graphic) graphic->createFromPixels(pixels, static_cast<int>(width), static_cast<int>(height), true, true);
-}
-
-void HoDrawableImage::init(ESceneElement* owner) {
-  if (pixels) {
-    upload();
-    return;
-  }
-  clear();
-  if (!owner || !owner->renderable) return;
-  element = owner;
-  HoRenderable* picture = owner->renderable;
-  if (picture != this && picture->type != HO_RENDERABLE_DRAWABLE_IMAGE) {
-    HoTexture* texture = picture->getTexture();
-    sourceKind = texture ? static_cast<uint8_t>(texture->kind) : 0;
-    name = picture->name;
-  }
+bool readPicturePixels(int sourceKind, const char* name, int* width, int* height, uint32_t** out) {
+  *width = *height = 0;
+  *out = nullptr;
   HoApplication* application = HoApplication::instance();
-  if (!application || !name) return;
-
+  if (!application || !name) return false;
   KGraphic* decoded = createGraphic();
-  if (!decoded) return;
+  if (!decoded) return false;
   decoded->setSmoothing(true);
   int left = 0, top = 0, w = 0, h = 0;
   bool ready = false;
@@ -108,26 +76,80 @@ void HoDrawableImage::init(ESceneElement* owner) {
   }
   if (ready) {
     const KPixelImage& image = decoded->image();
+    auto* pixels = new uint32_t[static_cast<size_t>(w) * h];
+    for (int y = 0; y < h; y++)
+      std::memcpy(pixels + static_cast<size_t>(y) * w, image.pixels + static_cast<size_t>(top + y) * image.width + left,
+                  static_cast<size_t>(w) * sizeof(uint32_t));
+    *width = w;
+    *height = h;
+    *out = pixels;
+  }
+  delete decoded;
+  return ready;
+}
+
+bool readRenderablePixels(HoRenderable* renderable, int* width, int* height, uint32_t** pixels) {
+  *width = *height = 0;
+  *pixels = nullptr;
+  HoTexture* texture = renderable ? renderable->getTexture() : nullptr;
+  if (!texture) return false;
+  return readPicturePixels(texture->kind, texture->name, width, height, pixels);
+}
+
+HoDrawableImage::~HoDrawableImage() { clear(); }
+
+void HoDrawableImage::clear() {
+  delete graphic;
+  graphic = nullptr;
+  element = nullptr;
+  delete[] pixels;
+  pixels = nullptr;
+  delete[] savedAlpha;
+  savedAlpha = nullptr;
+  width = height = 0;
+  redSum = greenSum = blueSum = alphaSum = 0;
+  imageWidth = imageHeight = 0;
+}
+
+void HoDrawableImage::upload() {
+  if (!pixels) return;
+  if (!graphic) graphic = createGraphic();
+  if (graphic) graphic->createFromPixels(pixels, static_cast<int>(width), static_cast<int>(height), true, true);
+}
+
+void HoDrawableImage::init(ESceneElement* owner) {
+  if (pixels) {
+    upload();
+    return;
+  }
+  clear();
+  if (!owner || !owner->renderable) return;
+  element = owner;
+  HoRenderable* picture = owner->renderable;
+  if (picture != this && picture->type != HO_RENDERABLE_DRAWABLE_IMAGE) {
+    HoTexture* texture = picture->getTexture();
+    sourceKind = texture ? static_cast<uint8_t>(texture->kind) : 0;
+    name = picture->name;
+  }
+  if (!name) return;
+
+  int w = 0, h = 0;
+  if (readPicturePixels(sourceKind, name, &w, &h, &pixels)) {
     width = static_cast<uint32_t>(w);
     height = static_cast<uint32_t>(h);
-    pixels = new uint32_t[static_cast<size_t>(w) * h];
     savedAlpha = new uint8_t[static_cast<size_t>(w) * h];
-    for (int y = 0; y < h; y++)
-      for (int x = 0; x < w; x++) {
-        const uint32_t p = image.pixels[static_cast<size_t>(top + y) * image.width + left + x];
-        const size_t i = static_cast<size_t>(y) * w + x;
-        pixels[i] = p;
-        savedAlpha[i] = static_cast<uint8_t>(p >> 24);
-        redSum += (p >> 16) & 0xFF;
-        greenSum += (p >> 8) & 0xFF;
-        blueSum += p & 0xFF;
-        alphaSum += p >> 24;
-      }
+    for (size_t i = 0; i < static_cast<size_t>(w) * h; i++) {
+      const uint32_t p = pixels[i];
+      savedAlpha[i] = static_cast<uint8_t>(p >> 24);
+      redSum += (p >> 16) & 0xFF;
+      greenSum += (p >> 8) & 0xFF;
+      blueSum += p & 0xFF;
+      alphaSum += p >> 24;
+    }
     imageWidth = static_cast<float>(w);
     imageHeight = static_cast<float>(h);
     upload();
   }
-  delete decoded;
 }
 
 void HoDrawableImage::erase(float x, float y, float radius, float strength, float hardness) {

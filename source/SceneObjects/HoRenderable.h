@@ -140,6 +140,11 @@ class HoDrawableImage : public HoRenderable {
   void upload();
 };
 
+// The picture of a texture of that kind (file texture or atlas image) and name, decoded from its file, as
+// width x height 32-bit pixels in a new array the caller frees with delete[]; false (nothing allocated) when
+// it cannot be read.
+bool readPicturePixels(int sourceKind, const char* name, int* width, int* height, uint32_t** pixels);
+
 // A picture rendered into its own render target by the script's render command.
 class HoCustomImage : public HoRenderable {
  public:

@@ -11,9 +11,6 @@
 #include "core/HoConfiguration.h"
 #include "support/SceneTestSupport.h"
 
-// The effect base, until the effects are linked in: a test effect needs its constructor and destructor.
-__attribute__((weak)) HoEffect::HoEffect(ESceneElement* target, int32_t effectKind) : kind(effectKind), element(target) {}
-__attribute__((weak)) HoEffect::~HoEffect() {}
 
 namespace {
 
