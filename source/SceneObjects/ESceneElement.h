@@ -114,6 +114,11 @@ class ESceneElement : public ERenderable {
   void runPendingClosures();
   // Gives a running particle instance back to the content's free list.
   void releaseParticleInstance();
+  // A frame-animated element's animation by index (a number) or by name (a text) becomes current and
+  // restarts; anything else, or an element of another picture, changes nothing.
+  void setSpriteAnimation(const EValue* which);
+  // Gives the fading previous particle instance back to the pools.
+  void releaseFadingParticles();
 
   // Script tasks implied by the element's name and resource name, compiled into the scene script.
   void generateScriptTasks();
@@ -217,6 +222,9 @@ class ESceneElement : public ERenderable {
   HoScriptClosure* afterAnimateClosure = nullptr;
   HoParticleSystem* particleSystem = nullptr;
   HoParticleSystemInstance* particleInstance = nullptr;
+  // A replaced instance that emits no more and fades by the step each tick until no particle is left.
+  HoParticleSystemInstance* fadingParticleInstance = nullptr;
+  float particleFadeStep = 0;
   HoVideo* video = nullptr;
   float forcedX = 0, forcedY = 0, forcedZValue = 0, forcedR = 0, forcedG = 0, forcedB = 0, forcedA = 0,
         forcedAngleValue = 0;
@@ -253,6 +261,11 @@ class ESceneElement : public ERenderable {
   uint8_t scaleWithElement = 0;
   const char* localizationName = nullptr;
   EValue tooltipActive, active, proActive, noHint, inventory;
+  const char* tooltipText = nullptr;  // interned
+  // Set by the probe pass of the element events: the element dragged onto, and the pointer while dragging.
+  ESceneElement* moveTarget = nullptr;
+  int32_t dragPointerIndex = 0;
+  uint8_t useSource = 0;
   HoScene* portalScene = nullptr;
   HoScene* hoScene = nullptr;
   HoScene* zoomZoneScene = nullptr;

@@ -75,6 +75,7 @@ void ESceneElement::update() {
 
   if (wander) wander->step();
   ESceneElementMedia::updateParticles(this);
+  ESceneElementMedia::updateFadingParticles(this);
   updateSpinePlacement();
   ESceneElementMedia::updateVideo(this);
   ESceneElementMedia::updateTextInput(this);
@@ -183,6 +184,15 @@ void ESceneElement::runPendingClosures() {
 }
 
 void ESceneElement::releaseParticleInstance() { ESceneElementMedia::releaseParticleInstance(this); }
+
+void ESceneElement::releaseFadingParticles() {
+  HoParticleSystemInstance* instance = fadingParticleInstance;
+  if (!instance) return;
+  fadingParticleInstance = nullptr;
+  HoContent* content = scene ? scene->content : nullptr;
+  HoParticlePools* pools = content ? &content->particlePools : instance->pools;
+  if (pools) pools->giveBack(instance);
+}
 
 void ESceneElement::updateEffects() {
   for (int i = 0; i < effects.count;) {

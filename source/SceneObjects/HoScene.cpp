@@ -66,6 +66,7 @@ void HoScene::resetPools() {
   hoInfoPool.reset();
   trackPool.reset();
   drawableImagePool.reset();
+  customImagePool.reset();
   animatedImagePool.reset();
   sceneImagePool.reset();
   elementPool.reset();
