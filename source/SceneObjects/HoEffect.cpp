@@ -16,7 +16,9 @@
 #include "core/HoApplication.h"
 #include "core/HoDisplayState.h"
 #include "core/HoGame.h"
+#include "core/HoTexture.h"
 #include "game/HoContent.h"
+#include "platform/KGraphic.h"
 #include "platform/KWindow.h"
 #include "script/HoScriptClosure.h"
 #include "script/HoScriptContext.h"
@@ -198,6 +200,15 @@ void HoEffect::animateFrames(ESceneElement* target, float* rect) {
   HoContent* content = target->scene ? target->scene->content : nullptr;
   if (framesNumber && frames->value.number > 0 && content)
     picture->getSourceRect(static_cast<float>(content->tickCounter), rect);
+}
+
+void addEffectQuad(HoTexture* texture, int blendKind, const float* colour, const float* source, const float* corners) {
+  HoApplication* application = HoApplication::instance();
+  if (!application || !texture || !texture->graphic) return;
+  application->bindBatchTexture(texture, blendKind);
+  if (KGraphic* graphic = application->batchGraphic) graphic->setDrawColour(colour[0], colour[1], colour[2], colour[3]);
+  const float points[8] = {source[0], source[1], source[2], source[1], source[2], source[3], source[0], source[3]};
+  texture->addToBatch(points, corners);
 }
 
 KVector2 evaluateBezier(const KVector2* points, int count, float t) {

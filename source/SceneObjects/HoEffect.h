@@ -15,6 +15,7 @@ class HoScriptClosure;
 class HoScriptCommand;
 class HoScriptContext;
 class HoScriptFunction;
+class HoTexture;
 
 // Effect kind numbers; two effects of one kind on one element do not run together.
 enum HoEffectKind : int32_t {
@@ -107,6 +108,10 @@ class HoEffect {
 // supersede; the effect is appended to the element's effect list; "#effect_element" := the element.
 // c < 0 binds no callbacks. Deletes the effect and returns false when it has no element.
 bool bindEffectToScript(HoEffect* effect, int c, HoScriptContext* context, HoScriptCommand* command);
+
+// Adds one quad of the texture to the sprite batch (bound with the blend kind): the source rectangle
+// (x1, y1, x2, y2) onto the corners TL, TR, BR, BL, in the colour (r, g, b, a).
+void addEffectQuad(HoTexture* texture, int blendKind, const float* colour, const float* source, const float* corners);
 
 // The point at t of the Bézier curve of `count` control points (de Casteljau, in a shared buffer).
 KVector2 evaluateBezier(const KVector2* points, int count, float t);

@@ -7,6 +7,7 @@
 #include "SceneObjects/HoEffect.h"
 #include "core/EArray.h"
 
+class HoTexture;
 class KGraphic;
 struct EValue;
 
@@ -72,6 +73,7 @@ class HoEffectWobbleOnce : public HoEffect {
 
  private:
   void restoreScale();
+  uint8_t restored = 0;
 };
 
 // A two-colour vertical gradient over the element's rectangle, drawn in place of its picture; never ends.
@@ -86,7 +88,7 @@ class HoEffectGradient : public HoEffect {
   float source[4] = {0, 0, 2, 2};
   float quad[8] = {};
   float colours[16] = {};  // TL, TR, BR, BL
-  KGraphic* texture = nullptr;
+  HoTexture* texture = nullptr;  // a 2 x 2 white picture
 };
 
 // A vector scaled to the length: (0, 0) for length 0, (length, 0) for a zero vector.
@@ -136,7 +138,6 @@ class HoEffectRotateAround : public HoEffect {
 class HoEffectHover : public HoEffect {
  public:
   HoEffectHover(ESceneElement* element, bool in, bool busy, float amount, float seconds);
-  ~HoEffectHover() override;
   void update() override;
   // Marks the other done when it has this kind and drives the same value.
   void supersede(HoEffect* other) override;
