@@ -102,6 +102,8 @@ class ESceneElement : public ERenderable {
   // Timeline, fades and effects, once per tick (the scene runs the timeline step for each element).
   void updateTimeline();
   void updateEffects();
+  // The effect whose update runs now (its step callback may reach script commands), or null.
+  static HoEffect* effectInUpdate();
   // Starts a timeline play from `from` to `to` (ticks; scripts pass -100 x seconds); the completion is
   // queued when the play ends.
   void animate(float playSpeed, int32_t from, int32_t to, bool isEffect, HoScriptClosure* completionClosure);

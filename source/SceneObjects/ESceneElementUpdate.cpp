@@ -194,6 +194,12 @@ void ESceneElement::releaseFadingParticles() {
   if (pools) pools->giveBack(instance);
 }
 
+namespace {
+HoEffect* g_effectInUpdate = nullptr;
+}  // namespace
+
+HoEffect* ESceneElement::effectInUpdate() { return g_effectInUpdate; }
+
 void ESceneElement::updateEffects() {
   for (int i = 0; i < effects.count;) {
     HoEffect* effect = effects.data[i];
@@ -202,7 +208,10 @@ void ESceneElement::updateEffects() {
       continue;
     }
     if (!effect->done) {
+      HoEffect* outer = g_effectInUpdate;
+      g_effectInUpdate = effect;
       effect->update();
+      g_effectInUpdate = outer;
       i++;
       continue;
     }

@@ -17,19 +17,9 @@
 
 namespace {
 
-constexpr size_t kInputTextLimit = 255;
-
 float numberOrZero(const EValue& value) { return value.kind == EValueKind::Number ? value.number : 0.0f; }
 
 HoContent* contentOf(HoScriptContext* context) { return context->owner; }
-
-// The text cut to at most `limit` bytes without splitting a UTF-8 sequence.
-void cutText(std::string& text, size_t limit) {
-  if (text.size() <= limit) return;
-  size_t end = limit;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) end--;
-  text.resize(end);
-}
 
 // "hud.msg.default_time" of the game configuration, else 6 seconds.
 float defaultMessageSeconds() {
@@ -228,13 +218,13 @@ void cmdSetInputText(HoScriptContext* context, HoScriptCommand* command) {
   if (!element->textInput) return;
   thread_local std::string text;
   joinValuesAsText(context, command, 1, 8, false, text);
-  cutText(text, kInputTextLimit);
+  // The field keeps what fits; the variable gets the same text.
   element->textInput->setText(text.c_str());
   element->textInput->focused = 1;
   element->textInput->blinkCounter = 1;
   std::string name = "#";
   name += element->name ? element->name : "";
-  context->getVariable(HoApplication::intern(name.c_str()))->value->setText(HoApplication::intern(text.c_str()));
+  context->getVariable(HoApplication::intern(name.c_str()))->value->setText(HoApplication::intern(element->textInput->text));
 }
 
 void cmdSetImage(HoScriptContext* context, HoScriptCommand* command) {

@@ -503,3 +503,18 @@ void cmdZqjTellFriend(HoScriptContext* context, HoScriptCommand*) { context->toE
 void cmdIosNetworkState(HoScriptContext* context, HoScriptCommand* command) {
   if (EValue* out = writeParameter(context, command, 0)) out->setNumber(1.0f);
 }
+
+// ---- task state ---------------------------------------------------------------------------------
+
+// "enable": the task of parameter 1, else the current task; its sub-task bound to the element of
+// parameter 2 when it has one; state 2, and the scene is marked changed.
+void cmdEnable(HoScriptContext* context, HoScriptCommand* command) {
+  EValue* value = readParameter(context, command, 0);
+  HoScriptTask* task = value && value->asTask() ? value->asTask() : context->state()->currentTask;
+  if (!task) return;
+  if (ESceneElement* element = elementParameter(context, command, 1))
+    for (int i = 0; i < task->subTasks.count; i++)
+      if (task->subTasks[i] && task->subTasks[i]->element == element) task = task->subTasks[i];
+  task->setState(kTaskEnabled);
+  markContextScene(context);
+}

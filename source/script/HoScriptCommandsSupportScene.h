@@ -4,6 +4,7 @@
 
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/ESceneGroup.h"
+#include "SceneObjects/HoLinkCheck.h"
 #include "SceneObjects/HoScene.h"
 #include "core/EUtilities.h"
 #include "script/HoScriptCommandSupport.h"
