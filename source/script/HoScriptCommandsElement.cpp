@@ -21,29 +21,14 @@ float numberOrZero(const EValue& value) { return value.kind == EValueKind::Numbe
 
 HoContent* contentOf(HoScriptContext* context) { return context->owner; }
 
-// "hud.msg.default_time" of the game configuration, else 6 seconds.
-float defaultMessageSeconds() {
-  HoApplication* application = HoApplication::instance();
-  HoConfiguration* configuration = application ? application->gameConfig : nullptr;
-  HoConfigurationValue* value = configuration ? configuration->find("hud.msg.default_time") : nullptr;
-  return value ? value->number : 6.0f;
-}
-
-// The global script's function of that name when it has a body.
-HoScriptFunction* globalFunction(HoScriptContext* context, const char* name) {
-  HoScriptContext* global = context->globalContext();
-  HoScriptFunction* function = global->functions.find(HoApplication::intern(name));
-  return function && (function->definingCommand || function->nativeBody) ? function : nullptr;
-}
-
 int32_t messageTicks(HoScriptContext* context, HoScriptCommand* command, int p) {
-  const float seconds = numberParameter(context, command, p, defaultMessageSeconds());
+  const float seconds = numberParameter(context, command, p, gameConfigurationNumber("hud.msg.default_time", 6.0f));
   return roundToInt(seconds * 100.0f);
 }
 
 void callMessageShow(HoScriptContext* context, HoScriptCommand* command, int32_t ticks, int p) {
   if (ticks <= 0) return;
-  if (HoScriptFunction* show = globalFunction(context, "msg_show")) show->callWithArgument(readParameter(context, command, p));
+  if (HoScriptFunction* show = definedGlobalFunction(context, "msg_show")) show->callWithArgument(readParameter(context, command, p));
 }
 
 void showMessage(HoScriptContext* context, HoScriptCommand* command, int32_t ticks, bool top) {
@@ -74,13 +59,25 @@ void borrowPicture(HoScriptContext* context, ESceneElement* element, ESceneEleme
 
 }  // namespace
 
+HoScriptFunction* definedGlobalFunction(HoScriptContext* context, const char* name) {
+  HoScriptFunction* function = context->globalContext()->functions.find(HoApplication::intern(name));
+  return function && (function->definingCommand || function->nativeBody) ? function : nullptr;
+}
+
+float gameConfigurationNumber(const char* key, float fallback) {
+  HoApplication* application = HoApplication::instance();
+  HoConfiguration* configuration = application ? application->gameConfig : nullptr;
+  HoConfigurationValue* value = configuration ? configuration->find(key) : nullptr;
+  return value ? value->number : fallback;
+}
+
 // ---- texts and messages -------------------------------------------------------------------------
 
 void cmdMsg(HoScriptContext* context, HoScriptCommand* command) {
   if (context->state()->messagesSuppressed) return;
   const int32_t ticks = messageTicks(context, command, 1);
   callMessageShow(context, command, ticks, 2);
-  if (HoScriptFunction* hook = globalFunction(context, "on_show_bbt")) hook->call(true, nullptr);
+  if (HoScriptFunction* hook = definedGlobalFunction(context, "on_show_bbt")) hook->call(true, nullptr);
   showMessage(context, command, ticks, false);
 }
 

@@ -79,18 +79,6 @@ void taskRun(HoScriptContext* context, HoScriptCommand* command, HoScriptTask* t
 
 void plainRun(HoScriptContext* context, HoScriptCommand* command, int p) { command->runBlockArg(context, p, true); }
 
-HoScriptFunction* globalFunction(HoScriptContext* context, const char* name) {
-  HoScriptFunction* function = context->globalContext()->functions.find(HoApplication::intern(name));
-  return function && (function->definingCommand || function->nativeBody) ? function : nullptr;
-}
-
-float configurationNumber(const char* key, float otherwise) {
-  HoApplication* application = HoApplication::instance();
-  HoConfiguration* configuration = application ? application->gameConfig : nullptr;
-  HoConfigurationValue* value = configuration ? configuration->find(key) : nullptr;
-  return value ? value->number : otherwise;
-}
-
 bool buttonHeld() {
   HoApplication* application = HoApplication::instance();
   return application && application->buttonsDown[0];
@@ -242,7 +230,7 @@ void cmdOnUse(HoScriptContext* context, HoScriptCommand* command) {
         content->useConsumed = 1;
       } else if (!content->heldItem &&
                  (content->itemClicked == e || (dropped && content->takenElement != source))) {
-        if (HoScriptFunction* hook = globalFunction(context, "on_generic_dummy_use")) {
+        if (HoScriptFunction* hook = definedGlobalFunction(context, "on_generic_dummy_use")) {
           HoScene* scene = context->scene;
           HoScene* named = scene && scene->ownerScene ? scene->ownerScene : scene;
           HoScriptTask* root = scope.task->parent ? scope.task->parent : scope.task;
@@ -276,7 +264,7 @@ void cmdOnDummyUse(HoScriptContext* context, HoScriptCommand* command) {
   scope.state->messagesSuppressed = true;
   plainRun(context, command, 0);
   scope.state->messagesSuppressed = saved;
-  if (HoScriptFunction* hook = globalFunction(context, "on_unique_dummy")) hook->call(true, nullptr);
+  if (HoScriptFunction* hook = definedGlobalFunction(context, "on_unique_dummy")) hook->call(true, nullptr);
 }
 
 void cmdOnGoto(HoScriptContext* context, HoScriptCommand* command) {
@@ -380,8 +368,8 @@ void cmdOnSlide(HoScriptContext* context, HoScriptCommand* command) {
   if (!task) return;
   float b = std::fmod(numberParameter(context, command, 0, 0), 360.0f);
   if (b < 0) b += 360.0f;
-  const float distance = numberParameter(context, command, 1, configurationNumber("slide.distance", 200));
-  float f = std::fmod(numberParameter(context, command, 2, configurationNumber("slide.angle.offset", 30)), 360.0f);
+  const float distance = numberParameter(context, command, 1, gameConfigurationNumber("slide.distance", 200));
+  float f = std::fmod(numberParameter(context, command, 2, gameConfigurationNumber("slide.angle.offset", 30)), 360.0f);
   if (f < 0) f += 360.0f;
   if (f > 90) f = 90;
   float low = b - f, high = b + f;

@@ -64,6 +64,11 @@ int forElementOrMembers(HoScriptContext* context, HoScriptCommand* command, int 
   return reached;
 }
 
+// The global script's function of that name when it has a body (or a native one); null otherwise.
+HoScriptFunction* definedGlobalFunction(HoScriptContext* context, const char* name);
+// The number of the game configuration's key, else the fallback.
+float gameConfigurationNumber(const char* key, float fallback);
+
 // Sets the changed mark of the running script's scene.
 inline void markContextScene(HoScriptContext* context) {
   if (context->scene) context->scene->markChanged();

@@ -22,24 +22,6 @@ class EffectCommands : public ScriptRunTest {
     ScriptRunTest::SetUp();
     buildSineTables();
   }
-  void tickScene(int count = 1) {
-    for (int i = 0; i < count; i++) {
-      tick();
-      scene->update();
-    }
-  }
-  ESceneElement* placed(const char* name) {
-    ESceneElement* e = addElement(name);
-    for (EValue* v : {&e->x, &e->y, &e->z, &e->angle, &e->offsetZ}) v->setNumber(0);
-    e->sx.setNumber(1);
-    e->sy.setNumber(1);
-    e->highlightValue.setNumber(0);
-    return e;
-  }
-  float counter(const char* name) {
-    EValue* v = variable(name);
-    return v->kind == EValueKind::Number ? v->number : 0;
-  }
 };
 
 TEST_F(EffectCommands, ASecondMoveSupersedesTheFirstWhoseCompletionRunsAtItsNextUpdate) {
@@ -93,6 +75,7 @@ TEST_F(EffectCommands, FunctionCallbacksGetTheElementAndTheId) {
   EXPECT_FLOAT_EQ(counter("$id"), counter("$made"));
   EXPECT_TRUE(variable("$other")->isNone());  // the third formal is left as it was (empty)
   EXPECT_FLOAT_EQ(counter("$steps"), 4);      // ticks 1 to 4 of 5
+  e->updateTransform();                        // the pinned angle reaches the channel
   EXPECT_NEAR(num(e->angle), 90, 1e-3);
 }
 

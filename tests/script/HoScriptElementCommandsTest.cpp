@@ -22,16 +22,10 @@ class ElementCommands : public ScriptRunTest {
     ScriptRunTest::SetUp();
     buildSineTables();
   }
-  // An element with every channel a number.
+  // An element with every channel a number, turned by the angle.
   ESceneElement* placed(const char* name, float x, float y, float angle = 0) {
-    ESceneElement* e = addElement(name);
-    e->x.setNumber(x);
-    e->y.setNumber(y);
-    e->z.setNumber(0);
-    e->sx.setNumber(1);
-    e->sy.setNumber(1);
+    ESceneElement* e = ScriptRunTest::placed(name, x, y);
     e->angle.setNumber(angle);
-    e->offsetZ.setNumber(0);
     return e;
   }
 };

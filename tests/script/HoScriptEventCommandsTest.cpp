@@ -36,17 +36,7 @@ class EventCommands : public ScriptRunTest {
     ScriptRunTest::SetUp();
     g_hints.clear();
     content = makeTestContent();
-    freshScene();
-  }
-  // A new scene "room" of the content (the previous one is deleted).
-  void freshScene() {
-    scene = std::make_unique<HoScene>(content);
-    scene->fullName = HoApplication::intern("room");
-    context = scene->getScriptContext();
-    context->state()->errorCallback = [](const char* text, void* user) {
-      static_cast<std::vector<std::string>*>(user)->push_back(text);
-    };
-    context->state()->errorUserData = &output;
+    newScene(content);
   }
   void TearDown() override {
     scene.reset();
@@ -55,15 +45,6 @@ class EventCommands : public ScriptRunTest {
     ScriptRunTest::TearDown();
   }
 
-  ESceneElement* placed(const char* name, float x = 0, float y = 0) {
-    ESceneElement* e = addElement(name);
-    for (EValue* v : {&e->z, &e->angle, &e->offsetZ}) v->setNumber(0);
-    e->x.setNumber(x);
-    e->y.setNumber(y);
-    e->sx.setNumber(1);
-    e->sy.setNumber(1);
-    return e;
-  }
   // Compiles the script, runs its initialisation and enables every declared task.
   void load(const std::string& text) {
     ASSERT_TRUE(compile(text.c_str())) << take()[0];
@@ -80,10 +61,6 @@ class EventCommands : public ScriptRunTest {
   void probe() { pass(true, false); }
   void hint() { pass(false, true); }
   void normal() { pass(false, false); }
-  float counter(const char* name) {
-    EValue* v = variable(name);
-    return v->kind == EValueKind::Number ? v->number : 0;
-  }
 
   HoContent* content = nullptr;
   std::unique_ptr<HoScene> overHud;
@@ -102,7 +79,7 @@ TEST_F(EventCommands, PointerEventsAnswerTheProbeAndRunWhenTheirSlotHoldsTheElem
       {"on_click", &ESceneElement::clickable, &HoContent::clickedElement},
   };
   for (const auto& c : cases) {
-    freshScene();
+    newScene(content);
     ESceneElement* shown = placed("shown");
     ESceneElement* hidden = placed("hidden");
     ESceneElement* pro = placed("pro");
@@ -356,8 +333,9 @@ TEST_F(EventCommands, OnRunsOnlyForAnActiveSignalThatFired) {
   ASSERT_EQ(context->signals.count, 1);
   HoScriptSignal* go = context->signals[0];
   go->fired = 1;
+  go->active.setNumber(0);
   normal();
-  EXPECT_EQ(counter("$ran"), 0);  // "active" is 0
+  EXPECT_EQ(counter("$ran"), 0);
   go->active.setNumber(1);
   normal();
   EXPECT_EQ(counter("$ran"), 1);

@@ -32,6 +32,7 @@ class SpineCommands : public SceneTest {
     for (const char* name : {"arm", "copy", "other"}) {
       ESceneElement* e = addElement(scene, name);
       e->sx.setNumber(1);
+      context->getVariable(HoApplication::intern((std::string("$") + name).c_str()))->value->setPointer(EValueKind::Element, e);
     }
   }
   void TearDown() override {

@@ -14,24 +14,7 @@ namespace {
 
 float num(const EValue& value) { return value.kind == EValueKind::Number ? value.number : NAN; }
 
-class TimeCommands : public ScriptRunTest {
- protected:
-  // A logic tick with the element updates that follow the script passes.
-  void tickScene(int count = 1) {
-    for (int i = 0; i < count; i++) {
-      tick();
-      scene->update();
-    }
-  }
-  ESceneElement* placed(const char* name) {
-    ESceneElement* e = addElement(name);
-    for (EValue* v : {&e->x, &e->y, &e->z, &e->angle, &e->offsetZ}) v->setNumber(0);
-    e->sx.setNumber(1);
-    e->sy.setNumber(1);
-    e->a.setNumber(1);
-    return e;
-  }
-};
+using TimeCommands = ScriptRunTest;
 
 TEST_F(TimeCommands, WaitingWorkCountedWhenEachCommandIsIssued) {
   placed("e");
@@ -54,9 +37,10 @@ TEST_F(TimeCommands, WaitingWorkCountedWhenEachCommandIsIssued) {
       {"after_fx 0.5 { add $n 1 }", 0, 1},
       {"fadein $e 1 { add $n 1 }", 1, 0},
       {"fadeout $$three 1 { add $n 1 }", 3, 0},
-      {"fadein_fx $$three 1 { add $n 1 }", 0, 0},
+      // A new fade with another completion ends the running one: its completion is queued.
+      {"fadein_fx $$three 1 { add $n 1 }", 0, 3},
       {"invert $nothing 1 { add $n 1 }", 1, 0},
-      {"invert $$three 1 { add $n 1 }", 1, 0},
+      {"invert $$three 1 { add $n 1 }", 1, 3},
       {"beizer_animate $e 1 1 { add $n 1 }", 0, 0},
   };
   for (const auto& c : cases) {
