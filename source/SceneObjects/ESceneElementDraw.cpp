@@ -195,17 +195,8 @@ void ESceneElement::drawImage(float alphaArgument) {
   if (drawAlpha < 0.001f || !renderable) return;
   updateHoItemWipe();
 
-  float source[4] = {0, 0, 0, 0};
-  HoApplication* app = application();
-  ENamedValue* frames = app ? properties.get(HoApplication::intern("animate_frames"), false) : nullptr;
-  if (frames && frames->value.kind == EValueKind::Number && frames->value.number < 0) {
-    renderable->getSourceRect(0, source);
-  } else {
-    renderable->getSourceRect(static_cast<float>(roundToInt(currentTime)), source);
-    HoContent* content = contentOf(this);
-    if (frames && frames->value.kind == EValueKind::Number && frames->value.number > 0 && content)
-      renderable->getSourceRect(static_cast<float>(content->tickCounter), source);
-  }
+  float source[4];
+  HoEffect::animateFrames(this, source);
 
   float quad[8];
   getQuad(quad);

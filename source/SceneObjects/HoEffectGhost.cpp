@@ -37,10 +37,22 @@ HoRenderable* copyRenderable(HoRenderable* source) {
   return nullptr;
 }
 
+// A glowing copy: its picture's uses are taken and given back by its effect alone, whatever the scene's
+// resource passes and draws do with the elements of its lists.
+class GhostElement : public ESceneElement {
+ public:
+  explicit GhostElement(ESceneElement* source) : ESceneElement(source) {}
+  void acquireResources() override {}
+  void releaseResources() override {}
+  void hold() { ESceneElement::acquireResources(); }
+  void letGo() { ESceneElement::releaseResources(); }
+};
+
 // A copy of the element placed in its scene, scaled by its forced scale, with its own picture.
 ESceneElement* makeGhost(ESceneElement* source, HoRenderable* picture) {
-  auto* ghost = new ESceneElement(source);
+  auto* ghost = new GhostElement(source);
   ghost->renderable = picture;
+  ghost->drawingEffect = nullptr;  // an effect of the source draws only the source
   ghost->placed = 1;
   ghost->forcedScaleXFlag = 1;
   ghost->forcedScaleYFlag = 1;
@@ -71,7 +83,7 @@ HoEffectGhost* HoEffectGhost::create(ESceneElement* e, int ghostMode, float seco
   }
   if (e->scene && e->scene->resourcesHeld) {
     for (ESceneElement* g : effect->ghosts) {
-      g->acquireResources();
+      static_cast<GhostElement*>(g)->hold();
       g->resourcesAcquired = 1;
     }
     effect->ghostResourcesHeld = 1;
@@ -124,7 +136,7 @@ HoEffectGhost::~HoEffectGhost() {
       scene->elements.removeValue(ghost);
       scene->updateList.removeValue(ghost);
     }
-    if (ghostResourcesHeld) ghost->releaseResources();
+    if (ghostResourcesHeld) static_cast<GhostElement*>(ghost)->letGo();
     delete ghost->renderable;
     ghost->renderable = nullptr;
     delete ghost;

@@ -11,17 +11,17 @@
 #include "SceneObjects/HoSceneStandalone.h"
 #include "script/HoScriptClosure.h"
 #include "script/HoScriptCommand.h"
+#include "script/HoScriptCommandSupport.h"
 #include "support/SceneTestSupport.h"
 
 namespace {
 
 float number(HoScriptContext* context, HoScriptCommand* command, int p) {
-  EValue* value = context->resolveValue(&command->parameters[p], false);
-  return value && value->kind == EValueKind::Number ? value->number : 0.0f;
+  return numberOr(readParameter(context, command, p), 0);
 }
 
 ESceneElement* elementOf(HoScriptContext* context, HoScriptCommand* command) {
-  EValue* value = context->resolveValue(&command->parameters[0], false);
+  EValue* value = readParameter(context, command, 0);
   return value ? value->asElement() : nullptr;
 }
 
@@ -48,44 +48,29 @@ HoScriptCommandDescription g_commands[] = {
     {kCommandPlain, kEnd, "", nullptr, 0},
 };
 
-class EffectFramework : public SceneTest {
+class EffectFramework : public ScriptedSceneTest {
  protected:
   void SetUp() override {
-    SceneTest::SetUp();
-    for (HoScriptCommandDescription* row = g_commands; row->name[0]; row++) strings.addString(row->name);
-    appendCommandTable(g_commands);
+    ScriptedSceneTest::SetUp();
+    registerCommands(g_commands);
     newRoom();
   }
 
-  // A fresh scene "room" with the elements door and lamp, each bound to its script variable.
+  // A fresh scene "room" with the elements door and lamp.
   void newRoom() {
-    scene = newScene("room");
-    script = scene->scriptContext;
-    for (const char* name : {"door", "lamp"}) {
-      ESceneElement* e = addElement(scene, name);
-      e->angle.setNumber(0);
-      script->getVariable((std::string("$") + name).c_str())->value->setPointer(EValueKind::Element, e);
-    }
+    ScriptedSceneTest::newRoom({"door", "lamp"});
     door = scene->elements.data[0];
     lamp = scene->elements.data[1];
+    door->angle.setNumber(0);
+    lamp->angle.setNumber(0);
     variable("$t")->setNumber(0);
   }
 
   // Compiles the text (functions and "fun start") and runs "start" with the task "job" on the door current.
-  void run(const std::string& text) {
-    const std::string all = "task job $door {\n}\n" + text;
-    script->compileText(all.c_str(), script->topLevelBlock, "test", false);
-    script->compileScripts();
-    script->setCurrentTask(script->getTask("job"));
-    script->getFunction("start")->call(true, nullptr);
-    script->setCurrentTask(nullptr);
-  }
-  EValue* variable(const char* name) { return script->getVariable(name)->value; }
+  void run(const std::string& text) { runStart(text); }
   float trace() { return variable("$t")->number; }
   void tick() { tickSceneOnItsOwn(scene); }
 
-  HoScene* scene = nullptr;
-  HoScriptContext* script = nullptr;
   ESceneElement* door = nullptr;
   ESceneElement* lamp = nullptr;
 };

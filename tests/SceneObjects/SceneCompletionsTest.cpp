@@ -6,23 +6,19 @@
 #include "SceneObjects/HoSceneStandalone.h"
 #include "script/HoScriptClosure.h"
 #include "script/HoScriptCommand.h"
+#include "script/HoScriptCommandSupport.h"
 #include "script/HoScriptRunSupport.h"
 #include "support/SceneTestSupport.h"
 
 namespace {
 
-float number(HoScriptContext* context, HoScriptCommand* command, int p) {
-  EValue* value = context->resolveValue(&command->parameters[p], false);
-  return value && value->kind == EValueKind::Number ? value->number : 0.0f;
-}
-
 ESceneElement* element(HoScriptContext* context, HoScriptCommand* command) {
-  EValue* value = context->resolveValue(&command->parameters[0], false);
+  EValue* value = readParameter(context, command, 0);
   return value ? value->asElement() : nullptr;
 }
 
 int ticks(HoScriptContext* context, HoScriptCommand* command, int p) {
-  return static_cast<int>(number(context, command, p));
+  return static_cast<int>(numberOr(readParameter(context, command, p), 0));
 }
 
 // t_play E FROM TO { ... }: plays the timeline with the block as its completion (t_play_fx: an effect play).
@@ -70,26 +66,18 @@ std::string withNotes(std::string text) {
   return text;
 }
 
-class SceneCompletions : public SceneTest {
+class SceneCompletions : public ScriptedSceneTest {
  protected:
   void SetUp() override {
-    SceneTest::SetUp();
+    ScriptedSceneTest::SetUp();
     // t_after SECONDS { ... } makes a timed closure of the scene script.
-    for (HoScriptCommandDescription* table : {g_commands, script_test::g_testCommands}) {
-      for (HoScriptCommandDescription* row = table; row->name[0]; row++) strings.addString(row->name);
-      appendCommandTable(table);
-    }
+    for (HoScriptCommandDescription* table : {g_commands, script_test::g_testCommands}) registerCommands(table);
     newRoom();
   }
 
   // A fresh scene "room" with the elements door, lamp and cup, each bound to its script variable.
   void newRoom() {
-    scene = newScene("room");
-    script = scene->scriptContext;
-    for (const char* name : {"door", "lamp", "cup"}) {
-      ESceneElement* e = addElement(scene, name);
-      script->getVariable((std::string("$") + name).c_str())->value->setPointer(EValueKind::Element, e);
-    }
+    ScriptedSceneTest::newRoom({"door", "lamp", "cup"});
     door = scene->elements.data[0];
     lamp = scene->elements.data[1];
     cup = scene->elements.data[2];
@@ -97,21 +85,11 @@ class SceneCompletions : public SceneTest {
   }
 
   // Compiles "fun start { BODY }" with the task "job" on the door, and runs it with that task current.
-  void start(const char* body) {
-    const std::string text = "task job $door {\n}\nfun start {\n" + withNotes(body) + "\n}\n";
-    script->compileText(text.c_str(), script->topLevelBlock, "test", false);
-    script->compileScripts();
-    script->setCurrentTask(job());
-    script->getFunction("start")->call(true, nullptr);
-    script->setCurrentTask(nullptr);
-  }
+  void start(const char* body) { runStart("fun start {\n" + withNotes(body) + "\n}\n"); }
 
   EValue* trace() { return script->getVariable("$t")->value; }
-  HoScriptTask* job() { return script->getTask("job"); }
   int busy() { return script->state()->busyCount; }
 
-  HoScene* scene = nullptr;
-  HoScriptContext* script = nullptr;
   ESceneElement* door = nullptr;
   ESceneElement* lamp = nullptr;
   ESceneElement* cup = nullptr;

@@ -203,6 +203,26 @@ TEST_F(SceneDrawTest, DrawableImageBrushAndRestore) {
   e->renderable = picture;
 }
 
+TEST_F(SceneDrawTest, DrawableEraseOfRadiusFiveTakesTheDiscAndRestoreGivesItBack) {
+  // One unit a pixel: radius 5 about (50, 50) with hardness 1 wipes the pixels strictly inside the circle,
+  // the 69 offsets with dx^2 + dy^2 < 25 (9 + 2 x 9 + 2 x 9 + 2 x 7 + 2 x 5 by column); half strength
+  // takes 128 of each instead.
+  writePicture("scenes/t/plate.png", 100, 100, [](int, int) { return R; });
+  load(element("plate", "plate.png", 100, 100, 64, 64, 1));
+  const uint32_t full = 255u * 100 * 100;
+  for (const float strength : {255.0f, 128.0f}) {
+    SCOPED_TRACE(strength);
+    HoDrawableImage drawable;
+    drawable.init(scene->findElement("plate"));
+    ASSERT_EQ(drawable.alphaSum, full);
+    drawable.erase(50, 50, 5, strength, 1);
+    EXPECT_EQ(drawable.alphaSum, full - 69u * static_cast<uint32_t>(strength));
+    EXPECT_EQ(drawable.pixels[50 * 100 + 45] >> 24, 255u) << "at exactly the radius";
+    drawable.restore();
+    EXPECT_EQ(drawable.alphaSum, full);
+  }
+}
+
 TEST_F(SceneDrawTest, TextOnAnElement) {
   // A font whose 'A' is a white 8x20 cell (left offset 1, top offset 2) advancing 10; pages are TGA files.
   writeFile("data/game.cfg", "textures.atlas_format=tga\n");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "SceneObjects/HoEffectKinds.h"
 #include "SceneObjects/HoLinkCheck.h"
 #include "core/HoSaveDocument.h"
 #include "core/HoSaveStream.h"
@@ -385,6 +386,43 @@ TEST_F(SceneState, WholeSceneRoundTripsInBothForms) {
     check(target.get());
     EXPECT_EQ(target->findElement("picture")->cropElement, nullptr);
   }
+}
+
+TEST_F(SceneState, RunningEffectsAreNeitherWrittenNorRestored) {
+  // The same changed scene written with and without effects on its elements gives the same records and the
+  // same document; a scene read from them starts with no effects.
+  auto source = data.hall();
+  ESceneElement* door = source->findElement("door");
+  door->changed = 1;
+  auto write = [&](std::vector<uint8_t>* bytes, std::string* text) {
+    HoSaveStream out(nullptr);
+    ASSERT_TRUE(out.beginWrite());
+    ASSERT_TRUE(source->serializeBinary(&out));
+    *bytes = bytesOf(out);
+    HoSaveDocument written(nullptr);
+    written.reset("unused");
+    ASSERT_TRUE(written.serializeScene(source.get()));
+    *text = HoSaveDocument::printDocument(written.globalDocument());
+  };
+  std::vector<uint8_t> plainBytes, effectBytes;
+  std::string plainText, effectText;
+  write(&plainBytes, &plainText);
+  door->effects.add(new HoEffectRotate(door, 90, 1));
+  door->effects.add(new HoEffectWobble(door, 1, 5));
+  write(&effectBytes, &effectText);
+  EXPECT_EQ(recordsOf(effectBytes), recordsOf(plainBytes));
+  EXPECT_EQ(effectText, plainText);
+
+  auto target = data.hall();
+  target->findElement("door")->effects.add(new HoEffectWobble(target->findElement("door"), 1, 5));
+  target->findElement("door")->releaseResources();  // what a scene does before it restores its state
+  HoSaveStream in(nullptr);
+  ASSERT_TRUE(in.openReadBytes(effectBytes.data(), effectBytes.size()));
+  uint8_t tag = 0;
+  const char* name = nullptr;
+  ASSERT_TRUE(in.serializeByte(&tag) && in.serializeString(&name));
+  ASSERT_TRUE(target->serializeBinary(&in));
+  for (int i = 0; i < target->elements.count; i++) EXPECT_EQ(target->elements.data[i]->effects.count, 0);
 }
 
 TEST_F(SceneState, RecordsWithoutATargetAreReadPast) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,4 +56,41 @@ class SceneTest : public DataFolderTest {
   static float busyCount(HoScene* scene) { return static_cast<float>(scene->scriptContext->state()->busyCount); }
 
   std::vector<std::unique_ptr<HoScene>> scenes;
+};
+
+// A scene "room" whose elements are bound to "$" + their names in its script, with test commands
+// registered, and script text run from a function "start" while the task "job" on the first element is
+// current.
+class ScriptedSceneTest : public SceneTest {
+ protected:
+  // Adds the rows (up to the empty-name row) as a command table.
+  void registerCommands(HoScriptCommandDescription* table) {
+    for (HoScriptCommandDescription* row = table; row->name[0]; row++) strings.addString(row->name);
+    appendCommandTable(table);
+  }
+  // A fresh scene "room" with these elements.
+  void newRoom(std::initializer_list<const char*> names) {
+    scene = newScene("room");
+    script = scene->scriptContext;
+    for (const char* name : names) {
+      ESceneElement* e = addElement(scene, name);
+      script->getVariable((std::string("$") + name).c_str())->value->setPointer(EValueKind::Element, e);
+    }
+    first = *names.begin();
+  }
+  // Compiles "task job $FIRST {}" and the text, then calls "start" with the task current.
+  void runStart(const std::string& text) {
+    const std::string all = "task job $" + first + " {\n}\n" + text;
+    script->compileText(all.c_str(), script->topLevelBlock, "test", false);
+    script->compileScripts();
+    script->setCurrentTask(job());
+    script->getFunction("start")->call(true, nullptr);
+    script->setCurrentTask(nullptr);
+  }
+  EValue* variable(const char* name) { return script->getVariable(name)->value; }
+  HoScriptTask* job() { return script->getTask("job"); }
+
+  HoScene* scene = nullptr;
+  HoScriptContext* script = nullptr;
+  std::string first;
 };
