@@ -196,7 +196,7 @@ void HoContent::tick() {
     if (application && application->buttonsPressed[0]) clicked = 1;
     eventMarking = 1;
     if (HoScene* active = getActiveScene())
-      if (!scriptState.waiting && hoIsLinkedOn(active, &HoScene::processInput)) active->processInput();
+      if (hoIsLinkedOn(active, &HoScene::processInput)) active->processInput();
     if (topElement != previousTopElement) {
       hoverEnterElement = topElement;
       hoverLeaveElement = previousTopElement;

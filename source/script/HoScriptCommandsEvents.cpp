@@ -304,7 +304,13 @@ void runWhenInSlot(HoScriptContext* context, HoScriptCommand* command, ESceneEle
 }  // namespace
 
 void cmdOnStartMove(HoScriptContext* c, HoScriptCommand* m) { runWhenInSlot(c, m, &HoContent::dragStartElement, 0); }
-void cmdOnEndMove(HoScriptContext* c, HoScriptCommand* m) { runWhenInSlot(c, m, &HoContent::dragDropElement, 0); }
+// Also run by the element itself when its drag ends (`ESceneElement::fireOnEndMove`, the event element).
+void cmdOnEndMove(HoScriptContext* context, HoScriptCommand* command) {
+  EventScope scope;
+  if (!scopeOf(context, &scope) || scope.pass != Pass::Normal || !scope.content) return;
+  if (scope.content->dragDropElement == scope.element || scope.content->eventElement == scope.element)
+    plainRun(context, command, 0);
+}
 void cmdOnHover(HoScriptContext* c, HoScriptCommand* m) { runWhenInSlot(c, m, &HoContent::hoverEnterElement, 0); }
 void cmdOnHovering(HoScriptContext* c, HoScriptCommand* m) { runWhenInSlot(c, m, &HoContent::topElement, 0); }
 void cmdOnMouseOut(HoScriptContext* c, HoScriptCommand* m) { runWhenInSlot(c, m, &HoContent::hoverLeaveElement, 0); }

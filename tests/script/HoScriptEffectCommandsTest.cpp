@@ -152,11 +152,7 @@ TEST_F(EffectCommands, HoverTargetsAndGhostReports) {
       {"effect_ghostin_fx $e 1 { }",
        "ERROR: effect_ghostin it is not created, make sure that element or elements having an image"},
   };
-  for (const auto& c : cases) {
-    lines = runInit(std::string(c.line) + "\n");
-    ASSERT_EQ(lines.size(), 1u) << c.line;
-    EXPECT_NE(lines[0].find(c.message), std::string::npos) << lines[0];
-  }
+  for (const auto& c : cases) EXPECT_TRUE(reportsOnce(c.line, c.message));
 }
 
 TEST_F(EffectCommands, AGhostOutOnAParticleElementHidesIt) {

@@ -169,6 +169,15 @@ class ScriptRunTest : public ::testing::Test {
     return take();
   }
 
+  // Runs the line in an init block: success when it reported exactly one line, holding the message.
+  ::testing::AssertionResult reportsOnce(const std::string& line, const char* message) {
+    std::vector<std::string> lines = runInit(line + "\n");
+    if (lines.size() == 1 && lines[0].find(message) != std::string::npos) return ::testing::AssertionSuccess();
+    ::testing::AssertionResult failure = ::testing::AssertionFailure() << line << " reported:";
+    for (const std::string& l : lines) failure << " [" << l << "]";
+    return failure;
+  }
+
   ESceneGroup* addGroup(const char* name) {
     ESceneGroup* group = scene->groupPool.allocate();
     group->init(scene.get(), HoApplication::intern(name));

@@ -126,11 +126,7 @@ TEST_F(TimeCommands, BezierChecksReportInTheirOrder) {
       {"beizer_animate $e $four 0.005 { }",
        "Treci parametar mora biti duzina animacije u sekundama, ne manji od 1 stotinke"},
   };
-  for (const auto& c : cases) {
-    std::vector<std::string> lines = runInit(std::string(c.line) + "\n");
-    ASSERT_EQ(lines.size(), 1u) << c.line;
-    EXPECT_NE(lines[0].find(c.message), std::string::npos) << lines[0];
-  }
+  for (const auto& c : cases) EXPECT_TRUE(reportsOnce(c.line, c.message));
   EXPECT_EQ(scene->tracks.count, 0);
 }
 
