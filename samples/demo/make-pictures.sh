@@ -12,8 +12,17 @@ hotool=${1:-../../build/hotool}
 "$hotool" splash data/main/scenes/room/lantern.png 64x96 4A3B2C 6B625A
 "$hotool" splash data/main/scenes/room/lantern_lit.png 64x96 4A3B2C FFD966
 "$hotool" splash data/main/common/images/white.png 8x8 FFFFFF FFFFFF
-# The box on the table and its close-up: the backdrop, the key unturned and turned, the closing cross.
-"$hotool" splash data/main/scenes/room/box.png 96x64 6B4A2B C8A165
+# The room's puzzle: a note that fades in, a box closed and open with its hover glow, a moth that flies a
+# curve, a star that flies to the corner and the sparkle shown when it arrives.
+"$hotool" splash data/main/scenes/room/note.png 80x60 F0E6C8 8B2E2E
+"$hotool" splash data/main/scenes/room/box.png 96x64 6E4B2A 3A2614
+"$hotool" splash data/main/scenes/room/box_open.png 96x64 6E4B2A E8C55A
+"$hotool" splash data/main/scenes/room/glow.png 112x80 FFF4B0 FFF4B0
+"$hotool" splash data/main/scenes/room/moth.png 32x32 C8C8D2 5A5A6E
+"$hotool" splash data/main/scenes/room/star.png 32x32 D9A441 FFFFFF
+"$hotool" splash data/main/scenes/room/sparkle.png 48x48 7FD1FF 2060A0
+# The chest that opens the close-up, and the close-up: the backdrop, the key unturned and turned, the closing cross.
+"$hotool" splash data/main/scenes/room/chest.png 96x64 6B4A2B C8A165
 "$hotool" splash data/main/scenes/room/zz_box/closeup.png 640x480 3A2F25 5C4A36
 "$hotool" splash data/main/scenes/room/zz_box/key.png 64x64 8C7B5A D4C28E
 "$hotool" splash data/main/scenes/room/zz_box/key_turned.png 64x64 8C7B5A 7FB069

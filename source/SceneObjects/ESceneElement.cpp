@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "SceneObjects/EScriptEvent.h"
 #include "SceneObjects/EWanderMotion.h"
 #include "SceneObjects/HoEffect.h"
 #include "SceneObjects/HoLinkCheck.h"
@@ -50,6 +51,7 @@ ESceneElement::~ESceneElement() {
   dropPendingClosures();
   drawGuards.freeStorage();
   effects.deleteAll();
+  for (int i = 0; i < events.count; i++) delete events.data[i];
   events.freeStorage();
 }
 

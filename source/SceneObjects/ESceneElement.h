@@ -102,6 +102,8 @@ class ESceneElement : public ERenderable {
   // Timeline, fades and effects, once per tick (the scene runs the timeline step for each element).
   void updateTimeline();
   void updateEffects();
+  // The effect whose update runs now (its step callback may reach script commands), or null.
+  static HoEffect* effectInUpdate();
   // Starts a timeline play from `from` to `to` (ticks; scripts pass -100 x seconds); the completion is
   // queued when the play ends.
   void animate(float playSpeed, int32_t from, int32_t to, bool isEffect, HoScriptClosure* completionClosure);
@@ -114,6 +116,11 @@ class ESceneElement : public ERenderable {
   void runPendingClosures();
   // Gives a running particle instance back to the content's free list.
   void releaseParticleInstance();
+  // A frame-animated element's animation by index (a number) or by name (a text) becomes current and
+  // restarts; anything else, or an element of another picture, changes nothing.
+  void setSpriteAnimation(const EValue* which);
+  // Gives the fading previous particle instance back to the pools.
+  void releaseFadingParticles();
 
   // Script tasks implied by the element's name and resource name, compiled into the scene script.
   void generateScriptTasks();
@@ -217,6 +224,9 @@ class ESceneElement : public ERenderable {
   HoScriptClosure* afterAnimateClosure = nullptr;
   HoParticleSystem* particleSystem = nullptr;
   HoParticleSystemInstance* particleInstance = nullptr;
+  // A replaced instance that emits no more and fades by the step each tick until no particle is left.
+  HoParticleSystemInstance* fadingParticleInstance = nullptr;
+  float particleFadeStep = 0;
   HoVideo* video = nullptr;
   float forcedX = 0, forcedY = 0, forcedZValue = 0, forcedR = 0, forcedG = 0, forcedB = 0, forcedA = 0,
         forcedAngleValue = 0;
@@ -254,6 +264,11 @@ class ESceneElement : public ERenderable {
   uint8_t scaleWithElement = 0;
   const char* localizationName = nullptr;
   EValue tooltipActive, active, proActive, noHint, inventory;
+  const char* tooltipText = nullptr;  // interned
+  // Set by the probe pass of the element events: the element dragged onto, and the pointer while dragging.
+  ESceneElement* moveTarget = nullptr;
+  int32_t dragPointerIndex = 0;
+  uint8_t useSource = 0;
   HoScene* portalScene = nullptr;
   HoScene* hoScene = nullptr;
   HoScene* zoomZoneScene = nullptr;

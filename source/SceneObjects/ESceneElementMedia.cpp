@@ -57,6 +57,15 @@ void updateParticles(ESceneElement* element) {
   if (!instance->alive) releaseParticleInstance(element);
 }
 
+void updateFadingParticles(ESceneElement* element) {
+  HoParticleSystemInstance* instance = element->fadingParticleInstance;
+  if (!instance) return;
+  if (particlesLinked()) instance->step(1);
+  instance->alpha -= element->particleFadeStep;
+  if (instance->alpha < 0) instance->alpha = 0;
+  if (!particlesLinked() || instance->aliveCount() == 0) element->releaseFadingParticles();
+}
+
 void releaseParticleInstance(ESceneElement* element) {
   HoParticleSystemInstance* instance = element->particleInstance;
   if (!instance) return;

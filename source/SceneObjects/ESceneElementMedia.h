@@ -9,6 +9,7 @@ namespace ESceneElementMedia {
 
 // Particle instance: kill while hidden or while the scene initialises, else start, pre-emit and step.
 void updateParticles(ESceneElement* element);
+void updateFadingParticles(ESceneElement* element);
 // Gives the element's running particle instance back to the content's free list.
 void releaseParticleInstance(ESceneElement* element);
 // Spine skeleton: copies position, scale, angle (and, when `full`, flips and forced colour) and advances it.

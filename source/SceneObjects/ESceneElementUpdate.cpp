@@ -75,6 +75,7 @@ void ESceneElement::update() {
 
   if (wander) wander->step();
   ESceneElementMedia::updateParticles(this);
+  ESceneElementMedia::updateFadingParticles(this);
   updateSpinePlacement();
   ESceneElementMedia::updateVideo(this);
   ESceneElementMedia::updateTextInput(this);
@@ -184,6 +185,21 @@ void ESceneElement::runPendingClosures() {
 
 void ESceneElement::releaseParticleInstance() { ESceneElementMedia::releaseParticleInstance(this); }
 
+void ESceneElement::releaseFadingParticles() {
+  HoParticleSystemInstance* instance = fadingParticleInstance;
+  if (!instance) return;
+  fadingParticleInstance = nullptr;
+  HoContent* content = scene ? scene->content : nullptr;
+  HoParticlePools* pools = content ? &content->particlePools : instance->pools;
+  if (pools) pools->giveBack(instance);
+}
+
+namespace {
+HoEffect* g_effectInUpdate = nullptr;
+}  // namespace
+
+HoEffect* ESceneElement::effectInUpdate() { return g_effectInUpdate; }
+
 void ESceneElement::updateEffects() {
   for (int i = 0; i < effects.count;) {
     HoEffect* effect = effects.data[i];
@@ -192,7 +208,10 @@ void ESceneElement::updateEffects() {
       continue;
     }
     if (!effect->done) {
+      HoEffect* outer = g_effectInUpdate;
+      g_effectInUpdate = effect;
       effect->update();
+      g_effectInUpdate = outer;
       i++;
       continue;
     }

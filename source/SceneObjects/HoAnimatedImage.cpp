@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoRenderable.h"
 #include "core/EFileBuffer.h"
 #include "core/EUtilities.h"
@@ -144,6 +145,24 @@ void HoAnimatedImage::readText(const char* text, uint32_t size, const char* path
     }
   }
   current = animations.data[0];
+}
+
+void ESceneElement::setSpriteAnimation(const EValue* which) {
+  if (!which || !renderable || renderable->type != HO_RENDERABLE_ANIMATED_IMAGE) return;
+  auto* image = static_cast<HoAnimatedImage*>(renderable);
+  if (const char* name = which->asText()) {
+    image->selectAnimation(name);
+    return;
+  }
+  if (which->kind != EValueKind::Number || !(which->number >= 0) || which->number >= image->animations.count) return;
+  HoAnimatedImage::Animation* animation = image->animations.data[static_cast<int>(which->number)];
+  if (image->current) {
+    image->current->frameIndex = 0;
+    image->current->finished = 0;
+  }
+  animation->frameIndex = 0;
+  animation->finished = 0;
+  image->current = animation;
 }
 
 bool HoAnimatedImage::selectAnimation(const char* animationName) {

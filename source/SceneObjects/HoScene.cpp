@@ -66,6 +66,7 @@ void HoScene::resetPools() {
   hoInfoPool.reset();
   trackPool.reset();
   drawableImagePool.reset();
+  customImagePool.reset();
   animatedImagePool.reset();
   sceneImagePool.reset();
   elementPool.reset();
@@ -162,7 +163,9 @@ HoTexture* HoScene::getElementTexture(const char* name) {
 }
 
 ESceneElement* HoScene::createElement(ESceneElement* source, const char* name) {
-  ESceneElement* element = new ESceneElement(source);
+  // From the scene's pool, so that it goes with the scene's other elements.
+  ESceneElement* element = elementPool.allocate();
+  element->copyFrom(source);
   element->name = HoApplication::intern(name);
   element->nameValue.setText(element->name);
   element->resourceName = nullptr;

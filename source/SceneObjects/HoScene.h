@@ -238,6 +238,7 @@ class HoScene : public ERenderable {
   EProducer<HoSceneImage> sceneImagePool;
   EProducer<HoAnimatedImage> animatedImagePool;
   HoScenePoolSlot drawableImagePool;
+  HoScenePoolSlot customImagePool;  // pictures of the render command
   EProducer<ESceneElementProperty> trackPool;
   HoScenePoolSlot hoInfoPool;
   EProducer<ESceneElementHotspot> hotspotPool;

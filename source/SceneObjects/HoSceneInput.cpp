@@ -171,7 +171,14 @@ bool HoScene::processInput() {
     HoSceneElementHoInfo* record = e->hoInfo;
     if ((record && record->item && record->item->active && !record->found) || e->textInput) e->clickable = 1;
   }
-  if (c->eventMarking && scriptContext && hoIsLinked(&HoScriptContext::runEventPass)) scriptContext->runEventPass();
+  if (c->eventMarking && scriptContext && hoIsLinked(&HoScriptContext::runEventPass)) {
+    // The element events only mark which elements answer which pointer action.
+    HoScriptState* state = scriptContext->state();
+    const bool probe = state->elementProbe;
+    state->elementProbe = true;
+    scriptContext->runEventPass();
+    state->elementProbe = probe;
+  }
   c->eventMarking = 0;
   if (c->hudScene == this && hoIsLinked(&HoContent::updateInventoryArrows)) c->updateInventoryArrows();
   markItemElements();
@@ -227,6 +234,7 @@ bool HoScene::processInput() {
       const bool proActive = e->proActive.kind == EValueKind::Number && e->proActive.number != 0;
       if (!e->visible && !proActive) continue;
       if (!e->hitTest(px, py)) continue;
+      if (!c->topElement) c->topElement = e;
       if (!hoverGiven && e->hoverSound) {
         e->hoverTargetVolume = 1;
         e->hoverSound->hoverOwner = e;

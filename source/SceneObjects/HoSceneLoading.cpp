@@ -187,7 +187,10 @@ void HoScene::initialize() {
 void HoScene::unload() {
   profileReferences.deleteAll();
   // Running particle instances go back to the content's free list with the element pool.
-  for (int i = 0; i < elements.count; i++) elements.data[i]->releaseParticleInstance();
+  for (int i = 0; i < elements.count; i++) {
+    elements.data[i]->releaseParticleInstance();
+    elements.data[i]->releaseFadingParticles();
+  }
   // Elements own lists, records and closures; the pool's reset below destroys them.
   updateList.freeStorage();
   tracks.freeStorage();

@@ -27,6 +27,7 @@ class HoSaveDocument;
 class HoScene;
 class HoScriptContext;
 class HoScriptFunction;
+class HoScriptTask;
 class HoSound;
 class KGraphic;
 class HoTexture;
@@ -186,6 +187,15 @@ class HoContent {
   void loadTaskStates() HO_WEAK_LINK;
   void registerNativeFunctions() HO_WEAK_LINK;
   void stepVideoManager() HO_WEAK_LINK;
+  // The HUD message: the normal one, or the top one with its icon, for that many ticks.
+  void showMessage(const char* text, int32_t ticks, bool top) HO_WEAK_LINK;
+  // Offers an element (none for a task's own hint blocks), with the item to use on it, to the hint search;
+  // false when it took nothing.
+  bool addHintCandidate(ESceneElement* element, HoInventoryItem* item) HO_WEAK_LINK;
+  // Appends a record (element, scene) to the hint search's portals-to-visit queue (`zoomZone`) or its
+  // scenes-to-visit queue; whether the visited queue holds a record of the scene.
+  void queueHintVisit(ESceneElement* recordElement, HoScene* scene, bool zoomZone) HO_WEAK_LINK;
+  bool hintVisited(HoScene* scene) HO_WEAK_LINK;
 
   // Identity.
   HoApplication* application = nullptr;
@@ -348,6 +358,19 @@ class HoContent {
   float soundFade = 1.0f;  // multiplies the volume of every sound that is neither music nor exempt
   // The particle and particle-instance pools and the particle multiplier ("particle_multiplier").
   HoParticlePools particlePools;
+  // Element events: the pointer slots of the tick besides those above (the topmost element under the
+  // pointer and last tick's, hover enter and leave, the drag's start, dragging and drop), the pressed
+  // element, whether a use was consumed and the item offered on a hovered target; the tasks whose hint
+  // blocks the hint search runs, and the portal whose scene it scans (null: none).
+  ESceneElement *topElement = nullptr, *previousTopElement = nullptr;
+  ESceneElement *hoverEnterElement = nullptr, *hoverLeaveElement = nullptr;
+  ESceneElement *dragStartElement = nullptr, *draggingElement = nullptr, *dragDropElement = nullptr;
+  ESceneElement* pressedElement = nullptr;
+  uint8_t useConsumed = 0;
+  HoInventoryItem* offeredItem = nullptr;
+  EArray<HoScriptTask*, 0> hintTasks;
+  ESceneElement* hintPortal = nullptr;
+  uint8_t hintScanningPortal = 0;
 
  private:
   void loadScenePhase();

@@ -156,6 +156,28 @@ void HoContent::activityStep() {
   raiseSignal(global, "always");
 }
 
+namespace {
+
+// The pointer slots of one tick, cleared before the active scene's input pass fills them again.
+void clearPointerSlots(HoContent* c) {
+  c->previousTopElement = c->topElement;
+  c->clicked = 0;
+  c->lookTarget = c->lookClicked = c->pickTarget = c->pickClicked = nullptr;
+  c->itemTarget = c->itemClicked = c->useTarget = c->useClicked = nullptr;
+  c->gotoTarget = c->gotoClicked = c->slideTarget = c->slideClicked = nullptr;
+  c->furtherTargets[0] = c->furtherTargets[1] = c->furtherClicked[0] = c->furtherClicked[1] = nullptr;
+  c->moveCandidate = c->dragElement = c->hoveredElement = c->clickedElement = nullptr;
+  c->topElement = c->hoverEnterElement = c->hoverLeaveElement = nullptr;
+  c->dragStartElement = c->draggingElement = c->dragDropElement = nullptr;
+  c->usedItem = nullptr;
+  c->offeredItem = nullptr;
+  c->useConsumed = 0;
+  c->useAttempt = 0;
+  c->dropTargets.count = 0;
+}
+
+}  // namespace
+
 void HoContent::tick() {
   tickCounter++;
   if (hoIsLinked(&HoContent::stepVideoManager)) stepVideoManager();
@@ -166,11 +188,19 @@ void HoContent::tick() {
   if (hoIsLinked(&HoContent::processPointerInput)) {
     processPointerInput();
   } else {
-    // Without the HUD's dispatch the pointer goes straight to the active scene.
+    // Without the HUD's dispatch the pointer goes straight to the active scene: last tick's slots are
+    // cleared, a latched press is this tick's click, and the scene's element events mark what answers.
+    clearPointerSlots(this);
     pointerX = static_cast<float>(mouseX());
     pointerY = static_cast<float>(mouseY());
+    if (application && application->buttonsPressed[0]) clicked = 1;
+    eventMarking = 1;
     if (HoScene* active = getActiveScene())
       if (hoIsLinkedOn(active, &HoScene::processInput)) active->processInput();
+    if (topElement != previousTopElement) {
+      hoverEnterElement = topElement;
+      hoverLeaveElement = previousTopElement;
+    }
   }
   forEachScriptContext([](HoScriptContext* context) { context->updateTimedClosures(); });
   forEachScriptContext([](HoScriptContext* context) { context->updateSignals(); });

@@ -54,6 +54,132 @@ void cmdShuffleArrayA(HoScriptContext* context, HoScriptCommand* command);
 // Element display.
 void cmdPrint(HoScriptContext* context, HoScriptCommand* command);
 
+// Element display (besides print).
+void cmdMsg(HoScriptContext* context, HoScriptCommand* command);
+void cmdMsgTop(HoScriptContext* context, HoScriptCommand* command);
+void cmdGetLocalText(HoScriptContext* context, HoScriptCommand* command);
+void cmdSetText(HoScriptContext* context, HoScriptCommand* command);
+void cmdIsVisible(HoScriptContext* context, HoScriptCommand* command);
+void cmdShow(HoScriptContext* context, HoScriptCommand* command);
+void cmdHide(HoScriptContext* context, HoScriptCommand* command);
+void cmdMove(HoScriptContext* context, HoScriptCommand* command);
+void cmdSetZ(HoScriptContext* context, HoScriptCommand* command);
+void cmdRgba(HoScriptContext* context, HoScriptCommand* command);
+void cmdRotate(HoScriptContext* context, HoScriptCommand* command);
+void cmdBlend(HoScriptContext* context, HoScriptCommand* command);
+void cmdSetTooltip(HoScriptContext* context, HoScriptCommand* command);
+void cmdSetFont(HoScriptContext* context, HoScriptCommand* command);
+void cmdSetInputText(HoScriptContext* context, HoScriptCommand* command);
+void cmdSetImage(HoScriptContext* context, HoScriptCommand* command);
+void cmdParticles(HoScriptContext* context, HoScriptCommand* command);
+void cmdEmit(HoScriptContext* context, HoScriptCommand* command);
+void cmdPreEmit(HoScriptContext* context, HoScriptCommand* command);
+void cmdSetParent(HoScriptContext* context, HoScriptCommand* command);
+void cmdLinkElement(HoScriptContext* context, HoScriptCommand* command);
+void cmdUnlinkElement(HoScriptContext* context, HoScriptCommand* command);
+void cmdGroupAdd(HoScriptContext* context, HoScriptCommand* command);
+void cmdGroupRemove(HoScriptContext* context, HoScriptCommand* command);
+
+// Animation, signals and waits.
+void cmdAfter(HoScriptContext* context, HoScriptCommand* command);
+void cmdAfterFx(HoScriptContext* context, HoScriptCommand* command);
+void cmdAnimate(HoScriptContext* context, HoScriptCommand* command);
+void cmdAnimateFx(HoScriptContext* context, HoScriptCommand* command);
+void cmdAfterAnimate(HoScriptContext* context, HoScriptCommand* command);
+void cmdAfterAnimateFx(HoScriptContext* context, HoScriptCommand* command);
+void cmdBezierAnimate(HoScriptContext* context, HoScriptCommand* command);
+void cmdBezierAnimateFx(HoScriptContext* context, HoScriptCommand* command);
+void cmdFadeIn(HoScriptContext* context, HoScriptCommand* command);
+void cmdFadeInFx(HoScriptContext* context, HoScriptCommand* command);
+void cmdFadeOut(HoScriptContext* context, HoScriptCommand* command);
+void cmdFadeOutFx(HoScriptContext* context, HoScriptCommand* command);
+void cmdInvert(HoScriptContext* context, HoScriptCommand* command);
+void cmdInvertFx(HoScriptContext* context, HoScriptCommand* command);
+void cmdEvent(HoScriptContext* context, HoScriptCommand* command);
+void cmdSignal(HoScriptContext* context, HoScriptCommand* command);
+void cmdWait(HoScriptContext* context, HoScriptCommand* command);
+void cmdAbort(HoScriptContext* context, HoScriptCommand* command);
+
+// Element events, "on", "execute_immediately" and the platform questions.
+void cmdOnHint(HoScriptContext* context, HoScriptCommand* command);
+void cmdOnLook(HoScriptContext* context, HoScriptCommand* command);
+void cmdOnPick(HoScriptContext* context, HoScriptCommand* command);
+void cmdOnUse(HoScriptContext* context, HoScriptCommand* command);
+void cmdOnDummyUse(HoScriptContext* context, HoScriptCommand* command);
+void cmdOnGoto(HoScriptContext* context, HoScriptCommand* command);
+void cmdOnStartMove(HoScriptContext* context, HoScriptCommand* command);
+void cmdOnEndMove(HoScriptContext* context, HoScriptCommand* command);
+void cmdOnHover(HoScriptContext* context, HoScriptCommand* command);
+void cmdOnHovering(HoScriptContext* context, HoScriptCommand* command);
+void cmdOnMouseOut(HoScriptContext* context, HoScriptCommand* command);
+void cmdOnMove(HoScriptContext* context, HoScriptCommand* command);
+void cmdOnRotate(HoScriptContext* context, HoScriptCommand* command);
+void cmdOnClick(HoScriptContext* context, HoScriptCommand* command);
+void cmdOnPressed(HoScriptContext* context, HoScriptCommand* command);
+void cmdOnReleased(HoScriptContext* context, HoScriptCommand* command);
+void cmdOnSlide(HoScriptContext* context, HoScriptCommand* command);
+void cmdOn(HoScriptContext* context, HoScriptCommand* command);
+void cmdExecuteImmediately(HoScriptContext* context, HoScriptCommand* command);
+void cmdZqjRate(HoScriptContext* context, HoScriptCommand* command);
+void cmdZqjTellFriend(HoScriptContext* context, HoScriptCommand* command);
+void cmdIosNetworkState(HoScriptContext* context, HoScriptCommand* command);
+void cmdEnable(HoScriptContext* context, HoScriptCommand* command);
+
+// Drawing and rendering.
+void cmdDrawInit(HoScriptContext* context, HoScriptCommand* command);
+void cmdDrawRestore(HoScriptContext* context, HoScriptCommand* command);
+void cmdDrawEraser(HoScriptContext* context, HoScriptCommand* command);
+void cmdDrawTotalAlpha(HoScriptContext* context, HoScriptCommand* command);
+void cmdRender(HoScriptContext* context, HoScriptCommand* command);
+void cmdSetSpriteAnimation(HoScriptContext* context, HoScriptCommand* command);
+
+// Skeletal animation.
+void cmdSpAnimate(HoScriptContext* context, HoScriptCommand* command);
+void cmdSpSetMix(HoScriptContext* context, HoScriptCommand* command);
+void cmdSpSetSkin(HoScriptContext* context, HoScriptCommand* command);
+void cmdSpMixAll(HoScriptContext* context, HoScriptCommand* command);
+void cmdSpShowSlot(HoScriptContext* context, HoScriptCommand* command);
+void cmdSpShowParentSlot(HoScriptContext* context, HoScriptCommand* command);
+void cmdSpRotateSlot(HoScriptContext* context, HoScriptCommand* command);
+void cmdSpSetSpeed(HoScriptContext* context, HoScriptCommand* command);
+void cmdSpSeek(HoScriptContext* context, HoScriptCommand* command);
+void cmdSpAfterAnimate(HoScriptContext* context, HoScriptCommand* command);
+void cmdSpAfterLoop(HoScriptContext* context, HoScriptCommand* command);
+void cmdSpAfterEvent(HoScriptContext* context, HoScriptCommand* command);
+void cmdSpAttachElement(HoScriptContext* context, HoScriptCommand* command);
+void cmdSpDetachElement(HoScriptContext* context, HoScriptCommand* command);
+void cmdSpLoad(HoScriptContext* context, HoScriptCommand* command);
+void cmdSpUnload(HoScriptContext* context, HoScriptCommand* command);
+void cmdSpCopyAnimation(HoScriptContext* context, HoScriptCommand* command);
+
+// Effects, ghost and hover effects.
+void cmdEffectMove(HoScriptContext* context, HoScriptCommand* command);
+void cmdEffectRotate(HoScriptContext* context, HoScriptCommand* command);
+void cmdEffectRotateTo(HoScriptContext* context, HoScriptCommand* command);
+void cmdEffectRotateAround(HoScriptContext* context, HoScriptCommand* command);
+void cmdEffectExplode(HoScriptContext* context, HoScriptCommand* command);
+void cmdEffectChangePage(HoScriptContext* context, HoScriptCommand* command);
+void cmdEffectBlackHole(HoScriptContext* context, HoScriptCommand* command);
+void cmdEffectBrush(HoScriptContext* context, HoScriptCommand* command);
+void cmdEffectTick(HoScriptContext* context, HoScriptCommand* command);
+void cmdEffectStretch(HoScriptContext* context, HoScriptCommand* command);
+void cmdEffectRope(HoScriptContext* context, HoScriptCommand* command);
+void cmdEffectSand(HoScriptContext* context, HoScriptCommand* command);
+void cmdEffectGradient(HoScriptContext* context, HoScriptCommand* command);
+void cmdEffectWobble(HoScriptContext* context, HoScriptCommand* command);
+void cmdEffectWobbleOnce(HoScriptContext* context, HoScriptCommand* command);
+void cmdEffectFinishOnElement(HoScriptContext* context, HoScriptCommand* command);
+void cmdEffectFinish(HoScriptContext* context, HoScriptCommand* command);
+void cmdEffectRemove(HoScriptContext* context, HoScriptCommand* command);
+void cmdEffectGhostIn(HoScriptContext* context, HoScriptCommand* command);
+void cmdEffectGhostOut(HoScriptContext* context, HoScriptCommand* command);
+void cmdEffectGhostInFx(HoScriptContext* context, HoScriptCommand* command);
+void cmdEffectGhostOutFx(HoScriptContext* context, HoScriptCommand* command);
+void cmdEffectHoverIn(HoScriptContext* context, HoScriptCommand* command);
+void cmdEffectHoverOut(HoScriptContext* context, HoScriptCommand* command);
+void cmdEffectHoverInFx(HoScriptContext* context, HoScriptCommand* command);
+void cmdEffectHoverOutFx(HoScriptContext* context, HoScriptCommand* command);
+
 // Objects, stores and time.
 void cmdNewObject(HoScriptContext* context, HoScriptCommand* command);
 void cmdResetObj(HoScriptContext* context, HoScriptCommand* command);

@@ -27,6 +27,8 @@ struct HoScriptState {
   bool elementProbe = false;
   bool hintProbe = false;
   bool errorFlag = false;
+  bool glitterProbe = false;        // the hint pass looks for a glitter hint
+  bool messagesSuppressed = false;  // "msg" shows nothing (a dummy use's block runs)
   // The application's error hook: the text goes to the callback (and the log) when one is installed
   // and the level is not negative.
   HoScriptErrorCallback errorCallback = nullptr;

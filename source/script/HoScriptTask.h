@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/EArray.h"
 #include "script/EValue.h"
@@ -21,6 +22,15 @@ enum HoScriptTaskState : int32_t {
   kTaskRunning = 3,
   kTaskCompleted = 4,
   kTaskClosed = 5,
+};
+
+// The arrows and progress of a task's "on_slide", made on its first run and kept with the task.
+struct HoSlideRecord {
+  uint8_t active = 0, shown = 0;
+  float progress = 0, target = 0;
+  float startX = 0, startY = 0;
+  ESceneElement* emptyArrow = nullptr;
+  ESceneElement* fullArrow = nullptr;
 };
 
 class HoScriptTask {
@@ -65,4 +75,5 @@ class HoScriptTask {
   HoScene* linkedScene = nullptr;
   ETaskInfo* taskInfo = nullptr;
   HoScriptMembers members;
+  std::unique_ptr<HoSlideRecord> slide;
 };

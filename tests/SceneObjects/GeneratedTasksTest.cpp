@@ -401,7 +401,8 @@ TEST_F(Picking, EndMoveHandlersRunForTheirElementOnly) {
   HoScriptContext* script = scene->scriptContext;
   script->getVariable("$lever")->value->setPointer(EValueKind::Element, lever);
   script->getVariable("$front")->value->setPointer(EValueKind::Element, front);
-  script->compileText("task pull $lever {\n on_end_move {\n }\n}\ntask push $front {\n on_end_move {\n }\n}\n",
+  script->compileText("task pull $lever {\n on_end_move {\n add $pulled 1\n }\n}\n"
+                      "task push $front {\n on_end_move {\n add $pushed 1\n }\n}\n",
                       script->topLevelBlock, "test", false);
   script->compileScripts();
   std::vector<std::string> reports;
@@ -410,8 +411,10 @@ TEST_F(Picking, EndMoveHandlersRunForTheirElementOnly) {
   };
   script->state()->errorUserData = &reports;
   lever->fireOnEndMove();
-  // The handler row is reached once, for the lever's task; the task and its values are cleared afterwards.
-  EXPECT_EQ(reports, std::vector<std::string>{"Error: Command not available: on_end_move"});
+  // The handler runs once, for the lever's task; the task and its values are cleared afterwards.
+  EXPECT_TRUE(reports.empty());
+  EXPECT_FLOAT_EQ(script->getVariable("$pulled")->value->number, 1);
+  EXPECT_TRUE(script->getVariable("$pushed")->value->isNone());
   EXPECT_EQ(script->state()->currentTask, nullptr);
   EXPECT_EQ(content->eventElement, nullptr);
 }

@@ -233,7 +233,6 @@ TEST_F(HoShaderTest, ElementsGetTheirShadersFromSceneFilesAndCopiesGetTheirOwn) 
   EXPECT_NE(copy->shader, glow->shader);
   EXPECT_EQ(copy->shader->path, glow->shader->path);
   EXPECT_EQ(copy->shader->owner, copy);
-  delete copy;  // made outside the scene's pools
 }
 
 }  // namespace

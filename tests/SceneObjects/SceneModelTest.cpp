@@ -199,7 +199,6 @@ TEST(SceneElement, CloneSharesPicturesAndPolygons) {
   EXPECT_EQ(scene.elements.data[scene.elements.count - 1], clone);
   EXPECT_EQ(scene.updateList.data[scene.updateList.count - 1], clone);
   EXPECT_EQ(scene.findElement("copy"), clone);
-  delete clone;  // made outside the pool
 }
 
 TEST(Scene, FindElementAndGroup) {

@@ -404,7 +404,9 @@ TEST_F(SpineAnimationTest, SceneFilesMakeAnimationsNamedAfterTheirElements) {
   EXPECT_TRUE(copy->spine->active);
   EXPECT_FLOAT_EQ(copy->spine->scale, 0.5f);
   EXPECT_EQ(source->spine->atlasResource->useCount, 2);
-  delete copy;  // made outside the scene's pools
+  // The copy's animation holds its use of the shared atlas until it goes.
+  delete copy->spine;
+  copy->spine = nullptr;
   EXPECT_EQ(source->spine->atlasResource->useCount, 1);
 }
 

@@ -1,6 +1,6 @@
-# The sample game's zoom zone: a click on the box in the room opens its close-up over the room, a click on
+# The sample game's zoom zone: a click on the chest in the room opens its close-up over the room, a click on
 # the key turns it, a click on the cross closes the close-up. Pixels come from the sample's pictures and
-# positions: box.png (96x64 at 300, 560, so x 252..347, y 528..591): 6B4A2B with a centred diamond C8A165;
+# positions: chest.png (96x64 at 420, 560, so x 372..467, y 528..591): 6B4A2B with a centred diamond C8A165;
 # the close-up (opened over 0.5 s, not transparent, the room under it darkened by 0.75 x its background
 # fade 1): closeup.png (640x480 at 512, 384, so x 192..831, y 144..623) 3A2F25 with a diamond 5C4A36, the
 # key (64x64 at 512, 400) 8C7B5A with a diamond D4C28E, turned 7FB069; the cross (48x48 at 800, 176)
@@ -24,13 +24,13 @@ function(run_clicks name frames clicks)
   demo_play(${name} ${frames} HO_SCREENSHOT=${WORK_DIR}/${name}.png HO_INPUT_SCRIPT=${WORK_DIR}/${name}.txt)
 endfunction()
 
-set(room "20 20:0xFF2B3A4F" "1000 740:0xFF2B3A4F" "300 560:0xFFC8A165" "254 530:0xFF6B4A2B")
+set(room "20 20:0xFF2B3A4F" "1000 740:0xFF2B3A4F" "420 560:0xFFC8A165" "374 530:0xFF6B4A2B")
 set(closeup "200 150:0xFF3A2F25" "512 300:0xFF5C4A36" "482 370:0xFF8C7B5A" "800 176:0xFFE0E0E0"
             "778 154:0xFF802020" "20 20:0xFF0B0F14" "1000 740:0xFF0B0F14")
 
-# The room opens at frame 1000 (after the splash) and is fully shown 0.5 s later; the box is clicked at
+# The room opens at frame 1000 (after the splash) and is fully shown 0.5 s later; the chest is clicked at
 # frame 1060 and the close-up is fully open 50 ticks (32 frames) after that click.
-run_clicks(opened 1120 "1060 300 560")
+run_clicks(opened 1120 "1060 420 560")
 
 # The zone opens through the element's task (its "on_click" runs "open"); without those commands in the
 # build the click does nothing yet.
@@ -43,7 +43,7 @@ if(probe MATCHES "Command not available")
 endif()
 demo_expect_pixels(${WORK_DIR}/opened.png ${closeup} "512 400:0xFFD4C28E")
 # A click on the key turns it; a click on the cross closes the close-up over 0.5 s.
-run_clicks(turned 1120 "1060 300 560;1100 512 400")
+run_clicks(turned 1120 "1060 420 560;1100 512 400")
 demo_expect_pixels(${WORK_DIR}/turned.png ${closeup} "512 400:0xFF7FB069")
-run_clicks(closed 1200 "1060 300 560;1100 800 176")
+run_clicks(closed 1200 "1060 420 560;1100 800 176")
 demo_expect_pixels(${WORK_DIR}/closed.png ${room})

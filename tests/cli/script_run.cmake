@@ -11,11 +11,9 @@ count 1
 count 0
 both
 ")
-# The unknown logic word is reported with its line and its comparison skipped; "on" has no handler yet,
-# so each of the two ticks reports it.
+# The unknown logic word is reported with its line and its comparison skipped; the "on" block waits for a
+# signal that never fires, so the ticks report nothing.
 set(expected_err "Error in script run.script, line 18: Unknown logic operand \"or\"
-Error: Command not available: on
-Error: Command not available: on
 ")
 if(NOT rc EQUAL 0 OR NOT out STREQUAL expected_out OR NOT err STREQUAL expected_err)
   message(FATAL_ERROR "hotool script run: exit ${rc}\nstdout:\n${out}\nstderr:\n${err}")

@@ -317,10 +317,10 @@ TEST_F(HoTextInputTest, EditElementsOwnTheirField) {
   EXPECT_EQ(edit->textInput->fontIndex, 1);
   EXPECT_FLOAT_EQ(edit->textInput->colour[0], 0.5f);
   EXPECT_EQ(edit->textInput->centred, 1);
-  // A clone shares the field; only the element that made it frees it (the sanitizer build checks).
+  // A clone shares the field; only the element that made it frees it when the scene's pool goes (the
+  // sanitizer build checks).
   ESceneElement* clone = scene.createElement(edit, "KUIEdit_copy");
   EXPECT_EQ(clone->textInput, edit->textInput);
-  delete clone;
   ESceneElement* plain = scene.elementPool.allocate();
   plain->attach(&scene, "label");
   plain->initialize();

@@ -255,10 +255,10 @@ TEST_F(CompilerTest, AcceptedCommandsParseByTheirSignature) {
 }
 
 TEST_F(CompilerTest, RowsWithoutAHandlerReportWhenRun) {
-  compile("init {\n show $x\n}\n");
-  HoScriptCommand* show = command(0)->parameters[0].asBlock()->commands[0];
-  show->description->handler(context.get(), show);
-  std::vector<std::string> expected = {"Error: Command not available: show"};
+  compile("init {\n survey\n}\n");
+  HoScriptCommand* survey = command(0)->parameters[0].asBlock()->commands[0];
+  survey->description->handler(context.get(), survey);
+  std::vector<std::string> expected = {"Error: Command not available: survey"};
   EXPECT_EQ(errors, expected);
 }
 

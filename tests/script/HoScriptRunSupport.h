@@ -126,9 +126,10 @@ class ScriptRunTest : public ::testing::Test {
     newScene();
   }
 
-  // A fresh scene "room" of the content (the previous one is deleted) whose script reports into `output`.
-  void newScene(HoContent* content = nullptr) {
-    scene = std::make_unique<HoScene>(content);
+  // A fresh scene "room" of the content (none by default; the previous scene is deleted) whose script
+  // reports into `output`.
+  void newScene(HoContent* owner = nullptr) {
+    scene = std::make_unique<HoScene>(owner);
     scene->fullName = HoApplication::intern("room");
     context = scene->getScriptContext();
     context->state()->errorCallback = [](const char* text, void* user) {
@@ -168,6 +169,15 @@ class ScriptRunTest : public ::testing::Test {
     return take();
   }
 
+  // Runs the line in an init block: success when it reported exactly one line, holding the message.
+  ::testing::AssertionResult reportsOnce(const std::string& line, const char* message) {
+    std::vector<std::string> lines = runInit(line + "\n");
+    if (lines.size() == 1 && lines[0].find(message) != std::string::npos) return ::testing::AssertionSuccess();
+    ::testing::AssertionResult failure = ::testing::AssertionFailure() << line << " reported:";
+    for (const std::string& l : lines) failure << " [" << l << "]";
+    return failure;
+  }
+
   ESceneGroup* addGroup(const char* name) {
     ESceneGroup* group = scene->groupPool.allocate();
     group->init(scene.get(), HoApplication::intern(name));
@@ -184,7 +194,34 @@ class ScriptRunTest : public ::testing::Test {
     }
   }
 
+  // Ticks with the scene's update (element timelines, fades and effects) after the script passes.
+  void tickScene(int count = 1) {
+    for (int i = 0; i < count; i++) {
+      tick();
+      scene->update();
+    }
+  }
+
+  // An element whose channels are all numbers (at (x, y), depth 0, scale 1, no turn, opaque, no
+  // highlight), bound to its script variable "$name" as the scene reader binds it.
+  ESceneElement* placed(const char* name, float x = 0, float y = 0) {
+    ESceneElement* e = addElement(name);
+    variable(HoApplication::intern((std::string("$") + name).c_str()))->setPointer(EValueKind::Element, e);
+    for (EValue* v : {&e->z, &e->angle, &e->offsetZ, &e->highlightValue}) v->setNumber(0);
+    e->x.setNumber(x);
+    e->y.setNumber(y);
+    e->sx.setNumber(1);
+    e->sy.setNumber(1);
+    e->a.setNumber(1);
+    return e;
+  }
+
   EValue* variable(const char* name) { return context->getVariable(name)->value; }
+  // The number in the variable, 0 when it holds none.
+  float counter(const char* name) {
+    EValue* v = variable(name);
+    return v->kind == EValueKind::Number ? v->number : 0;
+  }
   HoScriptTask* task(const char* name) { return context->getTask(name); }
   HoScriptFunction* function(const char* name) { return context->getFunction(name); }
   // The output collected so far, emptied.
