@@ -85,6 +85,13 @@ HoContent::~HoContent() {
   contentType = nullptr;
   lowerMiniScenes.deleteAll();
   upperMiniScenes.deleteAll();
+  // Items unload their pictures and frame scenes' resources: before the scenes go.
+  inventoryBar.freeStorage();
+  heldItem = nullptr;
+  for (int i = 0; i < inventoryItems.count; i++) delete inventoryItems.data[i];
+  inventoryItems.count = 0;
+  hud.runningPickings.freeStorage();
+  hud.pickingPool.reset();
   for (int i = scenes.count - 1; i >= 0; i--) delete scenes.data[i];
   scenes.freeStorage();
   for (HoProfileVariables*& profile : profiles) {
@@ -336,7 +343,7 @@ EValue* HoContent::globalValue(const char* valueName) {
 }
 
 HoInventoryItem* HoContent::findInventoryItem(const char* itemName) {
-  if (!itemName || !hoIsLinked(&HoInventoryItem::getName)) return nullptr;
+  if (!itemName) return nullptr;
   for (int i = 0; i < inventoryItems.count; i++)
     if (inventoryItems.data[i] && inventoryItems.data[i]->getName() == itemName) return inventoryItems.data[i];
   return nullptr;

@@ -166,10 +166,17 @@ void HoContent::tick() {
   if (hoIsLinked(&HoContent::processPointerInput)) {
     processPointerInput();
   } else {
-    // Without the HUD's dispatch the pointer goes straight to the active scene.
+    // Without the HUD's dispatch the pointer goes straight to the inventory bar and the active scene.
     pointerX = static_cast<float>(mouseX());
     pointerY = static_cast<float>(mouseY());
-    if (HoScene* active = getActiveScene())
+    clicked = application && application->buttonsPressed[0] ? 1 : 0;
+    hud.hoveredItem = hud.takeCandidate = nullptr;
+    updateInventorySlide();
+    if (mainScene && isHudShown()) {
+      updateInventoryArrows();
+      processInventoryBarInput(nullptr);
+    }
+    if (HoScene* active = getActiveScene(); active && !hud.barHovered)
       if (hoIsLinkedOn(active, &HoScene::processInput)) active->processInput();
   }
   forEachScriptContext([](HoScriptContext* context) { context->updateTimedClosures(); });
@@ -177,9 +184,15 @@ void HoContent::tick() {
   forEachScriptContext([](HoScriptContext* context) { context->runFiredWaits(); });
   forEachScriptContext([](HoScriptContext* context) { context->runEventPass(); });
   forEachScriptContext([](HoScriptContext* context) { context->clearFiredSignals(); });
+  if (cleanRequested) runCleanRebuild();
   if (hoIsLinked(&HoContent::resolveClick)) resolveClick();
   if (!isNumberOne(pausedValue)) {
-    if (hoIsLinked(&HoContent::updateHud)) updateHud();
+    if (hoIsLinked(&HoContent::updateHud)) {
+      updateHud();
+    } else {
+      if (isHudShown()) updatePickingAnimations();
+      updateItemFades();
+    }
     updateParticles();
   }
   forEachSceneInPlay([](HoScene* scene) { scene->update(); });

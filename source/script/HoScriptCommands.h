@@ -98,3 +98,21 @@ void cmdGetType(HoScriptContext* context, HoScriptCommand* command);
 void cmdGetScene(HoScriptContext* context, HoScriptCommand* command);
 void cmdGetSceneState(HoScriptContext* context, HoScriptCommand* command);
 void cmdEmitStop(HoScriptContext* context, HoScriptCommand* command);
+
+// Inventory, navigation and tasks.
+void cmdPick(HoScriptContext* context, HoScriptCommand* command);
+void cmdUse(HoScriptContext* context, HoScriptCommand* command);
+void cmdUntake(HoScriptContext* context, HoScriptCommand* command);
+void cmdInventoryState(HoScriptContext* context, HoScriptCommand* command);
+void cmdGoto(HoScriptContext* context, HoScriptCommand* command);
+void cmdGotoClean(HoScriptContext* context, HoScriptCommand* command);
+void cmdDisable(HoScriptContext* context, HoScriptCommand* command);
+void cmdEnable(HoScriptContext* context, HoScriptCommand* command);
+void cmdComplete(HoScriptContext* context, HoScriptCommand* command);
+void cmdTmpDisableAllTasks(HoScriptContext* context, HoScriptCommand* command);
+void cmdEnableTmpDisabledTasks(HoScriptContext* context, HoScriptCommand* command);
+void cmdTmpDisableAllActions(HoScriptContext* context, HoScriptCommand* command);
+void cmdEnableTmpDisabledActions(HoScriptContext* context, HoScriptCommand* command);
+void cmdTaskAdd(HoScriptContext* context, HoScriptCommand* command);
+void cmdGetTasksForScene(HoScriptContext* context, HoScriptCommand* command);
+void cmdCheckLocationTasks(HoScriptContext* context, HoScriptCommand* command);
