@@ -10,7 +10,6 @@
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoLinkCheck.h"
 #include "SceneObjects/HoScene.h"
-#include "core/EFileBuffer.h"
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
 #include "core/HoConfiguration.h"
@@ -41,12 +40,6 @@ int stateSuffix(const std::string& text) {
       !std::isdigit(static_cast<unsigned char>(text[n - 1])))
     return -1;
   return (text[n - 2] - '0') * 10 + (text[n - 1] - '0');
-}
-
-// True when a data file can be read (archives first, then the data folder).
-bool dataFileReadable(const char* path) {
-  EFileBuffer buffer;
-  return buffer.load(path);
 }
 
 // The text of a configuration's lines in file order (a line without '=' is a value under the empty key).
@@ -104,8 +97,8 @@ void readInventoryLine(void* user, const char* key, const char* text) {
     itemName = state >= 0 ? line.substr(0, line.size() - 4) : line;
     const std::string folder = std::string("data/") + reader->folder + "/" + reader->inventoryFolder + itemName;
     std::string scenePath = folder + "/" + itemName + ".sceneb";
-    if (!pathExists(scenePath.c_str())) scenePath = folder + "/" + itemName + ".scene";
-    if (dataFileReadable(scenePath.c_str())) {
+    if (!HoInventoryItem::dataFileExists(scenePath.c_str())) scenePath = folder + "/" + itemName + ".scene";
+    if (HoInventoryItem::dataFileExists(scenePath.c_str())) {
       HoInventoryItem* existing = content->findInventoryItem(HoApplication::intern(itemName.c_str()));
       if (existing) {
         if (state >= 0 && existing->kind == kItemPlus) static_cast<HoPlusInventoryItem*>(existing)->stateNumbers.add(state);

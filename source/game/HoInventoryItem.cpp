@@ -20,6 +20,8 @@
 #include "core/HoSaveStream.h"
 #include "core/HoTexture.h"
 #include "platform/KGraphic.h"
+#include "platform/KResourceArchive.h"
+#include "platform/KSystem.h"
 #include "platform/KTextFace.h"
 #include "game/HoContent.h"
 #include "game/HoContentConfig.h"
@@ -93,6 +95,13 @@ HoInventoryItem::~HoInventoryItem() {
 }
 
 // ---- pictures -----------------------------------------------------------------------------------------
+
+bool HoInventoryItem::dataFileExists(const char* path) {
+  char fullPath[260];
+  makeDataPath(path, fullPath);
+  KResourceInfo info;
+  return queryResource(fullPath, &info) && !info.isFolder;
+}
 
 HoTexture* HoInventoryItem::lookUpPicture(const char* path) {
   HoApplication* application = HoApplication::instance();
@@ -324,8 +333,10 @@ void HoInventoryItem::layout() {
     upscale = std::min(1.0f, upscale + s);
     hoverParticlesOn = upscale >= config.number("hud.inventory.upscale_ps_factor", 0.5f);
   } else if (content && content->heldItem == this) {
-    upscale = std::min(1.0f, upscale + config.number("hud.inventory.taken_upscale_speed", 1) * 0.01f);
-    if (upscale == 1.0f) upscale = -1.0f;
+    // Steps of 0.01 summed in floats miss 1 by a rounding error: within half a step counts as reaching it.
+    const float step = config.number("hud.inventory.taken_upscale_speed", 1) * 0.01f;
+    upscale = std::min(1.0f, upscale + step);
+    if (upscale >= 1.0f - step * 0.5f) upscale = -1.0f;
   } else {
     hoverParticlesOn = false;
     if (!wobbleOn) {

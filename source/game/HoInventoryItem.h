@@ -67,6 +67,8 @@ class HoInventoryItem {
   // Builds a figure of every element of the group without a parent, under `parent`, placed relative to
   // the frame root.
   void buildFigureGroup(HoFigure* parent, ESceneGroup* group, ESceneElement* root);
+  // True when a data file exists in the mounted archives or the data folder.
+  static bool dataFileExists(const char* path);
   // A figure tree of a frame group whose root maps onto the item picture; null when the group is absent.
   HoFigure* buildFrameFigure(HoScene* frame, ESceneElement* root, const char* groupName);
   void dispatchHoverEvents();

@@ -20,8 +20,6 @@
 #include "game/HoContent.h"
 #include "game/HoContentConfig.h"
 #include "game/HoInventoryItem.h"
-#include "platform/KResourceArchive.h"
-#include "platform/KResourceFile.h"
 #include "platform/KSystem.h"
 #include "script/HoScriptContext.h"
 #include "script/HoScriptFunction.h"
@@ -56,13 +54,10 @@ HoTexture* elementPicture(ESceneElement* element) {
   return picture && hoIsLinkedOn(picture, &HoRenderable::getTexture) ? picture->getTexture() : nullptr;
 }
 
-// True when the picture is in an atlas or a file of the data (archives first).
+// True when the picture is in an atlas or a file of the data.
 bool pictureAvailable(HoApplication* application, const char* path) {
   if (application && application->atlasesOn && application->findAtlasImage(path)) return true;
-  KResourceFile* file = openResource(path);
-  if (!file) return false;
-  delete file;
-  return true;
+  return HoInventoryItem::dataFileExists(path);
 }
 
 void releaseTexture(HoContent* content, HoTexture* texture) {

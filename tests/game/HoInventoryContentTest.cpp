@@ -10,8 +10,12 @@
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoScene.h"
 #include "core/HoApplication.h"
+#include "core/HoConfiguration.h"
+#include "core/HoConfigurationValue.h"
 #include "game/HoContent.h"
 #include "game/HoInventoryItem.h"
+#include "core/HoStringTable.h"
+#include "script/HoScriptCommandDescription.h"
 #include "script/HoScriptContext.h"
 #include "script/HoScriptFunction.h"
 #include "script/HoScriptTask.h"
@@ -23,7 +27,9 @@ class InventoryCommands : public DataFolderTest {
  protected:
   void SetUp() override {
     DataFolderTest::SetUp();
-    writeFile("data/game.cfg", "scenes.paths.inventory=inventory/\n");
+    strings.registerNames();
+    registerMainCommandTable();
+    writeFile("data/game.cfg", "scenes.paths.inventory=inventory/\nscenes.paths.gameplay=scenes/\n");
     writeFile("data/main/scenes.cfg",
               "data/main/scenes/room1/room1\ndata/main/scenes/room2/room2\n"
               "data/main/common/inventory_scene/inventory_scene\ndata/main/inventory/box/box\n");
@@ -39,7 +45,7 @@ class InventoryCommands : public DataFolderTest {
               "O badlens_root\nO stray\n"
               "C lens\nc lens_root\nc lens_glass\nc lens_rim\nC badlens\nc badlens_root\nc stray\n");
     writeFile("data/main/scenes/room1/room1.scene",
-              "O box\nO lid\nO lamp\nO portal_room2:back\nO door\nO key:inventory\n"
+              "O box\nO lid\nO lamp\nO portal_room2:back\nO door\nO key:inventory\nI key.png\nW 30\nH 30\n"
               "O bar_coin\nI coin.png\nW 40\nH 20\nO iho_coin_01\nI c1.png\nO iho_coin_02\nI c2.png\n"
               "O iho_coin_03\nI c3.png\nO iho_coin_04\n");
     writeFile("data/main/scenes/room2/room2.scene", "O shelf\n");
@@ -47,6 +53,7 @@ class InventoryCommands : public DataFolderTest {
     writeFile("data/main/scenes/room1/room1.script",
               "task open_box $box {\n}\ntask light $lamp {\n}\naction knock $door {\n}\n"
               "fun use_coins %n {\n  use ^coin %n\n}\n"
+              "fun pick_key {\n  pick $key\n}\n"
               "fun add_lid {\n  task_add @open_box $lid\n}\n"
               "fun enable_all {\n  enable @open_box\n  enable @light\n  enable @knock\n}\n"
               "fun pause_tasks {\n  tmp_disable_all_tasks c'room1\n}\n"
@@ -63,11 +70,16 @@ class InventoryCommands : public DataFolderTest {
     };
     application->errorContext = &errors;
     content = std::make_unique<HoContent>(application.get(), "main", "main");
+    content->scriptState.errorCallback = [](const char* text, void* user) {
+      static_cast<std::vector<std::string>*>(user)->push_back(text);
+    };
+    content->scriptState.errorUserData = &scriptErrors;
     content->load();
     room1 = content->findScene(HoApplication::intern("room1"));
     room2 = content->findScene(HoApplication::intern("room2"));
     ASSERT_NE(room1, nullptr);
     ASSERT_NE(room2, nullptr);
+    EXPECT_EQ(scriptErrors, std::vector<std::string>{});
   }
   void TearDown() override {
     content.reset();
@@ -94,7 +106,7 @@ class InventoryCommands : public DataFolderTest {
     return content->gameScene->scriptContext->getVariable(HoApplication::intern(name))->value;
   }
 
-  std::vector<std::string> errors;
+  std::vector<std::string> errors, scriptErrors;
   std::unique_ptr<HoApplication> application;
   std::unique_ptr<HoContent> content;
   HoScene* room1 = nullptr;
@@ -119,13 +131,13 @@ TEST_F(InventoryCommands, UseTakesOnlyTheCount) {
     const char* name;
     float count, max, amount;
     float wantCount, wantMax;
-    bool used, picked;
+    bool used, picked, inBar;
   };
   const Case cases[] = {
-      {"an amount above the count takes the count", 2, 3, 5, 0, 1, false, false},
-      {"all of it uses the item", 3, 3, 3, 0, 0, true, false},
-      {"a part keeps it in the bar", 3, 3, 1, 2, 2, false, true},
-      {"a negative amount takes nothing; a zero count still removes", 0, 2, -1, 0, 2, false, false},
+      {"an amount above the count takes the count", 2, 3, 5, 0, 1, false, false, false},
+      {"all of it uses the item", 3, 3, 3, 0, 0, true, true, false},
+      {"a part keeps it in the bar", 3, 3, 1, 2, 2, false, true, true},
+      {"a negative amount takes nothing; a zero count still removes", 0, 2, -1, 0, 2, false, false, false},
   };
   HoInventoryItem* coin = item("coin");
   for (const Case& c : cases) {
@@ -142,7 +154,7 @@ TEST_F(InventoryCommands, UseTakesOnlyTheCount) {
     EXPECT_EQ(coin->maxCount.number, c.wantMax);
     EXPECT_EQ(coin->isUsed(), c.used);
     EXPECT_EQ(coin->isPicked(), c.picked);
-    EXPECT_EQ(coin->slot >= 0, c.picked);
+    EXPECT_EQ(coin->slot >= 0, c.inBar);
   }
 }
 
@@ -183,9 +195,19 @@ TEST_F(InventoryCommands, TasksOfASceneLeaveActionsOut) {
   call(room1, "list_tasks");
   EValueArray* list = room1->scriptContext->getVariable(HoApplication::intern("#tasks"))->value->getArray();
   ASSERT_NE(list, nullptr);
-  ASSERT_EQ(list->count, 2);
-  EXPECT_EQ(list->data[0]->asTask(), task("open_box"));
-  EXPECT_EQ(list->data[1]->asTask(), task("light"));
+  // The script's tasks in list order; the portal's generated task and "knock" are actions.
+  std::vector<HoScriptTask*> expected;
+  for (int i = 0; i < room1->scriptContext->tasks.count; i++) {
+    HoScriptTask* t = room1->scriptContext->tasks.data[i];
+    if (t != task("knock") && t->name != HoApplication::intern("portal_room2")) expected.push_back(t);
+  }
+  std::vector<HoScriptTask*> listed;
+  for (int i = 0; i < list->count; i++) listed.push_back(list->data[i]->asTask());
+  EXPECT_EQ(listed, expected);
+  EXPECT_NE(std::find(listed.begin(), listed.end(), task("open_box")), listed.end());
+  EXPECT_EQ(std::find(listed.begin(), listed.end(), task("knock")), listed.end());
+  call(room1, "list_tasks");
+  EXPECT_EQ(list->count, static_cast<int>(2 * expected.size())) << "appended to the array it holds";
 }
 
 TEST_F(InventoryCommands, GotoOnABackPortalAndGotoSceneWinning) {
@@ -296,13 +318,81 @@ TEST_F(InventoryCommands, InteractiveItemCountsPiecesAndShrinksWhenUsed) {
   coin.collectPiece(4, element(room1, "iho_coin_04"));
   EXPECT_EQ(coin.count.number, 3) << "nothing once picked";
   coin.use();
-  for (int t = 0; t < 10; t++) coin.place(0, 0, false);
+  // Tick n (from 0) draws 1 - n / 20 of the size.
+  for (int t = 0; t <= 10; t++) coin.place(0, 0, false);
   EXPECT_FLOAT_EQ(coin.drawWidth.number, 40) << "half way through 20 ticks";
-  for (int t = 10; t < 20; t++) coin.place(0, 0, false);
+  for (int t = 11; t < 20; t++) coin.place(0, 0, false);
   EXPECT_FALSE(coin.isUsed()) << "drawn while it shrinks";
   coin.place(0, 0, false);
   EXPECT_TRUE(coin.isUsed());
   EXPECT_EQ(coin.removedIndex, 0);
+}
+
+TEST_F(InventoryCommands, APickedElementFliesIntoTheBar) {
+  content->gotoScene(room1, nullptr);
+  settle();
+  HoInventoryItem* key = item("key");
+  ESceneElement* picked = element(room1, "key");
+  call(room1, "pick_key");
+  EXPECT_EQ(picked->visible, 0) << "hidden at once";
+  EXPECT_EQ(key->slot, 0) << "in the bar at once";
+  EXPECT_EQ(key->count.number, 0) << "counted only on arrival";
+  ASSERT_EQ(content->hud.runningPickings.count, 1);
+  HoPickingAnimation* flight = content->hud.runningPickings.data[0];
+  EXPECT_EQ(flight->kind, HoPickingAnimation::kToItem);
+  EXPECT_EQ(flight->duration, 150);
+  call(room1, "pick_key");
+  EXPECT_EQ(content->hud.runningPickings.count, 1) << "an element already picked flies once";
+
+  // The bar scrolls during the flight: the flight lands on the slot's new place. With the default keys an
+  // item is 76 - 10 - 11 = 55 wide and its slot starts at (slot - scroll target) x 76 + 10.
+  content->hud.scrollTarget = 1;
+  key->layout();
+  content->updatePickingAnimations();
+  EXPECT_FLOAT_EQ(flight->targetX, -76 + 10 + 55 / 2.0f);
+  content->hud.scrollTarget = 0;
+  key->layout();
+  for (int t = 2; t < 150; t++) {
+    content->updatePickingAnimations();
+    content->updateInventorySlide();
+    ASSERT_EQ(content->hud.slideState, HoContentHud::kShown) << "shown while flying, tick " << t;
+  }
+  EXPECT_EQ(key->count.number, 0);
+  EXPECT_FLOAT_EQ(flight->targetX, 10 + 55 / 2.0f);
+  content->updatePickingAnimations();
+  EXPECT_EQ(key->count.number, 1) << "delivered at tick 150";
+  EXPECT_EQ(flight->phase, 2);
+  for (int t = 1; t < 79; t++) content->updatePickingAnimations();
+  EXPECT_EQ(flight->kind, HoPickingAnimation::kToItem) << "arrival effects run 79 ticks";
+  content->updatePickingAnimations();
+  EXPECT_EQ(content->hud.runningPickings.count, 0);
+  EXPECT_EQ(content->hud.keepShownTicks, 200);
+  for (int t = 1; t < 200; t++) content->updateInventorySlide();
+  EXPECT_EQ(content->hud.slideState, HoContentHud::kShown) << "shown 200 ticks after";
+  content->updateInventorySlide();
+  EXPECT_EQ(content->hud.slideState, HoContentHud::kHidden);
+}
+
+TEST_F(InventoryCommands, TheElementScalesDownAndHidesBeforeItsFlight) {
+  HoConfiguration* config = application->gameConfig;
+  ASSERT_NE(config, nullptr);
+  config->addValue(HoApplication::intern("inventory.pickup.scale.allowed"))->setText("1");
+  ESceneElement* picked = element(room1, "key");
+  picked->sx.setNumber(2);
+  picked->sy.setNumber(2);
+  call(room1, "pick_key");
+  HoPickingAnimation* flight = content->hud.runningPickings.data[0];
+  EXPECT_EQ(flight->scaleDownLength, 20);
+  for (int t = 1; t <= 15; t++) {
+    content->updatePickingAnimations();
+    EXPECT_EQ(picked->visible, 1) << t;
+    EXPECT_FLOAT_EQ(picked->sx.number, 2 * (20 - t) / 20.0f) << t;
+  }
+  content->updatePickingAnimations();
+  EXPECT_EQ(picked->visible, 0) << "gone at 20 %";
+  EXPECT_EQ(flight->elapsed, 0) << "the flight begins after the scale-down";
+  content->updatePickingAnimations();
+  EXPECT_EQ(flight->elapsed, 1);
 }
 
 }  // namespace

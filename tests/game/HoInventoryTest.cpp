@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "SceneObjects/HoScene.h"
 #include "core/HoApplication.h"
 #include "core/HoSaveDocument.h"
 #include "core/HoSaveStream.h"
@@ -156,9 +157,13 @@ TEST_F(InventoryTest, TheTakenItemPulses) {
   key->pick(1, 0);
   content->heldItem = key;
   key->upscale = 0;
-  for (int t = 0; t < 100; t++) key->layout();
+  for (int t = 0; t < 99; t++) key->layout();
+  EXPECT_NEAR(key->upscale, 0.99f, 1e-4f);
+  key->layout();
   EXPECT_EQ(key->upscale, -1.0f) << "reaches 1 after 100 ticks and jumps to -1";
-  for (int t = 0; t < 200; t++) key->layout();
+  for (int t = 0; t < 199; t++) key->layout();
+  EXPECT_NEAR(key->upscale, 0.99f, 1e-4f);
+  key->layout();
   EXPECT_EQ(key->upscale, -1.0f) << "a pulse of 200 ticks";
 }
 
