@@ -418,7 +418,10 @@ void HoInventoryItem::pick(float amount, int piece) {
   const float n = amount + static_cast<float>(roundToInt(itemNumber(count)));
   count.setNumber(n < 0 ? 0.0f : std::min(static_cast<float>(roundToInt(itemNumber(maxCount))), n));
   if (complex) {
-    if (piece > 0 && piece <= kPieceCount) piecePicked[piece - 1] = true;
+    if (piece > 0 && piece <= kPieceCount)
+      piecePicked[piece - 1] = true;
+    else if (piece > kPieceCount)
+      logMessage("Warning: inventory item %s has no piece %d (at most %d)", name ? name : "", piece, kPieceCount);
     if (roundToInt(itemNumber(count)) == roundToInt(itemNumber(maxCount)))
       for (bool& flag : piecePicked) flag = true;
   }
