@@ -375,7 +375,7 @@ void ESceneElement::drawText(float alphaArgument) {
         corners[2 * i] = absXValue + p.x * c + p.y * s;
         corners[2 * i + 1] = absYValue + p.y * c - p.x * s;
       }
-      app->drawTextAlongLine(face, converted, corners, colour);
+      app->drawTextAlongLine(face, converted, corners, colour, boxLayout, boxSuppressed, verticalCentring, lineMode);
     }
   } else if (!boxSuppressed) {
     HoContent* content = contentOf(this);
@@ -386,10 +386,10 @@ void ESceneElement::drawText(float alphaArgument) {
     const float left = numberOf(textOffsetX) + absXValue - transform.pivotX.number * boxWidth;
     const float right = left + boxWidth;
     if (verticalCentring)
-      app->drawTextBoxCentred(face, converted, left, right, textY, outline, colour, outlineThickness);
+      app->drawTextBoxCentred(face, converted, left, right, textY, outline, colour, outlineThickness, boxLayout);
     else
-      app->drawTextBoxOutlined(face, converted, left, right, textY, outline, colour, outlineThickness,
-                               boxAlignment);
+      app->drawTextBoxOutlined(face, converted, left, right, textY, outline, colour, outlineThickness, boxAlignment,
+                               boxLayout);
   }
   while (pushed-- > 0) app->popTransform();
   if (hasSpacing) face->setLineSpacing(savedSpacing);

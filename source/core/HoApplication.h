@@ -119,12 +119,15 @@ class HoApplication {
   void drawTextOutlined(KTextFace* face, const char* text, int alignment, float x, float y, const float* outline,
                         const float* colour);
   void drawText(KTextFace* face, const char* text, float x, float y, const float* colour);
+  // The box helpers and the line helper add `extra` to every character's advance.
   void drawTextBoxOutlined(KTextFace* face, const char* text, float left, float right, float top,
-                           const float* outline, const float* colour, int thickness, int alignment);
+                           const float* outline, const float* colour, int thickness, int alignment,
+                           float extra = 0);
   void drawTextBoxCentred(KTextFace* face, const char* text, float left, float right, float centreY,
-                          const float* outline, const float* colour, int thickness);
-  // corners: TL, TR, BR, BL as x, y pairs.
-  void drawTextAlongLine(KTextFace* face, const char* text, const float* corners, const float* colour);
+                          const float* outline, const float* colour, int thickness, float extra = 0);
+  // corners: TL, TR, BR, BL as x, y pairs; the flags are the text face's quad-text flags.
+  void drawTextAlongLine(KTextFace* face, const char* text, const float* corners, const float* colour, float extra,
+                         bool fixedWidth, bool centre, bool wrap);
   // box: left, top, right, bottom; the text input's per-glyph callback draws the caret.
   void drawTextWithCaret(KTextFace* face, const char* text, const float* box, float inset, float offsetY,
                          float spacing, int caretIndex, KTextCallback caretCallback, void* textInput);

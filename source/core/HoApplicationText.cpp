@@ -238,7 +238,8 @@ void HoApplication::drawText(KTextFace* face, const char* text, float x, float y
 }
 
 void HoApplication::drawTextBoxOutlined(KTextFace* face, const char* text, float left, float right, float top,
-                                        const float* outline, const float* colour, int thickness, int alignment) {
+                                        const float* outline, const float* colour, int thickness, int alignment,
+                                        float extra) {
   if (!face || !text) return;
   const bool scaled = fontScale != 1.0f;
   if (scaled) {
@@ -253,25 +254,26 @@ void HoApplication::drawTextBoxOutlined(KTextFace* face, const char* text, float
     for (int j = -thickness; j <= thickness; j++)
       for (int i = -thickness; i <= thickness; i++)
         face->drawBlock(text, -1, left + static_cast<float>(i), right + static_cast<float>(i),
-                        top + static_cast<float>(j), alignment, 0, -1);
+                        top + static_cast<float>(j), alignment, extra, -1);
   }
   if (drawsColour(colour)) {
     setColour(face, colour);
-    face->drawBlock(text, -1, left, right, top, alignment, 0, -1);
+    face->drawBlock(text, -1, left, right, top, alignment, extra, -1);
   }
   if (scaled) popFontScale();
 }
 
 void HoApplication::drawTextBoxCentred(KTextFace* face, const char* text, float left, float right, float centreY,
-                                       const float* outline, const float* colour, int thickness) {
+                                       const float* outline, const float* colour, int thickness, float extra) {
   if (!face || !text) return;
-  const int height = face->measureBlockLines(text, -1, roundToInt(left), roundToInt(right), 0, K_ALIGN_CENTRE, 0, -1);
+  const int height =
+      face->measureBlockLines(text, -1, roundToInt(left), roundToInt(right), 0, K_ALIGN_CENTRE, extra, -1);
   drawTextBoxOutlined(face, text, left, right, centreY - static_cast<float>(height) * 0.5f, outline, colour,
-                      thickness, K_ALIGN_CENTRE);
+                      thickness, K_ALIGN_CENTRE, extra);
 }
 
-void HoApplication::drawTextAlongLine(KTextFace* face, const char* text, const float* corners,
-                                      const float* colour) {
+void HoApplication::drawTextAlongLine(KTextFace* face, const char* text, const float* corners, const float* colour,
+                                      float extra, bool fixedWidth, bool centre, bool wrap) {
   if (!face || !text || !corners || !drawsColour(colour)) return;
   float c[8];
   std::memcpy(c, corners, sizeof c);
@@ -284,7 +286,7 @@ void HoApplication::drawTextAlongLine(KTextFace* face, const char* text, const f
     pushFontScale();
   }
   setColour(face, colour);
-  face->drawTextInQuad(text, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], 0, -1, false, true, false);
+  face->drawTextInQuad(text, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], extra, -1, fixedWidth, centre, wrap);
   if (scaled) popFontScale();
 }
 

@@ -97,6 +97,8 @@ void cmdMapArray(HoScriptContext* context, HoScriptCommand* command);
 void cmdGetType(HoScriptContext* context, HoScriptCommand* command);
 void cmdGetScene(HoScriptContext* context, HoScriptCommand* command);
 void cmdGetSceneState(HoScriptContext* context, HoScriptCommand* command);
+void cmdGetPickedElement(HoScriptContext* context, HoScriptCommand* command);
+void cmdClearFocus(HoScriptContext* context, HoScriptCommand* command);
 void cmdEmitStop(HoScriptContext* context, HoScriptCommand* command);
 
 // Inventory, navigation and tasks.

@@ -1,6 +1,6 @@
 // Text, array and value commands: measuring, slicing, splitting and searching texts; counting, sorting
 // and filtering arrays with script functions; elements, groups and scenes by name; a value's kind and a
-// few values of the running game.
+// few values of the running game; a text box losing its focus.
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -11,6 +11,7 @@
 #include "SceneObjects/HoLinkCheck.h"
 #include "SceneObjects/HoScene.h"
 #include "core/HoApplication.h"
+#include "core/HoTextInput.h"
 #include "game/HoContent.h"
 #include "platform/KTextEncoding.h"
 #include "platform/KTextFace.h"
@@ -283,6 +284,24 @@ void cmdGetScene(HoScriptContext* context, HoScriptCommand* command) {
 void cmdGetSceneState(HoScriptContext* context, HoScriptCommand* command) {
   EValue* result = context->owner ? writeParameter(context, command, 0) : nullptr;
   if (result) result->setNumber(static_cast<float>(context->owner->transitionState));
+}
+
+void cmdGetPickedElement(HoScriptContext* context, HoScriptCommand* command) {
+  EValue* result = writeParameter(context, command, 0);
+  if (!result) return;
+  ESceneElement* taken = context->owner ? context->owner->takenElement : nullptr;
+  if (taken)
+    result->setPointer(EValueKind::Element, taken);
+  else
+    result->clear();
+}
+
+void cmdClearFocus(HoScriptContext* context, HoScriptCommand* command) {
+  EValue* holder = readParameter(context, command, 0);
+  ESceneElement* element = holder ? holder->asElement() : nullptr;
+  if (!element) return;
+  element->markChanged();
+  if (element->textInput) element->textInput->focused = 0;
 }
 
 void cmdEmitStop(HoScriptContext* context, HoScriptCommand* command) {

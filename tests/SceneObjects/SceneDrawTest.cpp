@@ -111,6 +111,20 @@ class SceneDrawTest : public WindowDataFolderTest<kSize> {
     return text + more;
   }
 
+  // A font whose 'A' is a white 9x20 cell (left offset 1, top offset 2) advancing 10, font height 20; pages are
+  // TGA files.
+  void loadLetterFont() {
+    writeFile("data/game.cfg", "textures.atlas_format=tga\n");
+    writeFile("data/texts/fonts.cfg", "Plain");
+    writeFile("data/texts/font_1.ktext", texttest::ktextText(texttest::evenGlyphs("A")));
+    writeImage("data/texts/font_1_0.tga", 32, 32, [](int, int) { return W; }, 2);
+    fontScale = 1;
+    application->gameConfig = nullptr;
+    application->readAtlasSettings();
+    application->generateFonts();
+    application->useFont(0, true);
+  }
+
   std::unique_ptr<HoApplication> application;
   std::unique_ptr<HoScene> scene;
 };
@@ -289,16 +303,7 @@ TEST_F(SceneDrawTest, DrawableImageBrushAndRestore) {
 }
 
 TEST_F(SceneDrawTest, TextOnAnElement) {
-  // A font whose 'A' is a white 8x20 cell (left offset 1, top offset 2) advancing 10; pages are TGA files.
-  writeFile("data/game.cfg", "textures.atlas_format=tga\n");
-  writeFile("data/texts/fonts.cfg", "Plain");
-  writeFile("data/texts/font_1.ktext", texttest::ktextText(texttest::evenGlyphs("A")));
-  writeImage("data/texts/font_1_0.tga", 32, 32, [](int, int) { return W; }, 2);
-  fontScale = 1;
-  application->gameConfig = nullptr;
-  application->readAtlasSettings();
-  application->generateFonts();
-  application->useFont(0, true);
+  loadLetterFont();
   ASSERT_NE(application->getFont(0), nullptr);
   // A 60x30 box about (64, 64): text from its left edge 34 and its top 49, in the text colour (green) with the
   // element's alpha.
@@ -314,6 +319,74 @@ TEST_F(SceneDrawTest, TextOnAnElement) {
   e->charsCount.setNumber(1);
   const Probe first[] = {{39, 60, G}, {49, 55, kBackground}, {59, 66, kBackground}};
   expectProbes(drawFrame(), first);
+}
+
+TEST_F(SceneDrawTest, TextBoxSpacesItsCharactersByTheLayoutValue) {
+  loadLetterFont();
+  ASSERT_NE(application->getFont(0), nullptr);
+  // The 60x30 box about (64, 64) of the text test, box layout value 5: every advance grows from 10 to 15.
+  struct Case {
+    const char* style;
+    std::vector<Probe> probes;
+  } cases[] = {
+      // Left aligned from x 34, top 49: glyphs at 35, 50, 65 (9 wide), rows 51 to 70.
+      {"G 0 0 0 255 0 0 0 5 0 0 0 0\n",
+       {{39, 60, G}, {54, 60, G}, {69, 60, G}, {46, 60, kBackground}, {62, 60, kBackground}, {76, 60, kBackground}}},
+      // Centred both ways: the 45-wide line starts at 34 + (60 - 45) / 2 = 41.5, the 20-high block at 64 - 10:
+      // glyphs at 42.5, 57.5, 72.5, rows 56 to 75.
+      {"G 0 1 0 255 0 0 0 5 0 0 0 0\n",
+       {{47, 66, G}, {62, 66, G}, {77, 66, G}, {54, 66, kBackground}, {69, 66, kBackground}, {47, 54, kBackground}}},
+  };
+  for (const Case& c : cases) {
+    load(element("label", "", 60, 30, 64, 64, 1, c.style));
+    scene->findElement("label")->text.setText(HoApplication::intern("AAA"));
+    const std::vector<uint32_t> pixels = drawFrame();
+    for (const Probe& p : c.probes)
+      EXPECT_TRUE(near(at(pixels, p.x, p.y), p.colour)) << c.style << " at " << p.x << "," << p.y;
+  }
+}
+
+TEST_F(SceneDrawTest, TextAlongTheHotspotQuadTakesTheLayoutValueAndFlags) {
+  loadLetterFont();
+  ASSERT_NE(application->getFont(0), nullptr);
+  // An element turning its text with it, about (64, 60), whose hotspot quad runs from (24, 40) to (104, 80):
+  // 80 long along its middle line (file y points up).
+  const std::string quad = "q 1\nQ 4\nu -40\nv 20\nu 40\nv 20\nu 40\nv -20\nu -40\nv -20\n";
+  // "AAA" along the line: a glyph at pen p covers x 24 + p .. 24 + p + 9; the pen moves by the advance
+  // (10) plus the layout value, and by the glyph's left offset (1) before every glyph but the first.
+  struct Case {
+    const char* name;
+    const char* style;  // font, centring, colour, turning, box-suppress, layout value, line flag, ...
+    std::vector<Probe> probes;
+  } cases[] = {
+      // From the start of the line (pen 0, 11, 22), the line's middle (60) minus half the font height: rows 52
+      // to 71.
+      {"plain", "G 0 0 0 255 0 1 0 0 0 0 0 0\n",
+       {{28, 60, G}, {39, 60, G}, {50, 60, G}, {34, 60, kBackground}, {60, 60, kBackground}, {28, 49, kBackground},
+        {28, 73, kBackground}}},
+      // Centred: pen from (80 - 30) / 2 = 25: x 49, 60, 71.
+      {"centred", "G 0 1 0 255 0 1 0 0 0 0 0 0\n",
+       {{53, 60, G}, {64, 60, G}, {75, 60, G}, {28, 60, kBackground}, {39, 60, kBackground}, {59, 60, kBackground}}},
+      // Centred with layout value 5: 45 wide, pen from 17.5: x 41.5, 57.5, 73.5.
+      {"centred, spaced", "G 0 1 0 255 0 1 0 5 0 0 0 0\n",
+       {{45, 60, G}, {61, 60, G}, {77, 60, G}, {39, 60, kBackground}, {53, 60, kBackground}, {69, 60, kBackground}}},
+      // Line flag: the text starts at the quad's top-left corner: rows 42 to 61.
+      {"line flag", "G 0 0 0 255 0 1 0 0 1 0 0 0\n",
+       {{28, 45, G}, {39, 45, G}, {50, 55, G}, {28, 64, kBackground}, {34, 50, kBackground}}},
+      // Box-suppress: fixed width, every glyph turned a quarter and 20 (the font height) along the line from
+      // the start: one band from x 24 to 84, rows 54.5 to 63.5 (the middle minus half the glyph width, minus
+      // its left offset).
+      {"box-suppress", "G 0 0 0 255 0 1 1 0 0 0 0 0\n",
+       {{30, 58, G}, {43, 58, G}, {70, 58, G}, {80, 58, G}, {30, 52, kBackground}, {30, 66, kBackground},
+        {86, 58, kBackground}}},
+  };
+  for (const Case& c : cases) {
+    load(element("sign", "", 80, 40, 64, 60, 1, std::string(c.style) + quad));
+    scene->findElement("sign")->text.setText(HoApplication::intern("AAA"));
+    const std::vector<uint32_t> pixels = drawFrame();
+    for (const Probe& p : c.probes)
+      EXPECT_TRUE(near(at(pixels, p.x, p.y), p.colour)) << c.name << " at " << p.x << "," << p.y;
+  }
 }
 
 }  // namespace

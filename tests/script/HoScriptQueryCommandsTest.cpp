@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "SceneObjects/HoSceneCamera.h"
 #include "core/HoAngleTables.h"
 
 namespace {
@@ -221,6 +222,51 @@ TEST_F(QueryTest, CameraTransformWithoutCameraKeepsThePoint) {
   EXPECT_TRUE(run("  cam_transform $x $y e'lamp\n  cam_transform 1 $y e'lamp\n").empty());
   EXPECT_EQ(variable("$x")->number, 120);
   EXPECT_EQ(variable("$y")->number, 80);
+}
+
+TEST_F(QueryTest, CameraTransformThroughTheSceneCamera) {
+  place("lamp", 120, 80, 10, 10);
+  scene->camera = new HoSceneCamera(scene.get());
+  HoSceneCamera* camera = scene->camera;
+  camera->zoom = 2;
+  camera->centreX = 100;
+  camera->centreY = 50;
+  camera->offsetX = 10;
+  camera->offsetY = -5;
+  // The point's offset from the centre, (20, 30), doubled to (40, 60), turned by minus the camera angle,
+  // then moved by the offset and back to the centre.
+  struct Case {
+    float angle, x, y;
+  } cases[] = {
+      {0, 40 + 10 + 100, 60 - 5 + 50},
+      {90, 60 + 10 + 100, -40 - 5 + 50},
+      {180, -40 + 10 + 100, -60 - 5 + 50},
+      {-90, -60 + 10 + 100, 40 - 5 + 50},
+  };
+  for (const Case& c : cases) {
+    camera->angle = c.angle;
+    EXPECT_TRUE(run("  cam_transform $x $y e'lamp\n").empty());
+    EXPECT_NEAR(variable("$x")->number, c.x, 1e-3) << c.angle;
+    EXPECT_NEAR(variable("$y")->number, c.y, 1e-3) << c.angle;
+  }
+}
+
+TEST_F(QueryTest, InElementUsesTheElementsHitTest) {
+  // 20 by 20 about (50, 50): x and y from 40 up to, not including, 60.
+  place("door", 50, 50, 20, 20);
+  struct Case {
+    const char* point;
+    std::vector<std::string> out;
+  } cases[] = {
+      {"50 50", {"yes"}},   {"40 40", {"yes"}},  {"59.9 59.9", {"yes"}}, {"60 50", {"no"}},
+      {"39.9 50", {"no"}},  {"50 61", {"no"}},   {"~a 50", {}},          {"50", {}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(run(yesNo((std::string("in_element e'door ") + c.point).c_str())), c.out) << c.point;
+  // Turned a quarter about its centre, a 40 by 10 bar stands upright.
+  place("bar", 50, 50, 40, 10, 90);
+  EXPECT_EQ(run(yesNo("in_element e'bar 52 65")), std::vector<std::string>{"yes"});
+  EXPECT_EQ(run(yesNo("in_element e'bar 65 52")), std::vector<std::string>{"no"});
 }
 
 }  // namespace

@@ -126,9 +126,9 @@ class ScriptRunTest : public ::testing::Test {
     newScene();
   }
 
-  // A fresh scene "room" (the previous one is deleted) whose script reports into `output`.
-  void newScene() {
-    scene = std::make_unique<HoScene>(nullptr);
+  // A fresh scene "room" of the content (the previous one is deleted) whose script reports into `output`.
+  void newScene(HoContent* content = nullptr) {
+    scene = std::make_unique<HoScene>(content);
     scene->fullName = HoApplication::intern("room");
     context = scene->getScriptContext();
     context->state()->errorCallback = [](const char* text, void* user) {

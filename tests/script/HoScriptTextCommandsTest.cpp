@@ -1,8 +1,13 @@
 // Text, array and value commands: slices, splits, searches, counts, elements and groups by name, sorting
-// and filtering with script functions.
+// and filtering with script functions, and the values of a running content: scenes by name, the transition
+// state, the taken element and a text box's focus.
 #include "HoScriptRunSupport.h"
 
 #include <cstring>
+#include <functional>
+
+#include "core/HoTextInput.h"
+#include "support/TestContent.h"
 
 namespace {
 
@@ -196,6 +201,140 @@ TEST_F(TextCommandsTest, MapKeepsWhatTheFunctionAccepts) {
   EXPECT_EQ(run("  map_array 5 $src &big\n  map_array $m 5 &big\n"),
             (std::vector<std::string>{"Error: ERROR: Make sure you entered the correct parameters",
                                       "Error: ERROR: Make sure you entered the correct parameters"}));
+}
+
+// The scene "room" belongs to a running content.
+class ContentValuesTest : public TextCommandsTest {
+ protected:
+  void SetUp() override {
+    TextCommandsTest::SetUp();
+    content = makeTestContent();
+    newScene(content);
+    content->scenes.add(scene.get());
+  }
+  void TearDown() override {
+    content->scenes.count = 0;
+    TextCommandsTest::TearDown();
+    destroyTestContent(content);
+  }
+
+  HoContent* content = nullptr;
+};
+
+TEST_F(ContentValuesTest, ScenesByNameAndTransitionState) {
+  struct Case {
+    const char* argument;
+    bool found;
+  } cases[] = {{"~room", true}, {"~nowhere", false}, {"~roo", false}, {"5", false}, {"$unset", false}};
+  for (const Case& c : cases) {
+    variable("$s")->setText(HoApplication::intern("before"));
+    EXPECT_TRUE(run(std::string("  get_scene $s ") + c.argument + "\n").empty()) << c.argument;
+    if (c.found) {
+      EXPECT_EQ(variable("$s")->asScene(), scene.get()) << c.argument;
+    } else {
+      EXPECT_EQ(variable("$s")->kind, EValueKind::Number) << c.argument;
+      EXPECT_EQ(variable("$s")->number, -1) << c.argument;
+    }
+  }
+  content->transitionState = 2;
+  EXPECT_EQ(run("  set $t 7\n  get_scene_state $t\n  print $t\n"), std::vector<std::string>{"2"});
+}
+
+TEST_F(ContentValuesTest, PickedElementIsTheTakenOne) {
+  ESceneElement* key = addElement("key");
+  ESceneElement* coin = addElement("coin");
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    ESceneElement* picked;
+  } steps[] = {
+      {"nothing taken", [] {}, nullptr},
+      {"key taken", [key] { key->take(); }, key},
+      {"coin taken in its place", [coin] { coin->take(); }, coin},
+      {"coin returned", [coin] { coin->untake(); }, nullptr},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    variable("$p")->setNumber(5);
+    EXPECT_TRUE(run("  get_picked_element $p\n").empty()) << step.what;
+    if (step.picked) {
+      EXPECT_EQ(variable("$p")->asElement(), step.picked) << step.what;
+    } else {
+      EXPECT_TRUE(variable("$p")->isNone()) << step.what;
+    }
+  }
+  // The taken element leaves by its own scene's script too.
+  key->take();
+  EXPECT_EQ(run("  get_picked_element $p\n  print $p.name\n"), std::vector<std::string>{"key"});
+  key->untake();
+}
+
+TEST_F(ContentValuesTest, PickedElementWithoutContentIsNone) {
+  addElement("key")->take();  // no content: nothing is held
+  newScene();
+  variable("$p")->setNumber(5);
+  EXPECT_TRUE(run("  get_picked_element $p\n").empty());
+  EXPECT_TRUE(variable("$p")->isNone());
+}
+
+TEST_F(ContentValuesTest, ClearFocusTakesTheFocusOfThatBoxOnly) {
+  // Elements named "KUIEdit_..." get a text box when they are set up.
+  ESceneElement* name = addElement("KUIEdit_name");
+  ESceneElement* town = addElement("KUIEdit_town");
+  ESceneElement* label = addElement("label");
+  for (ESceneElement* e : {name, town, label}) e->initialize();
+  ASSERT_NE(name->textInput, nullptr);
+  ASSERT_NE(town->textInput, nullptr);
+  ASSERT_EQ(label->textInput, nullptr);
+  // The hovered text-focus element takes the focus in its state step.
+  content->hoveredElement = content->textFocusElement = name;
+  name->updateState();
+  ASSERT_EQ(name->textInput->focused, 1);
+  town->textInput->focused = 1;
+
+  variable("$name")->setPointer(EValueKind::Element, name);
+  variable("$label")->setPointer(EValueKind::Element, label);
+  struct Case {
+    const char* command;
+    ESceneElement* marked;
+    uint8_t nameFocused;
+  } cases[] = {
+      {"clear_focus 5", nullptr, 1},
+      {"clear_focus $unset", nullptr, 1},
+      {"clear_focus $label", label, 1},
+      {"clear_focus $name", name, 0},
+      {"clear_focus $name", name, 0},  // twice: still without focus
+  };
+  for (const Case& c : cases) {
+    for (ESceneElement* e : {name, town, label}) e->changed = 0;
+    EXPECT_TRUE(run(std::string("  ") + c.command + "\n").empty()) << c.command;
+    for (ESceneElement* e : {name, town, label})
+      EXPECT_EQ(e->changed, e == c.marked ? 1 : 0) << c.command << " / " << e->name;
+    EXPECT_EQ(name->textInput->focused, c.nameFocused) << c.command;
+    EXPECT_EQ(town->textInput->focused, 1) << c.command;
+  }
+}
+
+TEST_F(ContentValuesTest, EmitStopEndsTheParticlesOfThatElement) {
+  ESceneElement* lamp = addElement("lamp");
+  ESceneElement* candle = addElement("candle");
+  std::vector<HoParticleSystemInstance*> started;
+  for (ESceneElement* e : {lamp, candle, lamp}) started.push_back(content->startParticlesOnElement(e, true));
+  ASSERT_NE(started[0], nullptr);
+  auto owners = [this] {
+    std::vector<ESceneElement*> out;
+    for (int i = 0; i < content->runningParticles.count; i++) out.push_back(content->runningParticles.data[i]->owner);
+    return out;
+  };
+  ASSERT_EQ(owners(), (std::vector<ESceneElement*>{lamp, candle, lamp}));
+  EXPECT_TRUE(run("  emit_stop 5\n  emit_stop $unset\n").empty());
+  EXPECT_EQ(owners().size(), 3u);
+  EXPECT_TRUE(run("  emit_stop e'lamp\n").empty());
+  EXPECT_EQ(owners(), std::vector<ESceneElement*>{candle});
+  // The stopped instances went back to the pool: the next two taken are those.
+  HoParticleSystemInstance* again[2] = {content->particlePools.take(nullptr), content->particlePools.take(nullptr)};
+  EXPECT_TRUE((again[0] == started[0] && again[1] == started[2]) || (again[0] == started[2] && again[1] == started[0]));
+  for (HoParticleSystemInstance* instance : again) content->particlePools.giveBack(instance);
 }
 
 }  // namespace
