@@ -12,6 +12,8 @@
 #include "core/HoApplication.h"
 #include "core/HoConfiguration.h"
 #include "core/HoConfigurationValue.h"
+#include "core/HoSaveDocument.h"
+#include "core/HoSaveStream.h"
 #include "game/HoContent.h"
 #include "game/HoInventoryItem.h"
 #include "core/HoStringTable.h"
@@ -393,6 +395,105 @@ TEST_F(InventoryCommands, TheElementScalesDownAndHidesBeforeItsFlight) {
   EXPECT_EQ(flight->elapsed, 0) << "the flight begins after the scale-down";
   content->updatePickingAnimations();
   EXPECT_EQ(flight->elapsed, 1);
+}
+
+// Writes the item's state, scrambles it, reads it back; binary when `binary`, else a save document.
+bool roundTrip(HoContent* content, HoInventoryItem* source, HoInventoryItem* target, bool binary,
+               const char* folder) {
+  if (binary) {
+    HoSaveStream out(content);
+    if (!out.beginWrite() || !source->serializeBinary(&out)) return false;
+    HoSaveStream in(content);
+    return in.openReadBytes(out.buffer.data(), out.buffer.size()) && target->serializeBinary(&in);
+  }
+  HoSaveDocument document(content);
+  document.reset(folder);
+  if (!source->serializeXml(&document)) return false;
+  document.writing = 0;
+  document.setCurrent(document.globalDocument());
+  return target->serializeXml(&document);
+}
+
+TEST_F(InventoryCommands, EveryItemKindSavesAndLoadsInBothForms) {
+  for (bool binary : {true, false}) {
+    SCOPED_TRACE(binary ? "binary" : "document");
+    for (const char* name : {"coin", "box", "lens", "radio"}) {
+      SCOPED_TRACE(name);
+      HoInventoryItem* it = item(name);
+      it->totalCount.setNumber(3);
+      it->maxCount.setNumber(3);
+      it->count.setNumber(2);
+      it->picked.setNumber(1);
+      it->used.setNumber(0);
+      for (bool& flag : it->piecePicked) flag = false;
+      it->piecePicked[15] = true;
+      auto* plus = it->kind == kItemPlus ? static_cast<HoPlusInventoryItem*>(it) : nullptr;
+      if (plus) {
+        plus->stateValue.setNumber(2);
+        plus->markActiveValue.setNumber(1);
+        plus->disableSceneValue.setNumber(1);
+        plus->disableTemplateValue.setNumber(0);
+      }
+      // The same item reads its own state back after every value was changed.
+      HoSaveStream out(content.get());
+      HoSaveDocument document(content.get());
+      if (binary) {
+        ASSERT_TRUE(out.beginWrite());
+        ASSERT_TRUE(it->serializeBinary(&out));
+      } else {
+        document.reset(folder.str().c_str());
+        ASSERT_TRUE(it->serializeXml(&document));
+      }
+      it->count.setNumber(0);
+      it->picked.setNumber(0);
+      it->piecePicked[15] = false;
+      if (plus) {
+        plus->stateValue.setNumber(0);
+        plus->markActiveValue.setNumber(0);
+        plus->disableSceneValue.setNumber(0);
+      }
+      if (binary) {
+        HoSaveStream in(content.get());
+        ASSERT_TRUE(in.openReadBytes(out.buffer.data(), out.buffer.size()));
+        ASSERT_TRUE(it->serializeBinary(&in));
+      } else {
+        document.writing = 0;
+        document.setCurrent(document.globalDocument());
+        ASSERT_TRUE(it->serializeXml(&document));
+      }
+      EXPECT_EQ(it->count.number, 2);
+      EXPECT_EQ(it->picked.number, 1);
+      EXPECT_EQ(it->maxCount.number, 3);
+      EXPECT_TRUE(it->piecePicked[15]) << "all 16 flags are saved whatever the piece count";
+      if (plus) {
+        EXPECT_EQ(plus->stateValue.number, 2);
+        EXPECT_EQ(plus->markActiveValue.number, 1);
+        EXPECT_EQ(plus->disableSceneValue.number, 1);
+      }
+    }
+  }
+}
+
+TEST_F(InventoryCommands, InteractiveItemsSaveTheirPiecesAndRefuseAnotherCount) {
+  HoIhoBarInfo bar;
+  for (bool binary : {true, false}) {
+    SCOPED_TRACE(binary ? "binary" : "document");
+    HoInventoryIhoItem source(room1, element(room1, "bar_coin"), &bar);
+    HoInventoryIhoItem target(room1, element(room1, "bar_coin"), &bar);
+    HoInventoryIhoItem fewer(room1, element(room1, "bar_coin"), &bar);
+    for (const char* piece : {"iho_coin_01", "iho_coin_02", "iho_coin_03"}) {
+      source.addPiece(element(room1, piece));
+      target.addPiece(element(room1, piece));
+    }
+    fewer.addPiece(element(room1, "iho_coin_01"));
+    source.collectPiece(2, element(room1, "iho_coin_02"));
+    source.use();  // a save during the shrink stores the item as used
+    ASSERT_TRUE(roundTrip(content.get(), &source, &target, binary, folder.str().c_str()));
+    EXPECT_FALSE(target.findPiece(HoApplication::intern("iho_coin_01"))->collected);
+    EXPECT_TRUE(target.findPiece(HoApplication::intern("iho_coin_02"))->collected);
+    EXPECT_TRUE(target.isUsed());
+    EXPECT_FALSE(roundTrip(content.get(), &source, &fewer, binary, folder.str().c_str()));
+  }
 }
 
 }  // namespace
