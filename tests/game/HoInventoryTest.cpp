@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "SceneObjects/HoScene.h"
 #include "core/HoApplication.h"
@@ -33,6 +34,15 @@ class InventoryTest : public DataFolderTest {
     auto* made = new HoInventoryItem(content.get(), name, kItemPlain);
     content->inventoryItems.add(made);
     return made;
+  }
+  // Items "<prefix>0".. picked one after another into the bar.
+  void pickItems(const char* prefix, int n, HoInventoryItem** out) {
+    for (int i = 0; i < n; i++) {
+      const std::string name = prefix + std::to_string(i);
+      out[i] = item(name.c_str());
+      out[i]->pick(1, 0);
+      EXPECT_EQ(out[i]->slot, i);
+    }
   }
   std::unique_ptr<HoApplication> application;
   std::unique_ptr<HoContent> content;
@@ -80,13 +90,7 @@ TEST_F(InventoryTest, PiecesAndTheirFlags) {
 
 TEST_F(InventoryTest, TheBarKeepsPickingOrderAndScrollsBackOnRemoval) {
   HoInventoryItem* items[10];
-  for (int i = 0; i < 10; i++) {
-    char name[8];
-    std::snprintf(name, sizeof name, "i%d", i);
-    items[i] = item(name);
-    items[i]->pick(1, 0);
-    EXPECT_EQ(items[i]->slot, i);
-  }
+  pickItems("i", 10, items);
   content->hud.visibleItems = 8;
   content->hud.scrollTarget = 2;
   items[9]->remove();
@@ -100,12 +104,7 @@ TEST_F(InventoryTest, TheBarKeepsPickingOrderAndScrollsBackOnRemoval) {
 
 TEST_F(InventoryTest, RevealScrollsTheItemIntoView) {
   HoInventoryItem* items[13];
-  for (int i = 0; i < 13; i++) {
-    char name[8];
-    std::snprintf(name, sizeof name, "r%d", i);
-    items[i] = item(name);
-    items[i]->pick(1, 0);
-  }
+  pickItems("r", 13, items);
   content->mainScene = nullptr;
   HoScene main(content.get());
   content->mainScene = &main;
