@@ -14,7 +14,7 @@ bool isSet(const EValue& value) { return value.kind == EValueKind::Number && val
 
 // An item the player can use now: in the inventory, not used up, and complete.
 bool itemReady(HoInventoryItem* item) {
-  return item && isSet(item->inInventory) && !isSet(item->usedUp) &&
+  return item && isSet(item->picked) && !isSet(item->used) &&
          roundToInt(item->count.number) == roundToInt(item->maxCount.number);
 }
 

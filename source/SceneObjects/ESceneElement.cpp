@@ -272,7 +272,7 @@ void ESceneElement::acquireResources() {
     if (video) manager->acquire(reinterpret_cast<HoResource*>(video));
   }
   if (HoInventoryItem* item = inventory.asInventoryItem())
-    if (hoIsLinked(&HoInventoryItem::show)) item->show();
+    item->show();
   const bool hasText = textKey.kind == EValueKind::Text || fontIndex > 0 || textInput;
   if (hasText && !fontAcquired) {
     if (HoApplication* application = HoApplication::instance()) application->useFont(fontIndex, true);
@@ -298,7 +298,7 @@ void ESceneElement::acquireSpine() {
 void ESceneElement::releaseResources() {
   effects.deleteAll();
   if (HoInventoryItem* item = inventory.asInventoryItem())
-    if (item->count.number != 0 && hoIsLinked(&HoInventoryItem::unload)) item->unload();
+    if (item->count.number != 0) item->unload();
   if (renderable && !imageElement && hoIsLinkedOn(renderable, &HoRenderable::release)) renderable->release();
   freeHitMask();
   if (savedRenderable) {

@@ -133,10 +133,10 @@ void ESceneElement::generateScriptTasks() {
     if (HoInventoryItem* item = scene->findInventoryItem(HoApplication::intern(cut(itemName, kNameLimit).c_str()))) {
       inventory.setPointer(EValueKind::InventoryItem, item);
       if (!(scene->content && scene->content->countsFromFile)) {
-        if (numbered) item->multiPart = 1;
-        const float counted = static_cast<float>(roundToInt(item->count.number) + 1);
-        item->count.setNumber(counted);
-        item->remainingCount.setNumber(counted);
+        if (numbered) item->complex = true;
+        const float counted = static_cast<float>(roundToInt(item->totalCount.number) + 1);
+        item->totalCount.setNumber(counted);
+        item->maxCount.setNumber(counted);
       }
     }
     compileGenerated(this, taskText("task", e, "task_inventory"), "inline task_inventory");

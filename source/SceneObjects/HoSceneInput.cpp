@@ -20,9 +20,7 @@
 #include "game/HoContent.h"
 #include "game/HoInventoryItem.h"
 #include "game/HoSceneElementHoInfo.h"
-#include "game/HoSceneHo.h"
 #include "platform/KGraphicD3D9.h"
-#include "platform/KTextFace.h"
 #include "platform/KWindow.h"
 #include "platform/KWindowD3D9.h"
 #include "script/HoScriptContext.h"
@@ -68,12 +66,6 @@ void disableClip() {
   if (HoGame* game = hoGame()) game->clipActive = false;
 }
 
-float configurationNumber(const char* key, float otherwise) {
-  HoApplication* application = HoApplication::instance();
-  HoConfiguration* configuration = application ? application->gameConfig : nullptr;
-  HoConfigurationValue* value = configuration ? configuration->find(key) : nullptr;
-  return value ? value->number : otherwise;
-}
 
 }  // namespace
 
@@ -149,10 +141,10 @@ void HoScene::markItemElements() {
   if (!content) return;
   for (int i = 0; i < content->inventoryItems.count; i++) {
     HoInventoryItem* item = content->inventoryItems.data[i];
-    if (!item || (item->usedUp.kind == EValueKind::Number && item->usedUp.number != 0)) continue;
-    const bool picked = hoIsLinked(&HoInventoryItem::isPicked) && item->isPicked();
-    for (int j = 0; j < item->targetElements.count; j++) {
-      ESceneElement* target = item->targetElements.data[j];
+    if (!item || item->isUsed()) continue;
+    const bool picked = item->isPicked();
+    for (int j = 0; j < item->boundElements.count; j++) {
+      ESceneElement* target = item->boundElements.data[j];
       if (!target) continue;
       target->itemTarget = 1;
       if (picked) target->pickedItemTarget = 1;
@@ -213,8 +205,8 @@ bool HoScene::processInput() {
     }
   } else if (c->heldItem && (c->activeScene == this || c->hudScene == this) && inside) {
     HoInventoryItem* item = c->heldItem;
-    for (int i = 0; i < item->targetElements.count; i++) {
-      ESceneElement* target = item->targetElements.data[i];
+    for (int i = 0; i < item->boundElements.count; i++) {
+      ESceneElement* target = item->boundElements.data[i];
       if (!target || target->scene != this || !target->hitTest(px, py)) continue;
       c->useTarget = target;
       hit = true;
@@ -306,49 +298,5 @@ bool HoScene::processInput() {
 }
 
 void HoScene::drawInventoryCounters() {
-  HoApplication* application = HoApplication::instance();
-  if (!application || !content) return;
-  const float offsetX = configurationNumber("hud.inventory.num.counter.x", 0);
-  const float offsetY = configurationNumber("hud.inventory.num.counter.y", 0);
-  application->flushBatch();
-  HoScene* main = content->mainScene;
-  // Hidden-object scenes are made by their own class, whose list or item bar replaces the counters.
-  if (main && (main->kindFlags & kSceneHiddenObject)) {
-    if (hoIsLinked(&HoSceneHo::drawHoList)) static_cast<HoSceneHo*>(main)->drawHoList();
-    return;
-  }
-  if (main && (main->kindFlags & kSceneInteractiveHiddenObject)) {
-    if (hoIsLinked(&HoSceneIho::drawItemBar)) static_cast<HoSceneIho*>(main)->drawItemBar();
-    if (hoIsLinked(&HoContent::drawPickingAnimations)) content->drawPickingAnimations();
-    return;
-  }
-  KTextFace* face = application->getFont(static_cast<int>(configurationNumber("hud.inventory.font", 0)));
-  for (int i = 0; i < content->inventoryBar.count; i++) {
-    HoInventoryItem* item = content->inventoryBar.data[i];
-    if (item && item->particleInstance && hoIsLinked(&HoParticleSystemInstance::draw))
-      item->particleInstance->draw(1, 0, false);
-  }
-  application->flushBatch();
-  const float upscale = configurationNumber("hud.inventory.upscale_size", 0.3f);
-  for (int i = 0; i < content->inventoryBar.count; i++) {
-    HoInventoryItem* item = content->inventoryBar.data[i];
-    if (!item || item == content->heldItem) continue;
-    const int count = roundToInt(item->count.kind == EValueKind::Number ? item->count.number : 0);
-    if (item->multiPart && count == 0) continue;
-    if (hoIsLinked(&HoInventoryItem::draw)) item->draw(0.5f, upscale);
-    const int total = roundToInt(item->totalCount.kind == EValueKind::Number ? item->totalCount.number : 0);
-    if (!face || total <= 1 || !(item->scale > 0)) continue;
-    char text[32];
-    std::snprintf(text, sizeof text, "%d/%d", count,
-                  roundToInt(item->maxCount.kind == EValueKind::Number ? item->maxCount.number : 0));
-    const float size = item->scale * content->counterFactor;
-    const float colour[4] = {1, 1, 1, size};
-    application->pushTranslation(item->positionX + item->counterX - 3 + offsetX,
-                                 item->positionY + item->counterY - 23 + offsetY);
-    application->pushScale(size, size);
-    application->drawText(face, text, 0, 0, colour);
-    application->popTransform();
-    application->popTransform();
-  }
-  if (hoIsLinked(&HoContent::drawPickingAnimations)) content->drawPickingAnimations();
+  if (content) content->drawInventoryBar();
 }

@@ -499,7 +499,7 @@ bool HoSaveDocument::serializeElement(ESceneElement* element) {
 }
 
 bool HoSaveDocument::serializeInventoryItem(HoInventoryItem* item) {
-  if (!item || !hoIsLinked(&HoInventoryItem::serializeXml)) return false;
+  if (!item) return false;
   const char* itemName = HoSaveResolver::inventoryItemName(item);
   return objectEntry("item", "inventoryItem", itemName ? itemName : "", [&] { return item->serializeXml(this); });
 }

@@ -37,7 +37,7 @@ const char* HoSaveResolver::sceneOfContext(const HoScriptContext* context) {
 }
 
 const char* HoSaveResolver::inventoryItemName(HoInventoryItem* item) {
-  return item && hoIsLinked(&HoInventoryItem::getName) ? item->getName() : nullptr;
+  return item ? item->getName() : nullptr;
 }
 
 const char* HoSaveResolver::soundName(const HoSound* sound) { return sound ? sound->name : nullptr; }

@@ -90,6 +90,13 @@ HoContent::~HoContent() {
   contentType = nullptr;
   lowerMiniScenes.deleteAll();
   upperMiniScenes.deleteAll();
+  // Items unload their pictures and frame scenes' resources: before the scenes go.
+  inventoryBar.freeStorage();
+  heldItem = nullptr;
+  for (int i = 0; i < inventoryItems.count; i++) delete inventoryItems.data[i];
+  inventoryItems.count = 0;
+  hud.runningPickings.freeStorage();
+  hud.pickingPool.reset();
   // A scene's destruction walks the content's scenes for the ones it owns: a deleted one leaves the list.
   for (int i = scenes.count - 1; i >= 0; i--) {
     HoScene* scene = scenes.data[i];
@@ -346,7 +353,7 @@ EValue* HoContent::globalValue(const char* valueName) {
 }
 
 HoInventoryItem* HoContent::findInventoryItem(const char* itemName) {
-  if (!itemName || !hoIsLinked(&HoInventoryItem::getName)) return nullptr;
+  if (!itemName) return nullptr;
   for (int i = 0; i < inventoryItems.count; i++)
     if (inventoryItems.data[i] && inventoryItems.data[i]->getName() == itemName) return inventoryItems.data[i];
   return nullptr;

@@ -12,6 +12,7 @@
 #include "core/ENamedArray.h"
 #include "core/ERecyclingProducer.h"
 #include "core/HoParticleSystem.h"
+#include "game/HoContentHud.h"
 #include "script/EValue.h"
 #include "script/HoScriptState.h"
 
@@ -31,7 +32,7 @@ class HoScriptTask;
 class HoSound;
 class KGraphic;
 class HoTexture;
-struct HoPickingAnimation;
+class HoScriptSignal;
 
 // The kind of a content by its name: 10 "main", 20 "se", 30 "ce", 0 any other.
 struct EContentType {
@@ -155,37 +156,78 @@ class HoContent {
   // The music step: display settings, voices, the music factor, fades between musics and the volume.
   void updateMusic();
 
+  // Inventory: the items of the list files, the bar, its scrolling, slide and arrows.
+  void loadInventory();
+  void prepareInventoryItems();
+  void addToInventoryBar(HoInventoryItem* item);
+  void removeFromInventoryBar(HoInventoryItem* item);
+  // Per tick: scrolling and the layout of the bar items (the bar's scrolling step).
+  void updateInventoryScrolling();
+  void updateInventorySlide();
+  void updateInventoryArrows();
+  void updateItemFades();
+  void resetInventoryBar();
+  void moveInventoryPanel(int32_t from, int32_t to);
+  bool isPointerInInventoryZone();
+  // The bar's part of the HUD input: hovering, taking and arrow clicks (`clicked`: the element clicked
+  // this tick, or null).
+  void processInventoryBarInput(ESceneElement* clicked);
+  void drawInventoryBar();
+  // Calls a global inventory hook with one number argument, or none when `hasArgument` is false.
+  void callInventoryHook(int hook, bool hasArgument, float argument);
+  enum InventoryHook {
+    kHookTakeItem = 0, kHookPickItem, kHookPickedItem, kHookScrolling, kHookUse, kHookDiaryPicked, kHookHoverItem,
+    kHookScroll, kHookScrollBegin, kHookScrollEnd, kHookSlideIn, kHookSlideOut
+  };
+
+  // Picking animations.
+  HoPickingAnimation* startPickingAnimation(int32_t kind, ESceneElement* source, HoInventoryItem* item,
+                                            HoScriptSignal* arrival);
+  void updatePickingAnimations();
+  void drawPickingAnimations();
+  void finishPickingAnimation(HoPickingAnimation* record);
+  void finishPickingAnimations();
+  void deliverPickedItem(HoPickingAnimation* record);
+  // A picking flight carrying an item is running.
+  bool isItemFlying();
+
+  // "goto_clean": the target and its sub-scenes are rebuilt from their files once the script passes of
+  // the tick are over, then the main scene changes to the target.
+  void requestCleanRebuild(HoScene* target, HoContent* listOwner, bool whileLoading);
+  void runCleanRebuild();
+  HoScene* cleanTarget = nullptr;
+  HoContent* cleanListOwner = nullptr;
+  uint8_t cleanRequested = 0, cleanWhileLoading = 0;
+
   // Services of the other parts of the game flow.
   void loadProfilesList() HO_WEAK_LINK;
   EValueBlockPool* getValuePool() HO_WEAK_LINK;
   void queueZipData(ZipData* job) HO_WEAK_LINK;
   // Puts back an element of the scene held on the pointer; true when there was one.
   bool dropTakenElementOfScene(HoScene* scene) HO_WEAK_LINK;
-  void updateInventoryArrows() HO_WEAK_LINK;
-  void drawPickingAnimations() HO_WEAK_LINK;
   // The running particle instances of the scene that have an explicit depth, with those depths (at most
   // `capacity`); their number.
   int depthParticlesOfScene(HoScene* scene, HoParticleSystemInstance** instances, int32_t* depths,
                             int capacity) HO_WEAK_LINK;
-  void loadInventory() HO_WEAK_LINK;
-  void prepareInventoryItems() HO_WEAK_LINK;
   void initProfiles() HO_WEAK_LINK;
   void saveProfile(bool force) HO_WEAK_LINK;
   void saveProfilesList() HO_WEAK_LINK;
   void processPointerInput() HO_WEAK_LINK;
   void resolveClick() HO_WEAK_LINK;
   void updateHud() HO_WEAK_LINK;
-  void updateInventoryScrolling() HO_WEAK_LINK;
-  void resetInventoryBar() HO_WEAK_LINK;
   void updatePointerLights() HO_WEAK_LINK;
   void autosaveStep() HO_WEAK_LINK;
   void drawPointer() HO_WEAK_LINK;
   void drawTooltips() HO_WEAK_LINK;
   void resetItemTooltipTimer() HO_WEAK_LINK;
-  void finishPickingAnimations() HO_WEAK_LINK;
+  // Shows the item's name in the item tooltip for a number of ticks.
+  void showItemTooltip(HoInventoryItem* item, int ticks) HO_WEAK_LINK;
+  void hideItemTooltip() HO_WEAK_LINK;
   void startSaveWriter() HO_WEAK_LINK;
   void loadTaskStates() HO_WEAK_LINK;
   void registerNativeFunctions() HO_WEAK_LINK;
+  // Location-task check of a scene (or of none) into a result cell.
+  void checkLocationTasks(EValue* result, HoScene* scene) HO_WEAK_LINK;
   void stepVideoManager() HO_WEAK_LINK;
   // The HUD message: the normal one, or the top one with its icon, for that many ticks.
   void showMessage(const char* text, int32_t ticks, bool top) HO_WEAK_LINK;
@@ -350,6 +392,10 @@ class HoContent {
   ESceneElement* takenElement = nullptr;
   HoTexture* takenTexture = nullptr;  // the texture a use was taken of
   HoPickingAnimation* pickingAnimation = nullptr;  // the running picking animation
+  HoContentHud hud;
+  // Scenes the single-scene save step writes next, and its request flag.
+  EArray<HoScene*, 0> scenesToSave;
+  uint8_t saveScenesRequested = 0;
   EValue hoPickValue;                              // kept between hidden-object picks
   uint8_t placed = 0;
   uint8_t countsFromFile = 0;  // item counts come from the content's count file

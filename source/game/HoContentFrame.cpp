@@ -188,14 +188,21 @@ void HoContent::tick() {
   if (hoIsLinked(&HoContent::processPointerInput)) {
     processPointerInput();
   } else {
-    // Without the HUD's dispatch the pointer goes straight to the active scene: last tick's slots are
-    // cleared, a latched press is this tick's click, and the scene's element events mark what answers.
+    // Without the HUD's dispatch the pointer goes straight to the inventory bar and the active scene: last
+    // tick's slots are cleared, a latched press is this tick's click, and the scene's element events mark
+    // what answers.
     clearPointerSlots(this);
     pointerX = static_cast<float>(mouseX());
     pointerY = static_cast<float>(mouseY());
     if (application && application->buttonsPressed[0]) clicked = 1;
     eventMarking = 1;
-    if (HoScene* active = getActiveScene())
+    hud.hoveredItem = hud.takeCandidate = nullptr;
+    updateInventorySlide();
+    if (mainScene && isHudShown()) {
+      updateInventoryArrows();
+      processInventoryBarInput(nullptr);
+    }
+    if (HoScene* active = getActiveScene(); active && !hud.barHovered)
       if (hoIsLinkedOn(active, &HoScene::processInput)) active->processInput();
     if (topElement != previousTopElement) {
       hoverEnterElement = topElement;
@@ -207,9 +214,15 @@ void HoContent::tick() {
   forEachScriptContext([](HoScriptContext* context) { context->runFiredWaits(); });
   forEachScriptContext([](HoScriptContext* context) { context->runEventPass(); });
   forEachScriptContext([](HoScriptContext* context) { context->clearFiredSignals(); });
+  if (cleanRequested) runCleanRebuild();
   if (hoIsLinked(&HoContent::resolveClick)) resolveClick();
   if (!isNumberOne(pausedValue)) {
-    if (hoIsLinked(&HoContent::updateHud)) updateHud();
+    if (hoIsLinked(&HoContent::updateHud)) {
+      updateHud();
+    } else {
+      if (isHudShown()) updatePickingAnimations();
+      updateItemFades();
+    }
     updateParticles();
   }
   forEachSceneInPlay([](HoScene* scene) { scene->update(); });

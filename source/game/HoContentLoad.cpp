@@ -76,6 +76,9 @@ void HoContent::load() {
   HoParticleSystemInstance* prefill[100];
   for (HoParticleSystemInstance*& instance : prefill) instance = particlePools.instances.take();
   for (HoParticleSystemInstance* instance : prefill) particlePools.instances.release(instance);
+  HoPickingAnimation* pickings[10];
+  for (HoPickingAnimation*& record : pickings) record = hud.pickingPool.take();
+  for (HoPickingAnimation* record : pickings) hud.pickingPool.release(record);
   loadScenes();
   if (ESceneElement* punishment = sceneElement(particlesScene, "ho_punishment"))
     if (hoIsLinked(&HoParticleSystemInstance::start)) {
@@ -255,6 +258,8 @@ void HoContent::registerScriptGlobals() {
     inventoryBackground->drawHook = drawInventoryCountersHook;
     inventoryOrigin[0] = inventoryBackground->x.kind == EValueKind::Number ? inventoryBackground->x.number : 0;
     inventoryOrigin[1] = inventoryBackground->y.kind == EValueKind::Number ? inventoryBackground->y.number : 0;
+    hud.panelLeft = inventoryOrigin[0] - inventoryBackground->baseWidth / 2;
+    hud.panelTop = inventoryOrigin[1] - inventoryBackground->baseHeight / 2;
   }
   hudInventoryBackground = sceneElement(hudScene, "_hud_inventory_background");
   hudInventoryLeft = sceneElement(hudScene, "_hud_inventory_left");

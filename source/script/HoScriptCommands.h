@@ -123,7 +123,6 @@ void cmdExecuteImmediately(HoScriptContext* context, HoScriptCommand* command);
 void cmdZqjRate(HoScriptContext* context, HoScriptCommand* command);
 void cmdZqjTellFriend(HoScriptContext* context, HoScriptCommand* command);
 void cmdIosNetworkState(HoScriptContext* context, HoScriptCommand* command);
-void cmdEnable(HoScriptContext* context, HoScriptCommand* command);
 
 // Drawing and rendering.
 void cmdDrawInit(HoScriptContext* context, HoScriptCommand* command);
@@ -239,3 +238,21 @@ void cmdVideo(HoScriptContext* context, HoScriptCommand* command);
 void cmdVideoSeek(HoScriptContext* context, HoScriptCommand* command);
 void cmdVideoPlay(HoScriptContext* context, HoScriptCommand* command);
 void cmdVideoPause(HoScriptContext* context, HoScriptCommand* command);
+
+// Inventory, navigation and tasks.
+void cmdPick(HoScriptContext* context, HoScriptCommand* command);
+void cmdUse(HoScriptContext* context, HoScriptCommand* command);
+void cmdUntake(HoScriptContext* context, HoScriptCommand* command);
+void cmdInventoryState(HoScriptContext* context, HoScriptCommand* command);
+void cmdGoto(HoScriptContext* context, HoScriptCommand* command);
+void cmdGotoClean(HoScriptContext* context, HoScriptCommand* command);
+void cmdDisable(HoScriptContext* context, HoScriptCommand* command);
+void cmdEnable(HoScriptContext* context, HoScriptCommand* command);
+void cmdComplete(HoScriptContext* context, HoScriptCommand* command);
+void cmdTmpDisableAllTasks(HoScriptContext* context, HoScriptCommand* command);
+void cmdEnableTmpDisabledTasks(HoScriptContext* context, HoScriptCommand* command);
+void cmdTmpDisableAllActions(HoScriptContext* context, HoScriptCommand* command);
+void cmdEnableTmpDisabledActions(HoScriptContext* context, HoScriptCommand* command);
+void cmdTaskAdd(HoScriptContext* context, HoScriptCommand* command);
+void cmdGetTasksForScene(HoScriptContext* context, HoScriptCommand* command);
+void cmdCheckLocationTasks(HoScriptContext* context, HoScriptCommand* command);

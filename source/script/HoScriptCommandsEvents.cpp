@@ -199,7 +199,7 @@ void cmdOnUse(HoScriptContext* context, HoScriptCommand* command) {
   switch (scope.pass) {
     case Pass::Probe:
       if (!isShown(e)) break;
-      if (item) item->targetElements.addUnique(e);
+      if (item) item->boundElements.addUnique(e);
       if (source) {
         e->itemTarget = 1;
         if (content) content->dropTargets.add(e);
@@ -210,8 +210,8 @@ void cmdOnUse(HoScriptContext* context, HoScriptCommand* command) {
       if (item) {
         if (!showHints(context)) break;
         if (!scope.state->glitterProbe) {
-          const bool picked = hoIsLinked(&HoInventoryItem::isPicked) && item->isPicked();
-          const bool used = item->usedUp.kind == EValueKind::Number && item->usedUp.number != 0;
+          const bool picked = item->isPicked();
+          const bool used = item->used.kind == EValueKind::Number && item->used.number != 0;
           if (!picked || used || roundedNumber(item->count) != roundedNumber(item->totalCount)) break;
         }
         offerHint(scope, e, item);
@@ -498,17 +498,3 @@ void cmdIosNetworkState(HoScriptContext* context, HoScriptCommand* command) {
   if (EValue* out = writeParameter(context, command, 0)) out->setNumber(1.0f);
 }
 
-// ---- task state ---------------------------------------------------------------------------------
-
-// "enable": the task of parameter 1, else the current task; its sub-task bound to the element of
-// parameter 2 when it has one; state 2, and the scene is marked changed.
-void cmdEnable(HoScriptContext* context, HoScriptCommand* command) {
-  EValue* value = readParameter(context, command, 0);
-  HoScriptTask* task = value && value->asTask() ? value->asTask() : context->state()->currentTask;
-  if (!task) return;
-  if (ESceneElement* element = elementParameter(context, command, 1))
-    for (int i = 0; i < task->subTasks.count; i++)
-      if (task->subTasks[i] && task->subTasks[i]->element == element) task = task->subTasks[i];
-  task->setState(kTaskEnabled);
-  markContextScene(context);
-}

@@ -149,24 +149,24 @@ TEST_F(GeneratedTasks, PortalLinksItsTargetAndPointer) {
 TEST_F(GeneratedTasks, InventoryElementsCountTheirItem) {
   auto* room = static_cast<ItemScene*>(contentScene("room"));
   HoInventoryItem coin, key;
-  coin.count.setNumber(1.6f);
-  key.count.setNumber(0);
+  coin.totalCount.setNumber(1.6f);
+  key.totalCount.setNumber(0);
   room->items["coin"] = &coin;
   room->items["key"] = &key;
   ESceneElement* part = addElement(room, "coin_03:inventory");
   part->generateScriptTasks();
   EXPECT_EQ(part->inventory.asInventoryItem(), &coin);
-  EXPECT_EQ(coin.count.number, 3.0f);  // round(1.6) + 1
-  EXPECT_EQ(coin.remainingCount.number, 3.0f);
-  EXPECT_EQ(coin.multiPart, 1);
+  EXPECT_EQ(coin.totalCount.number, 3.0f);  // round(1.6) + 1
+  EXPECT_EQ(coin.maxCount.number, 3.0f);
+  EXPECT_TRUE(coin.complex);
   addElement(room, "key:inventory")->generateScriptTasks();
-  EXPECT_EQ(key.count.number, 1.0f);
-  EXPECT_EQ(key.multiPart, 0);
+  EXPECT_EQ(key.totalCount.number, 1.0f);
+  EXPECT_FALSE(key.complex);
   // Counts from the content's count file are left alone; the element is still bound.
   content->countsFromFile = 1;
   ESceneElement* again = addElement(room, "key:inventory");
   again->generateScriptTasks();
-  EXPECT_EQ(key.count.number, 1.0f);
+  EXPECT_EQ(key.totalCount.number, 1.0f);
   EXPECT_EQ(again->inventory.asInventoryItem(), &key);
 }
 

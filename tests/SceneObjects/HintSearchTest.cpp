@@ -164,8 +164,8 @@ TEST_F(HintSearch, TasksWithItemsNeedOneReadyItem) {
     HoScene* place = newScene("place");
     task(start, "go", "2", place);
     HoInventoryItem spare, item;
-    item.inInventory.setNumber(c.inInventory);
-    item.usedUp.setNumber(c.usedUp);
+    item.picked.setNumber(c.inInventory);
+    item.used.setNumber(c.usedUp);
     item.count.setNumber(c.count);
     item.maxCount.setNumber(c.maxCount);
     ETaskInfo* info = task(place, "use", "2", nullptr);

@@ -208,7 +208,7 @@ TEST_F(InputPass, HeldItemSetsTheUseTargetAndItsClickedTwin) {
   ESceneElement* elsewhere = place("elsewhere", 40, 40, 600, 300, 0, 1);
   scene->sortByDepth();
   HoInventoryItem key;
-  key.targetElements.add(lock);
+  key.boundElements.add(lock);
   content->heldItem = &key;
   EXPECT_TRUE(pointAt(305, 305, false));
   EXPECT_EQ(content->useTarget, lock);
@@ -233,7 +233,7 @@ TEST_F(InputPass, MarkedItemTargetsTakeThePointerAndUnmarkedElementsLetItThrough
   ESceneElement* cover = place("cover", 40, 40, 300, 300, 0, 1);
   scene->sortByDepth();
   HoInventoryItem key;
-  key.targetElements.add(shelf);
+  key.boundElements.add(shelf);
   content->inventoryItems.add(&key);
   // cover has no marks and lies in front: the item-target mark of shelf wins.
   EXPECT_TRUE(pointAt(300, 300, true));

@@ -177,8 +177,8 @@ TEST_F(EventCommands, UseAcceptsItemsAndSourceElementsAndRunsOnAMatchingDrop) {
        "action with_key $door {\n  on_use $key 8 { add $keyed 1 }\n}\n"
        "fun on_generic_dummy_use %key {\n  set $dummy %key\n}\n");
   probe();
-  ASSERT_EQ(item.targetElements.count, 1);
-  EXPECT_EQ(item.targetElements[0], door);
+  ASSERT_EQ(item.boundElements.count, 1);
+  EXPECT_EQ(item.boundElements[0], door);
   EXPECT_EQ(key->useSource, 1);
   EXPECT_EQ(key->clickable, 1);
   EXPECT_EQ(key->useTarget, door);

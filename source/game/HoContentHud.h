@@ -1,0 +1,65 @@
+// The HUD state a content keeps for its inventory bar and the flights of picked pictures into it.
+#pragma once
+
+#include <cstdint>
+
+#include "core/EArray.h"
+#include "core/ERecyclingProducer.h"
+
+class ESceneElement;
+class HoInventoryItem;
+class HoScriptSignal;
+class HoTexture;
+struct HoParticleSystemInstance;
+
+// One flight of a picked picture into the inventory bar (or to the journal point).
+struct HoPickingAnimation {
+  enum Kind : int32_t { kFinished = 0, kToItem = 1, kToJournal = 3, kBackToSlot = 4 };
+
+  void reset();
+
+  HoPickingAnimation* next = nullptr;  // free-list link while pooled
+  int32_t kind = kFinished;
+  HoInventoryItem* item = nullptr;
+  bool delivered = false;
+  bool flightReleased = false;
+  HoScriptSignal* arrivalSignal = nullptr;
+  HoTexture* image = nullptr;
+  ESceneElement* sourceElement = nullptr;
+  float startX = 0, startY = 0, startWidth = 0, startHeight = 0, startPivotX = 0, startPivotY = 0, startAngle = 0;
+  float targetX = 0, targetY = 0, targetWidth = 0, targetHeight = 0, targetPivotX = 0, targetPivotY = 0,
+        targetAngle = 0;
+  float savedScaleX = 0, savedScaleY = 0;
+  // The source element's scale-down before the flight: ticks left and its length.
+  int32_t scaleDownCountdown = 0, scaleDownLength = 0;
+  HoParticleSystemInstance* clickParticles = nullptr;
+  int32_t phase = 0;
+  int32_t duration = 0;
+  int32_t elapsed = 0;
+  HoParticleSystemInstance* foundParticles[4] = {};
+  HoParticleSystemInstance* ihoParticles = nullptr;
+  int32_t particleMode = 0;
+  bool finished = false;
+};
+
+struct HoContentHud {
+  enum SlideState : int32_t { kHidden = 0, kAppearing = 1, kShown = 2, kHiding = 3 };
+
+  int32_t visibleItems = 8;
+  int32_t lastRemovedSlot = -1;
+  bool barHovered = false;
+  float scrollPosition = 0;
+  int32_t scrollTarget = 0;
+  float scrollStep = 0;
+  HoInventoryItem* revealItem = nullptr;
+  HoInventoryItem* takeCandidate = nullptr;
+  HoInventoryItem* hoveredItem = nullptr;
+  int32_t slideState = kHidden;
+  int32_t hideCountdown = 0;
+  int32_t keepShownTicks = 0;
+  int32_t slideoutTicks = 0;
+  float panelLeft = 0, panelTop = 0;
+  // Picking animations.
+  ERecyclingProducer<HoPickingAnimation> pickingPool;
+  EArray<HoPickingAnimation*, 0> runningPickings;
+};

@@ -1,0 +1,79 @@
+// "goto_clean": rebuilding a scene and its sub-scenes from their files, outside the script passes.
+#include "SceneObjects/ESceneElement.h"
+#include "SceneObjects/HoScene.h"
+#include "core/HoApplication.h"
+#include "game/HoContent.h"
+#include "game/HoInventoryItem.h"
+#include "script/HoScriptClosure.h"
+#include "script/HoScriptContext.h"
+
+void HoContent::requestCleanRebuild(HoScene* target, HoContent* listOwner, bool whileLoading) {
+  cleanTarget = target;
+  cleanListOwner = listOwner ? listOwner : this;
+  cleanWhileLoading = whileLoading ? 1 : 0;
+  cleanRequested = 1;
+}
+
+void HoContent::runCleanRebuild() {
+  cleanRequested = 0;
+  HoScene* target = cleanTarget;
+  HoContent* owner = cleanListOwner ? cleanListOwner : this;
+  const bool whileLoading = cleanWhileLoading != 0;
+  cleanTarget = nullptr;
+  cleanListOwner = nullptr;
+  if (target) {
+    EArray<HoScene*, 0> set;
+    set.add(target);
+    for (int i = 0; i < owner->scenes.count; i++)
+      if (owner->scenes.data[i]->ownerScene == target) set.add(owner->scenes.data[i]);
+    auto inSet = [&set](HoScene* scene) {
+      for (int i = 0; i < set.count; i++)
+        if (set.data[i] == scene) return true;
+      return false;
+    };
+    for (int i = 0; i < target->elements.count; i++) target->elements.data[i]->releaseParticleInstance();
+    // Other scripts' references into the set become deferred references, bound again below.
+    for (int i = 0; i < owner->scenes.count; i++) {
+      HoScene* other = owner->scenes.data[i];
+      if (inSet(other) || !other->scriptContext) continue;
+      for (int s = 0; s < set.count; s++)
+        other->scriptContext->detachFunctionReferences(other->scriptContext->topLevelBlock, set.data[s]);
+    }
+    // Nothing of the content may keep an element of the set.
+    auto forget = [&inSet](ESceneElement*& element) {
+      if (element && inSet(element->scene)) element = nullptr;
+    };
+    for (ESceneElement** slot : {&owner->takenElement, &owner->hoveredElement, &owner->clickedElement,
+                                 &owner->lookTarget, &owner->lookClicked, &owner->pickTarget, &owner->pickClicked,
+                                 &owner->itemTarget, &owner->itemClicked, &owner->useTarget, &owner->useClicked,
+                                 &owner->gotoTarget, &owner->gotoClicked, &owner->slideTarget, &owner->slideClicked,
+                                 &owner->moveCandidate, &owner->dragElement, &owner->interactionElement,
+                                 &owner->textFocusElement, &owner->eventElement, &owner->sourceElement,
+                                 &owner->reopenSource, &owner->furtherTargets[0], &owner->furtherTargets[1],
+                                 &owner->furtherClicked[0], &owner->furtherClicked[1]})
+      forget(*slot);
+    for (int i = 0; i < owner->hud.runningPickings.count; i++)
+      forget(owner->hud.runningPickings.data[i]->sourceElement);
+    for (int i = 0; i < owner->inventoryItems.count; i++) owner->inventoryItems.data[i]->boundElements.count = 0;
+    for (int i = 0; i < set.count; i++) {
+      HoScene* scene = set.data[i];
+      while (scene->pendingClosures.count > 0) delete scene->pendingClosures.removeAt(scene->pendingClosures.count - 1);
+      scene->unload();  // forgets elements, groups and bound variables; a fresh script context
+      scene->loadAndLink();
+    }
+    for (int i = 0; i < set.count; i++) set.data[i]->initialize();
+    for (int i = 0; i < set.count; i++)
+      if (set.data[i]->scriptContext) set.data[i]->scriptContext->loadScripts();
+    for (int i = 0; i < set.count; i++)
+      if (set.data[i]->scriptContext) set.data[i]->scriptContext->compileScripts();
+    for (int i = 0; i < set.count; i++)
+      if (HoScriptContext* script = set.data[i]->scriptContext) {
+        script->getVariable(HoApplication::intern("#singleplay"))->value->setNumber(1);
+        script->runInitBlocks();
+      }
+    for (int i = 0; i < owner->scenes.count; i++)
+      if (owner->scenes.data[i]->scriptContext) owner->scenes.data[i]->scriptContext->rebindFunctionReferences();
+    set.freeStorage();
+  }
+  gotoScene(whileLoading ? nullptr : target, nullptr);
+}
