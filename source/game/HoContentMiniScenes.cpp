@@ -199,8 +199,8 @@ void HoContent::updateMiniSceneZoom(EMiniSceneInfo* info) {
   float X, Y;
   HoInventoryItem* item = (scene->kindFlags & kScenePlus) ? findInventoryItem(scene->fullName) : nullptr;
   if (item) {
-    X = item->positionX;
-    Y = item->positionY;
+    X = item->x;
+    Y = item->y;
   } else if (source) {
     X = numberOr(&source->cx, 0) + ox - z * ox;
     Y = numberOr(&source->cy, 0);
