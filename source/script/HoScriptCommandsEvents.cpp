@@ -208,6 +208,10 @@ void cmdOnUse(HoScriptContext* context, HoScriptCommand* command) {
     case Pass::Hint: {
       if (!isShown(e) || isNoHint(e) || !isTask(scope.task)) break;
       if (item) {
+        if (item->kind == kItemPlus) {
+          const EValue& disable = static_cast<HoPlusInventoryItem*>(item)->disableSceneValue;
+          if (disable.kind != EValueKind::Number || disable.number != 1) break;
+        }
         if (!showHints(context)) break;
         if (!scope.state->glitterProbe) {
           const bool picked = item->isPicked();

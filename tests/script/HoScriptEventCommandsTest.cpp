@@ -135,6 +135,36 @@ TEST_F(EventCommands, HintsAreOfferedByShownTasksOnlyAndOnPickDespiteNoHint) {
   EXPECT_EQ(offered(acted), 0);  // actions offer no hints
 }
 
+TEST_F(EventCommands, UseHintsOfferPlusItemsOnlyWhenTheyDisableTheirScene) {
+  placed("door");
+  HoInventoryItem plain;
+  HoPlusInventoryItem plusOff(content, "plus_off"), plusOn(content, "plus_on");
+  plusOn.disableSceneValue.setNumber(1);
+  plusOff.disableSceneValue.setNumber(2);
+  for (HoInventoryItem* item : {static_cast<HoInventoryItem*>(&plain), static_cast<HoInventoryItem*>(&plusOff),
+                                static_cast<HoInventoryItem*>(&plusOn)}) {
+    item->picked.setNumber(1);
+    item->count.setNumber(2);
+    item->totalCount.setNumber(2);
+  }
+  *variable("$plain") = EValue::makePointer(EValueKind::InventoryItem, &plain);
+  *variable("$off") = EValue::makePointer(EValueKind::InventoryItem, &plusOff);
+  *variable("$on") = EValue::makePointer(EValueKind::InventoryItem, &plusOn);
+  load("task t_plain $door {\n  on_use $plain 1 { }\n}\n"
+       "task t_off $door {\n  on_use $off 1 { }\n}\n"
+       "task t_on $door {\n  on_use $on 1 { }\n}\n");
+  context->globalContext()->getVariable(HoApplication::intern("##show_hint"))->value->setNumber(1);
+  hint();
+  auto offered = [](HoInventoryItem* item) {
+    int n = 0;
+    for (const auto& h : g_hints) n += h.second == item;
+    return n;
+  };
+  EXPECT_EQ(offered(&plain), 1);
+  EXPECT_EQ(offered(&plusOff), 0);  // a plus item only when its "disable_scene" is 1
+  EXPECT_EQ(offered(&plusOn), 1);
+}
+
 TEST_F(EventCommands, SlotEventsRunPlainBlocks) {
   const struct {
     const char* event;
