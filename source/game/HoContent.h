@@ -215,6 +215,8 @@ class HoContent {
   void processPointerInput() HO_WEAK_LINK;
   void resolveClick() HO_WEAK_LINK;
   void updateHud() HO_WEAK_LINK;
+  // The HUD message's fade, once per tick.
+  void updateMessage() HO_WEAK_LINK;
   void updatePointerLights() HO_WEAK_LINK;
   void autosaveStep() HO_WEAK_LINK;
   void drawPointer() HO_WEAK_LINK;

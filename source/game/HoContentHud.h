@@ -59,6 +59,9 @@ struct HoContentHud {
   int32_t keepShownTicks = 0;
   int32_t slideoutTicks = 0;
   float panelLeft = 0, panelTop = 0;
+  // Overclick penalty: ticks left, and the "ho_punishment" particles shown meanwhile.
+  int32_t penaltyTicks = 0;
+  HoParticleSystemInstance* penaltyParticles = nullptr;
   // Picking animations.
   ERecyclingProducer<HoPickingAnimation> pickingPool;
   EArray<HoPickingAnimation*, 0> runningPickings;
