@@ -217,7 +217,8 @@ bool HoScene::processInput() {
     }
   }
 
-  if (!hit && hoIsLinked(&HoContent::dropTakenElementOfScene) && c->dropTakenElementOfScene(this)) return true;
+  // A click that hit nothing puts back a held element of this scene.
+  if (!hit && click && c->dropTakenElementOfScene(this)) return true;
 
   if (inside) {
     bool taken = hit, hoverGiven = false;
@@ -276,7 +277,7 @@ bool HoScene::processInput() {
           if (hiddenObject && e->hoInfo) {
             e->takeOrPick();
           } else if (e->takeable) {
-            c->idleCounters[0] = 0;
+            c->hud.overclickCount = 0;
             e->take();
           }
         }
@@ -287,7 +288,7 @@ bool HoScene::processInput() {
 
   if (c->lookClicked || c->pickClicked || c->useClicked || c->gotoClicked || c->itemClicked || c->slideClicked ||
       c->furtherClicked[0] || c->furtherClicked[1] || c->dragElement)
-    c->idleCounters[0] = c->idleCounters[1] = 0;
+    c->hud.overclickCount = c->hud.penaltyTicks = 0;
   if (c->hudScene != this && (c->heldItem || c->takenElement) && click) c->useAttempt = 1;
   if (c->lookTarget || c->pickTarget || c->useTarget || c->gotoTarget || c->moveCandidate || c->itemTarget ||
       c->slideTarget || c->furtherTargets[0] || c->furtherTargets[1] || c->hoveredElement)

@@ -54,6 +54,7 @@ class HoApplication {
     KEY_RIGHT = 3,
     KEY_RETURN = 7,
     KEY_BACKSPACE = 22,
+    KEY_ESCAPE = 24,
     KEY_ALT = 77,
     KEY_NUM_LOCK = 80,
     KEY_SCROLL_LOCK = 81,

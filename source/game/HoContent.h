@@ -108,6 +108,9 @@ class HoContent {
   // Acquires, or drops one use of, the texture of the element held on the pointer.
   void acquireTakenElementImage();
   void releaseTakenElementImage();
+  // False when nothing is held on the pointer; otherwise puts the held element back when it belongs to
+  // the scene, and true.
+  bool dropTakenElementOfScene(HoScene* scene);
 
   // Loading, on the content-change thread.
   void load();
@@ -126,6 +129,26 @@ class HoContent {
   template <class F>
   void forEachElementInPlay(F operation);
   bool isMainSceneCovered();
+
+  // Pointer and input dispatch, in the tick's order: the activity flags and the active scene, the hover
+  // sounds' reset, the pointer step (with the generic click, the drag, Escape, the HUD input and the miss
+  // counting), the miss handling after the script passes, the HUD update, the hover sounds' step and the
+  // wheel signals.
+  void updateActiveScene();
+  void resetHoverSounds();
+  void processPointer();
+  void sendGenericClick();
+  void updateDraggedElement();
+  void processEscape();
+  // True when the HUD claims this tick's pointer.
+  bool processHudInput();
+  void checkOverclick();
+  void processMiss();
+  void updateHud();
+  void stepHoverSounds();
+  void raiseWheelSignals();
+  // Gives the scene's input pass its probe of the element events; whether the scene consumed the input.
+  bool runSceneInput(HoScene* scene);
 
   // Particles.
   HoParticleSystemInstance* startParticles(const char* elementName);
@@ -203,8 +226,6 @@ class HoContent {
   void loadProfilesList() HO_WEAK_LINK;
   EValueBlockPool* getValuePool() HO_WEAK_LINK;
   void queueZipData(ZipData* job) HO_WEAK_LINK;
-  // Puts back an element of the scene held on the pointer; true when there was one.
-  bool dropTakenElementOfScene(HoScene* scene) HO_WEAK_LINK;
   // The running particle instances of the scene that have an explicit depth, with those depths (at most
   // `capacity`); their number.
   int depthParticlesOfScene(HoScene* scene, HoParticleSystemInstance** instances, int32_t* depths,
@@ -212,9 +233,6 @@ class HoContent {
   void initProfiles() HO_WEAK_LINK;
   void saveProfile(bool force) HO_WEAK_LINK;
   void saveProfilesList() HO_WEAK_LINK;
-  void processPointerInput() HO_WEAK_LINK;
-  void resolveClick() HO_WEAK_LINK;
-  void updateHud() HO_WEAK_LINK;
   // The HUD message's fade, once per tick.
   void updateMessage() HO_WEAK_LINK;
   void updatePointerLights() HO_WEAK_LINK;
@@ -316,7 +334,6 @@ class HoContent {
   // Particles.
   EArray<HoParticleSystemInstance*, 0> runningParticles;
   float particleMultiplier = 1.0f;
-  HoParticleSystemInstance* pointerParticle = nullptr;
 
   // Cached global values (in the global script's context).
   EValue *mainSceneValue = nullptr, *rootSceneValue = nullptr, *activeSceneValue = nullptr;
@@ -379,11 +396,12 @@ class HoContent {
   ESceneElement* moveCandidate = nullptr;
   ESceneElement* dragElement = nullptr;
   float dragStart[4] = {};   // pointer x, y; element position minus pointer x, y
+  // The drag record's ticks held, started flag (0 or 1) and minimum ticks held (always 0); reset when the
+  // scene's input pass records a drag.
   float dragValues[3] = {};
   ESceneElement* clickedElement = nullptr;
   ESceneElement* interactionElement = nullptr;  // the third element whose picture glows
-  uint8_t useAttempt = 0;
-  int32_t idleCounters[2] = {};
+  uint8_t useAttempt = 0;  // a click while an item or element was held (the drop attempt)
   float counterFactor = 1.0f;
   ESceneElement* hoveredElement = nullptr;
   ESceneElement* textFocusElement = nullptr;
@@ -428,7 +446,6 @@ class HoContent {
   void bindLocalizationGlobals();
   void bindProfileVariables();
   void readTunables();
-  void activityStep();
   void switchMainScene();
   void applyCameraZoom();
   void drawFade();

@@ -38,10 +38,6 @@ void resetViews() {
   }
 }
 
-void raiseSignal(HoScriptContext* context, const char* signalName) {
-  if (context) context->getSignal(HoApplication::intern(signalName))->raised = 1;
-}
-
 }  // namespace
 
 // ---- passes -------------------------------------------------------------------------------------------
@@ -116,6 +112,16 @@ bool HoContent::isMainSceneCovered() {
   return false;
 }
 
+// The hover sounds of the elements in play: every target to 0 before the input pass sets those of the
+// hovered elements, then every volume a step toward its target.
+void HoContent::resetHoverSounds() {
+  forEachElementInPlay([](ESceneElement* element) { element->stopHoverSound(); });
+}
+
+void HoContent::stepHoverSounds() {
+  forEachElementInPlay([](ESceneElement* element) { element->updateHoverSound(); });
+}
+
 // ---- update and tick ----------------------------------------------------------------------------------
 
 void HoContent::update() {
@@ -134,108 +140,28 @@ void HoContent::update() {
   }
 }
 
-void HoContent::activityStep() {
-  HoScriptState& state = scriptState;
-  state.waiting = state.busyCount > 0;
-  blocked = state.busyCount > transitionCount || state.taskBlockingCount > 0 || flightCount > 0;
-  tasksBlocking = state.taskBlockingCount > 0;
-  state.busyCount = transitionCount = state.taskBlockingCount = flightCount = 0;
-  if (transitionState != kIdle) state.busyCount = transitionCount = 1;
-  for (EArray<EMiniSceneInfo*, 0>* list : {&lowerMiniScenes, &upperMiniScenes})
-    for (int i = 0; i < list->count; i++)
-      if (list->data[i]->state != 0) state.busyCount++;
-  HoScene* active = topOf(upperMiniScenes);
-  if (!active) active = topOf(lowerMiniScenes);
-  if (!active) active = mainScene;
-  activeScene = active;
-  state.activeScene = active;
-  if (!activeSceneValue) activeSceneValue = globalValue("##active_scene");
-  if (activeSceneValue) activeSceneValue->setPointer(EValueKind::Scene, active);
-  HoScriptContext* global = scriptState.globalContext;
-  raiseSignal(global, state.waiting ? "waiting" : "idle");
-  raiseSignal(global, "always");
-}
-
-namespace {
-
-// The pointer slots of one tick, cleared before the active scene's input pass fills them again.
-void clearPointerSlots(HoContent* c) {
-  c->previousTopElement = c->topElement;
-  c->clicked = 0;
-  c->lookTarget = c->lookClicked = c->pickTarget = c->pickClicked = nullptr;
-  c->itemTarget = c->itemClicked = c->useTarget = c->useClicked = nullptr;
-  c->gotoTarget = c->gotoClicked = c->slideTarget = c->slideClicked = nullptr;
-  c->furtherTargets[0] = c->furtherTargets[1] = c->furtherClicked[0] = c->furtherClicked[1] = nullptr;
-  c->moveCandidate = c->dragElement = c->hoveredElement = c->clickedElement = nullptr;
-  c->topElement = c->hoverEnterElement = c->hoverLeaveElement = nullptr;
-  c->dragStartElement = c->draggingElement = c->dragDropElement = nullptr;
-  c->usedItem = nullptr;
-  c->offeredItem = nullptr;
-  c->useConsumed = 0;
-  c->useAttempt = 0;
-  c->dropTargets.count = 0;
-}
-
-}  // namespace
-
 void HoContent::tick() {
   tickCounter++;
   if (hoIsLinked(&HoContent::stepVideoManager)) stepVideoManager();
   updateSceneTransition();
   updateMiniScenes();
-  activityStep();
-  forEachElementInPlay([](ESceneElement* element) { element->stopHoverSound(); });
-  if (hoIsLinked(&HoContent::processPointerInput)) {
-    processPointerInput();
-  } else {
-    // Without the HUD's dispatch the pointer goes straight to the inventory bar and the active scene: last
-    // tick's slots are cleared, a latched press is this tick's click, and the scene's element events mark
-    // what answers.
-    clearPointerSlots(this);
-    pointerX = static_cast<float>(mouseX());
-    pointerY = static_cast<float>(mouseY());
-    if (application && application->buttonsPressed[0]) clicked = 1;
-    eventMarking = 1;
-    hud.hoveredItem = hud.takeCandidate = nullptr;
-    updateInventorySlide();
-    if (mainScene && isHudShown()) {
-      updateInventoryArrows();
-      processInventoryBarInput(nullptr);
-    }
-    if (HoScene* active = getActiveScene(); active && !hud.barHovered)
-      if (hoIsLinkedOn(active, &HoScene::processInput)) active->processInput();
-    if (topElement != previousTopElement) {
-      hoverEnterElement = topElement;
-      hoverLeaveElement = previousTopElement;
-    }
-  }
+  updateActiveScene();
+  resetHoverSounds();
+  processPointer();
   forEachScriptContext([](HoScriptContext* context) { context->updateTimedClosures(); });
   forEachScriptContext([](HoScriptContext* context) { context->updateSignals(); });
   forEachScriptContext([](HoScriptContext* context) { context->runFiredWaits(); });
   forEachScriptContext([](HoScriptContext* context) { context->runEventPass(); });
   forEachScriptContext([](HoScriptContext* context) { context->clearFiredSignals(); });
   if (cleanRequested) runCleanRebuild();
-  if (hoIsLinked(&HoContent::resolveClick)) resolveClick();
-  if (!isNumberOne(pausedValue)) {
-    if (hoIsLinked(&HoContent::updateHud)) {
-      updateHud();
-    } else {
-      if (isHudShown()) updatePickingAnimations();
-      updateItemFades();
-    }
-    updateParticles();
-  }
+  processMiss();
+  updateHud();
   forEachSceneInPlay([](HoScene* scene) { scene->update(); });
   if (hoIsLinked(&HoContent::updateInventoryScrolling)) updateInventoryScrolling();
   if (hoIsLinked(&HoContent::updatePointerLights)) updatePointerLights();
-  forEachElementInPlay([](ESceneElement* element) { element->updateHoverSound(); });
+  stepHoverSounds();
   updateMusic();
-  if (application) {
-    if (HoScene* active = getActiveScene()) {
-      if (application->wheel > 0) raiseSignal(active->scriptContext, "mouse_wheel_up");
-      if (application->wheel < 0) raiseSignal(active->scriptContext, "mouse_wheel_down");
-    }
-  }
+  raiseWheelSignals();
   for (int i = 0; i < tickables.count; i++) tickables.data[i]->update();
   if (application) {
     for (int i = 0; i < HoApplication::KEY_COUNT; i++) {
@@ -247,6 +173,7 @@ void HoContent::tick() {
       application->buttonsPressed[b] = 0;
     }
     application->wheel = 0;
+    g_input.latchedLeft = g_input.latchedRight = 0;
     if (application->resourceManager) application->resourceManager->releaseFinishedSounds();
   }
   if (lazyLoad && hoIsLinked(&HoContent::autosaveStep)) autosaveStep();

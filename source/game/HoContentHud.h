@@ -7,6 +7,7 @@
 #include "core/ERecyclingProducer.h"
 
 class ESceneElement;
+class HoContent;
 class HoInventoryItem;
 class HoScriptSignal;
 class HoTexture;
@@ -42,6 +43,14 @@ struct HoPickingAnimation {
   bool finished = false;
 };
 
+// A hook asked at the start of every pointer step, before the pointer reaches the scripts and scenes;
+// answering false ends the step.
+class HoInputHook {
+ public:
+  virtual ~HoInputHook() = default;
+  virtual bool processPointer(HoContent* content) = 0;
+};
+
 struct HoContentHud {
   enum SlideState : int32_t { kHidden = 0, kAppearing = 1, kShown = 2, kHiding = 3 };
 
@@ -62,6 +71,13 @@ struct HoContentHud {
   // Overclick penalty: ticks left, and the "ho_punishment" particles shown meanwhile.
   int32_t penaltyTicks = 0;
   HoParticleSystemInstance* penaltyParticles = nullptr;
+  // ---- Pointer and input dispatch ----
+  // Hooks asked first in every pointer step, in order (not owned).
+  EArray<HoInputHook*, 0> inputHooks;
+  // Miss-clicks: ticks left in which another one counts, and how many were counted.
+  int32_t overclickWindow = 0;
+  int32_t overclickCount = 0;
+
   // Picking animations.
   ERecyclingProducer<HoPickingAnimation> pickingPool;
   EArray<HoPickingAnimation*, 0> runningPickings;

@@ -82,8 +82,8 @@ void HoContent::load() {
   loadScenes();
   if (ESceneElement* punishment = sceneElement(particlesScene, "ho_punishment"))
     if (hoIsLinked(&HoParticleSystemInstance::start)) {
-      pointerParticle = particlePools.take(nullptr);
-      pointerParticle->start(punishment, false, 0, nullptr, 0, 0, -1.0f);
+      hud.penaltyParticles = particlePools.take(nullptr);
+      hud.penaltyParticles->start(punishment, false, 0, nullptr, 0, 0, -1.0f);
     }
   if (hoIsLinked(&HoContent::loadInventory)) loadInventory();
   loadScenePhase();

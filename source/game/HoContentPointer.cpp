@@ -1,0 +1,382 @@
+// The content's pointer and input dispatch: the activity flags and the active scene, who gets the click
+// (HUD or scene, by layer), dragging, Escape, the right click on a held thing, miss-clicks and their
+// penalty, the miss handling after the script passes, the HUD's per-tick update and the wheel signals.
+#include <cstdio>
+#include <string>
+
+#include "SceneObjects/ESceneElement.h"
+#include "SceneObjects/HoLinkCheck.h"
+#include "SceneObjects/HoScene.h"
+#include "core/EUtilities.h"
+#include "core/HoApplication.h"
+#include "core/HoConfiguration.h"
+#include "core/HoConfigurationValue.h"
+#include "core/HoDisplayState.h"
+#include "core/HoStringTable.h"
+#include "core/HoTextInput.h"
+#include "game/HoContent.h"
+#include "game/HoContentConfig.h"
+#include "game/HoInventoryItem.h"
+#include "game/HoSceneElementHoInfo.h"
+#include "platform/KInput.h"
+#include "script/HoScriptCommandsSupportScene.h"
+#include "script/HoScriptContext.h"
+#include "script/HoScriptFunction.h"
+
+namespace {
+
+bool isNumberOne(const EValue* value) { return value && value->kind == EValueKind::Number && value->number == 1; }
+
+HoScene* topOf(EArray<EMiniSceneInfo*, 0>& list) {
+  return list.count > 0 && list.data[list.count - 1] ? list.data[list.count - 1]->scene : nullptr;
+}
+
+void raiseSignal(HoScriptContext* context, const char* signalName) {
+  if (context) context->getSignal(HoApplication::intern(signalName))->raised = 1;
+}
+
+bool hasBody(const HoScriptFunction* function) {
+  return function && (function->definingCommand || function->nativeBody);
+}
+
+// The function of that name of the scene's script when it has a body; null otherwise.
+HoScriptFunction* sceneFunction(HoScene* scene, const char* name) {
+  HoScriptContext* context = scene ? scene->scriptContext : nullptr;
+  HoStringTable* strings = HoStringTable::active();
+  const char* interned = context && strings ? strings->lookup(name) : nullptr;
+  HoScriptFunction* function = interned ? context->functions.find(interned) : nullptr;
+  return hasBody(function) ? function : nullptr;
+}
+
+bool isHiddenObjectScene(HoScene* scene) { return scene && (scene->kindFlags & kSceneHiddenObject); }
+
+float clampTo(float value, float low, float high) { return value < low ? low : (value > high ? high : value); }
+
+// The region's extent along one axis: from position - size x pivot to position + (1 - pivot) x size.
+void regionExtent(const EValue& position, const EValue& size, const EValue& pivot, float* low, float* high) {
+  const float p = position.kind == EValueKind::Number ? position.number : 0.0f;
+  const float s = size.kind == EValueKind::Number ? size.number : 0.0f;
+  const float f = pivot.kind == EValueKind::Number ? pivot.number : 0.5f;
+  *low = p - s * f;
+  *high = p + (1.0f - f) * s;
+}
+
+float numberOf(const EValue& value) { return value.kind == EValueKind::Number ? value.number : 0.0f; }
+
+}  // namespace
+
+// ---- activity and active scene ------------------------------------------------------------------------
+
+void HoContent::updateActiveScene() {
+  HoScriptState& state = scriptState;
+  state.waiting = state.busyCount > 0;
+  blocked = state.busyCount > transitionCount || state.taskBlockingCount > 0 || flightCount > 0;
+  tasksBlocking = state.taskBlockingCount > 0;
+  state.busyCount = transitionCount = state.taskBlockingCount = flightCount = 0;
+  if (transitionState != kIdle) state.busyCount = transitionCount = 1;
+  for (EArray<EMiniSceneInfo*, 0>* list : {&lowerMiniScenes, &upperMiniScenes})
+    for (int i = 0; i < list->count; i++)
+      if (list->data[i]->state != 0) state.busyCount++;
+  HoScene* active = topOf(upperMiniScenes);
+  if (!active) active = topOf(lowerMiniScenes);
+  if (!active) active = mainScene;
+  if (active != activeScene) {
+    if (activeScene && !isNumberOne(active ? &active->nonBlocking : nullptr)) activeScene->pauseVideos();
+    if (active) active->resumeVideos();
+  }
+  activeScene = active;
+  state.activeScene = active;
+  if (!activeSceneValue) activeSceneValue = globalValue("##active_scene");
+  if (activeSceneValue) activeSceneValue->setPointer(EValueKind::Scene, active);
+  HoScriptContext* global = scriptState.globalContext;
+  raiseSignal(global, state.waiting ? "waiting" : "idle");
+  raiseSignal(global, "always");
+}
+
+// ---- the pointer step ---------------------------------------------------------------------------------
+
+bool HoContent::runSceneInput(HoScene* scene) {
+  if (!scene || !hoIsLinkedOn(scene, &HoScene::processInput)) return false;
+  eventMarking = 1;
+  const bool consumed = scene->processInput();
+  eventMarking = 0;
+  return consumed;
+}
+
+void HoContent::processPointer() {
+  // Last tick's slots go; the drag record itself stays until its drop.
+  clicked = 0;
+  useAttempt = 0;
+  previousTopElement = topElement;
+  lookTarget = lookClicked = pickTarget = pickClicked = nullptr;
+  itemTarget = itemClicked = useTarget = useClicked = nullptr;
+  gotoTarget = gotoClicked = slideTarget = slideClicked = nullptr;
+  furtherTargets[0] = furtherTargets[1] = furtherClicked[0] = furtherClicked[1] = nullptr;
+  moveCandidate = hoveredElement = clickedElement = nullptr;
+  topElement = hoverEnterElement = hoverLeaveElement = nullptr;
+  dragStartElement = draggingElement = dragDropElement = nullptr;
+  usedItem = nullptr;
+  offeredItem = nullptr;
+  useConsumed = 0;
+  hud.takeCandidate = hud.hoveredItem = nullptr;
+  dropTargets.count = 0;
+
+  pointerX = static_cast<float>(mouseX()) + screenOffsetX;
+  pointerY = static_cast<float>(mouseY()) + screenOffsetY;
+  for (int i = 0; i < hud.inputHooks.count; i++)
+    if (!hud.inputHooks.data[i]->processPointer(this)) return;
+  if (pointerXValue) pointerXValue->setNumber(pointerX);
+  if (pointerYValue) pointerYValue->setNumber(pointerY);
+  updateInventorySlide();
+
+  HoScene* active = getActiveScene();
+  if (application && application->buttonsPressed[0]) {
+    application->buttonsPressed[0] = 0;
+    clicked = 1;
+    if (active && hoIsLinked(&HoScene::findFocusedTextInput))
+      if (ESceneElement* focused = active->findFocusedTextInput(); focused && focused->textInput)
+        focused->textInput->focused = 0;
+  }
+  sendGenericClick();
+  updateDraggedElement();
+  processEscape();
+
+  if (!scriptState.waiting) {
+    const int layer = active && active->layer.kind == EValueKind::Number ? roundToInt(active->layer.number) : 0;
+    const bool sceneFirst = layer > 1;
+    if (!(sceneFirst && runSceneInput(active))) {
+      const bool hudRuns = mainScene && isHudShown() && active && active->showsInventory();
+      const bool claimed = hudRuns && processHudInput();
+      if (!claimed && !sceneFirst) runSceneInput(active);
+    }
+  } else if (clicked) {
+    HoScriptFunction* dummy = sceneFunction(active, "on_dummy_click");
+    if (!dummy) dummy = sceneFunction(gameScene, "on_dummy_click");
+    if (dummy && hoIsLinked(&HoScriptFunction::call)) dummy->call(true, nullptr);
+  }
+  if (takenElement) clicked = 0;
+  checkOverclick();
+  if (topElement != previousTopElement) {
+    hoverEnterElement = topElement;
+    hoverLeaveElement = previousTopElement;
+  }
+}
+
+void HoContent::sendGenericClick() {
+  if (!clicked || !scriptState.globalContext) return;
+  HoScriptFunction* hook = definedGlobalFunction(scriptState.globalContext, "on_generic_click");
+  if (!hook) return;
+  ESceneElement* element = takenElement ? takenElement : previousTopElement;
+  if (!element) {
+    const EValue none = EValue::makeNumber(-1);
+    hook->callWithArgument(&none);
+    return;
+  }
+  if (HoScriptFunction* indexCallback = sceneFunction(element->scene, "callback_send_pointer_index")) {
+    const EValue index = EValue::makeNumber(element->pointerIndex == 255 ? -1.0f : element->pointerIndex);
+    indexCallback->callWithArgument(&index);
+  }
+  const EValue value = EValue::makePointer(EValueKind::Element, element);
+  hook->callWithArgument(&value);
+}
+
+void HoContent::updateDraggedElement() {
+  ESceneElement* element = dragElement;
+  if (!element) return;
+  dragValues[0] += 1;
+  if (!application || !application->buttonsDown[0]) {
+    dragDropElement = element;
+    dragElement = nullptr;
+    return;
+  }
+  if (dragValues[1] == 0) {
+    dragValues[1] = 1;
+    dragStartElement = element;
+  }
+  draggingElement = element;
+  ESceneElement* region = element->forcedBounder;
+  if (!region) return;
+  float left, right, top, bottom;
+  regionExtent(region->x, region->transform.w, region->transform.pivotX, &left, &right);
+  regionExtent(region->y, region->transform.h, region->transform.pivotY, &top, &bottom);
+  const float wantedX = pointerX + dragStart[2], wantedY = pointerY + dragStart[3];
+  float x = wantedX, y = wantedY;
+  switch (element->movingType) {
+    case 0:
+      x = clampTo(wantedX, left, right);
+      y = clampTo(wantedY, top, bottom);
+      break;
+    case 1:
+      x = clampTo(wantedX, left, right) - (element->parent ? numberOf(element->parent->x) : 0.0f);
+      y = numberOf(element->y);
+      break;
+    case 2: {
+      ENamedValue* forcedX = element->properties.get(HoApplication::intern("forced_x"), true);
+      ENamedValue* forcedY = element->properties.get(HoApplication::intern("forced_y"), true);
+      if (forcedX) forcedX->value.setNumber(x);
+      if (forcedY) forcedY->value.setNumber(y);
+      if (HoScriptFunction* hook = sceneFunction(element->scene, "pre_process_move")) {
+        const EValue value = EValue::makePointer(EValueKind::Element, element);
+        hook->callWithArgument(&value);
+      }
+      break;
+    }
+    case 3:
+      x = numberOf(element->x);
+      y = clampTo(wantedY, top, bottom) - (element->parent ? numberOf(element->parent->y) : 0.0f);
+      break;
+    default:
+      return;
+  }
+  element->forcedPosition = 1;
+  element->forcedX = x;
+  element->forcedY = y;
+}
+
+void HoContent::processEscape() {
+  if (scriptState.waiting || !application || !application->keysPressed[HoApplication::KEY_ESCAPE]) return;
+  application->keysPressed[HoApplication::KEY_ESCAPE] = 0;
+  if (ESceneElement* held = takenElement) {
+    held->untake();
+    takenElement = nullptr;
+  }
+  heldItem = nullptr;
+  HoScriptFunction* escape = sceneFunction(getActiveScene(), "on_escape");
+  if (!escape) escape = sceneFunction(gameScene, "on_escape");
+  if (escape && hoIsLinked(&HoScriptFunction::call)) escape->call(true, nullptr);
+}
+
+bool HoContent::processHudInput() {
+  HoScene* active = getActiveScene();
+  if (isNumberOne(sceneScriptValue(mainScene, "#no_hud_input")) || isNumberOne(sceneScriptValue(active, "#no_hud_input")))
+    return false;
+  runSceneInput(overHudScene);
+  runSceneInput(hudScene);
+  if ((heldItem || takenElement) && application && application->buttonsPressed[1]) {
+    application->buttonsPressed[1] = 0;
+    heldItem = nullptr;
+    if (ESceneElement* held = takenElement) {
+      if (hasBody(genericRightClickFunction)) genericRightClickFunction->call(true, nullptr);
+      held->untake();
+      takenElement = nullptr;
+    }
+  }
+  processInventoryBarInput(clickedElement);
+  return lookTarget || pickTarget || useTarget || gotoTarget || moveCandidate || topElement || hud.hoveredItem;
+}
+
+void HoContent::checkOverclick() {
+  HoScene* active = getActiveScene();
+  const bool somethingUnder = lookTarget || pickTarget || useTarget || itemTarget || topElement || gotoTarget;
+  if (clicked && active && !somethingUnder) raiseSignal(active->scriptContext, "dummy_click");
+  if (mainScene && isNumberOne(sceneScriptValue(mainScene, "#singleplay"))) return;
+  const HoContentConfig config(application);
+  const int32_t window = roundToInt(config.number("hud.overclick.timeout", 0.2f) * 100);
+  if (hud.overclickWindow > 0) {
+    hud.overclickWindow--;
+    if (hud.overclickWindow == 0 && hud.overclickCount > 0) {
+      hud.overclickCount--;
+      hud.overclickWindow = window;
+    }
+  }
+  if (!(pausedValue && pausedValue->kind == EValueKind::Number && pausedValue->number >= 1) && hud.penaltyTicks > 0) {
+    if (hud.penaltyTicks >= 2) scriptState.busyCount++;
+    hud.penaltyTicks--;
+  }
+  if (scriptState.waiting || !active) return;
+  if (!isHiddenObjectScene(active)) {
+    const EValue* overclick = sceneScriptValue(active, "#has_overclick");
+    if (!(overclick && overclick->kind == EValueKind::Number && overclick->number > 0)) return;
+  }
+  if (somethingUnder) {
+    if (clicked) hud.overclickCount = 0;
+    return;
+  }
+  if (!clicked) return;
+  if (hud.overclickWindow > 0 && pointerY < config.number("hud.overclick.limit_y", 1300.0f)) {
+    hud.overclickCount++;
+    const EValue* limit = sceneScriptValue(gameScene, "##overclick_limit");
+    if (hud.overclickCount >= roundToInt(limit ? limit->number : 0.0f)) {
+      clicked = 0;
+      hud.overclickCount = 0;
+      hud.penaltyTicks = roundToInt(config.number("hud.overclick.pause", 20.0f) * 100);
+      if (hasBody(active->hoPunishment) && hoIsLinked(&HoScriptFunction::call)) active->hoPunishment->call(true, nullptr);
+      scriptState.busyCount++;
+    }
+  }
+  hud.overclickWindow = window;
+}
+
+// ---- after the script passes --------------------------------------------------------------------------
+
+void HoContent::processMiss() {
+  if (!useAttempt) return;
+  bool handled = false;
+  if (takenElement && useClicked) {
+    takenElement->untake();
+    takenElement = nullptr;
+    handled = true;
+  }
+  if (handled || lookClicked || pickClicked || gotoClicked || slideClicked || useClicked || dragElement ||
+      (clickedElement && takenElement))
+    return;
+  if (inventoryBackground && inventoryBackground->hitTest(pointerX, pointerY)) return;
+  HoInventoryItem* item = heldItem;
+  if (item) startPickingAnimation(HoPickingAnimation::kBackToSlot, nullptr, item, nullptr);
+  if (hasBody(invalidUseFunction)) {
+    if (item) {
+      const char* itemName = item->getName() ? item->getName() : "";
+      std::string key = std::string(itemName) + "_miss";
+      if (itemClicked && itemClicked->name) {
+        const std::string withTarget = key + "_" + itemClicked->name;
+        if (application && application->getLocalizedText(withTarget.c_str(), 1)) key = withTarget;
+      }
+      const EValue value = EValue::makeText(HoApplication::intern(key.c_str()));
+      invalidUseFunction->callWithArgument(&value);
+    } else {
+      invalidUseFunction->callWithArgument(nullptr);
+    }
+  }
+  heldItem = nullptr;
+  if (ESceneElement* held = takenElement) {
+    held->untake();
+    takenElement = nullptr;
+  }
+}
+
+void HoContent::updateHud() {
+  if (!isNumberOne(pausedValue)) {
+    if (isHudShown() && getActiveScene()) {
+      if (!isHiddenObjectScene(mainScene)) updateItemFades();
+      updatePickingAnimations();
+      if (hoIsLinked(&HoContent::updateMessage)) updateMessage();
+    }
+    if (HoParticleSystemInstance* penalty = hud.penaltyParticles) {
+      penalty->positionX = pointerX;
+      penalty->positionY = pointerY;
+      if (hoIsLinked(&HoParticleSystemInstance::step)) penalty->step(hud.penaltyTicks > 0 ? 2 : 0);
+    }
+    updateParticles();
+  }
+}
+
+void HoContent::raiseWheelSignals() {
+  HoScene* active = getActiveScene();
+  if (!application || !active) return;
+  if (application->wheel > 0) raiseSignal(active->scriptContext, "mouse_wheel_up");
+  if (application->wheel < 0) raiseSignal(active->scriptContext, "mouse_wheel_down");
+}
+
+// ---- the held element ---------------------------------------------------------------------------------
+
+bool HoContent::dropTakenElementOfScene(HoScene* scene) {
+  ESceneElement* held = takenElement;
+  if (!held) return false;
+  HoSceneElementHoInfo* record = held->hoInfo;
+  const bool ofScene = held->scene == scene || (record && record->element && record->element->scene == scene);
+  if (ofScene) {
+    held->untake();
+    takenElement = nullptr;
+  }
+  return true;
+}
