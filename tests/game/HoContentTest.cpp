@@ -432,9 +432,8 @@ TEST_F(ContentFrame, StartSceneAndTheFirstTick) {
   EXPECT_EQ(content->transitionDuration, 50);
   EXPECT_EQ(content->forcedTicks, 1) << "the switch asks for one tick (the application has no current content)";
   // The switch acquires and enters the new scene (the HUD first), then the scene passes update it.
-  // Releasing or acquiring a scene takes its zoom zones along.
-  const Trace expected = {"acquire room1", "acquire room1_zz_box", "enter hud", "enter room1", "input room1",
-                          "update game",
+  // Releasing or acquiring a scene takes its zoom zones along. The goto made the content wait: no input.
+  const Trace expected = {"acquire room1", "acquire room1_zz_box", "enter hud", "enter room1", "update game",
                           "update room1", "update hud", "update over_hud", "update system_messages",
                           "update pointers"};
   EXPECT_EQ(trace, expected);
@@ -455,7 +454,9 @@ TEST_F(ContentFrame, PassesOfTheTickInOrder) {
   application->keysDown[5] = application->keysPressed[5] = 1;
   application->buttonsPressed[0] = 1;
   const Trace trace = tickTrace("");
-  const Trace expected = {"input room2", "update game", "update room1", "update room1_zz_box", "update hud",
+  // The HUD takes the pointer first (the active scene's layer is below 2), then the active scene.
+  const Trace expected = {"input over_hud", "input hud", "input room2", "update game", "update room1",
+                          "update room1_zz_box", "update hud",
                           "update room2", "update over_hud", "update system_messages", "update pointers",
                           "tickable"};
   EXPECT_EQ(trace, expected);
