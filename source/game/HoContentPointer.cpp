@@ -9,8 +9,6 @@
 #include "SceneObjects/HoScene.h"
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
-#include "core/HoConfiguration.h"
-#include "core/HoConfigurationValue.h"
 #include "core/HoDisplayState.h"
 #include "core/HoStringTable.h"
 #include "core/HoTextInput.h"

@@ -61,10 +61,11 @@ class PointerDispatch : public DataFolderTest {
                   element("track", 400, 40, 600, 500, 6) + element("vase", 60, 60, 400, 200, 5));
     writeFile("data/main/scenes/room/room.script",
               "init {\n  set #has_overclick 1\n}\n"
-              "action light $lamp {\n  init { enable }\n  on_click {\n    add ##lamp_clicks 1\n  }\n}\n"
+              "action light $lamp {\n  init { enable }\n  on_click 3 {\n    add ##lamp_clicks 1\n  }\n}\n"
               "action slide $slider {\n  init { enable }\n  on_start_move {\n    add ##starts 1\n  }\n"
               "  on_move $track 0 -1 {\n    add ##moves 1\n  }\n  on_end_move {\n    add ##drops 1\n  }\n}\n"
-              "fun ho_punishment {\n  add ##punished 1\n}\n");
+              "fun ho_punishment {\n  add ##punished 1\n}\n"
+              "fun callback_send_pointer_index %index {\n  set ##sent_index %index\n}\n");
     writeFile("data/main/scenes/panel/panel.scene", element("cover", 200, 200, 900, 700, 1));
     writeFile("data/main/scenes/panel/panel.script",
               "action press_cover $cover {\n  init { enable }\n  on_click {\n    add ##panel_clicks 1\n  }\n}\n");
@@ -72,7 +73,8 @@ class PointerDispatch : public DataFolderTest {
               "fun on_dummy_click {\n  add ##dummy_clicks 1\n}\n"
               "fun on_invalid_use %key {\n  add ##invalid 1\n  set ##invalid_key %key\n}\n"
               "fun on_escape {\n  add ##escapes 1\n}\n"
-              "fun on_generic_right_click {\n  add ##right_clicks 1\n}\n");
+              "fun on_generic_right_click {\n  add ##right_clicks 1\n}\n"
+              "fun on_generic_click %what {\n  add ##generic_clicks 1\n  set ##generic %what\n}\n");
     application = std::make_unique<HoApplication>(nullptr);
     content = std::make_unique<HoContent>(application.get(), "main", "main");
     content->load();
@@ -161,6 +163,20 @@ TEST_F(PointerDispatch, ThePointerAndAClickOnAnElementReachItsEvent) {
 }
 
 // The panel's cover (800..1000 x 600..800) lies over the HUD button (860..940 x 660..740).
+TEST_F(PointerDispatch, AGenericClickNamesLastTicksTopElementWithItsPointerIndex) {
+  tickAt(210, 190);
+  clickAt(210, 190);
+  EXPECT_EQ(count("##generic_clicks"), 1);
+  EXPECT_EQ(global("##generic")->kind, EValueKind::Element);
+  EXPECT_EQ(global("##generic")->pointer, find(room, "lamp"));
+  EXPECT_EQ(count("##sent_index"), 3) << "the lamp's \"on_click 3\", sent to its scene first";
+  tickAt(700, 100);
+  EXPECT_EQ(count("##generic_clicks"), 1) << "no click";
+  clickAt(700, 100);
+  EXPECT_EQ(count("##generic_clicks"), 2);
+  EXPECT_EQ(count("##generic"), -1) << "nothing was under the pointer";
+}
+
 TEST_F(PointerDispatch, TheLayerAndNoHudInputDecideWhoGetsTheClick) {
   struct Case {
     const char* what;
