@@ -19,8 +19,7 @@
 #include "platform/KInput.h"
 #include "script/HoScriptCommandDescription.h"
 #include "script/HoScriptContext.h"
-#include "support/DataFolderTest.h"
-#include "support/TestWindow.h"
+#include "support/WindowTest.h"
 
 namespace {
 
@@ -31,17 +30,10 @@ std::string element(const char* name, int w, int h, int x, int y, int z) {
          "\nZ 1\nK 0 " + std::to_string(z) + "\n";
 }
 
-class PointerDispatch : public DataFolderTest {
+class PointerDispatch : public WindowDataFolderTest<1024, 768> {
  protected:
-  static void SetUpTestSuite() { window = openTestWindow(1024, 768, "pointer"); }
-  static void TearDownTestSuite() {
-    delete window;
-    window = nullptr;
-  }
-
   void SetUp() override {
-    ASSERT_NE(window, nullptr);
-    DataFolderTest::SetUp();
+    WindowDataFolderTest::SetUp();
     buildSineTables();
     warpPointer(0, 0);
     strings.registerNames();
@@ -96,7 +88,7 @@ class PointerDispatch : public DataFolderTest {
     application.reset();
     screenWidth = savedWidth, screenHeight = savedHeight;
     halfScreenWidth = savedWidth / 2, halfScreenHeight = savedHeight / 2;
-    DataFolderTest::TearDown();
+    WindowDataFolderTest::TearDown();
   }
 
   HoScene* scene(const char* name) { return content->findScene(HoApplication::intern(name)); }
@@ -137,7 +129,6 @@ class PointerDispatch : public DataFolderTest {
     }
   };
 
-  static inline KWindowD3D9* window = nullptr;
   float savedWidth = 0, savedHeight = 0;
   std::unique_ptr<HoApplication> application;
   std::unique_ptr<HoContent> content;

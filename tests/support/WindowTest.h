@@ -1,14 +1,15 @@
-// A data-folder fixture with one offscreen game window for the whole suite, for tests that draw through
+// A data-folder fixture with one offscreen game window (Size wide, Height high) for the whole suite, for
+// tests that draw through
 // data files. Header only.
 #pragma once
 
 #include "support/DataFolderTest.h"
 #include "support/TestWindow.h"
 
-template <int Size>
+template <int Size, int Height = Size>
 class WindowDataFolderTest : public DataFolderTest {
  protected:
-  static void SetUpTestSuite() { window = openTestWindow(Size, Size, "test"); }
+  static void SetUpTestSuite() { window = openTestWindow(Size, Height, "test"); }
   static void TearDownTestSuite() {
     delete window;
     window = nullptr;
