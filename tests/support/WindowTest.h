@@ -1,6 +1,5 @@
 // A data-folder fixture with one offscreen game window (Size wide, Height high) for the whole suite, for
-// tests that draw through
-// data files. Header only.
+// tests that draw through data files. Header only.
 #pragma once
 
 #include "support/DataFolderTest.h"
