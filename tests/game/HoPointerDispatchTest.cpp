@@ -44,7 +44,7 @@ class PointerDispatch : public WindowDataFolderTest<1024, 768> {
     writeFile("data/game.cfg", "startup=room\nscenes.paths.gameplay=scenes/\nscenes.paths.inventory=inventory/\n");
     writeFile("data/main/scenes.cfg",
               "data/main/common/hud/hud\ndata/main/scenes/room/room\ndata/main/scenes/panel/panel\n");
-    writeFile("data/main/inventory/inventory.cfg", "coin\n");
+    writeFile("data/main/inventory/inventory.cfg", "coin\nkey\n");
     writeFile("data/main/common/hud/hud.scene", element("hud_button", 80, 80, 900, 700, 1));
     writeFile("data/main/common/hud/hud.script",
               "action press_hud $hud_button {\n  init { enable }\n  on_click {\n    add ##hud_clicks 1\n  }\n}\n");
@@ -56,6 +56,7 @@ class PointerDispatch : public WindowDataFolderTest<1024, 768> {
               "action light $lamp {\n  init { enable }\n  on_click 3 {\n    add ##lamp_clicks 1\n  }\n}\n"
               "action slide $slider {\n  init { enable }\n  on_start_move {\n    add ##starts 1\n  }\n"
               "  on_move $track 0 -1 {\n    add ##moves 1\n  }\n  on_end_move {\n    add ##drops 1\n  }\n}\n"
+              "action open_vase $vase {\n  init { enable }\n  on_use ^key -1 {\n    add ##vase_opened 1\n  }\n}\n"
               "fun ho_punishment {\n  add ##punished 1\n}\n"
               "fun callback_send_pointer_index %index {\n  set ##sent_index %index\n}\n");
     writeFile("data/main/scenes/panel/panel.scene", element("cover", 200, 200, 900, 700, 1));
@@ -284,6 +285,29 @@ TEST_F(PointerDispatch, ARightClickReturnsAHeldItemAtOnceAndAMissMakesItFlyBack)
   EXPECT_EQ(count("##invalid"), 1);
   ASSERT_EQ(global("##invalid_key")->kind, EValueKind::Text);
   EXPECT_STREQ(global("##invalid_key")->text, "coin_miss");
+}
+
+TEST_F(PointerDispatch, AMissOnAnotherItemsTargetNamesItWhenTheLocalizationHasTheKey) {
+  // The vase takes the key: clicking it with the coin is a miss on a use target.
+  HoInventoryItem* coin = content->findInventoryItem(HoApplication::intern("coin"));
+  ASSERT_NE(coin, nullptr);
+  content->addToInventoryBar(coin);
+  struct Case {
+    bool localized;
+    const char* key;
+  } cases[] = {{false, "coin_miss"}, {true, "coin_miss_vase"}};
+  for (const Case& c : cases) {
+    if (c.localized)
+      application->localization.add(new HoCore::HoLocalizationEntry{HoApplication::intern("coin_miss_vase"),
+                                                                    HoApplication::intern("Not with a coin.")});
+    tickAt(400, 200);
+    content->heldItem = coin;
+    clickAt(400, 200);
+    EXPECT_EQ(content->itemClicked, find(room, "vase"));
+    EXPECT_EQ(content->heldItem, nullptr);
+    EXPECT_STREQ(global("##invalid_key")->asText(), c.key);
+    EXPECT_EQ(count("##vase_opened"), 0);
+  }
 }
 
 TEST_F(PointerDispatch, AHeldElementStaysOnThePointerUntilAClickOrARightClickOrEscapePutsItBack) {
