@@ -50,13 +50,15 @@ class PointerDispatch : public WindowDataFolderTest<1024, 768> {
               "action press_hud $hud_button {\n  init { enable }\n  on_click {\n    add ##hud_clicks 1\n  }\n}\n");
     writeFile("data/main/scenes/room/room.scene",
               element("lamp", 100, 100, 200, 200, 5) + element("slider", 40, 40, 600, 500, 4) +
-                  element("track", 400, 40, 600, 500, 6) + element("vase", 60, 60, 400, 200, 5));
+                  element("track", 400, 40, 600, 500, 6) + element("vase", 60, 60, 400, 200, 5) +
+                  element("cup", 40, 40, 100, 600, 5) + element("shelf", 100, 60, 300, 600, 5));
     writeFile("data/main/scenes/room/room.script",
               "init {\n  set #has_overclick 1\n}\n"
               "action light $lamp {\n  init { enable }\n  on_click 3 {\n    add ##lamp_clicks 1\n  }\n}\n"
               "action slide $slider {\n  init { enable }\n  on_start_move {\n    add ##starts 1\n  }\n"
               "  on_move $track 0 -1 {\n    add ##moves 1\n  }\n  on_end_move {\n    add ##drops 1\n  }\n}\n"
               "action open_vase $vase {\n  init { enable }\n  on_use ^key -1 {\n    add ##vase_opened 1\n  }\n}\n"
+              "action place_cup $shelf {\n  init { enable }\n  on_use $cup -1 {\n    add ##cup_placed 1\n  }\n}\n"
               "fun ho_punishment {\n  add ##punished 1\n}\n"
               "fun callback_send_pointer_index %index {\n  set ##sent_index %index\n}\n");
     writeFile("data/main/scenes/panel/panel.scene", element("cover", 200, 200, 900, 700, 1));
@@ -308,6 +310,18 @@ TEST_F(PointerDispatch, AMissOnAnotherItemsTargetNamesItWhenTheLocalizationHasTh
     EXPECT_STREQ(global("##invalid_key")->asText(), c.key);
     EXPECT_EQ(count("##vase_opened"), 0);
   }
+}
+
+TEST_F(PointerDispatch, AHeldElementDroppedOnItsTargetRunsTheUseAndGoesBackWithoutAMiss) {
+  ESceneElement* cup = find(room, "cup");
+  content->takenElement = cup;
+  tickAt(300, 600);
+  EXPECT_EQ(content->useTarget, find(room, "shelf"));
+  EXPECT_EQ(content->takenElement, cup);
+  clickAt(300, 600);
+  EXPECT_EQ(count("##cup_placed"), 1);
+  EXPECT_EQ(content->takenElement, nullptr);
+  EXPECT_EQ(count("##invalid"), 0) << "handled: no invalid use";
 }
 
 TEST_F(PointerDispatch, AHeldElementStaysOnThePointerUntilAClickOrARightClickOrEscapePutsItBack) {
