@@ -379,7 +379,7 @@ class HoContent {
   std::atomic<uint8_t> loaded{0};
 
   // Pointer state, filled by the active scene's input pass every tick.
-  float pointerX = 0, pointerY = 0;  // the pointer in game coordinates, filled by the scene's input step
+  float pointerX = 0, pointerY = 0;  // the pointer in game coordinates, set by the pointer step
   uint8_t clicked = 0;       // the button went down this tick
   uint8_t eventMarking = 0;  // the scene script's event pass marks elements
   EArray<ESceneElement*, 0> dropTargets;  // of the held element

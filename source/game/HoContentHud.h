@@ -71,6 +71,7 @@ struct HoContentHud {
   // Overclick penalty: ticks left, and the "ho_punishment" particles shown meanwhile.
   int32_t penaltyTicks = 0;
   HoParticleSystemInstance* penaltyParticles = nullptr;
+
   // ---- Pointer and input dispatch ----
   // Hooks asked first in every pointer step, in order (not owned).
   EArray<HoInputHook*, 0> inputHooks;
