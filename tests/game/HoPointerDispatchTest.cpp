@@ -299,9 +299,12 @@ TEST_F(PointerDispatch, AMissOnAnotherItemsTargetNamesItWhenTheLocalizationHasTh
     const char* key;
   } cases[] = {{false, "coin_miss"}, {true, "coin_miss_vase"}};
   for (const Case& c : cases) {
-    if (c.localized)
-      application->localization.add(new HoCore::HoLocalizationEntry{HoApplication::intern("coin_miss_vase"),
-                                                                    HoApplication::intern("Not with a coin.")});
+    if (c.localized) {
+      HoCore::HoLocalizationEntry* entry = application->localizationPool.allocate();
+      entry->key = HoApplication::intern("coin_miss_vase");
+      entry->value = HoApplication::intern("Not with a coin.");
+      application->localization.add(entry);
+    }
     tickAt(400, 200);
     content->heldItem = coin;
     clickAt(400, 200);
