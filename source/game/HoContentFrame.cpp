@@ -247,6 +247,9 @@ void HoContent::tick() {
       application->buttonsPressed[b] = 0;
     }
     application->wheel = 0;
+    // The window's press latches hold a press only until the tick that saw it: kept, the button would stay
+    // held after its release and no later press would count.
+    g_input.latchedLeft = g_input.latchedRight = 0;
     if (application->resourceManager) application->resourceManager->releaseFinishedSounds();
   }
   if (lazyLoad && hoIsLinked(&HoContent::autosaveStep)) autosaveStep();

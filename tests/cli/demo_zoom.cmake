@@ -32,15 +32,7 @@ set(closeup "200 150:0xFF3A2F25" "512 300:0xFF5C4A36" "482 370:0xFF8C7B5A" "800 
 # frame 1060 and the close-up is fully open 50 ticks (32 frames) after that click.
 run_clicks(opened 1120 "1060 420 560")
 
-# The zone opens through the element's task (its "on_click" runs "open"); without those commands in the
-# build the click does nothing yet.
-file(WRITE ${WORK_DIR}/probe.script "init {\n  open $a\n  set_image $a $b\n}\n")
-execute_process(COMMAND ${HOTOOL} script run ${WORK_DIR}/probe.script ERROR_VARIABLE probe)
-if(probe MATCHES "Command not available")
-  demo_expect_pixels(${WORK_DIR}/opened.png ${room})
-  message(STATUS "the element events and the scene commands are not part of this build: the close-up is not opened")
-  return()
-endif()
+# The zone opens through the chest's task: its "on_click" runs "open".
 demo_expect_pixels(${WORK_DIR}/opened.png ${closeup} "512 400:0xFFD4C28E")
 # A click on the key turns it; a click on the cross closes the close-up over 0.5 s.
 run_clicks(turned 1120 "1060 420 560;1100 512 400")
