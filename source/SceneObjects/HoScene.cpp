@@ -106,7 +106,7 @@ EValue* HoScene::getPropertyAddress(const char* member, bool create) {
 bool HoScene::isLockedOnOpen() {
   HoScriptVariable* variable = scriptContext ? scriptContext->getVariable("#lock_on_open") : nullptr;
   const EValue* value = variable ? variable->value : nullptr;
-  return value && value->kind == EValueKind::Number && value->number == 1.0f;
+  return isNumberOne(value);
 }
 
 void HoScene::afterLink() {}

@@ -50,7 +50,7 @@ bool HoScene::isRuntimeLoading() {
   if (!scriptContext) return false;
   const HoScriptVariable* variable = scriptContext->variables.find(HoStringTable::active()->lookup("#runtime_loading"));
   const EValue* value = variable ? variable->value : nullptr;
-  return value && value->kind == EValueKind::Number && value->number == 1.0f;
+  return isNumberOne(value);
 }
 
 // ---- loading and linking ---------------------------------------------------------------------------

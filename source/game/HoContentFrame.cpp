@@ -17,8 +17,6 @@ HoScene* fadeToSceneOf(HoScene* scene) { return scene ? scene->fadeToScene : nul
 
 namespace {
 
-bool isNumberOne(const EValue* value) { return value && value->kind == EValueKind::Number && value->number == 1; }
-
 // A scene value's number when it is one, else 0.
 float numberOr0(const EValue& value) { return value.kind == EValueKind::Number ? value.number : 0.0f; }
 

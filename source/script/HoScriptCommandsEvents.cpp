@@ -209,7 +209,7 @@ void cmdOnUse(HoScriptContext* context, HoScriptCommand* command) {
       if (item) {
         if (item->kind == kItemPlus) {
           const EValue& disable = static_cast<HoPlusInventoryItem*>(item)->disableSceneValue;
-          if (disable.kind != EValueKind::Number || disable.number != 1) break;
+          if (!disable.isNumber(1)) break;
         }
         if (!showHints(context)) break;
         if (!scope.state->glitterProbe) {

@@ -113,7 +113,7 @@ void cmdUntake(HoScriptContext* context, HoScriptCommand* command) {
   }
   if (HoInventoryItem* item = content->heldItem) {
     const EValue* back = readParameter(context, command, 0);
-    if (back && back->kind == EValueKind::Number && back->number == 1)
+    if (isNumberOne(back))
       content->startPickingAnimation(HoPickingAnimation::kBackToSlot, nullptr, item, nullptr);
     content->heldItem = nullptr;
   }
