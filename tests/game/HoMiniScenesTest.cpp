@@ -37,7 +37,7 @@ class MiniScenes : public LoadedContentTest {
               "fun by_scene {\n  open room_zz_shelf\n}\nfun by_text {\n  open ~map\n}\n"
               "fun by_zone_element {\n  open $zz_box\n}\nfun by_named_element {\n  open_transparent $panel\n}\n"
               "fun by_unknown_name {\n  open ~nowhere\n}\n"
-              "fun close_shelf {\n  close room_zz_shelf\n}\nfun close_top {\n  close\n}\n"
+              "fun close_box {\n  close room_zz_box\n}\nfun close_top {\n  close\n}\n"
               "fun close_everything {\n  close_all_scenes 0\n}\n");
     writeFile("data/main/scenes.cfg",
               "x/y/common/hud/hud\na/b/data/scenes/room/room\na/b/data/scenes/room/room/zz_box\n"
@@ -419,15 +419,16 @@ TEST_F(MiniScenes, ScriptsCloseOneTheTopOrAll) {
   EXPECT_EQ(record(box)->state, 0);
   steps(5);
   EXPECT_EQ(stack(false), std::vector<HoScene*>{box});
-  // A named scene that is not the top one.
+  // A named scene below the top one.
   content->openMiniScene(shelf, nullptr, false);
   steps(50);
-  call("close_shelf");
-  EXPECT_EQ(record(shelf)->state, 1);
-  EXPECT_EQ(record(box)->state, 0);
-  steps(5);
+  call("close_box");
+  EXPECT_EQ(record(box)->state, 1);
+  EXPECT_EQ(record(shelf)->state, 0);
+  steps(51);
+  EXPECT_EQ(stack(false), std::vector<HoScene*>{shelf});
   // Everything but a scene that blocks it.
-  content->openMiniScene(shelf, nullptr, false);
+  content->openMiniScene(box, nullptr, false);
   content->openMiniScene(panel, nullptr, false);
   steps(50);
   setScriptNumber(panel, "#e_block_autoclose", 1);
