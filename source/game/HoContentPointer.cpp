@@ -23,7 +23,6 @@
 
 namespace {
 
-bool isNumberOne(const EValue* value) { return value && value->kind == EValueKind::Number && value->number == 1; }
 
 HoScene* topOf(EArray<EMiniSceneInfo*, 0>& list) {
   return list.count > 0 && list.data[list.count - 1] ? list.data[list.count - 1]->scene : nullptr;
