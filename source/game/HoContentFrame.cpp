@@ -225,9 +225,14 @@ void HoContent::tick() {
     }
     updateParticles();
   }
+  if (!hoIsLinked(&HoContent::updateHud)) {
+    // The HUD update's message fade and tooltip timers, until that update is linked.
+    if (!isNumberOne(pausedValue) && isHudShown()) updateMessage();
+    stepTooltipTimers();
+  }
   forEachSceneInPlay([](HoScene* scene) { scene->update(); });
   if (hoIsLinked(&HoContent::updateInventoryScrolling)) updateInventoryScrolling();
-  if (hoIsLinked(&HoContent::updatePointerLights)) updatePointerLights();
+  updatePointerLights();
   forEachElementInPlay([](ESceneElement* element) { element->updateHoverSound(); });
   updateMusic();
   if (application) {
@@ -288,9 +293,9 @@ void HoContent::render() {
   drawScene(systemMessagesScene, 1.0f);
   if (mainScene) mainScene->frameCounter++;
   for (int i = 0; i < overlays.count; i++) overlays.data[i]->draw(1.0f);
-  if (hoIsLinked(&HoContent::drawPointer)) drawPointer();
+  drawPointer();
   drawFade();
-  if (hoIsLinked(&HoContent::drawTooltips)) drawTooltips();
+  drawItemTooltip(hud.itemTooltipName);
 }
 
 // ---- particles ----------------------------------------------------------------------------------------
