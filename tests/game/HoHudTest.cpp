@@ -15,6 +15,8 @@
 #include "script/HoScriptCommandDescription.h"
 #include "script/HoScriptContext.h"
 #include "script/HoScriptFunction.h"
+#include "host/window/HostCursor.h"
+#include "support/CursorFiles.h"
 #include "support/DataFolderTest.h"
 
 namespace {
@@ -417,6 +419,27 @@ TEST_F(Hud, TheMessageCommandsShowTheMessage) {
   EXPECT_TRUE(content->hud.msgActive);
   EXPECT_EQ(content->hud.msgDuration, 200);
   EXPECT_STREQ(element(content->hudScene, "msg_text")->text.asText(), "Look");
+}
+
+TEST_F(Hud, CursorFilesLoadWhenTheHudIsBoundAndDamagedOnesLeaveTheirSlotEmpty) {
+  using namespace cursor_files;
+  const Bytes good =
+      cursorFile({{3, 2, 2, 1, dib(3, 2, 32, [](int x, int y) { return 0xFF000000u | (x << 8) | y; },
+                                   [](int, int) { return false; })}});
+  writeFile("cursors/pointer_03.cur", std::string(good.begin(), good.end()));
+  writeFile("cursors/pointer_04.cur", std::string(good.begin(), good.end() - 3));
+  load();
+  for (int i = 0; i < 16; i++) {
+    if (i == 3) continue;
+    EXPECT_EQ(content->hud.cursors[i], nullptr) << i;
+  }
+  ASSERT_NE(content->hud.cursors[3], nullptr);
+  const HostCursorImage& image = content->hud.cursors[3]->image();
+  EXPECT_EQ(image.width, 3);
+  EXPECT_EQ(image.height, 2);
+  EXPECT_EQ(image.hotX, 2);
+  EXPECT_EQ(image.hotY, 1);
+  EXPECT_EQ(image.pixels[1 * 3 + 2], 0xFF000201u);
 }
 
 }  // namespace
