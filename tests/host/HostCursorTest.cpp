@@ -9,27 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/KPixelImage.h"
 #include "support/CursorFiles.h"
+#include "support/DataFolderTest.h"
 
 namespace {
 
 using namespace cursor_files;
 
 Bytes png(int width, int height, const std::function<uint32_t(int, int)>& colour) {
-  KPixelImage image;
-  image.width = width;
-  image.height = height;
-  image.hasAlpha = 1;
-  image.pixels = new uint32_t[static_cast<size_t>(width) * height];
-  for (int y = 0; y < height; y++)
-    for (int x = 0; x < width; x++) image.pixels[y * width + x] = colour(x, y);
-  unsigned char* data = nullptr;
-  size_t size = 0;
-  EXPECT_TRUE(image.encode(&data, &size, 3));
-  Bytes out(data, data + size);
-  delete[] data;
-  return out;
+  const std::string bytes = encodedImage(width, height, colour);
+  EXPECT_FALSE(bytes.empty());
+  return Bytes(bytes.begin(), bytes.end());
 }
 
 uint32_t gradient(int x, int y) { return 0x80000000u | static_cast<uint32_t>(x * 40) << 16 | static_cast<uint32_t>(y * 60) << 8 | 0x11; }
