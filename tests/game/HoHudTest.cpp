@@ -39,8 +39,12 @@ class Hud : public DataFolderTest {
     application = std::make_unique<HoApplication>(nullptr);
     for (const auto& [key, text] : std::vector<std::pair<const char*, const char*>>{
              {"lamp_tip", "A lamp"}, {"chest_tip", "A chest"}, {"inventory_coin", "A coin"}, {"room_portal", "Hall"}})
-      application->localization.add(
-          new HoCore::HoLocalizationEntry{HoApplication::intern(key), HoApplication::intern(text)});
+    {
+      HoCore::HoLocalizationEntry* entry = application->localizationPool.allocate();
+      entry->key = HoApplication::intern(key);
+      entry->value = HoApplication::intern(text);
+      application->localization.add(entry);
+    }
     content = std::make_unique<HoContent>(application.get(), "main", "main");
     content->load();
     room = content->findScene(HoApplication::intern("room"));
