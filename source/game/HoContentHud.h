@@ -96,6 +96,7 @@ struct HoContentHud {
   ESceneElement* pointersSheet = nullptr;
   // System cursors of "cursors/pointer_NN.cur" (owned; null when missing or damaged).
   HostCursor* cursors[16] = {};
+  HostCursor* appliedCursor = nullptr;  // the one made current last
   // The light playing (pointer index, -1 none), ticks since the last one and the timeout in ticks.
   int32_t activeLight = -1;
   float lightTimer = 0, lightTimeout = 0;

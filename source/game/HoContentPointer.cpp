@@ -247,7 +247,7 @@ void HoContent::drawPointer() {
   if (game && game->optionInteger(HO_OPTION_HARDWARE_CURSOR) != 0) {
     HostCursor* cursor = index >= 0 && index < kPointerCount ? hud.cursors[index] : nullptr;
     if (!cursor) cursor = hud.cursors[0];
-    if (cursor) cursor->apply();
+    if (cursor && cursor != hud.appliedCursor && cursor->apply()) hud.appliedCursor = cursor;
   } else if (pointersTexture && pointersTexture->graphic && index >= 0 && index < kPointerCount) {
     HoTexture* texture = nullptr;
     float rect[4];
