@@ -27,6 +27,16 @@ hotool=${1:-../../build/hotool}
 "$hotool" splash data/main/scenes/room/zz_box/key.png 64x64 8C7B5A D4C28E
 "$hotool" splash data/main/scenes/room/zz_box/key_turned.png 64x64 8C7B5A 7FB069
 "$hotool" splash data/main/scenes/room/zz_box/close.png 48x48 802020 E0E0E0
+# The inventory: the coin lying in the room and its picture in the bar, the bar's panel in the HUD, the
+# portal to the second room and back, the second room's wall and its door, closed and open.
+"$hotool" splash data/main/scenes/room/coin.png 40x40 8A6D1E F5D76E
+"$hotool" splash data/main/inventory/coin.png 48x48 8A6D1E F5D76E
+"$hotool" splash data/main/common/hud/inventory_background.png 152x76 243447 3C5A78
+"$hotool" splash data/main/scenes/room/portal.png 64x128 1E3B2A 57A773
+"$hotool" splash data/main/scenes/room2/portal.png 64x128 1E3B2A 57A773
+"$hotool" splash data/main/scenes/room2/background.png 1024x768 4F3B2B 382A1F
+"$hotool" splash data/main/scenes/room2/door.png 128x192 5C2E1A 9E5B3A
+"$hotool" splash data/main/scenes/room2/door_open.png 128x192 0D0D0D 6FA8DC
 # The HUD: the tooltip plane's left, middle and right pieces, the message line's back, the pointer sheet
 # (make-pointers.py) and the font of the tooltips and the message (printable ASCII of DejaVu Sans, 18 pixels).
 "$hotool" splash data/main/common/images/tooltip_left.png 10x32 6A5030 6A5030

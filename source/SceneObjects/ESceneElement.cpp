@@ -36,11 +36,11 @@ ESceneElement::ESceneElement(ESceneElement* source) : ESceneElement() { copyFrom
 
 ESceneElement::~ESceneElement() {
   // Effects and closures are made by their own parts; the element owns its lists and bag, its text input
-  // (clones share the text input of the element that made it), its wander record, its skeletal animation and
-  // its shader.
+  // (clones share the text input of the element that made it, which may be gone already), its wander
+  // record, its skeletal animation and its shader.
   delete wander;
   wander = nullptr;
-  if (textInput && textInput->owner == this) delete textInput;
+  if (ownsTextInput) delete textInput;
   textInput = nullptr;
   delete spine;
   spine = nullptr;
@@ -406,7 +406,7 @@ void ESceneElement::copyFrom(ESceneElement* s) {
   toTime = s->toTime;
   speed = s->speed;
   particleSystem = s->particleSystem;
-  particleInstance = s->particleInstance;
+  particleInstance = nullptr;  // a running instance is stepped and given back by one element
   video = s->video;
   forcedX = s->forcedX;
   forcedY = s->forcedY;
@@ -454,7 +454,7 @@ void ESceneElement::copyFrom(ESceneElement* s) {
   hoScene = s->hoScene;
   zoomZoneScene = s->zoomZoneScene;
   drawHook = s->drawHook;
-  drawingEffect = s->drawingEffect;
+  drawingEffect = nullptr;  // set by an effect of the source's own list, which the copy does not get
   cropElement = s->cropElement;
   notDrawn = 0;
   maskElement = s->maskElement;
@@ -485,6 +485,12 @@ void ESceneElement::copyPlayers(ESceneElement* s) {
   shader = s->shader ? loadShader(s->shader->path.c_str(), this) : nullptr;
 }
 
+void ESceneElement::takeParticleInstance() {
+  if (!scene || !scene->content || particleInstance) return;
+  particleInstance = scene->content->particlePools.take(nullptr);
+  particleInstance->setElement(this);
+}
+
 void ESceneElement::initialize() {
   // Hotspots: points in order, the first repeated after the last, the centre offset at their mean.
   float sumX = 0, sumY = 0;
@@ -510,6 +516,7 @@ void ESceneElement::initialize() {
   if (resourceName && std::strcmp(resourceName, "journal") == 0) journal = 1;
   if (name && std::strncmp(name, "KUIEdit_", 8) == 0 && !textInput) {
     textInput = new HoTextInput();
+    ownsTextInput = 1;
     textInput->owner = this;
     textInput->maximum = 12;
     textInput->alphanumericOnly = 1;
@@ -524,10 +531,7 @@ void ESceneElement::initialize() {
           gameConfig ? gameConfig->getText("paths.particles", "data/particles/") : "data/particles/";
       particleSystem = manager->getParticleSystem((folder + resourceName).c_str());
       particleElement = 1;
-      if (scene && scene->content && !particleInstance) {
-        particleInstance = scene->content->particlePools.take(nullptr);
-        particleInstance->setElement(this);
-      }
+      takeParticleInstance();
     }
   }
   if (wander) wander->prepare();

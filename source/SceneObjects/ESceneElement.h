@@ -76,7 +76,8 @@ class ESceneElement : public ERenderable {
   virtual void collectPreloadFiles(EArray<const char*, 0>* list);
 
   // Copies every field except the owned lists, records and pending closures (shared pointers stay shared;
-  // the skeletal animation and the shader are made anew for the copy).
+  // the skeletal animation and the shader are made anew for the copy; the running particle instance and
+  // the drawing effect belong to the source alone).
   void copyFrom(ESceneElement* source);
   // The skeletal animation: loaded on the first acquire (dropped when it does not load), then its textures.
   void acquireSpine();
@@ -116,6 +117,8 @@ class ESceneElement : public ERenderable {
   void runPendingClosures();
   // Gives a running particle instance back to the content's free list.
   void releaseParticleInstance();
+  // A particle instance of the content's pools placed on this element, unless it has one.
+  void takeParticleInstance();
   // A frame-animated element's animation by index (a number) or by name (a text) becomes current and
   // restarts; anything else, or an element of another picture, changes nothing.
   void setSpriteAnimation(const EValue* which);
@@ -207,6 +210,7 @@ class ESceneElement : public ERenderable {
   ESceneElement* useTarget = nullptr;
   uint8_t textInputFlag = 0;
   HoTextInput* textInput = nullptr;
+  uint8_t ownsTextInput = 0;  // made by this element (a clone shares its source's)
   uint8_t hud = 0, hoHud = 0, journal = 0, pickedOnce = 0, changed = 0;
   EValue noSerialize;
   uint8_t afterAnimate = 0, afterAnimateEffect = 0, backPortal = 0;

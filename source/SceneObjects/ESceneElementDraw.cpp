@@ -37,10 +37,6 @@ ESceneElement* g_glowElement = nullptr;
 float g_glowSource[4] = {};
 
 float numberOf(const EValue& value) { return value.kind == EValueKind::Number ? value.number : 0.0f; }
-bool isNumber(const EValue& value, float number) {
-  return value.kind == EValueKind::Number && value.number == number;
-}
-
 HoApplication* application() { return HoApplication::instance(); }
 
 void flushBatch() {
@@ -100,7 +96,7 @@ void ESceneElement::drawTransformed(float alphaArgument, bool manageResources, b
     }
     return;
   }
-  const bool bypassCamera = isNumber(ignoreCamera, 1);
+  const bool bypassCamera = ignoreCamera.isNumber(1);
   float savedView[4] = {0, 0, 0, 1};
   if (bypassCamera) {
     if (HoGame* game = hoGame()) std::memcpy(savedView, game->worldView, sizeof savedView);
@@ -370,7 +366,7 @@ void ESceneElement::drawText(float alphaArgument) {
     }
   } else if (!boxSuppressed) {
     HoContent* content = contentOf(this);
-    const bool hovered = (content && content->hoveredElement == this) || isNumber(textHoverForce, 1);
+    const bool hovered = (content && content->hoveredElement == this) || textHoverForce.isNumber(1);
     float outline[4] = {0, 0, 0, 0};
     if (hovered) outline[0] = colour[0] * 0.5f, outline[1] = colour[1] * 0.5f, outline[2] = colour[2] * 0.5f;
     outline[3] = outlineThickness > 0 ? drawAlpha : 0;

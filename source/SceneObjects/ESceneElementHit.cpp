@@ -26,8 +26,6 @@ float pointAngle(const KVector2& p, float mx, float my) {
   return theta;
 }
 
-bool isNumberOne(const EValue* value) { return value && value->kind == EValueKind::Number && value->number == 1; }
-
 }  // namespace
 
 void sortHotspotPoints(KVector2* points, int count) {

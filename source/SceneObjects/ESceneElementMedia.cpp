@@ -86,8 +86,8 @@ void placeSpine(ESceneElement* element, bool full, float seconds) {
   spine->scaleY = spine->scale * t.absScaleY.number;
   spine->angle = numberOf(element->angle);
   if (full) {
-    const bool flipX = element->flipX.kind == EValueKind::Number && element->flipX.number == 1.0f;
-    const bool flipY = element->flipY.kind == EValueKind::Number && element->flipY.number == 1.0f;
+    const bool flipX = element->flipX.isNumber(1);
+    const bool flipY = element->flipY.isNumber(1);
     if (spine->skeleton) {
       spine->skeleton->flipX = flipX;
       spine->skeleton->flipY = flipY;

@@ -106,7 +106,7 @@ EValue* HoScene::getPropertyAddress(const char* member, bool create) {
 bool HoScene::isLockedOnOpen() {
   HoScriptVariable* variable = scriptContext ? scriptContext->getVariable("#lock_on_open") : nullptr;
   const EValue* value = variable ? variable->value : nullptr;
-  return value && value->kind == EValueKind::Number && value->number == 1.0f;
+  return isNumberOne(value);
 }
 
 void HoScene::afterLink() {}
@@ -171,6 +171,25 @@ ESceneElement* HoScene::createElement(ESceneElement* source, const char* name) {
   element->resourceName = nullptr;
   element->noSerialize.setNumber(0);
   element->changed = 0;
+  // The copy belongs to this scene, whatever scene the source is in.
+  element->scene = this;
+  element->sceneValue.setPointer(EValueKind::Scene, this);
+  // Crop bounds of its own: a shared pair would crop the source along with the copy.
+  for (EValue* ESceneElement::*cells : {&ESceneElement::cropX, &ESceneElement::cropY}) {
+    const EValue* shared = element->*cells;
+    if (!shared) continue;
+    EValue* own = valueBlockPool.allocate(2);
+    own[0] = shared[0];
+    own[1] = shared[1];
+    element->*cells = own;
+  }
+  if (source->particleInstance) element->takeParticleInstance();
+  // Its own uses of the pictures and sounds it shares, so that each release is matched.
+  element->resourcesAcquired = 0;
+  if (holdsElementResources()) {
+    element->acquireResources();
+    element->resourcesAcquired = 1;
+  }
   elements.add(element);
   updateList.add(element);
   return element;

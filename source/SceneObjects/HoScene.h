@@ -135,7 +135,8 @@ class HoScene : public ERenderable {
   ESceneElement* findElement(const char* name);
   ESceneGroup* findGroup(const char* name);
   HoTexture* getElementTexture(const char* name);
-  // A new element copied from `source` under `name`, appended to the element and update lists.
+  // A new element of this scene copied from `source` under `name`, appended to the element and update
+  // lists; it holds its own crop bounds, particle instance and resource uses.
   ESceneElement* createElement(ESceneElement* source, const char* name);
   // Moves the element, then its children (recursively, in update-list order), to the end of the update list.
   void moveSubtreeToEnd(ESceneElement* element);
@@ -153,6 +154,8 @@ class HoScene : public ERenderable {
   void restoreSavedState();
   // "#runtime_loading" is the number 1, or the scene's override is set.
   bool isRuntimeLoading();
+  // Whether the scene's resources are acquired element by element now (not left to their draws).
+  bool holdsElementResources();
   // The content's scene of that name, or null (also without a content).
   HoScene* findContentScene(const char* name);
   HoScene* getRootScene();

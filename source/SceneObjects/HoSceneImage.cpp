@@ -40,11 +40,11 @@ void addRenderableQuad(HoTexture* texture, int blendKind, ESceneElement* element
   if (!application || !texture || !texture->graphic) return;
   float corners[8];
   std::memcpy(corners, source, sizeof corners);
-  if (element && element->flipX.kind == EValueKind::Number && element->flipX.number == 1) {
+  if (element && element->flipX.isNumber(1)) {
     std::swap(corners[0], corners[2]), std::swap(corners[1], corners[3]);
     std::swap(corners[4], corners[6]), std::swap(corners[5], corners[7]);
   }
-  if (element && element->flipY.kind == EValueKind::Number && element->flipY.number == 1) {
+  if (element && element->flipY.isNumber(1)) {
     std::swap(corners[0], corners[6]), std::swap(corners[1], corners[7]);
     std::swap(corners[2], corners[4]), std::swap(corners[3], corners[5]);
   }

@@ -41,12 +41,16 @@ HoScene* HoScene::findContentScene(const char* sceneName) {
   return interned ? content->findScene(interned) : nullptr;
 }
 
+bool HoScene::holdsElementResources() {
+  return resourcesAcquired && (!isRuntimeLoading() || (content && content->pointersScene == this));
+}
+
 bool HoScene::isRuntimeLoading() {
   if (runtimeLoadingOverride) return true;
   if (!scriptContext) return false;
   const HoScriptVariable* variable = scriptContext->variables.find(HoStringTable::active()->lookup("#runtime_loading"));
   const EValue* value = variable ? variable->value : nullptr;
-  return value && value->kind == EValueKind::Number && value->number == 1.0f;
+  return isNumberOne(value);
 }
 
 // ---- loading and linking ---------------------------------------------------------------------------
@@ -317,7 +321,6 @@ void forEachFollowingScene(HoScene* scene, F function) {
 
 void HoScene::acquireResources() {
   if (lazy && !loaded) ensureLoaded();
-  const bool runtime = isRuntimeLoading();
   if (scriptContext) {
     const HoScriptVariable* fadeTo =
         scriptContext->variables.find(HoStringTable::active()->lookup("#e_fade_to_scene"));
@@ -328,7 +331,7 @@ void HoScene::acquireResources() {
     }
   }
   resourcesAcquired = 1;
-  if (!runtime || (content && content->pointersScene == this))
+  if (holdsElementResources())
     for (int i = 0; i < elements.count; i++) elements.data[i]->acquireResources();
   if (scriptContext && scriptContext->topLevelBlock) scriptContext->topLevelBlock->preloadSounds(scriptContext);
   forEachFollowingScene(this, [](HoScene* owned) { owned->acquireResources(); });

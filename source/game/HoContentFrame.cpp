@@ -17,8 +17,6 @@ HoScene* fadeToSceneOf(HoScene* scene) { return scene ? scene->fadeToScene : nul
 
 namespace {
 
-bool isNumberOne(const EValue* value) { return value && value->kind == EValueKind::Number && value->number == 1; }
-
 // A scene value's number when it is one, else 0.
 float numberOr0(const EValue& value) { return value.kind == EValueKind::Number ? value.number : 0.0f; }
 
@@ -252,6 +250,9 @@ void HoContent::tick() {
       application->buttonsPressed[b] = 0;
     }
     application->wheel = 0;
+    // The window's press latches hold a press only until the tick that saw it: kept, the button would stay
+    // held after its release and no later press would count.
+    g_input.latchedLeft = g_input.latchedRight = 0;
     if (application->resourceManager) application->resourceManager->releaseFinishedSounds();
   }
   if (lazyLoad && hoIsLinked(&HoContent::autosaveStep)) autosaveStep();

@@ -34,7 +34,7 @@ float optionNumber(HoApplication* application, int option) {
 // "##music_fade_off" is the number 1.
 bool fadesOff(HoApplication* application) {
   const EValue* value = optionValue(application, HO_OPTION_MUSIC_FADE_OFF);
-  return value && value->kind == EValueKind::Number && value->number == 1;
+  return isNumberOne(value);
 }
 
 // A scene's "#e_music_factor" when it is a number other than -1.
@@ -145,7 +145,7 @@ void HoContent::updateMusic() {
   if (instant) step = 1.0f;
   if (voicePlaying && mainScene) {
     const EValue* affect = sceneScriptValue(mainScene, "#voice_affect_music");
-    if (affect && affect->kind == EValueKind::Number && affect->number == 1) target = std::min(target, voiceOption * 0.2f);
+    if (isNumberOne(affect)) target = std::min(target, voiceOption * 0.2f);
   }
   const bool factorChanged = factor != musicFactor;
   if (musicLevel == target && !factorChanged) {

@@ -159,7 +159,7 @@ void HoPlusInventoryItem::layout() {
   if (config.has("hud.inventory.item.hover_pointer"))
     hoverPointer.setNumber(config.number("hud.inventory.item.hover_pointer", 1));
   else
-    hoverPointer.setNumber(disableSceneValue.kind == EValueKind::Number && disableSceneValue.number == 1 ? 4 : 1);
+    hoverPointer.setNumber(disableSceneValue.isNumber(1) ? 4 : 1);
   if (itemScene && itemScene->scriptContext)
     itemScene->scriptContext->getVariable(HoApplication::intern("#this_item"))
         ->value->setPointer(EValueKind::InventoryItem, this);

@@ -60,6 +60,8 @@ struct EValue {
 
   bool isNone() const { return kind == EValueKind::None; }
   bool is(EValueKind k) const { return kind == k; }
+  // A number equal to `n` (no other kind compares equal).
+  bool isNumber(float n) const { return kind == EValueKind::Number && number == n; }
   void clear() {
     time = 0;
     kind = EValueKind::None;
@@ -119,3 +121,6 @@ struct EValue {
   EValueArray* getArray() const { return as<EValueArray>(EValueKind::Array); }
   const char* asText() const { return kind == EValueKind::Text ? text : nullptr; }
 };
+
+// A value that is there and is the number 1 (a script's on switch).
+inline bool isNumberOne(const EValue* value) { return value && value->isNumber(1); }

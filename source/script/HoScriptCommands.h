@@ -256,3 +256,9 @@ void cmdEnableTmpDisabledActions(HoScriptContext* context, HoScriptCommand* comm
 void cmdTaskAdd(HoScriptContext* context, HoScriptCommand* command);
 void cmdGetTasksForScene(HoScriptContext* context, HoScriptCommand* command);
 void cmdCheckLocationTasks(HoScriptContext* context, HoScriptCommand* command);
+void cmdOpen(HoScriptContext* context, HoScriptCommand* command);
+void cmdOpenTransparent(HoScriptContext* context, HoScriptCommand* command);
+void cmdClose(HoScriptContext* context, HoScriptCommand* command);
+void cmdCloseAllScenes(HoScriptContext* context, HoScriptCommand* command);
+void cmdCloneElement(HoScriptContext* context, HoScriptCommand* command);
+void cmdForceInheritZ(HoScriptContext* context, HoScriptCommand* command);

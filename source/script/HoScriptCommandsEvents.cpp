@@ -117,7 +117,6 @@ void makeSlideArrows(HoScriptContext* context, HoSlideRecord* record) {
   for (ESceneElement* copy : copies) {
     copy->z.setNumber((copy->z.kind == EValueKind::Number ? copy->z.number : 0.0f) - 10000.0f);
     copy->visible = 0;
-    if (scene->resourcesAcquired) copy->acquireResources();
   }
   copies[1]->parent = copies[0];
   copies[1]->parentValue.setPointer(EValueKind::Element, copies[0]);
@@ -210,7 +209,7 @@ void cmdOnUse(HoScriptContext* context, HoScriptCommand* command) {
       if (item) {
         if (item->kind == kItemPlus) {
           const EValue& disable = static_cast<HoPlusInventoryItem*>(item)->disableSceneValue;
-          if (disable.kind != EValueKind::Number || disable.number != 1) break;
+          if (!disable.isNumber(1)) break;
         }
         if (!showHints(context)) break;
         if (!scope.state->glitterProbe) {

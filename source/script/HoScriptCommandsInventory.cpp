@@ -1,7 +1,11 @@
 // Inventory, navigation and task commands: "pick", "use", "untake", "inventory_state", "goto",
-// "goto_clean", "check_location_tasks", "disable", "enable", "complete", the temporary disabling of
-// tasks and actions, "task_add" and "get_tasks_for_scene".
+// "goto_clean", "check_location_tasks", the mini-scene commands, "clone_element", "force_inherit_z",
+// "disable", "enable", "complete", the temporary disabling of tasks and actions, "task_add" and
+// "get_tasks_for_scene".
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/ESceneGroup.h"
@@ -109,7 +113,7 @@ void cmdUntake(HoScriptContext* context, HoScriptCommand* command) {
   }
   if (HoInventoryItem* item = content->heldItem) {
     const EValue* back = readParameter(context, command, 0);
-    if (back && back->kind == EValueKind::Number && back->number == 1)
+    if (isNumberOne(back))
       content->startPickingAnimation(HoPickingAnimation::kBackToSlot, nullptr, item, nullptr);
     content->heldItem = nullptr;
   }
@@ -199,6 +203,68 @@ void cmdCheckLocationTasks(HoScriptContext* context, HoScriptCommand* command) {
   if (!scene) scene = sceneNamed(content, second);
   if (!scene) context->reportError("input scene is invalid or missing!", nullptr, 0);
   if (content && hoIsLinked(&HoContent::checkLocationTasks)) content->checkLocationTasks(result, scene);
+}
+
+// ---- mini-scenes --------------------------------------------------------------------------------------
+
+namespace {
+
+void openScene(HoScriptContext* context, HoScriptCommand* command, bool transparent) {
+  HoContent* content = contentOf(context);
+  EValue* first = readParameter(context, command, 0);
+  if (!content || !first) return;
+  HoScene* scene = first->asScene();
+  ESceneElement* source = first->asElement();
+  if (!scene && first->asText()) scene = sceneNamed(content, first);
+  if (!scene && source) {
+    scene = source->zoomZoneScene;
+    if (!scene && source->name) scene = content->findScene(source->name);
+  }
+  if (!scene) return;
+  // A drag in progress ends here: the opened scene takes the input from now on.
+  if (ESceneElement* dragged = content->draggingElement) {
+    content->draggingElement = nullptr;
+    dragged->fireOnEndMove();
+  }
+  if (content->previousTopElement != content->topElement) content->hoverLeaveElement = content->previousTopElement;
+  if (!transparent && context->scene) context->scene->tracksDirty = 1;
+  content->openMiniScene(scene, source, transparent);
+}
+
+}  // namespace
+
+void cmdOpen(HoScriptContext* context, HoScriptCommand* command) { openScene(context, command, false); }
+void cmdOpenTransparent(HoScriptContext* context, HoScriptCommand* command) { openScene(context, command, true); }
+
+void cmdClose(HoScriptContext* context, HoScriptCommand* command) {
+  HoContent* content = contentOf(context);
+  if (!content) return;
+  const EValue* first = readParameter(context, command, 0);
+  content->closeMiniScene(first ? first->asScene() : nullptr, -1);
+}
+
+void cmdCloseAllScenes(HoScriptContext* context, HoScriptCommand*) {
+  if (HoContent* content = contentOf(context)) content->closeAllMiniScenes();
+}
+
+// ---- elements -----------------------------------------------------------------------------------------
+
+void cmdCloneElement(HoScriptContext* context, HoScriptCommand* command) {
+  EValue* first = readParameter(context, command, 0);
+  const EValue* second = readParameter(context, command, 1);
+  ESceneElement* source = first ? first->asElement() : nullptr;
+  const char* name = second ? second->asText() : nullptr;
+  if (!source || !name || !context->scene) return;
+  source->markChanged();
+  context->scene->createElement(source, std::string(name, std::min<size_t>(std::strlen(name), 255)).c_str());
+}
+
+void cmdForceInheritZ(HoScriptContext* context, HoScriptCommand* command) {
+  EValue* first = readParameter(context, command, 0);
+  ESceneElement* element = first ? first->asElement() : nullptr;
+  if (!element) return;
+  element->parentFlags[PARENT_DEPTH] = 1;
+  element->markChanged();
 }
 
 // ---- tasks --------------------------------------------------------------------------------------------

@@ -23,8 +23,6 @@ bool isFlag(const EValue* value) {
   return value && value->kind == EValueKind::Number && roundToInt(value->number) != 0;
 }
 
-bool isNumberOne(const EValue* value) { return value && value->kind == EValueKind::Number && value->number == 1; }
-
 ESceneElement* elementParameter(HoScriptContext* context, HoScriptCommand* command, int p) {
   EValue* value = readParameter(context, command, p);
   return value ? value->asElement() : nullptr;

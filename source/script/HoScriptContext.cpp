@@ -1200,7 +1200,7 @@ void HoScriptContext::declareTask(HoScriptCommand* command) {
 bool HoScriptContext::deferredSoundLoading() {
   if (&HoGameInfo::isRuntimeSoundLoading && HoGameInfo::isRuntimeSoundLoading()) return true;
   HoScriptVariable* runtime = variables.find(scriptLookup("#runtime_loading"));
-  return runtime && runtime->value->kind == EValueKind::Number && runtime->value->number == 1.0f;
+  return runtime && isNumberOne(runtime->value);
 }
 
 void HoScriptContext::acquireSound(HoSound* sound) {

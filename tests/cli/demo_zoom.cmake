@@ -14,14 +14,9 @@ function(run_clicks name frames clicks)
   set(input "")
   foreach(click ${clicks})
     separate_arguments(parts UNIX_COMMAND "${click}")
-    list(GET parts 0 frame)
-    list(GET parts 1 x)
-    list(GET parts 2 y)
-    math(EXPR up "${frame} + 2")
-    string(APPEND input "${frame} move ${x} ${y}\n${frame} down left\n${up} up left\n")
+    demo_click(input ${parts})
   endforeach()
-  file(WRITE ${WORK_DIR}/${name}.txt "${input}")
-  demo_play(${name} ${frames} HO_SCREENSHOT=${WORK_DIR}/${name}.png HO_INPUT_SCRIPT=${WORK_DIR}/${name}.txt)
+  demo_play_input(${name} ${frames} ${input})
 endfunction()
 
 set(room "20 20:0xFF2B3A4F" "1000 740:0xFF2B3A4F" "420 560:0xFFC8A165" "374 530:0xFF6B4A2B")
@@ -32,15 +27,7 @@ set(closeup "200 150:0xFF3A2F25" "512 300:0xFF5C4A36" "482 370:0xFF8C7B5A" "800 
 # frame 1060 and the close-up is fully open 50 ticks (32 frames) after that click.
 run_clicks(opened 1120 "1060 420 560")
 
-# The zone opens through the element's task (its "on_click" runs "open"); without those commands in the
-# build the click does nothing yet.
-file(WRITE ${WORK_DIR}/probe.script "init {\n  open $a\n  set_image $a $b\n}\n")
-execute_process(COMMAND ${HOTOOL} script run ${WORK_DIR}/probe.script ERROR_VARIABLE probe)
-if(probe MATCHES "Command not available")
-  demo_expect_pixels(${WORK_DIR}/opened.png ${room})
-  message(STATUS "the element events and the scene commands are not part of this build: the close-up is not opened")
-  return()
-endif()
+# The zone opens through the chest's task: its "on_click" runs "open".
 demo_expect_pixels(${WORK_DIR}/opened.png ${closeup} "512 400:0xFFD4C28E")
 # A click on the key turns it; a click on the cross closes the close-up over 0.5 s.
 run_clicks(turned 1120 "1060 420 560;1100 512 400")

@@ -321,6 +321,10 @@ TEST_F(HoTextInputTest, EditElementsOwnTheirField) {
   // sanitizer build checks).
   ESceneElement* clone = scene.createElement(edit, "KUIEdit_copy");
   EXPECT_EQ(clone->textInput, edit->textInput);
+  // A clone in a later buffer of the pool is destroyed after its source: it must not look at the field.
+  for (int i = 0; i < 100; i++) scene.elementPool.allocate();
+  ESceneElement* late = scene.createElement(edit, "KUIEdit_late");
+  EXPECT_EQ(late->textInput, edit->textInput);
   ESceneElement* plain = scene.elementPool.allocate();
   plain->attach(&scene, "label");
   plain->initialize();

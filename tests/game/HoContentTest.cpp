@@ -19,6 +19,7 @@
 #include "core/HoResourceManager.h"
 #include "core/HoStringTable.h"
 #include "game/HoContentTestSupport.h"
+#include "platform/KInput.h"
 #include "platform/KThreadRunner.h"
 #include "script/HoScriptContext.h"
 #include "support/DataFolderTest.h"
@@ -454,6 +455,7 @@ TEST_F(ContentFrame, PassesOfTheTickInOrder) {
   application->wheel = 1;
   application->keysDown[5] = application->keysPressed[5] = 1;
   application->buttonsPressed[0] = 1;
+  g_input.latchedLeft = g_input.latchedRight = 1;  // a press the window saw since the last tick
   const Trace trace = tickTrace("");
   const Trace expected = {"input room2", "update game", "update room1", "update room1_zz_box", "update hud",
                           "update room2", "update over_hud", "update system_messages", "update pointers",
@@ -466,6 +468,8 @@ TEST_F(ContentFrame, PassesOfTheTickInOrder) {
   EXPECT_EQ(application->keysPressed[5], 0);
   EXPECT_EQ(application->keysPrevious[5], 1);
   EXPECT_EQ(application->buttonsPressed[0], 0);
+  EXPECT_EQ(g_input.latchedLeft, 0) << "a released button must not stay held";
+  EXPECT_EQ(g_input.latchedRight, 0);
   content->tickables.count = 0;
   EXPECT_EQ(content->activeScene, room2) << "the top of the upper list";
   EXPECT_EQ(global("##active_scene")->asScene(), room2);

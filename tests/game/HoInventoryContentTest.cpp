@@ -8,10 +8,15 @@
 #include <vector>
 
 #include "SceneObjects/ESceneElement.h"
+#include "SceneObjects/HoEffect.h"
+#include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoScene.h"
 #include "core/HoApplication.h"
 #include "core/HoConfiguration.h"
 #include "core/HoConfigurationValue.h"
+#include "core/HoParticleSystem.h"
+#include "core/HoResourceManager.h"
+#include "core/HoTexture.h"
 #include "core/HoSaveDocument.h"
 #include "core/HoSaveStream.h"
 #include "game/HoContent.h"
@@ -65,7 +70,13 @@ class InventoryCommands : public DataFolderTest {
               "fun through_door {\n  goto $door\n}\n"
               "fun clean {\n  goto_clean c'room1\n}\n"
               "fun mark {\n  add ##marked 1\n}\n"
-              "fun list_tasks {\n  get_tasks_for_scene #tasks c'room1\n}\n");
+              "fun list_tasks {\n  get_tasks_for_scene #tasks c'room1\n}\n"
+              "fun clone_coin {\n  clone_element $bar_coin coin_copy\n}\n"
+              "fun clone_unnamed {\n  clone_element $bar_coin\n}\n"
+              "fun clone_long {\n  clone_element $bar_coin " + std::string(270, 'n') + "\n}\n"
+              "fun clone_shelf {\n  clone_element room2:shelf shelf_copy\n}\n"
+              "fun stretch_coin {\n  effect_stretch $bar_coin $lid $door\n}\n"
+              "fun inherit_depth {\n  force_inherit_z $lid\n}\n");
     application = std::make_unique<HoApplication>(nullptr);
     application->errorCallback = [](const char* text, void* user) {
       static_cast<std::vector<std::string>*>(user)->push_back(text);
@@ -247,6 +258,94 @@ TEST_F(InventoryCommands, GotoCleanFromTheRebuiltScenesOwnScript) {
   EXPECT_EQ(content->gameScene->scriptContext->getVariable(HoApplication::intern("##marked"))->value->number, 2);
   EXPECT_EQ(content->targetScene, room1);
 }
+TEST_F(InventoryCommands, CloneElementCopiesIntoTheScriptsScene) {
+  ESceneElement* coin = element(room1, "bar_coin");
+  coin->x.setNumber(123);
+  coin->changed = 0;
+  const int elements = room1->elements.count;
+  call(room1, "clone_coin");
+  ESceneElement* copy = element(room1, "coin_copy");
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(copy, coin);
+  EXPECT_EQ(room1->elements.count, elements + 1);
+  EXPECT_FLOAT_EQ(copy->x.number, 123);
+  EXPECT_EQ(coin->changed, 1) << "the source gets its changed mark";
+  EXPECT_EQ(copy->changed, 0);
+  // A name that is no text makes nothing; a long one is cut to 255 characters.
+  call(room1, "clone_unnamed");
+  EXPECT_EQ(room1->elements.count, elements + 1);
+  call(room1, "clone_long");
+  ASSERT_EQ(room1->elements.count, elements + 2);
+  EXPECT_EQ(std::string(room1->elements.data[elements + 1]->name), std::string(255, 'n'));
+  // An element of another scene is copied into the calling script's scene, and belongs to it.
+  const int shelves = room2->elements.count;
+  call(room1, "clone_shelf");
+  ESceneElement* shelf = element(room1, "shelf_copy");
+  ASSERT_NE(shelf, nullptr);
+  EXPECT_EQ(shelf->scene, room1);
+  EXPECT_EQ(shelf->sceneValue.asScene(), room1);
+  EXPECT_EQ(room2->elements.count, shelves);
+  EXPECT_EQ(scriptErrors, std::vector<std::string>{});
+}
+
+TEST_F(InventoryCommands, ACloneOwnsItsCropParticlesEffectAndResourceUses) {
+  ESceneElement* coin = element(room1, "bar_coin");
+  auto* picture = static_cast<HoSceneImage*>(coin->renderable);
+  ASSERT_NE(picture, nullptr);
+  ASSERT_NE(picture->texture, nullptr);
+  HoResource* texture = picture->texture;
+  HoResourceManager* manager = application->resourceManager;
+  if (room1->resourcesAcquired) room1->releaseResources();
+  manager->acquire(texture);  // another user of the same picture
+  room1->acquireResources();
+  ASSERT_EQ(texture->useCount, 2);
+  coin->getPropertyAddress(HoApplication::intern("x2"))->setNumber(0.5f);
+  call(room1, "stretch_coin");
+  ASSERT_NE(coin->drawingEffect, nullptr);
+  coin->particleInstance = content->particlePools.take(nullptr);
+  coin->particleInstance->setElement(coin);
+
+  call(room1, "clone_coin");
+  ESceneElement* copy = element(room1, "coin_copy");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(texture->useCount, 3) << "the copy holds the picture too";
+  EXPECT_EQ(copy->drawingEffect, nullptr) << "the source's effect draws only the source";
+  ASSERT_NE(copy->particleInstance, nullptr);
+  EXPECT_NE(copy->particleInstance, coin->particleInstance);
+  EValue* copyCrop = copy->getPropertyAddress(HoApplication::intern("x2"));
+  EXPECT_FLOAT_EQ(copyCrop->number, 0.5f);
+  copyCrop->setNumber(0.25f);
+  EXPECT_FLOAT_EQ(coin->getPropertyAddress(HoApplication::intern("x2"))->number, 0.5f);
+
+  // The source's effect goes; the copy keeps drawing without it.
+  coin->effects.deleteAll();
+  EXPECT_EQ(copy->drawingEffect, nullptr);
+  // Each gives its own instance back once; the room lets go of both picture uses.
+  coin->releaseParticleInstance();
+  copy->releaseParticleInstance();
+  room1->releaseResources();
+  EXPECT_EQ(texture->useCount, 1) << "the other user still holds the picture";
+  manager->release(texture);
+}
+
+TEST_F(InventoryCommands, ForceInheritZTakesTheParentsDepth) {
+  ESceneElement* lid = element(room1, "lid");
+  ESceneElement* box = element(room1, "box");
+  lid->parent = box;
+  lid->parentFlags[PARENT_DEPTH] = 0;
+  box->z.setNumber(40);
+  lid->z.setNumber(2);
+  lid->changed = 0;
+  box->updateTransform();
+  lid->updateTransform();
+  EXPECT_FLOAT_EQ(lid->depth, 2);
+  call(room1, "inherit_depth");
+  EXPECT_EQ(lid->parentFlags[PARENT_DEPTH], 1);
+  EXPECT_EQ(lid->changed, 1);
+  lid->updateTransform();
+  EXPECT_FLOAT_EQ(lid->depth, 42);
+}
+
 TEST_F(InventoryCommands, PlusItemStatesClampAndAlwaysCheckEveryTenthPass) {
   auto* box = static_cast<HoPlusInventoryItem*>(item("box"));
   ASSERT_EQ(box->stateNumbers.count, 2);

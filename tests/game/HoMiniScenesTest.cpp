@@ -17,6 +17,7 @@
 #include "core/HoGame.h"
 #include "game/HoContent.h"
 #include "game/HoContentTestSupport.h"
+#include "script/HoScriptCommandDescription.h"
 #include "script/HoScriptContext.h"
 #include "script/HoScriptSignal.h"
 #include "support/DataFolderTest.h"
@@ -28,6 +29,16 @@ class MiniScenes : public LoadedContentTest {
   // A content with the room, its zoom zones, a panel and a map, the room as main scene.
   void load(const std::string& gameConfig = "") {
     writeFile("data/game.cfg", "startup=room\n" + gameConfig);
+    // The room's scripts open and close its mini-scenes through the commands.
+    registerMainCommandTable();
+    writeFile("a/b/data/scenes/room/room.scene", "O zz_box\nO panel\nO lamp\n");
+    writeFile("a/b/data/scenes/room/room.script",
+              "task drag_lamp $lamp {\n  on_end_move {\n    add #ended 1\n  }\n}\n"
+              "fun by_scene {\n  open room_zz_shelf\n}\nfun by_text {\n  open ~map\n}\n"
+              "fun by_zone_element {\n  open $zz_box\n}\nfun by_named_element {\n  open_transparent $panel\n}\n"
+              "fun by_unknown_name {\n  open ~nowhere\n}\n"
+              "fun close_box {\n  close room_zz_box\n}\nfun close_top {\n  close\n}\n"
+              "fun close_everything {\n  close_all_scenes 0\n}\n");
     writeFile("data/main/scenes.cfg",
               "x/y/common/hud/hud\na/b/data/scenes/room/room\na/b/data/scenes/room/room/zz_box\n"
               "a/b/data/scenes/room/room/zz_shelf\na/b/data/scenes/panel/panel\na/b/data/scenes/map/map\n");
@@ -62,6 +73,10 @@ class MiniScenes : public LoadedContentTest {
   void steps(int n) {
     for (int i = 0; i < n; i++) content->updateMiniScenes();
   }
+  void call(const char* function) {
+    room->scriptContext->getFunction(HoApplication::intern(function))->call(true, nullptr);
+  }
+  ESceneElement* element(const char* name) { return room->findElement(HoApplication::intern(name)); }
 
   HoScene *room = nullptr, *box = nullptr, *shelf = nullptr, *panel = nullptr, *map = nullptr;
 };
@@ -322,6 +337,107 @@ TEST_F(MiniScenes, PlacementAndTheMainCamera) {
   EXPECT_FLOAT_EQ(panel->camera->centreX, (1 - zoom) * ox + hw);
   EXPECT_FLOAT_EQ(panel->camera->centreY, oy + hh);
   EXPECT_FLOAT_EQ(record(panel)->alpha, 0.8f * 0.25f + 0.2f);
+}
+
+TEST_F(MiniScenes, OpenFindsItsSceneAndSourceFromItsParameter) {
+  load();
+  struct Case {
+    const char* function;
+    HoScene* scene;          // null: nothing opens
+    const char* source;      // the source element's name, or null
+    bool transparent;
+  };
+  const Case cases[] = {
+      {"by_scene", shelf, nullptr, false},
+      {"by_text", map, nullptr, false},
+      {"by_zone_element", box, "zz_box", false},
+      {"by_named_element", panel, "panel", true},  // no zoom zone: the scene named like the element
+      {"by_unknown_name", nullptr, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.function);
+    room->tracksDirty = 0;
+    const int busy = content->getScriptState()->busyCount;
+    call(c.function);
+    if (!c.scene) {
+      EXPECT_EQ(stack(false), std::vector<HoScene*>{});
+      EXPECT_EQ(content->getScriptState()->busyCount, busy);
+      EXPECT_EQ(room->tracksDirty, 0);
+      continue;
+    }
+    EMiniSceneInfo* info = record(c.scene);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->state, 3);
+    EXPECT_EQ(info->source, c.source ? element(c.source) : nullptr);
+    EXPECT_EQ(c.scene->transparent, c.transparent ? 1 : 0);
+    EXPECT_TRUE(takeSignal(c.scene, "open"));
+    EXPECT_EQ(content->getScriptState()->busyCount, busy + 1);
+    // "open" has the calling scene's tracks evaluated again; "open_transparent" does not.
+    EXPECT_EQ(room->tracksDirty, c.transparent ? 0 : 1);
+    content->closeMiniScene(c.scene, 0);
+    steps(1);
+    ASSERT_EQ(record(c.scene), nullptr);
+  }
+}
+
+TEST_F(MiniScenes, OpeningEndsTheDragAndTheHover) {
+  load();
+  ESceneElement* lamp = element("lamp");
+  ESceneElement* zone = element("zz_box");
+  room->scriptContext->tasks.find(HoApplication::intern("drag_lamp"))->setState(2);
+  content->draggingElement = lamp;
+  content->previousTopElement = lamp;
+  content->topElement = zone;
+  content->hoverLeaveElement = nullptr;
+  call("by_zone_element");
+  EXPECT_EQ(content->draggingElement, nullptr);
+  const EValue* ended = room->scriptContext->getVariable(HoApplication::intern("#ended"))->value;
+  EXPECT_EQ(ended->kind, EValueKind::Number);
+  EXPECT_FLOAT_EQ(ended->number, 1) << "the dragged lamp's on_end_move ran";
+  EXPECT_EQ(content->hoverLeaveElement, lamp) << "the element left by the pointer";
+  ASSERT_NE(record(box), nullptr);
+
+  // Without a drag and with the same element under the pointer, neither changes.
+  content->previousTopElement = zone;
+  content->hoverLeaveElement = nullptr;
+  call("by_scene");
+  EXPECT_EQ(content->hoverLeaveElement, nullptr);
+  EXPECT_FLOAT_EQ(ended->number, 1);
+  ASSERT_NE(record(shelf), nullptr);
+}
+
+TEST_F(MiniScenes, ScriptsCloseOneTheTopOrAll) {
+  load();
+  shelf->closeTime.setNumber(0.04f);  // its own close time: 4 ticks
+  content->openMiniScene(box, nullptr, false);
+  content->openMiniScene(shelf, nullptr, false);
+  steps(50);
+  // No scene: the top one, over its own close time.
+  call("close_top");
+  EXPECT_EQ(record(shelf)->state, 1);
+  EXPECT_EQ(record(shelf)->duration, 4);
+  EXPECT_EQ(record(box)->state, 0);
+  steps(5);
+  EXPECT_EQ(stack(false), std::vector<HoScene*>{box});
+  // A named scene below the top one.
+  content->openMiniScene(shelf, nullptr, false);
+  steps(50);
+  call("close_box");
+  EXPECT_EQ(record(box)->state, 1);
+  EXPECT_EQ(record(shelf)->state, 0);
+  steps(51);
+  EXPECT_EQ(stack(false), std::vector<HoScene*>{shelf});
+  // Everything but a scene that blocks it.
+  content->openMiniScene(box, nullptr, false);
+  content->openMiniScene(panel, nullptr, false);
+  steps(50);
+  setScriptNumber(panel, "#e_block_autoclose", 1);
+  call("close_everything");
+  EXPECT_EQ(record(box)->state, 1);
+  EXPECT_EQ(record(shelf)->state, 1);
+  EXPECT_EQ(record(panel)->state, 0);
+  steps(60);
+  EXPECT_EQ(stack(false), std::vector<HoScene*>{panel});
 }
 
 }  // namespace

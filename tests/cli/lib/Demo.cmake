@@ -1,5 +1,8 @@
 # Plays the sample game headless. demo_play(NAME FRAMES [VAR=VALUE...]): 16 ms frames until FRAMES, the
 # extra settings in the environment; the run must exit 0 and its log (WORK_DIR/NAME.log) hold no load error.
+# demo_play_input(NAME FRAMES LINES...): as demo_play, with the input lines ("FRAME move X Y", "FRAME down
+# left", "FRAME up left") and a screenshot of the last frame, WORK_DIR/NAME.png.
+# demo_click(LIST FRAME X Y): appends to LIST the lines of a click at (X, Y) on FRAME, released 2 frames later.
 # demo_expect_pixels(PICTURE "X Y:0xAARRGGBB"...): each point of the picture has that colour.
 include(${SOURCE_DIR}/tests/cli/lib/Pixels.cmake)
 
@@ -16,6 +19,17 @@ function(demo_play name frames)
   if(log MATCHES "Loading error|ERROR|No content")
     message(FATAL_ERROR "${name}.log:\n${log}")
   endif()
+endfunction()
+
+function(demo_play_input name frames)
+  string(REPLACE ";" "\n" input "${ARGN}")
+  file(WRITE ${WORK_DIR}/${name}.txt "${input}\n")
+  demo_play(${name} ${frames} HO_SCREENSHOT=${WORK_DIR}/${name}.png HO_INPUT_SCRIPT=${WORK_DIR}/${name}.txt)
+endfunction()
+
+function(demo_click list frame x y)
+  math(EXPR up "${frame} + 2")
+  set(${list} ${${list}} "${frame} move ${x} ${y}" "${frame} down left" "${up} up left" PARENT_SCOPE)
 endfunction()
 
 function(demo_expect_pixels picture)
