@@ -37,5 +37,16 @@ hotool=${1:-../../build/hotool}
 "$hotool" splash data/main/scenes/room2/background.png 1024x768 4F3B2B 382A1F
 "$hotool" splash data/main/scenes/room2/door.png 128x192 5C2E1A 9E5B3A
 "$hotool" splash data/main/scenes/room2/door_open.png 128x192 0D0D0D 6FA8DC
+# The HUD: the tooltip plane's left, middle and right pieces, the message line's back, the pointer sheet
+# (make-pointers.py) and the font of the tooltips and the message (printable ASCII of DejaVu Sans, 18 pixels).
+"$hotool" splash data/main/common/images/tooltip_left.png 10x32 6A5030 6A5030
+"$hotool" splash data/main/common/images/tooltip_back.png 10x32 2E2418 2E2418
+"$hotool" splash data/main/common/images/tooltip_right.png 10x32 6A5030 6A5030
+"$hotool" splash data/main/common/hud/msg_back.png 400x40 1E2630 1E2630
+python3 make-pointers.py data/main/common/pointers/pointers.png
+chars=$(mktemp)
+python3 -c "print(''.join(chr(c) for c in range(32, 127)))" > "$chars"
+"$hotool" font bake /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf 18 data/texts/font_1 --chars "$chars" >/dev/null
+rm -f "$chars"
 # The room's music: a soft two-second tone that loops.
 python3 make-music.py data/music/room.wav

@@ -63,6 +63,12 @@ int32_t sceneTimeTicks(const EValue& seconds);
 // The zoom zones' bounce curve t[0] p + t[1] p^2 + ... + t[4] p^5.
 float zoomBounce(float p, const float* t);
 
+// A tooltip's alpha: faded in over the first 25 ticks of `elapsed`, out over the last 25 of `left`.
+float tooltipAlpha(float elapsed, float left);
+// Characters of a tooltip text of `length` characters typed out after that many ticks at a typing speed
+// (texts under 10 characters type as fast per character as one of 10).
+int32_t typedCharacters(float ticks, int32_t length, float speed);
+
 // One queued save archive: its full path, the text of its entry "data.xml", and the scene whose file it
 // is (null for a file of the whole content).
 struct ZipData {
@@ -214,6 +220,36 @@ class HoContent {
   // A picking flight carrying an item is running.
   bool isItemFlying();
 
+  // HUD messages and tooltips.
+  // The message: the normal one, or the top one, for that many ticks (a time of the fade or less fades the
+  // message out from its brightness).
+  void showMessage(const char* text, int32_t ticks, bool top);
+  // The message's fade, once per tick.
+  void updateMessage();
+  // The message's brightness 0..1.
+  float messageAlpha();
+  // The tooltip and item-tooltip timers, once per tick.
+  void stepTooltipTimers();
+  // Chooses the pointer tooltip's text of this frame (what is hovered) and updates its timers.
+  void chooseTooltipText();
+  // Draws the pointer tooltip's plane and typed text at the pointer (game coordinates less the screen offset)
+  // plus the offsets.
+  void drawTooltip(float pointerX, float pointerY, float offsetX, float offsetY, const char* text, int32_t timer,
+                   int32_t fadeOut);
+  // Shows the item's name in the item tooltip for a number of ticks; hides it.
+  void showItemTooltip(HoInventoryItem* item, int ticks);
+  void hideItemTooltip();
+  // Draws the item tooltip of the item of that name.
+  void drawItemTooltip(const char* itemName);
+
+  // The pointer: its picture (a system cursor or the software pointer), the held thing, the light.
+  void drawPointer();
+  void updatePointerLights();
+  // The pointer index and alpha of this frame from what is under the pointer and what is held.
+  int32_t choosePointerIndex(float* alpha);
+  // Reads "cursors/pointer_NN.cur" into the HUD's system cursors.
+  void loadCursors();
+
   // "goto_clean": the target and its sub-scenes are rebuilt from their files once the script passes of
   // the tick are over, then the main scene changes to the target.
   void requestCleanRebuild(HoScene* target, HoContent* listOwner, bool whileLoading);
@@ -233,24 +269,13 @@ class HoContent {
   void initProfiles() HO_WEAK_LINK;
   void saveProfile(bool force) HO_WEAK_LINK;
   void saveProfilesList() HO_WEAK_LINK;
-  // The HUD message's fade, once per tick.
-  void updateMessage() HO_WEAK_LINK;
-  void updatePointerLights() HO_WEAK_LINK;
   void autosaveStep() HO_WEAK_LINK;
-  void drawPointer() HO_WEAK_LINK;
-  void drawTooltips() HO_WEAK_LINK;
-  void resetItemTooltipTimer() HO_WEAK_LINK;
-  // Shows the item's name in the item tooltip for a number of ticks.
-  void showItemTooltip(HoInventoryItem* item, int ticks) HO_WEAK_LINK;
-  void hideItemTooltip() HO_WEAK_LINK;
   void startSaveWriter() HO_WEAK_LINK;
   void loadTaskStates() HO_WEAK_LINK;
   void registerNativeFunctions() HO_WEAK_LINK;
   // Location-task check of a scene (or of none) into a result cell.
   void checkLocationTasks(EValue* result, HoScene* scene) HO_WEAK_LINK;
   void stepVideoManager() HO_WEAK_LINK;
-  // The HUD message: the normal one, or the top one with its icon, for that many ticks.
-  void showMessage(const char* text, int32_t ticks, bool top) HO_WEAK_LINK;
   // Offers an element (none for a task's own hint blocks), with the item to use on it, to the hint search;
   // false when it took nothing.
   bool addHintCandidate(ESceneElement* element, HoInventoryItem* item) HO_WEAK_LINK;

@@ -156,7 +156,7 @@ void HoContent::tick() {
   updateHud();
   forEachSceneInPlay([](HoScene* scene) { scene->update(); });
   if (hoIsLinked(&HoContent::updateInventoryScrolling)) updateInventoryScrolling();
-  if (hoIsLinked(&HoContent::updatePointerLights)) updatePointerLights();
+  updatePointerLights();
   stepHoverSounds();
   updateMusic();
   raiseWheelSignals();
@@ -215,9 +215,9 @@ void HoContent::render() {
   drawScene(systemMessagesScene, 1.0f);
   if (mainScene) mainScene->frameCounter++;
   for (int i = 0; i < overlays.count; i++) overlays.data[i]->draw(1.0f);
-  if (hoIsLinked(&HoContent::drawPointer)) drawPointer();
+  drawPointer();
   drawFade();
-  if (hoIsLinked(&HoContent::drawTooltips)) drawTooltips();
+  drawItemTooltip(hud.itemTooltipName);
 }
 
 // ---- particles ----------------------------------------------------------------------------------------

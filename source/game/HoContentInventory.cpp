@@ -420,7 +420,7 @@ void HoContent::resetInventoryBar() {
 
 void HoContent::processInventoryBarInput(ESceneElement* clickedNow) {
   if (clickedNow && (clickedNow == hudInventoryLeft || clickedNow == hudInventoryRight)) {
-    if (hoIsLinked(&HoContent::hideItemTooltip)) hideItemTooltip();
+    hideItemTooltip();
     callInventoryHook(kHookScroll, false, 0);
     if (clickedNow == hudInventoryLeft) {
       hud.scrollTarget = std::max(0, hud.scrollTarget - 1);

@@ -251,6 +251,8 @@ void HoContent::registerScriptGlobals() {
   pointersTexture = elementTexture(pointersScene, "pointers");
   numberedElements(pointersScene, "pointer_%.2d", pointerElements, 16);
   numberedElements(pointersScene, "pointer_light_%.2d", pointerLightElements, 16);
+  hud.pointersSheet = sceneElement(pointersScene, "pointers");
+  loadCursors();
   pickupBack = sceneElement(hudScene, "pickup_back");
   pickupFront = sceneElement(hudScene, "pickup_front");
   inventoryBackground = sceneElement(hudScene, "inventory_background");
@@ -267,6 +269,7 @@ void HoContent::registerScriptGlobals() {
   messageMinAlpha = config.number("hud.msg.min_alpha", 0.0f);
   messageBack = sceneElement(hudScene, "msg_back");
   faceIcon = sceneElement(hudScene, "face_icon");
+  hud.faceIconPicture = faceIcon ? faceIcon->renderable : nullptr;
   messageText = sceneElement(hudScene, "msg_text");
   numberedElements(journalScene, "objective_title_%.2d", objectiveTitles, 10);
   numberedElements(journalScene, "objective_text_%.2d", objectiveTexts, 10);

@@ -346,7 +346,7 @@ void HoContent::updateHud() {
     if (isHudShown() && getActiveScene()) {
       if (!isHiddenObjectScene(mainScene)) updateItemFades();
       updatePickingAnimations();
-      if (hoIsLinked(&HoContent::updateMessage)) updateMessage();
+      updateMessage();
     }
     if (HoParticleSystemInstance* penalty = hud.penaltyParticles) {
       penalty->positionX = pointerX;
@@ -355,6 +355,7 @@ void HoContent::updateHud() {
     }
     updateParticles();
   }
+  stepTooltipTimers();
 }
 
 void HoContent::raiseWheelSignals() {

@@ -220,7 +220,7 @@ void HoInventoryItem::dispatchHoverEvents() {
     } else {
       hovered = true;
       callHover(onHover, this);
-      if (hoIsLinked(&HoContent::resetItemTooltipTimer)) content->resetItemTooltipTimer();
+      content->hideItemTooltip();
     }
   } else if (hovered && !content->scriptState.waiting) {
     hovered = false;
@@ -363,8 +363,9 @@ void HoInventoryItem::layout() {
 
 // ---- drawing ------------------------------------------------------------------------------------------
 
-void HoInventoryItem::drawPictures(float scale, float alpha) {
-  const float cx = x + width / 2, cy = y + height / 2;
+void HoInventoryItem::drawPictures(float scale, float alpha) { drawPicturesAt(x + width / 2, y + height / 2, scale, alpha); }
+
+void HoInventoryItem::drawPicturesAt(float cx, float cy, float scale, float alpha) {
   const float hw = width / 2 * scale, hh = height / 2 * scale;
   auto blit = [&](HoTexture* texture) {
     if (!texture || !texture->graphic) return;
@@ -429,8 +430,7 @@ void HoInventoryItem::pick(float amount, int piece) {
   content->addToInventoryBar(this);
   content->callInventoryHook(HoContent::kHookPickedItem, true, slotPosition - content->hud.scrollPosition);
   const HoContentConfig config(content->application);
-  if (config.has("item_tooltip.visible") && config.number("item_tooltip.visible", 0) != 0 &&
-      hoIsLinked(&HoContent::showItemTooltip))
+  if (config.has("item_tooltip.visible") && config.number("item_tooltip.visible", 0) != 0)
     content->showItemTooltip(this, roundToInt(config.number("item_tooltip.plane.show_time", 2) * 100));
 }
 

@@ -74,6 +74,8 @@ class HoInventoryItem {
   void dispatchHoverEvents();
   // The main picture, then the set pieces, drawn centred at a scale with an alpha.
   void drawPictures(float scale, float alpha);
+  // The same centred on a point.
+  void drawPicturesAt(float cx, float cy, float scale, float alpha);
 
   int32_t kind = kItemPlain;
   HoContent* content = nullptr;

@@ -33,7 +33,7 @@ void callMessageShow(HoScriptContext* context, HoScriptCommand* command, int32_t
 
 void showMessage(HoScriptContext* context, HoScriptCommand* command, int32_t ticks, bool top) {
   HoContent* content = contentOf(context);
-  if (!content || !hoIsLinked(&HoContent::showMessage)) return;
+  if (!content) return;
   const char* text = textParameter(context, command, 0);
   content->showMessage(text ? text : "", ticks, top);
 }

@@ -14,6 +14,25 @@
 #include "platform/KSystem.h"
 #include "support/TempFolder.h"
 
+// An image file of `width` x `height` words, each made by `texel`, encoded as `type` (3 PNG, 2 TGA); empty
+// when the encoding fails.
+template <class F>
+std::string encodedImage(int width, int height, F texel, int type = 3) {
+  KPixelImage image;
+  image.width = width;
+  image.height = height;
+  image.hasAlpha = 1;
+  image.pixels = new uint32_t[static_cast<size_t>(width) * height];
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++) image.pixels[y * width + x] = texel(x, y);
+  unsigned char* data = nullptr;
+  size_t size = 0;
+  if (!image.encode(&data, &size, type)) return std::string();
+  std::string bytes(reinterpret_cast<char*>(data), size);
+  delete[] data;
+  return bytes;
+}
+
 class DataFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -35,18 +54,9 @@ class DataFolderTest : public ::testing::Test {
   // An image file of `width` x `height` words, each made by `texel`, encoded as `type` (3 PNG, 2 TGA).
   template <class F>
   void writeImage(const std::string& relative, int width, int height, F texel, int type = 3) {
-    KPixelImage image;
-    image.width = width;
-    image.height = height;
-    image.hasAlpha = 1;
-    image.pixels = new uint32_t[static_cast<size_t>(width) * height];
-    for (int y = 0; y < height; y++)
-      for (int x = 0; x < width; x++) image.pixels[y * width + x] = texel(x, y);
-    unsigned char* data = nullptr;
-    size_t size = 0;
-    ASSERT_TRUE(image.encode(&data, &size, type));
-    writeFile(relative, std::string(reinterpret_cast<char*>(data), size));
-    delete[] data;
+    const std::string bytes = encodedImage(width, height, texel, type);
+    ASSERT_FALSE(bytes.empty());
+    writeFile(relative, bytes);
   }
 
   HoStringTable strings;

@@ -1,0 +1,449 @@
+// The HUD of a loaded content: the message line's fades, the pointer tooltip's text and timers, typing and
+// fading, the pointer index for what is under the pointer, pointer lights and the held item's offset.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SceneObjects/ESceneElement.h"
+#include "SceneObjects/HoScene.h"
+#include "core/HoApplication.h"
+#include "game/HoContent.h"
+#include "game/HoInventoryItem.h"
+#include "script/HoScriptCommandDescription.h"
+#include "script/HoScriptContext.h"
+#include "script/HoScriptFunction.h"
+#include "host/window/HostCursor.h"
+#include "support/CursorFiles.h"
+#include "support/DataFolderTest.h"
+
+namespace {
+
+class Hud : public DataFolderTest {
+ protected:
+  void load(const std::string& gameConfig = "") {
+    strings.registerNames();
+    registerMainCommandTable();
+    writeFile("data/game.cfg", "scenes.paths.inventory=inventory/\n" + gameConfig);
+    writeFile("data/main/scenes.cfg",
+              "data/main/common/hud/hud\ndata/main/common/pointers/pointers\ndata/main/scenes/room/room\n");
+    writeFile("data/main/inventory/inventory.cfg", "coin\n");
+    writeFile("data/main/common/hud/hud.scene", "O msg_back\nI back.png\nO face_icon\nI face.png\nO msg_text\n");
+    writeFile("data/main/common/pointers/pointers.scene", "O pointers\nO pointer_light_01\n");
+    writeFile("data/main/scenes/room/room.scene", "O lamp\nO door\nO chest\nO portal\n");
+    writeFile("data/game.script",
+              "init {\n  set ##hovers 0\n}\nfun on_hover_inventory_item {\n  add ##hovers 1\n}\n"
+              "fun say {\n  msg Look 2\n}\n");
+    application = std::make_unique<HoApplication>(nullptr);
+    for (const auto& [key, text] : std::vector<std::pair<const char*, const char*>>{
+             {"lamp_tip", "A lamp"}, {"chest_tip", "A chest"}, {"inventory_coin", "A coin"}, {"room_portal", "Hall"}})
+    {
+      HoCore::HoLocalizationEntry* entry = application->localizationPool.allocate();
+      entry->key = HoApplication::intern(key);
+      entry->value = HoApplication::intern(text);
+      application->localization.add(entry);
+    }
+    content = std::make_unique<HoContent>(application.get(), "main", "main");
+    content->load();
+    room = content->findScene(HoApplication::intern("room"));
+    ASSERT_NE(room, nullptr);
+    content->setMainScene(room);
+  }
+  void TearDown() override {
+    content.reset();
+    application.reset();
+    DataFolderTest::TearDown();
+  }
+  ESceneElement* element(HoScene* scene, const char* name) { return scene->findElement(HoApplication::intern(name)); }
+  EValue* global(const char* name) {
+    return content->gameScene->scriptContext->getVariable(HoApplication::intern(name))->value;
+  }
+  float alphaOf(ESceneElement* e) { return e->alpha.kind == EValueKind::Number ? e->alpha.number : -1.0f; }
+  void updates(int n) {
+    for (int i = 0; i < n; i++) content->updateMessage();
+  }
+  void timers(int n) {
+    for (int i = 0; i < n; i++) content->stepTooltipTimers();
+  }
+  // Clears every pointer slot the index and tooltip read.
+  void clearSlots() {
+    HoContent& c = *content;
+    c.lookTarget = c.pickTarget = c.itemTarget = c.useTarget = c.gotoTarget = c.topElement = nullptr;
+    c.moveCandidate = c.slideTarget = c.takenElement = nullptr;
+    c.heldItem = nullptr;
+    c.hud.hoveredItem = c.hud.takeCandidate = nullptr;
+    c.hud.penaltyTicks = 0;
+    c.scriptState.waiting = false;
+  }
+
+  std::unique_ptr<HoApplication> application;
+  std::unique_ptr<HoContent> content;
+  HoScene* room = nullptr;
+};
+
+TEST_F(Hud, AShortMessageFadesAFullOneOutAndANewTextContinuesFromItsBrightness) {
+  load();
+  ESceneElement* back = element(content->hudScene, "msg_back");
+  ESceneElement* face = element(content->hudScene, "face_icon");
+  ESceneElement* text = element(content->hudScene, "msg_text");
+  ASSERT_TRUE(back && face && text);
+  content->showMessage("Hello", 300, false);  // "msg" for 3 s
+  EXPECT_STREQ(text->text.asText(), "Hello");
+  updates(25);
+  EXPECT_FLOAT_EQ(alphaOf(text), 0.5f);  // half of the 50-tick fade-in
+  updates(75);
+  EXPECT_FLOAT_EQ(alphaOf(text), 1.0f);
+  EXPECT_FLOAT_EQ(alphaOf(back), 1.0f);
+
+  // 0.3 s is within the fade: the text stays and the message fades out over 50 ticks from full.
+  content->showMessage("Other", 30, false);
+  EXPECT_STREQ(text->text.asText(), "Hello");
+  updates(10);
+  EXPECT_FLOAT_EQ(alphaOf(text), 0.8f);
+  EXPECT_FLOAT_EQ(alphaOf(face), 0.8f);
+  updates(10);
+  EXPECT_FLOAT_EQ(alphaOf(text), 0.6f);
+
+  // A new 3 s text at 0.6 starts at 30 of the fade-in and rises to full at 50.
+  content->showMessage("New", 300, true);
+  EXPECT_STREQ(text->text.asText(), "New");
+  EXPECT_TRUE(content->hud.msgTop);
+  updates(1);
+  EXPECT_FLOAT_EQ(alphaOf(text), 31.0f / 50.0f);
+  updates(19);
+  EXPECT_FLOAT_EQ(alphaOf(text), 1.0f);
+
+  // The end: the face gets back the picture it was loaded with, the message and the top mark stop.
+  ASSERT_NE(content->hud.faceIconPicture, nullptr);
+  face->renderable = back->renderable;
+  content->showMessage("", 30, false);
+  updates(50);
+  EXPECT_FALSE(content->hud.msgActive);
+  EXPECT_FALSE(content->hud.msgTop);
+  EXPECT_FLOAT_EQ(alphaOf(text), 0.0f);
+  EXPECT_EQ(face->renderable, content->hud.faceIconPicture);
+}
+
+TEST_F(Hud, TheMessageBackKeepsItsLowestAlpha) {
+  load("hud.msg.min_alpha=0.25\nhud.msg.fade_time=1\n");
+  content->showMessage("Hi", 400, false);
+  updates(20);  // 20 of a 100-tick fade
+  EXPECT_FLOAT_EQ(alphaOf(element(content->hudScene, "msg_text")), 0.2f);
+  EXPECT_FLOAT_EQ(alphaOf(element(content->hudScene, "msg_back")), 0.25f);
+}
+
+TEST_F(Hud, TooltipTextsComeFromWhatIsUnderThePointerAndFadeWithTheirLastText) {
+  load();
+  ESceneElement* lamp = element(room, "lamp");
+  ESceneElement* door = element(room, "door");
+  ESceneElement* chest = element(room, "chest");
+  ESceneElement* portal = element(room, "portal");
+  lamp->tooltipText = HoApplication::intern("lamp_tip");
+  door->tooltipText = HoApplication::intern("door_tip");  // no translation: the key itself
+  chest->tooltipText = HoApplication::intern("chest_tip");
+  chest->tooltipActive.setNumber(0);  // switched off
+  portal->localizationName = HoApplication::intern("room_portal");
+  HoContentHud& hud = content->hud;
+
+  clearSlots();
+  content->lookTarget = lamp;
+  content->chooseTooltipText();
+  EXPECT_TRUE(hud.tooltipShown);
+  EXPECT_EQ(hud.tooltipText, "A lamp");
+  EXPECT_EQ(hud.tooltipTimer, 0);
+  timers(12);
+  content->chooseTooltipText();  // the same text keeps typing
+  EXPECT_EQ(hud.tooltipTimer, 12);
+
+  // Leaving: a fade-out of 25 ticks with the last text.
+  clearSlots();
+  content->chooseTooltipText();
+  EXPECT_FALSE(hud.tooltipShown);
+  EXPECT_EQ(hud.tooltipFadeOut, 25);
+  EXPECT_EQ(hud.tooltipText, "A lamp");
+  timers(10);
+  content->chooseTooltipText();
+  EXPECT_EQ(hud.tooltipFadeOut, 15);
+  timers(15);
+  EXPECT_EQ(hud.tooltipFadeOut, 0);
+  timers(3);
+  EXPECT_EQ(hud.tooltipFadeOut, 0);
+  // Back on the lamp: the same text starts again.
+  content->lookTarget = lamp;
+  content->chooseTooltipText();
+  EXPECT_EQ(hud.tooltipTimer, 0);
+
+  struct Case {
+    const char* name;
+    ESceneElement* HoContent::*slot;
+    ESceneElement* target;
+    bool shown;
+    const char* text;
+  } cases[] = {
+      {"a key without translation", &HoContent::pickTarget, door, true, "door_tip"},
+      {"a switched-off tooltip", &HoContent::gotoTarget, chest, false, ""},
+      {"a portal's own name", &HoContent::gotoTarget, portal, true, "Hall"},
+      {"a top element", &HoContent::topElement, lamp, true, "A lamp"},
+  };
+  for (const Case& c : cases) {
+    clearSlots();
+    content->chooseTooltipText();
+    (*content).*(c.slot) = c.target;
+    content->chooseTooltipText();
+    EXPECT_EQ(hud.tooltipShown, c.shown) << c.name;
+    if (c.shown) {
+      EXPECT_EQ(hud.tooltipText, c.text) << c.name;
+    }
+  }
+
+  // The first target decides: a look target without a tooltip hides the top element's.
+  clearSlots();
+  content->lookTarget = chest;
+  content->topElement = lamp;
+  content->chooseTooltipText();
+  EXPECT_FALSE(hud.tooltipShown);
+
+  // A hovered bar item names itself and calls the hover hook once per new text.
+  clearSlots();
+  HoInventoryItem* coin = content->findInventoryItem(HoApplication::intern("coin"));
+  ASSERT_NE(coin, nullptr);
+  content->hud.hoveredItem = coin;
+  content->chooseTooltipText();
+  content->chooseTooltipText();
+  EXPECT_EQ(hud.tooltipText, "A coin");
+  EXPECT_FLOAT_EQ(global("##hovers")->number, 1.0f);
+  content->heldItem = coin;  // holding something: no item tooltip
+  content->chooseTooltipText();
+  EXPECT_FALSE(hud.tooltipShown);
+}
+
+TEST(TooltipTyping, TenCharactersAtSpeedOneTypeIn50Ticks) {
+  struct Case {
+    float ticks;
+    int32_t length;
+    float speed;
+    int32_t shown;
+  } cases[] = {
+      {0, 10, 1, 0},  {25, 10, 1, 5},  {49, 10, 1, 9},  {50, 10, 1, 10}, {80, 10, 1, 10},
+      {5, 3, 1, 1},   {15, 3, 1, 3},   {14, 3, 1, 2},   {50, 20, 1, 20}, {25, 20, 2, 20},
+      {10, 40, 0.5f, 4},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(typedCharacters(c.ticks, c.length, c.speed), c.shown)
+        << c.ticks << " ticks, " << c.length << " characters, speed " << c.speed;
+}
+
+TEST(TooltipTyping, TooltipsFadeInAndOutOver25Ticks) {
+  struct Case {
+    float elapsed, left, alpha;
+  } cases[] = {{0, 0, 0}, {5, 0, 0.2f}, {25, 0, 1}, {300, 0, 1}, {300, 10, 0.4f}, {300, 25, 1},
+               {10, 200, 1}, {10, 20, 0.32f}, {200, 1, 0.04f}};
+  for (const Case& c : cases)
+    EXPECT_NEAR(tooltipAlpha(c.elapsed, c.left), c.alpha, 1e-6) << c.elapsed << " " << c.left;
+}
+
+TEST_F(Hud, TheItemTooltipShowsForItsTimeAndHides) {
+  load("item_tooltip.visible=1\nitem_tooltip.plane.show_time=2\n");
+  HoInventoryItem* coin = content->findInventoryItem(HoApplication::intern("coin"));
+  ASSERT_NE(coin, nullptr);
+  content->hud.itemTooltipElapsed = 40;
+  coin->pick(1, 0);
+  EXPECT_FLOAT_EQ(content->hud.itemTooltipTime, 200);
+  EXPECT_EQ(content->hud.itemTooltipElapsed, 0);
+  EXPECT_STREQ(content->hud.itemTooltipName, "coin");
+  timers(200);
+  EXPECT_FLOAT_EQ(content->hud.itemTooltipTime, 0);
+  coin->pick(1, 0);
+  content->hud.hoveredItem = coin;
+  coin->layout();  // the item's hover hides it
+  EXPECT_FLOAT_EQ(content->hud.itemTooltipTime, 0);
+}
+
+TEST_F(Hud, ThePointerIndexFollowsWhatIsUnderThePointer) {
+  load();
+  ESceneElement* lamp = element(room, "lamp");
+  ESceneElement* door = element(room, "door");
+  ESceneElement* portal = element(room, "portal");
+  HoInventoryItem* coin = content->findInventoryItem(HoApplication::intern("coin"));
+  ASSERT_NE(coin, nullptr);
+  struct Case {
+    const char* name;
+    void (*set)(HoContent*, ESceneElement*, ESceneElement*, HoInventoryItem*);
+    int32_t index;
+    float alpha;
+  } cases[] = {
+      {"nothing", [](HoContent*, ESceneElement*, ESceneElement*, HoInventoryItem*) {}, 0, 1},
+      {"look", [](HoContent* c, ESceneElement* e, ESceneElement*, HoInventoryItem*) { c->lookTarget = e; }, 1, 1},
+      {"look with its own", [](HoContent* c, ESceneElement* e, ESceneElement*, HoInventoryItem*) {
+         c->lookTarget = e;
+         e->pointerIndex = 9;
+       }, 9, 1},
+      {"pick", [](HoContent* c, ESceneElement* e, ESceneElement*, HoInventoryItem*) { c->pickTarget = e; }, 4, 1},
+      {"use", [](HoContent* c, ESceneElement* e, ESceneElement*, HoInventoryItem*) { c->itemTarget = e; }, 5, 1},
+      {"goto of a portal", [](HoContent* c, ESceneElement*, ESceneElement* p, HoInventoryItem*) {
+         c->gotoTarget = p;
+         p->pointerIndex = 2;
+       }, 2, 1},
+      {"pick before goto", [](HoContent* c, ESceneElement* e, ESceneElement* p, HoInventoryItem*) {
+         c->gotoTarget = p;
+         c->pickTarget = e;
+       }, 4, 1},
+      {"drop while holding", [](HoContent* c, ESceneElement* e, ESceneElement*, HoInventoryItem* i) {
+         c->heldItem = i;
+         c->useTarget = e;
+       }, 5, 1},
+      {"drop without holding", [](HoContent* c, ESceneElement* e, ESceneElement*, HoInventoryItem*) { c->useTarget = e; },
+       0, 1},
+      {"holding over nothing", [](HoContent* c, ESceneElement*, ESceneElement*, HoInventoryItem* i) { c->heldItem = i; },
+       0, 1},
+      {"holding with a take pointer", [](HoContent* c, ESceneElement*, ESceneElement*, HoInventoryItem* i) {
+         c->heldItem = i;
+         c->gameScene->scriptContext->getVariable(HoApplication::intern("##pointer_take"))->value->setNumber(11);
+       }, 11, 1},
+      {"a top element", [](HoContent* c, ESceneElement* e, ESceneElement*, HoInventoryItem*) { c->topElement = e; }, 0,
+       1},
+      {"a bar item to take", [](HoContent* c, ESceneElement*, ESceneElement*, HoInventoryItem* i) {
+         c->hud.takeCandidate = i;
+       }, 4, 1},
+      {"a bar item still flying", [](HoContent* c, ESceneElement*, ESceneElement*, HoInventoryItem* i) {
+         c->hud.hoveredItem = i;
+       }, 4, 0.33f},
+      {"disabled pointers over a look", [](HoContent* c, ESceneElement* e, ESceneElement*, HoInventoryItem*) {
+         c->lookTarget = e;
+         c->gameScene->scriptContext->getVariable(HoApplication::intern("##pointers_disabled"))->value->setNumber(1);
+       }, 0, 1},
+      {"disabled pointers keep a portal's", [](HoContent* c, ESceneElement*, ESceneElement* p, HoInventoryItem*) {
+         c->gotoTarget = p;
+         p->pointerIndex = 6;
+         c->gameScene->scriptContext->getVariable(HoApplication::intern("##pointers_disabled"))->value->setNumber(1);
+       }, 6, 1},
+      {"a forced pointer", [](HoContent* c, ESceneElement* e, ESceneElement*, HoInventoryItem*) {
+         c->lookTarget = e;
+         c->mainScene->scriptContext->getVariable(HoApplication::intern("#e_forced_pointer"))->value->setNumber(12.7f);
+       }, 12, 1},
+      {"a forced pointer of -1", [](HoContent* c, ESceneElement* e, ESceneElement*, HoInventoryItem*) {
+         c->lookTarget = e;
+         c->mainScene->scriptContext->getVariable(HoApplication::intern("#e_forced_pointer"))->value->setNumber(-1);
+       }, 1, 1},
+      {"waiting", [](HoContent* c, ESceneElement* e, ESceneElement*, HoInventoryItem*) {
+         c->lookTarget = e;
+         c->scriptState.waiting = true;
+       }, 0, 0.33f},
+      {"the overclick penalty", [](HoContent* c, ESceneElement* e, ESceneElement*, HoInventoryItem*) {
+         c->lookTarget = e;
+         c->scriptState.waiting = true;
+         c->hud.penaltyTicks = 300;
+       }, 14, 1},
+      {"the penalty while paused", [](HoContent* c, ESceneElement* e, ESceneElement*, HoInventoryItem*) {
+         c->lookTarget = e;
+         c->hud.penaltyTicks = 300;
+         c->pausedValue->setNumber(1);
+       }, 1, 1},
+  };
+  for (const Case& c : cases) {
+    clearSlots();
+    for (ESceneElement* e : {lamp, door, portal}) e->pointerIndex = 255;
+    for (const char* name : {"##pointer_take", "##pointers_disabled"}) global(name)->clear();
+    room->scriptContext->getVariable(HoApplication::intern("#e_forced_pointer"))->value->clear();
+    content->pausedValue->clear();
+    c.set(content.get(), lamp, portal, coin);
+    float alpha = -1;
+    EXPECT_EQ(content->choosePointerIndex(&alpha), c.index) << c.name;
+    EXPECT_FLOAT_EQ(alpha, c.alpha) << c.name;
+  }
+
+  // "#no_pointer" hides the pointer and keeps the index it had.
+  clearSlots();
+  content->hud.pointerIndex = 7;
+  room->noPointer.setNumber(1);
+  float alpha = -1;
+  EXPECT_EQ(content->choosePointerIndex(&alpha), 7);
+  EXPECT_FLOAT_EQ(alpha, 0);
+}
+
+TEST_F(Hud, PointerLightsStartEveryTimeout) {
+  load("pointers.lights.timeout=3\n");
+  ESceneElement* light = element(content->pointersScene, "pointer_light_01");
+  ASSERT_EQ(content->pointerLightElements[1], light);
+  content->hud.pointerIndex = 1;
+  light->currentTime = 77;
+  for (int i = 0; i < 299; i++) content->updatePointerLights();
+  EXPECT_EQ(content->hud.activeLight, -1);
+  content->updatePointerLights();
+  EXPECT_EQ(content->hud.activeLight, 1);
+  EXPECT_FLOAT_EQ(light->currentTime, 0);
+  // While it plays no other starts; once it ended, the next comes 3 s later, and a pointer without a
+  // light starts none.
+  for (int i = 0; i < 400; i++) content->updatePointerLights();
+  EXPECT_EQ(content->hud.activeLight, 1);
+  content->hud.activeLight = -1;
+  content->hud.pointerIndex = 2;
+  for (int i = 0; i < 299; i++) content->updatePointerLights();
+  EXPECT_FLOAT_EQ(content->hud.lightTimer, 299);
+  content->updatePointerLights();
+  EXPECT_EQ(content->hud.activeLight, -1);
+  EXPECT_FLOAT_EQ(content->hud.lightTimer, 0);
+}
+
+TEST_F(Hud, AHeldItemSlidesToItsOffsetAlongAQuarterSine) {
+  load("pointer.element.move.allowed=1\npointer.element.move.time=0.5\n");
+  content->heldItem = content->findInventoryItem(HoApplication::intern("coin"));
+  ASSERT_NE(content->heldItem, nullptr);
+  for (int k = 1; k <= 50; k++) {
+    content->updatePointerLights();
+    const float expected = 5.0f * std::sin(static_cast<float>(k) / 50.0f * 1.57079632679f);
+    ASSERT_NEAR(content->hud.heldOffsetX, expected, 1e-4) << k;
+    ASSERT_NEAR(content->hud.heldOffsetY, expected, 1e-4) << k;
+  }
+  EXPECT_FLOAT_EQ(content->hud.heldOffsetX, 5);
+  content->updatePointerLights();
+  EXPECT_FLOAT_EQ(content->hud.heldOffsetX, 5);
+  // Letting go resets the ease: the next hold slides again.
+  content->heldItem = nullptr;
+  content->updatePointerLights();
+  content->heldItem = content->findInventoryItem(HoApplication::intern("coin"));
+  content->updatePointerLights();
+  EXPECT_NEAR(content->hud.heldOffsetX, 5.0f * std::sin(0.02f * 1.57079632679f), 1e-4);
+}
+
+TEST_F(Hud, WithoutMovingTheHeldOffsetIsFixed) {
+  load("pointer.element.offset_x=7\npointer.element.offset_y=-3\n");
+  content->takenElement = element(room, "lamp");
+  content->updatePointerLights();
+  EXPECT_FLOAT_EQ(content->hud.heldOffsetX, 7);
+  EXPECT_FLOAT_EQ(content->hud.heldOffsetY, -3);
+}
+
+TEST_F(Hud, TheMessageCommandsShowTheMessage) {
+  load();
+  HoScriptContext* global = content->gameScene->scriptContext;
+  global->getFunction(HoApplication::intern("say"))->call(true, nullptr);
+  EXPECT_TRUE(content->hud.msgActive);
+  EXPECT_EQ(content->hud.msgDuration, 200);
+  EXPECT_STREQ(element(content->hudScene, "msg_text")->text.asText(), "Look");
+}
+
+TEST_F(Hud, CursorFilesLoadWhenTheHudIsBoundAndDamagedOnesLeaveTheirSlotEmpty) {
+  using namespace cursor_files;
+  const Bytes good =
+      cursorFile({{3, 2, 2, 1, dib(3, 2, 32, [](int x, int y) { return 0xFF000000u | (x << 8) | y; },
+                                   [](int, int) { return false; })}});
+  writeFile("cursors/pointer_03.cur", std::string(good.begin(), good.end()));
+  writeFile("cursors/pointer_04.cur", std::string(good.begin(), good.end() - 3));
+  load();
+  for (int i = 0; i < 16; i++) {
+    if (i == 3) continue;
+    EXPECT_EQ(content->hud.cursors[i], nullptr) << i;
+  }
+  ASSERT_NE(content->hud.cursors[3], nullptr);
+  const HostCursorImage& image = content->hud.cursors[3]->image();
+  EXPECT_EQ(image.width, 3);
+  EXPECT_EQ(image.height, 2);
+  EXPECT_EQ(image.hotX, 2);
+  EXPECT_EQ(image.hotY, 1);
+  EXPECT_EQ(image.pixels[1 * 3 + 2], 0xFF000201u);
+}
+
+}  // namespace
