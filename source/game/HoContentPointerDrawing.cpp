@@ -202,7 +202,7 @@ void HoContent::drawPointer() {
   }
   const float px = pointerX - screenOffsetX, py = pointerY - screenOffsetY;
   const float hx = px + hud.heldOffsetX, hy = py + hud.heldOffsetY;
-  HoParticleSystemInstance* penalty = hud.penaltyParticles ? hud.penaltyParticles : pointerParticle;
+  HoParticleSystemInstance* penalty = hud.penaltyParticles;
   if (penalty && hoIsLinked(&HoParticleSystemInstance::draw)) penalty->draw(1.0f, 0, false);
 
   float alpha = 1.0f;
