@@ -243,7 +243,9 @@ class HostInputTest : public ::testing::Test {
     hostSetAutomation(HostAutomation());
   }
   void openWithScript(const std::string& script) {
-    path = std::string(HO_BINARY_DIR) + "/messages_test_input.txt";
+    // One file per test: CTest runs the tests of this program side by side.
+    path = std::string(HO_BINARY_DIR) + "/messages_test_input_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
     FILE* file = fopen(path.c_str(), "wb");
     fputs(script.c_str(), file);
     fclose(file);
