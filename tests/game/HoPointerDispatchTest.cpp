@@ -264,6 +264,8 @@ TEST_F(PointerDispatch, AHitResetsTheMissCountAndOnlyHiddenObjectOrOverclickScen
   room->kindFlags |= kSceneHiddenObject;
   for (int i = 0; i < 3; i++) clickAt(700, 100);
   EXPECT_EQ(content->hud.penaltyTicks, 2000);
+  float alpha = 0;
+  EXPECT_EQ(content->choosePointerIndex(&alpha), 14) << "the penalty's pointer";
   room->kindFlags &= ~kSceneHiddenObject;
 }
 
