@@ -308,7 +308,6 @@ void takeOntoPointer(ESceneElement* element) {
 }  // namespace
 
 void ESceneElement::take() {
-  if (HoContent* content = scene ? scene->content : nullptr) content->pickingAnimation = nullptr;
   takeOntoPointer(this);
 }
 

@@ -52,7 +52,6 @@ class GhostElement : public ESceneElement {
 ESceneElement* makeGhost(ESceneElement* source, HoRenderable* picture) {
   auto* ghost = new GhostElement(source);
   ghost->renderable = picture;
-  ghost->drawingEffect = nullptr;  // an effect of the source draws only the source
   ghost->placed = 1;
   ghost->forcedScaleXFlag = 1;
   ghost->forcedScaleYFlag = 1;

@@ -181,6 +181,8 @@ class HoContent {
   void updateMiniSceneZoom(EMiniSceneInfo* info);
   // The stack a scene opens in, by its "#layer".
   EArray<EMiniSceneInfo*, 0>& miniSceneStack(HoScene* scene);
+  // The last mini-scene of the upper stack, else of the lower one; null when none is open.
+  HoScene* topMiniScene();
 
   // The music step: display settings, voices, the music factor, fades between musics and the volume.
   void updateMusic();
@@ -436,7 +438,6 @@ class HoContent {
   // Taking and picking.
   ESceneElement* takenElement = nullptr;
   HoTexture* takenTexture = nullptr;  // the texture a use was taken of
-  HoPickingAnimation* pickingAnimation = nullptr;  // the running picking animation
   HoContentHud hud;
   // Scenes the single-scene save step writes next, and its request flag.
   EArray<HoScene*, 0> scenesToSave;

@@ -20,10 +20,6 @@ namespace {
 // A scene value's number when it is one, else 0.
 float numberOr0(const EValue& value) { return value.kind == EValueKind::Number ? value.number : 0.0f; }
 
-HoScene* topOf(EArray<EMiniSceneInfo*, 0>& list) {
-  return list.count > 0 && list.data[list.count - 1] ? list.data[list.count - 1]->scene : nullptr;
-}
-
 // Draws a scene when its element drawing is linked in.
 void drawScene(HoScene* scene, float alpha) {
   if (scene && hoIsLinkedOn(scene, &HoScene::drawElements)) scene->draw(alpha);
@@ -47,8 +43,7 @@ void HoContent::forEachSceneInPlay(F operation) {
   };
   visit(gameScene);
   if (isNumberOne(pausedValue)) {
-    HoScene* open = topOf(upperMiniScenes);
-    visit(open ? open : topOf(lowerMiniScenes));
+    visit(topMiniScene());
   } else {
     if (mainScene && !isMainSceneCovered()) {
       if (targetScene && targetScene == mainScene->fadeToScene) visit(targetScene);
@@ -155,7 +150,7 @@ void HoContent::tick() {
   processMiss();
   updateHud();
   forEachSceneInPlay([](HoScene* scene) { scene->update(); });
-  if (hoIsLinked(&HoContent::updateInventoryScrolling)) updateInventoryScrolling();
+  updateInventoryScrolling();
   updatePointerLights();
   stepHoverSounds();
   updateMusic();
@@ -278,7 +273,7 @@ void HoContent::drawParticlesOfScene(HoScene* scene) {
 }
 
 void HoContent::releaseTransientEffects() {
-  if (hoIsLinked(&HoContent::finishPickingAnimations)) finishPickingAnimations();
+  finishPickingAnimations();
   for (int i = 0; i < runningParticles.count; i++) particlePools.giveBack(runningParticles.data[i]);
   runningParticles.count = 0;
   if (application && application->resourceManager) application->resourceManager->stopAllSounds();

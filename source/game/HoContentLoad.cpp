@@ -85,11 +85,11 @@ void HoContent::load() {
       hud.penaltyParticles = particlePools.take(nullptr);
       hud.penaltyParticles->start(punishment, false, 0, nullptr, 0, 0, -1.0f);
     }
-  if (hoIsLinked(&HoContent::loadInventory)) loadInventory();
+  loadInventory();
   loadScenePhase();
   registerScriptGlobals();
   runScriptInitPhase();
-  if (hoIsLinked(&HoContent::prepareInventoryItems)) prepareInventoryItems();
+  prepareInventoryItems();
   if (hoIsLinked(&HoContent::initProfiles)) initProfiles();
   lockResourcesPhase();
   if (gameScene && gameScene->scriptContext) {

@@ -53,16 +53,6 @@ int indexOf(EArray<EMiniSceneInfo*, 0>& stack, HoScene* scene) {
   return -1;
 }
 
-int indexOf(EArray<EMiniSceneInfo*, 0>& stack, const EMiniSceneInfo* info) {
-  for (int i = 0; i < stack.count; i++)
-    if (stack.data[i] == info) return i;
-  return -1;
-}
-
-HoScene* topScene(EArray<EMiniSceneInfo*, 0>& stack) {
-  return stack.count > 0 ? stack.data[stack.count - 1]->scene : nullptr;
-}
-
 // Deletes the records whose scene is gone, keeping the order of the others.
 void removeFinished(EArray<EMiniSceneInfo*, 0>& stack) {
   int kept = 0;
@@ -87,6 +77,12 @@ void windowHalfSize(HoScene* scene, float* halfWidth, float* halfHeight) {
 }
 
 }  // namespace
+
+HoScene* HoContent::topMiniScene() {
+  for (EArray<EMiniSceneInfo*, 0>* list : {&upperMiniScenes, &lowerMiniScenes})
+    if (list->count > 0 && list->data[list->count - 1]) return list->data[list->count - 1]->scene;
+  return nullptr;
+}
 
 EArray<EMiniSceneInfo*, 0>& HoContent::miniSceneStack(HoScene* scene) {
   const EValue& layer = scene->layer;
@@ -136,8 +132,7 @@ void HoContent::openMiniScene(HoScene* scene, ESceneElement* source, bool transp
 }
 
 void HoContent::closeMiniScene(HoScene* scene, int duration) {
-  if (!scene) scene = topScene(upperMiniScenes);
-  if (!scene) scene = topScene(lowerMiniScenes);
+  if (!scene) scene = topMiniScene();
   if (!scene) return;
   EMiniSceneInfo* info = nullptr;
   for (EArray<EMiniSceneInfo*, 0>* stack : {&upperMiniScenes, &lowerMiniScenes}) {
@@ -238,8 +233,7 @@ void HoContent::updateMiniSceneZoom(EMiniSceneInfo* info) {
 
   // 4. The main scene's camera follows the bottom lower mini-scene towards its source.
   const bool bottom = lowerMiniScenes.count > 0 && lowerMiniScenes.data[0] == info;
-  const bool unlisted = indexOf(lowerMiniScenes, info) < 0 && indexOf(upperMiniScenes, info) < 0;
-  if (mainScene && mainScene->camera && source && (bottom || unlisted)) {
+  if (mainScene && mainScene->camera && source && bottom) {
     HoSceneCamera* main = mainScene->camera;
     float s = config.number("scenes.zoom_zones.camera_scale", 1.0f);
     const EValue* sceneScale = sceneScriptValue(scene, "#e_zz_camera_scale");

@@ -24,16 +24,8 @@
 namespace {
 
 
-HoScene* topOf(EArray<EMiniSceneInfo*, 0>& list) {
-  return list.count > 0 && list.data[list.count - 1] ? list.data[list.count - 1]->scene : nullptr;
-}
-
 void raiseSignal(HoScriptContext* context, const char* signalName) {
   if (context) context->getSignal(HoApplication::intern(signalName))->raised = 1;
-}
-
-bool hasBody(const HoScriptFunction* function) {
-  return function && (function->definingCommand || function->nativeBody);
 }
 
 // The function of that name of the scene's script when it has a body; null otherwise.
@@ -74,8 +66,7 @@ void HoContent::updateActiveScene() {
   for (EArray<EMiniSceneInfo*, 0>* list : {&lowerMiniScenes, &upperMiniScenes})
     for (int i = 0; i < list->count; i++)
       if (list->data[i]->state != 0) state.busyCount++;
-  HoScene* active = topOf(upperMiniScenes);
-  if (!active) active = topOf(lowerMiniScenes);
+  HoScene* active = topMiniScene();
   if (!active) active = mainScene;
   if (active != activeScene) {
     if (activeScene && !isNumberOne(active ? &active->nonBlocking : nullptr)) activeScene->pauseVideos();

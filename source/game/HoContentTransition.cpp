@@ -199,7 +199,7 @@ void HoContent::switchMainScene() {
     scene->resumeVideos();
     scene->frameCounter = 0;
   }
-  if (hoIsLinked(&HoContent::resetInventoryBar)) resetInventoryBar();
+  resetInventoryBar();
   if (hudScene && isHudShown()) hudScene->enter();
   if (scene) scene->enter();
   if (!fadeBackMusic) applySceneMusic(scene);

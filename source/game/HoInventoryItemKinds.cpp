@@ -257,7 +257,7 @@ void HoPlusInventoryItem::open() {
   content->heldItem = nullptr;
   if (itemScene && itemScene->scriptContext)
     itemScene->scriptContext->getFunction(HoApplication::intern("on_click_item"))->call(true, nullptr);
-  if (itemScene && hoIsLinked(&HoContent::openMiniScene)) content->openMiniScene(itemScene, nullptr, false);
+  if (itemScene) content->openMiniScene(itemScene, nullptr, false);
 }
 
 // ---- apparatus item -----------------------------------------------------------------------------------

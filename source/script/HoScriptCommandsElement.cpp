@@ -59,9 +59,13 @@ void borrowPicture(HoScriptContext* context, ESceneElement* element, ESceneEleme
 
 }  // namespace
 
+bool hasBody(const HoScriptFunction* function) {
+  return function && (function->definingCommand || function->nativeBody);
+}
+
 HoScriptFunction* definedGlobalFunction(HoScriptContext* context, const char* name) {
   HoScriptFunction* function = context->globalContext()->functions.find(HoApplication::intern(name));
-  return function && (function->definingCommand || function->nativeBody) ? function : nullptr;
+  return hasBody(function) ? function : nullptr;
 }
 
 float gameConfigurationNumber(const char* key, float fallback) {

@@ -53,10 +53,8 @@ void cmdPick(HoScriptContext* context, HoScriptCommand* command) {
   element->markChanged();
   HoContent* content = contentOf(context);
   if (HoScriptContext* global = context->globalContext()) {
-    HoScriptFunction* hook = nullptr;
-    for (int i = 0; i < global->functions.count && !hook; i++)
-      if (global->functions.data[i]->name == HoApplication::intern("e_on_pick")) hook = global->functions.data[i];
-    if (hook) hook->callWithArgument(element->getValue());
+    if (HoScriptFunction* hook = global->functions.find(HoApplication::intern("e_on_pick")))
+      hook->callWithArgument(element->getValue());
   }
   EValue* second = readParameter(context, command, 1);
   HoInventoryItem* item = element->inventory.asInventoryItem();

@@ -13,6 +13,7 @@
 #include "script/HoScriptCommand.h"
 #include "script/HoScriptCommandSupport.h"
 #include "script/HoScriptCommands.h"
+#include "script/HoScriptCommandsSupportScene.h"
 
 namespace {
 
@@ -21,11 +22,6 @@ constexpr float kSilent = 0.001f;
 // A number rounding to other than 0.
 bool isFlag(const EValue* value) {
   return value && value->kind == EValueKind::Number && roundToInt(value->number) != 0;
-}
-
-ESceneElement* elementParameter(HoScriptContext* context, HoScriptCommand* command, int p) {
-  EValue* value = readParameter(context, command, p);
-  return value ? value->asElement() : nullptr;
 }
 
 // Pauses (true) or resumes every loaded sound that passes the test.

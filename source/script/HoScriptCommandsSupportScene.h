@@ -64,6 +64,8 @@ int forElementOrMembers(HoScriptContext* context, HoScriptCommand* command, int 
   return reached;
 }
 
+// Whether the function has a body (or a native one).
+bool hasBody(const HoScriptFunction* function);
 // The global script's function of that name when it has a body (or a native one); null otherwise.
 HoScriptFunction* definedGlobalFunction(HoScriptContext* context, const char* name);
 // The number of the game configuration's key, else the fallback.

@@ -63,14 +63,7 @@ class HoVideoTest : public DataFolderTest {
 
   // Writes a 12-frame clip of 64x48 at 25 frames per second into the data folder.
   void writeClip(const std::string& relative, const FlatClip& paint, int frames = 12) {
-    const std::filesystem::path file = folder.path() / relative;
-    std::filesystem::create_directories(file.parent_path());
-    HostClipSpec spec;
-    spec.width = 64;
-    spec.height = 48;
-    spec.frames = frames;
-    spec.keyInterval = 4;
-    ASSERT_EQ(writeFlatClip(file.string(), spec, paint), "");
+    ASSERT_EQ(writeSmallClip(folder.path() / relative, paint, frames), "");
   }
 
   std::string readBack(const std::string& relative) {

@@ -238,12 +238,13 @@ TEST_F(MiniScenes, LayersChooseTheStackAndReopeningMovesToTheTop) {
   steps(9);
   EMiniSceneInfo* info = record(box);
   const int busy = content->getScriptState()->busyCount;
+  EXPECT_TRUE(takeSignal(box, "open")) << "the first opening's call";
   content->openMiniScene(box, nullptr, false);
   EXPECT_EQ(stack(false), (std::vector<HoScene*>{shelf, map, box}));
   EXPECT_EQ(record(box), info);
   EXPECT_EQ(info->state, 3);
   EXPECT_EQ(info->elapsed, 10);
-  EXPECT_FALSE(takeSignal(box, "open") && takeSignal(box, "open")) << "no second open call";
+  EXPECT_FALSE(takeSignal(box, "open")) << "no second open call";
   EXPECT_EQ(content->getScriptState()->busyCount, busy);
   steps(40);
   EXPECT_EQ(info->state, 0) << "50 ticks after the first opening";

@@ -34,14 +34,7 @@ class VideoCommands : public DataFolderTest {
     window = openTestWindow(64, 64, "video commands");
     ASSERT_NE(window, nullptr);
     writeFile("data/content.cfg", "");
-    const std::filesystem::path file = folder.path() / "data/movies/clip.ogv";
-    std::filesystem::create_directories(file.parent_path());
-    HostClipSpec spec;
-    spec.width = 64;
-    spec.height = 48;
-    spec.frames = kFrames;
-    spec.keyInterval = 4;
-    ASSERT_EQ(writeFlatClip(file.string(), spec, FlatClip{kColours}), "");
+    ASSERT_EQ(writeSmallClip(folder.path() / "data/movies/clip.ogv", FlatClip{kColours}, kFrames), "");
     application = std::make_unique<HoApplication>(nullptr);
     application->initialize();
     manager = application->resourceManager;

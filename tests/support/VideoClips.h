@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,17 @@ inline std::string writeFlatClip(const std::string& path, const HostClipSpec& sp
   std::string error;
   if (!hostWriteClip(path.c_str(), spec, paintFlatClip, const_cast<FlatClip*>(&clip), &error)) return error;
   return std::string();
+}
+
+// Writes a 64x48 clip of `frames` frames, a key frame every 4, making its folder; the error text on failure.
+inline std::string writeSmallClip(const std::filesystem::path& file, const FlatClip& clip, int frames) {
+  std::filesystem::create_directories(file.parent_path());
+  HostClipSpec spec;
+  spec.width = 64;
+  spec.height = 48;
+  spec.frames = frames;
+  spec.keyInterval = 4;
+  return writeFlatClip(file.string(), spec, clip);
 }
 
 // Colours survive the trip through 4:2:0 video within a few steps.
