@@ -7,8 +7,8 @@
 
 #include "SceneObjects/HoScene.h"
 #include "core/HoApplication.h"
-#include "core/HoSaveDocument.h"
-#include "core/HoSaveStream.h"
+#include "SceneObjects/HoSaveDocument.h"
+#include "SceneObjects/HoSaveStream.h"
 #include "script/HoScriptContext.h"
 
 namespace {

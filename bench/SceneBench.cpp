@@ -22,6 +22,7 @@
 #include "platform/KGame.h"
 #include "platform/KResourceArchive.h"
 #include "platform/KSystem.h"
+#include "commands/HoScriptCommands.h"
 #include "script/HoScriptCommandDescription.h"
 #include "script/HoScriptContext.h"
 

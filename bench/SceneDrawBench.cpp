@@ -26,6 +26,7 @@
 #include "platform/KResourceArchive.h"
 #include "platform/KSystem.h"
 #include "platform/KWindowD3D9.h"
+#include "commands/HoScriptCommands.h"
 #include "script/HoScriptCommandDescription.h"
 
 namespace {

@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include "core/HoStringTable.h"
+#include "commands/HoScriptCommands.h"
 #include "script/HoScriptCommandDescription.h"
 #include "script/HoScriptContext.h"
 

@@ -1,7 +1,18 @@
-# ho_library(NAME DIR): a static library of every source below DIR.
-function(ho_library name dir)
+# ho_library(NAME FOLDER USES...): a static library of every source below source/FOLDER.
+# Its headers are seen as "FOLDER/Name.h" by the library itself and by the targets that link it, and by no
+# one else: each library gets an include root of its own that holds only its folder.
+function(ho_library name folder)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
-       ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
-  add_library(${name} STATIC ${srcs} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/source)
+       ${CMAKE_SOURCE_DIR}/source/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/source/${folder}/*.c)
+  list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")  # a program's entry is its own executable's
+  add_library(${name} STATIC ${srcs})
+  set(root ${CMAKE_BINARY_DIR}/include/${name})
+  file(MAKE_DIRECTORY ${root})
+  if(NOT EXISTS ${root}/${folder})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/source/${folder} ${root}/${folder} SYMBOLIC)
+  endif()
+  target_include_directories(${name} PUBLIC ${root})
+  if(ARGN)
+    target_link_libraries(${name} PUBLIC ${ARGN})
+  endif()
 endfunction()

@@ -5,15 +5,15 @@
 #include "SceneObjects/ETaskInfo.h"
 #include "SceneObjects/HoScene.h"
 #include "core/EUtilities.h"
-#include "game/HoInventoryItem.h"
-#include "game/HoSceneHo.h"
+#include "SceneObjects/EInventoryItem.h"
+#include "core/EContent.h"
 
 namespace {
 
 bool isSet(const EValue& value) { return value.kind == EValueKind::Number && value.number != 0; }
 
 // An item the player can use now: in the inventory, not used up, and complete.
-bool itemReady(HoInventoryItem* item) {
+bool itemReady(EInventoryItem* item) {
   return item && isSet(item->picked) && !isSet(item->used) &&
          roundToInt(item->count.number) == roundToInt(item->maxCount.number);
 }
@@ -77,8 +77,8 @@ void searchHintTargetScene(EHintSearchResult* result, HoScene* scene, int32_t de
         for (size_t p = 0; p < digits; p++) {
           if (info->states[p] != '2') continue;
           if (isHiddenObjectTask(info->name)) {
-            HoSceneHo* hidden = dynamic_cast<HoSceneHo*>(info->scene);
-            if (hidden && !hidden->finished) {
+            EContent* content = info->scene ? info->scene->content : nullptr;
+            if (content && content->isUnfinishedHiddenObjectScene(info->scene)) {
               result->scene = scene;
               result->depth = d;
               return;

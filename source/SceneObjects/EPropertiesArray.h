@@ -4,7 +4,7 @@
 
 #include "core/ENamedArray.h"
 #include "core/EProducer.h"
-#include "script/EValue.h"
+#include "core/EValue.h"
 
 struct ENamedValue {
   EValue value;                // kind 0 until set

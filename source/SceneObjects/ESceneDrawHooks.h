@@ -2,8 +2,6 @@
 // post-draw hooks (held as void* in their lists).
 #pragma once
 
-#include "script/HoWeakLink.h"
-
 class ESceneElement;
 class HoScene;
 class KWindow;
@@ -25,8 +23,3 @@ class ESceneDrawHook {
   virtual bool beforeDraw(HoScene* scene) = 0;
   virtual bool afterDraw(HoScene* scene) = 0;
 };
-
-// The untangle scene (mini-games): whether `z` is the layer of its strings while it has strings, and the
-// re-placing of every string between its pins.
-bool untangleStringLayer(HoScene* scene, float z) HO_WEAK_LINK;
-void updateUntangleStrings(HoScene* scene) HO_WEAK_LINK;

@@ -6,7 +6,6 @@
 #include "SceneObjects/EScriptEvent.h"
 #include "SceneObjects/EWanderMotion.h"
 #include "SceneObjects/HoEffect.h"
-#include "SceneObjects/HoLinkCheck.h"
 #include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoShader.h"
@@ -14,13 +13,13 @@
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
 #include "core/HoConfiguration.h"
-#include "core/HoParticleSystem.h"
-#include "core/HoTextInput.h"
+#include "SceneObjects/HoParticleSystem.h"
+#include "SceneObjects/HoTextInput.h"
 #include "core/HoBuiltinNames.h"
 #include "core/HoDisplayState.h"
 #include "core/HoResourceManager.h"
-#include "game/HoContent.h"
-#include "game/HoInventoryItem.h"
+#include "core/EContent.h"
+#include "SceneObjects/EInventoryItem.h"
 
 namespace N = HoBuiltinNames;
 
@@ -257,21 +256,21 @@ EValue* ESceneElement::getPropertyAddress(const char* member, bool create) {
 namespace {
 
 HoResourceManager* currentManager() {
-  return hoIsLinked(&HoResourceManager::current) ? HoResourceManager::current() : nullptr;
+  return HoResourceManager::current();
 }
 
 }  // namespace
 
 void ESceneElement::acquireResources() {
   HoResourceManager* manager = currentManager();
-  if (renderable && !imageElement && hoIsLinkedOn(renderable, &HoRenderable::acquire)) renderable->acquire();
-  if (hoIsLinkedOn(savedRenderable, &HoRenderable::acquire)) savedRenderable->acquire();
+  if (renderable && !imageElement) renderable->acquire();
+  if (savedRenderable) savedRenderable->acquire();
   if (renderable || savedRenderable) loadHitMask();
   if (manager) {
     if (particleSystem) manager->acquire(reinterpret_cast<HoResource*>(particleSystem));
     if (video) manager->acquire(reinterpret_cast<HoResource*>(video));
   }
-  if (HoInventoryItem* item = inventory.asInventoryItem())
+  if (EInventoryItem* item = inventory.asInventoryItem())
     item->show();
   const bool hasText = textKey.kind == EValueKind::Text || fontIndex > 0 || textInput;
   if (hasText && !fontAcquired) {
@@ -297,12 +296,12 @@ void ESceneElement::acquireSpine() {
 
 void ESceneElement::releaseResources() {
   effects.deleteAll();
-  if (HoInventoryItem* item = inventory.asInventoryItem())
+  if (EInventoryItem* item = inventory.asInventoryItem())
     if (item->count.number != 0) item->unload();
-  if (renderable && !imageElement && hoIsLinkedOn(renderable, &HoRenderable::release)) renderable->release();
+  if (renderable && !imageElement) renderable->release();
   freeHitMask();
   if (savedRenderable) {
-    if (hoIsLinkedOn(savedRenderable, &HoRenderable::release)) savedRenderable->release();
+    savedRenderable->release();
     savedRenderable = nullptr;
   }
   if (HoResourceManager* manager = currentManager()) {
@@ -487,7 +486,7 @@ void ESceneElement::copyPlayers(ESceneElement* s) {
 
 void ESceneElement::takeParticleInstance() {
   if (!scene || !scene->content || particleInstance) return;
-  particleInstance = scene->content->particlePools.take(nullptr);
+  particleInstance = scene->content->getParticlePools()->take(nullptr);
   particleInstance->setElement(this);
 }
 

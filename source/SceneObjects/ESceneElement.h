@@ -8,8 +8,8 @@
 #include "SceneObjects/ERenderable.h"
 #include "SceneObjects/ESceneElementHotspot.h"
 #include "core/EArray.h"
-#include "script/EValue.h"
-#include "script/HoWeakLink.h"
+#include "core/EValue.h"
+#include "core/HoWeakLink.h"
 
 class HoEffect;
 class HoParticleSystem;

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "SceneObjects/ScenePending.h"
 #include "SceneObjects/ESceneDrawHooks.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/ESceneMaskClip.h"
 #include "SceneObjects/HoEffect.h"
-#include "SceneObjects/HoLinkCheck.h"
 #include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneCamera.h"
@@ -20,12 +20,12 @@
 #include "core/HoApplication.h"
 #include "core/HoDisplayState.h"
 #include "core/HoGame.h"
-#include "core/HoParticleSystem.h"
-#include "core/HoTextInput.h"
+#include "SceneObjects/HoParticleSystem.h"
+#include "SceneObjects/HoTextInput.h"
 #include "core/HoTexture.h"
 #include "core/HoVideo.h"
-#include "game/HoContent.h"
-#include "game/HoSceneElementHoInfo.h"
+#include "core/EContent.h"
+#include "SceneObjects/HoSceneElementHoInfo.h"
 #include "platform/KGraphic.h"
 #include "platform/KTextFace.h"
 #include "platform/KWindow.h"
@@ -43,10 +43,10 @@ void flushBatch() {
   if (HoApplication* app = application()) app->flushBatch();
 }
 
-HoContent* contentOf(ESceneElement* element) { return element->scene ? element->scene->content : nullptr; }
+EContent* contentOf(ESceneElement* element) { return element->scene ? element->scene->content : nullptr; }
 
 bool isInteractionElement(ESceneElement* element) {
-  HoContent* content = contentOf(element);
+  EContent* content = contentOf(element);
   return content && (content->moveCandidate == element || content->dragElement == element ||
                      content->interactionElement == element);
 }
@@ -113,7 +113,7 @@ void ESceneElement::drawTransformed(float alphaArgument, bool manageResources, b
     // hidden by its effect
   } else if (effect && effect->drawsInstead) {
     flushBatch();
-    if (hoIsLinkedOn(effect, &HoEffect::draw)) effect->draw(alphaArgument);
+    effect->draw(alphaArgument);
   } else if (!visible) {
     if (manageResources && (renderable || video) && resourcesAcquired) {
       releaseResources();
@@ -157,7 +157,7 @@ void ESceneElement::drawTransformed(float alphaArgument, bool manageResources, b
         spine->draw(numberOf(alpha) * alphaArgument);
       }
     }
-    if (textInput && hoIsLinked(&HoTextInput::draw)) {
+    if (textInput) {
       flushBatch();
       textInput->draw(alphaArgument);
     }
@@ -296,7 +296,7 @@ void ESceneElement::drawVideo(float alphaArgument) {
 }
 
 void ESceneElement::drawParticles(float alphaArgument) {
-  if (!particleInstance || !hoIsLinked(&HoParticleSystemInstance::draw)) return;
+  if (!particleInstance) return;
   flushBatch();
   particleInstance->draw(numberOf(alpha) * alphaArgument, 0, false);
 }
@@ -365,7 +365,7 @@ void ESceneElement::drawText(float alphaArgument) {
       app->drawTextAlongLine(face, converted, corners, colour, boxLayout, boxSuppressed, verticalCentring, lineMode);
     }
   } else if (!boxSuppressed) {
-    HoContent* content = contentOf(this);
+    EContent* content = contentOf(this);
     const bool hovered = (content && content->hoveredElement == this) || textHoverForce.isNumber(1);
     float outline[4] = {0, 0, 0, 0};
     if (hovered) outline[0] = colour[0] * 0.5f, outline[1] = colour[1] * 0.5f, outline[2] = colour[2] * 0.5f;
@@ -383,8 +383,8 @@ void ESceneElement::drawText(float alphaArgument) {
 }
 
 void ESceneElement::drawUntangleStrings() {
-  if (!scene || !hoIsLinked(&untangleStringLayer) || !hoIsLinked(&updateUntangleStrings)) return;
-  if (untangleStringLayer(scene, numberOf(z))) updateUntangleStrings(scene);
+  if (!scene || !pending::untangleStringLayer || !pending::updateUntangleStrings) return;
+  if (pending::untangleStringLayer(scene, numberOf(z))) pending::updateUntangleStrings(scene);
 }
 
 void ESceneElement::applyCrop() { ESceneCrop::apply(this); }

@@ -3,33 +3,26 @@
 #include <algorithm>
 
 #include "SceneObjects/ESceneElement.h"
-#include "SceneObjects/HoLinkCheck.h"
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoShader.h"
 #include "SceneObjects/Spine/SpineBase.h"
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
-#include "core/HoParticleSystem.h"
+#include "SceneObjects/HoParticleSystem.h"
 #include "core/HoResourceManager.h"
 #include "core/HoSound.h"
-#include "core/HoTextInput.h"
+#include "SceneObjects/HoTextInput.h"
 #include "core/HoVideo.h"
 #include "spine/Skeleton.h"
 #include "core/HoStringTable.h"
-#include "game/HoContent.h"
+#include "core/EContent.h"
 #include "script/HoScriptContext.h"
 
 namespace {
 
 float numberOf(const EValue& value) { return value.kind == EValueKind::Number ? value.number : 0.0f; }
 
-HoContent* contentOf(ESceneElement* element) { return element->scene ? element->scene->content : nullptr; }
-
-bool particlesLinked() {
-  return hoIsLinked(&HoParticleSystemInstance::start) && hoIsLinked(&HoParticleSystemInstance::step) &&
-         hoIsLinked(&HoParticleSystemInstance::killParticles) && hoIsLinked(&HoParticleSystemInstance::setElement) &&
-         hoIsLinked(&HoParticleSystemInstance::preEmit);
-}
+EContent* contentOf(ESceneElement* element) { return element->scene ? element->scene->content : nullptr; }
 
 }  // namespace
 
@@ -37,7 +30,7 @@ namespace ESceneElementMedia {
 
 void updateParticles(ESceneElement* element) {
   HoParticleSystemInstance* instance = element->particleInstance;
-  if (!instance || !particlesLinked()) return;
+  if (!instance) return;
   HoScene* scene = element->scene;
   if (!element->visible || (scene && scene->initializing)) {
     instance->setElement(element);
@@ -60,18 +53,18 @@ void updateParticles(ESceneElement* element) {
 void updateFadingParticles(ESceneElement* element) {
   HoParticleSystemInstance* instance = element->fadingParticleInstance;
   if (!instance) return;
-  if (particlesLinked()) instance->step(1);
+  instance->step(1);
   instance->alpha -= element->particleFadeStep;
   if (instance->alpha < 0) instance->alpha = 0;
-  if (!particlesLinked() || instance->aliveCount() == 0) element->releaseFadingParticles();
+  if (instance->aliveCount() == 0) element->releaseFadingParticles();
 }
 
 void releaseParticleInstance(ESceneElement* element) {
   HoParticleSystemInstance* instance = element->particleInstance;
   if (!instance) return;
   element->particleInstance = nullptr;
-  HoContent* content = contentOf(element);
-  HoParticlePools* pools = content ? &content->particlePools : instance->pools;
+  EContent* content = contentOf(element);
+  HoParticlePools* pools = content ? content->getParticlePools() : instance->pools;
   if (pools) pools->giveBack(instance);
 }
 
@@ -106,20 +99,9 @@ void advanceShader(ESceneElement* element, float seconds) {
   if (element->shader) element->shader->updateParameters(seconds);
 }
 
-namespace {
-
-bool videoLinked() {
-  return hoIsLinked(&HoVideo::play) && hoIsLinked(&HoVideo::pause) && hoIsLinked(&HoVideo::hasClip) &&
-         hoIsLinked(&HoVideo::clipFrameCount) && hoIsLinked(&HoVideo::seekClip) &&
-         hoIsLinked(&HoVideo::setClipLooping) && hoIsLinked(&HoVideo::clipDuration) &&
-         hoIsLinked(&HoVideo::clipTimePosition) && hoIsLinked(&HoVideo::pauseClock);
-}
-
-}  // namespace
-
 void updateVideo(ESceneElement* element) {
   HoVideo* video = element->video;
-  if (!video || !videoLinked()) return;
+  if (!video) return;
   if (video->seekRequest != -1) {
     if (video->hasClip()) video->seekClip(std::clamp(roundToInt(video->seekRequest), 0, video->clipFrameCount()));
     video->rangeStart = video->rangeRequest;
@@ -151,7 +133,7 @@ void updateVideo(ESceneElement* element) {
 }
 
 void updateTextInput(ESceneElement* element) {
-  if (element->textInput && hoIsLinked(&HoTextInput::update)) element->textInput->update();
+  if (element->textInput) element->textInput->update();
 }
 
 void focusTextInput(ESceneElement* element) {
@@ -163,12 +145,9 @@ void focusTextInput(ESceneElement* element) {
 void applyHoverSound(ESceneElement* element) {
   HoSound* sound = element->hoverSound;
   if (!sound || sound->hoverOwner != element) return;
-  if (!hoIsLinked(&HoSound::baseVolume) || !hoIsLinked(&HoSound::isPlaying) || !hoIsLinked(&HoSound::applyVolume) ||
-      !hoIsLinked(&HoSound::hasPlatformSound) || !hoIsLinked(&HoSound::play))
-    return;
   float volume = element->hoverSoundVolume * element->hoverVolume;
   HoScene* scene = element->scene;
-  HoContent* content = contentOf(element);
+  EContent* content = contentOf(element);
   if (content && content->mainScene == scene) {
     float opacity = 0;
     for (const EArray<EMiniSceneInfo*, 0>* list : {&content->lowerMiniScenes, &content->upperMiniScenes})
@@ -188,7 +167,6 @@ void applyHoverSound(ESceneElement* element) {
 }
 
 void pauseVideos(HoScene* scene) {
-  if (!videoLinked()) return;
   for (int i = 0; i < scene->updateList.count; i++) {
     HoVideo* video = scene->updateList.data[i]->video;
     if (!video || !video->hasClip() || !video->playing) continue;
@@ -198,7 +176,6 @@ void pauseVideos(HoScene* scene) {
 }
 
 void resumeVideos(HoScene* scene) {
-  if (!videoLinked()) return;
   for (int i = 0; i < scene->updateList.count; i++) {
     ESceneElement* element = scene->updateList.data[i];
     HoVideo* video = element->video;

@@ -1,10 +1,9 @@
 #include "SceneObjects/ESceneElementState.h"
 
-#include "SceneObjects/HoLinkCheck.h"
 #include "SceneObjects/HoScene.h"
 #include "core/HoApplication.h"
-#include "core/HoSaveDocument.h"
-#include "core/HoSaveStream.h"
+#include "SceneObjects/HoSaveDocument.h"
+#include "SceneObjects/HoSaveStream.h"
 
 namespace {
 
@@ -102,7 +101,7 @@ constexpr const char kPropertyValue[] = "NamedVal";
 
 ESceneElement* particlePlacing(ESceneElement* element) {
   if (!element->particleInstance) return nullptr;
-  if (hoIsLinked(&ESceneElement::getParticlePlacingElement)) return element->getParticlePlacingElement();
+  return element->getParticlePlacingElement();
   return element;
 }
 
@@ -126,7 +125,7 @@ class RestoredLinks {
       else
         e->parentValue.clear();
     }
-    if (particles && hoIsLinked(&ESceneElement::restartParticles)) e->restartParticles(particles);
+    if (particles) e->restartParticles(particles);
     if (e->imageElement && e->imageElement != e && (!e->savedRenderable || e->imageElement != m_imageBefore)) {
       if (!e->savedRenderable) e->savedRenderable = e->renderable;
       e->renderable = e->imageElement->renderable;

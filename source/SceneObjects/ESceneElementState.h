@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "script/EValue.h"
+#include "core/EValue.h"
 
 class ESceneElement;
 class HoSound;

@@ -5,16 +5,16 @@
 #include <cstring>
 #include <string>
 
-#include "SceneObjects/HoLinkCheck.h"
+#include "SceneObjects/ScenePending.h"
 #include "SceneObjects/HoScene.h"
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
 #include "core/HoBuiltinNames.h"
 #include "core/HoDisplayState.h"
 #include "core/HoStringTable.h"
-#include "game/HoContent.h"
-#include "game/HoInventoryItem.h"
-#include "game/HoSceneElementHoInfo.h"
+#include "core/EContent.h"
+#include "SceneObjects/EInventoryItem.h"
+#include "SceneObjects/HoSceneElementHoInfo.h"
 #include "platform/KSystem.h"
 #include "script/HoScriptCommand.h"
 #include "script/HoScriptContext.h"
@@ -130,8 +130,8 @@ void ESceneElement::generateScriptTasks() {
     const bool numbered = length > 3 && itemName[length - 3] == '_' && std::isdigit(static_cast<unsigned char>(itemName[length - 2])) &&
                           std::isdigit(static_cast<unsigned char>(itemName[length - 1]));
     if (numbered) itemName.resize(length - 3);
-    if (HoInventoryItem* item = scene->findInventoryItem(HoApplication::intern(cut(itemName, kNameLimit).c_str()))) {
-      inventory.setPointer(EValueKind::InventoryItem, item);
+    if (EInventoryItem* item = scene->findInventoryItem(HoApplication::intern(cut(itemName, kNameLimit).c_str()))) {
+      inventory.setInventoryItem(item);
       if (!(scene->content && scene->content->countsFromFile)) {
         if (numbered) item->complex = true;
         const float counted = static_cast<float>(roundToInt(item->totalCount.number) + 1);
@@ -252,7 +252,7 @@ void ESceneElement::generateScriptTasks() {
     if (listed || startsWith(e, "picked_ho_") || startsWith(e, "target_")) {
       HoSceneElementHoInfo* record = scene->hoInfoPool.take<HoSceneElementHoInfo>();
       record->element = this;
-      if (hoIsLinked(&HoSceneElementHoInfo::init)) record->init(this);
+      if (pending::initHoInfo) pending::initHoInfo(record, this);
       hoInfo = record;
     }
   }
@@ -282,12 +282,12 @@ bool callHoFunction(ESceneElement* element, const char* name) {
   return true;
 }
 
-void acquireTakenImage(HoContent* content) {
-  if (content && hoIsLinked(&HoContent::acquireTakenElementImage)) content->acquireTakenElementImage();
+void acquireTakenImage(EContent* content) {
+  if (content) content->acquireTakenElementImage();
 }
 
-void releaseTakenImage(HoContent* content) {
-  if (content && hoIsLinked(&HoContent::releaseTakenElementImage)) content->releaseTakenElementImage();
+void releaseTakenImage(EContent* content) {
+  if (content) content->releaseTakenElementImage();
 }
 
 }  // namespace
@@ -297,7 +297,7 @@ namespace {
 // Steps 2 to 4 of taking: hidden at once with a short fade, the element taken before it returned, the
 // picture held on the pointer.
 void takeOntoPointer(ESceneElement* element) {
-  HoContent* content = element->scene ? element->scene->content : nullptr;
+  EContent* content = element->scene ? element->scene->content : nullptr;
   element->fade(false, 5, true, nullptr);
   if (!content) return;
   if (content->takenElement && content->takenElement != element) content->takenElement->untake();
@@ -313,7 +313,7 @@ void ESceneElement::take() {
 
 void ESceneElement::takeOrPick() {
   if (!hoInfo || !hoInfo->item || !hoInfo->item->takeable) return;
-  if (HoContent* content = scene ? scene->content : nullptr) content->hoPickValue.setNumber(0);
+  if (EContent* content = scene ? scene->content : nullptr) content->hoPickValue.setNumber(0);
   if (!hoInfo->partner) {
     pick();
     return;
@@ -325,7 +325,7 @@ void ESceneElement::takeOrPick() {
 void ESceneElement::pick() {
   HoSceneElementHoInfo* record = hoInfo;
   if (!record || !record->item || record->found) return;
-  HoContent* content = scene ? scene->content : nullptr;
+  EContent* content = scene ? scene->content : nullptr;
   record->picked = 1;
   if (!record->partner || !record->partner->visible) {
     record->found = 1;
@@ -360,7 +360,7 @@ void ESceneElement::pick() {
 }
 
 void ESceneElement::untake() {
-  HoContent* content = scene ? scene->content : nullptr;
+  EContent* content = scene ? scene->content : nullptr;
   releaseTakenImage(content);
   if (!hoInfo || !hoInfo->item) {
     if (content && content->untakeFunction &&
@@ -378,7 +378,7 @@ void ESceneElement::untake() {
 void ESceneElement::fireOnEndMove() {
   HoScriptContext* context = scene ? scene->scriptContext : nullptr;
   if (!context || !context->topLevelBlock) return;
-  HoContent* content = scene->content;
+  EContent* content = scene->content;
   const char* eventName = HoStringTable::active()->lookup("on_end_move");
   EArray<HoScriptCommand*, 0>& commands = context->topLevelBlock->commands;
   for (int i = 0; i < commands.count; i++) {

@@ -7,14 +7,14 @@
 #include "SceneObjects/EScriptEvent.h"
 #include "SceneObjects/EWanderMotion.h"
 #include "SceneObjects/HoEffect.h"
-#include "SceneObjects/HoLinkCheck.h"
+#include "SceneObjects/HoParticleSystem.h"
 #include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoScene.h"
 #include "core/EUtilities.h"
 #include "core/HoAngleTables.h"
 #include "core/HoApplication.h"
 #include "core/HoDisplayState.h"
-#include "game/HoContent.h"
+#include "core/EContent.h"
 #include "script/HoScriptClosure.h"
 #include "script/HoScriptContext.h"
 
@@ -81,8 +81,7 @@ void ESceneElement::update() {
   ESceneElementMedia::updateTextInput(this);
 
   int frame = 0;
-  if (hoIsLinkedOn(renderable, &HoRenderable::getFrameInfo) &&
-      renderable->getFrameInfo(static_cast<float>(static_cast<int>(currentTime)), &frame))
+  if (renderable && renderable->getFrameInfo(static_cast<float>(static_cast<int>(currentTime)), &frame))
     currentFrame.setNumber(static_cast<float>(frame) * 0.01f);
 }
 
@@ -189,8 +188,8 @@ void ESceneElement::releaseFadingParticles() {
   HoParticleSystemInstance* instance = fadingParticleInstance;
   if (!instance) return;
   fadingParticleInstance = nullptr;
-  HoContent* content = scene ? scene->content : nullptr;
-  HoParticlePools* pools = content ? &content->particlePools : instance->pools;
+  EContent* content = scene ? scene->content : nullptr;
+  HoParticlePools* pools = content ? content->getParticlePools() : instance->pools;
   if (pools) pools->giveBack(instance);
 }
 
@@ -223,7 +222,7 @@ void ESceneElement::updateEffects() {
 }
 
 void ESceneElement::updateState() {
-  HoContent* content = scene ? scene->content : nullptr;
+  EContent* content = scene ? scene->content : nullptr;
   if ((renderable || textInput) && !(content && content->inputBlocked)) {
     if (content && content->hoveredElement == this) {
       highlight = std::min(highlight + 0.05f, 1.0f);

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "core/ENamedArray.h"
-#include "script/EValue.h"
+#include "core/EValue.h"
 
 class ESceneElement;
 class HoScene;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/EProducer.h"
-#include "script/EValue.h"
+#include "core/EValue.h"
 
 template <class T>
 class ESceneKeyPool : public EProducer<T> {

@@ -4,7 +4,7 @@
 
 #include "core/EArray.h"
 
-class HoInventoryItem;
+class EInventoryItem;
 class HoScene;
 
 struct ETaskInfo {
@@ -12,5 +12,5 @@ struct ETaskInfo {
   char* states = nullptr;      // state digits, NUL-terminated
   char* noHint = nullptr;      // one digit per state digit; '0' may be hinted
   HoScene* scene = nullptr;    // the scene the task belongs to or leads to
-  EArray<HoInventoryItem*, 0> items;
+  EArray<EInventoryItem*, 0> items;
 };

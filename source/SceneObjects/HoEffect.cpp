@@ -17,7 +17,7 @@
 #include "core/HoDisplayState.h"
 #include "core/HoGame.h"
 #include "core/HoTexture.h"
-#include "game/HoContent.h"
+#include "core/EContent.h"
 #include "platform/KGraphic.h"
 #include "platform/KWindow.h"
 #include "script/HoScriptClosure.h"
@@ -197,7 +197,7 @@ void HoEffect::animateFrames(ESceneElement* target, float* rect) {
     return;
   }
   picture->getSourceRect(static_cast<float>(roundToInt(target->currentTime)), rect);
-  HoContent* content = target->scene ? target->scene->content : nullptr;
+  EContent* content = target->scene ? target->scene->content : nullptr;
   if (framesNumber && frames->value.number > 0 && content)
     picture->getSourceRect(static_cast<float>(content->tickCounter), rect);
 }

@@ -11,7 +11,7 @@
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
 #include "core/HoTexture.h"
-#include "game/HoContent.h"
+#include "core/EContent.h"
 #include "platform/KBatch.h"
 #include "platform/KGraphic.h"
 #include "platform/KSystem.h"
@@ -372,7 +372,7 @@ void HoEffectChangePage::update() {
 
 void HoEffectChangePage::draw(float alphaArgument) {
   if (!element || !oldPage || !newPage || !oldPage->getGraphic() || !newPage->getGraphic()) return;
-  HoContent* content = element->scene ? element->scene->content : nullptr;
+  EContent* content = element->scene ? element->scene->content : nullptr;
   const float time = content ? static_cast<float>(content->tickCounter) : 0;
   float oldSource[4], newSource[4];
   oldPage->getSourceRect(time, oldSource);

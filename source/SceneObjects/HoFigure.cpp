@@ -3,13 +3,12 @@
 #include <algorithm>
 
 #include "SceneObjects/ESceneElement.h"
-#include "SceneObjects/HoLinkCheck.h"
 #include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoScene.h"
 #include "core/EUtilities.h"
 #include "core/HoAngleTables.h"
 #include "core/HoDisplayState.h"
-#include "core/HoParticleSystem.h"
+#include "SceneObjects/HoParticleSystem.h"
 
 namespace {
 
@@ -203,8 +202,7 @@ void HoFigure::drawOwn(float drawAlpha) {
   turnedRectangle(x, y, w, h, pivotX, pivotY, angle, corners);
   if (!element->quadOnScreen(corners)) return;
   HoRenderable* picture = element->renderable;
-  if (!hoIsLinkedOn(picture, &HoRenderable::getSourceRect) || !hoIsLinkedOn(element, &ESceneElement::drawPart))
-    return;
+  if (!picture) return;
   float source[4];
   picture->getSourceRect(static_cast<float>(roundToInt(frameTime)), source);
   element->drawPart(picture, drawAlpha * alpha, corners, source);

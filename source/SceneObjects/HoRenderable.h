@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/EArray.h"
-#include "script/HoWeakLink.h"
+#include "core/HoWeakLink.h"
 
 class ESceneElement;
 class HoTexture;

@@ -2,14 +2,14 @@
 
 #include <cmath>
 
-#include "SceneObjects/HoLinkCheck.h"
+#include "SceneObjects/HoTextInput.h"
 #include "SceneObjects/HoSceneCamera.h"
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
 #include "core/HoBuiltinNames.h"
 #include "core/HoDisplayState.h"
 #include "core/HoStringTable.h"
-#include "game/HoContent.h"
+#include "core/EContent.h"
 #include "script/HoScriptContext.h"
 
 namespace N = HoBuiltinNames;
@@ -33,7 +33,7 @@ void insertionSort(EArray<ESceneElement*, 0>& list, Key key) {
 
 }  // namespace
 
-HoScene::HoScene(HoContent* owner) : content(owner) {
+HoScene::HoScene(EContent* owner) : content(owner) {
   elements.setGrowBy(50);
   groups.setGrowBy(10);
   mainGroup.init(this, HoApplication::intern("*"));
@@ -87,7 +87,7 @@ EValue* HoScene::getPropertyAddress(const char* name) {
   if (name == N::main_group) return &mainGroupValue;
   if (name == N::scale || name == N::x || name == N::y) {
     // Copies of the camera's zoom and centre; writes to them are not read back.
-    const bool hasCamera = camera && hoIsLinked(&HoSceneCamera::getZoom);
+    const bool hasCamera = camera;
     scaleValue.setNumber(hasCamera ? camera->getZoom() : 1.0f);
     xValue.setNumber(hasCamera ? camera->getCentreX() : screenWidth / 2);
     yValue.setNumber(hasCamera ? camera->getCentreY() : screenHeight / 2);
@@ -136,9 +136,9 @@ void HoScene::entered() { raiseSignal("entered"); }
 void HoScene::opened() { raiseSignal("opened"); }
 void HoScene::close() { raiseSignal("close"); }
 
-HoInventoryItem* HoScene::findInventoryItem(const char* name) {
+EInventoryItem* HoScene::findInventoryItem(const char* name) {
   if (ownerScene) return ownerScene->findInventoryItem(name);
-  return content && hoIsLinked(&HoContent::findInventoryItem) ? content->findInventoryItem(name) : nullptr;
+  return content ? content->findInventoryItem(name) : nullptr;
 }
 
 void HoScene::collectPreloadFiles(EArray<const char*, 0>* list) {
@@ -240,4 +240,11 @@ void HoScene::addProfileReference(const char* name, EValue* slot) {
   for (int i = 0; i < profileReferences.count; i++)
     if (profileReferences.data[i]->name == name && profileReferences.data[i]->slot == slot) return;
   profileReferences.add(new ProfileReference{name, slot});
+}
+
+ESceneElement* HoScene::findFocusedTextInput() {
+  for (int i = 0; i < updateList.count; i++)
+    if (ESceneElement* element = updateList.data[i]; element && element->textInput && element->textInput->focused)
+      return element;
+  return nullptr;
 }

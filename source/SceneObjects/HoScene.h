@@ -20,11 +20,10 @@
 #include "core/ENamedArray.h"
 #include "core/EProducer.h"
 #include "core/ETree.h"
-#include "script/EValue.h"
-#include "script/HoWeakLink.h"
+#include "core/EValue.h"
 
-class HoContent;
-class HoInventoryItem;
+class EContent;
+class EInventoryItem;
 class HoSaveDocument;
 class HoSaveStream;
 class HoSceneCamera;
@@ -86,7 +85,7 @@ class HoScene : public ERenderable {
     EValue* slot;
   };
 
-  explicit HoScene(HoContent* owner);
+  explicit HoScene(EContent* owner);
 
   // Virtual operations in their fixed order: update, draw, getDepth, destructor come from the bases.
   float getDepth() override;                                    // 3
@@ -125,7 +124,7 @@ class HoScene : public ERenderable {
   virtual void close();                                         // 34
   virtual void closed();                                        // 35
   virtual void drawInventoryCounters();                         // 36
-  virtual HoInventoryItem* findInventoryItem(const char* name);  // 37
+  virtual EInventoryItem* findInventoryItem(const char* name);  // 37
   virtual void drawElements(float alpha, ESceneGroup* group, bool setWorldTransform);  // 38
   virtual bool serializeBinary(HoSaveStream* stream);                  // 39
   virtual bool serializeXml(HoSaveDocument* document);                 // 40
@@ -161,9 +160,8 @@ class HoScene : public ERenderable {
   HoScene* getRootScene();
   // Raises the scene script's signal of that name for the next signal pass.
   void raiseSignal(const char* signalName);
-  // Declared for the parts that build it: the first element of the update list whose text input has the
-  // focus.
-  ESceneElement* findFocusedTextInput() HO_WEAK_LINK;
+  // The first element of the update list that owns a text input with the focus; null when none.
+  ESceneElement* findFocusedTextInput();
 
   // Calls of the script engine.
   const char* getName() { return fullName; }
@@ -182,7 +180,7 @@ class HoScene : public ERenderable {
   void screenToScene(float* x, float* y);
 
   // Identity
-  HoContent* content;
+  EContent* content;
   const char* fileName = nullptr;  // interned
   EValue localNameValue, nameValue;
   const char* fullName = nullptr;  // interned

@@ -5,7 +5,7 @@
 #include "SceneObjects/HoScene.h"
 #include "core/HoAngleTables.h"
 #include "core/HoDisplayState.h"
-#include "game/HoContent.h"
+#include "core/EContent.h"
 #include "script/HoScriptContext.h"
 
 namespace {
@@ -63,7 +63,7 @@ void HoSceneCamera::updateTransform() {
 }
 
 void HoSceneCamera::updateShake(float t) {
-  HoContent* content = scene ? scene->content : nullptr;
+  EContent* content = scene ? scene->content : nullptr;
   if (!content) return;
   applyShake(t, content->cameraBounce[0], content->cameraBounce[1]);
 }

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "SceneObjects/ScenePending.h"
 #include "SceneObjects/ESceneDrawHooks.h"
 #include "SceneObjects/ESceneMaskClip.h"
-#include "SceneObjects/HoLinkCheck.h"
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneCamera.h"
 #include "core/EUtilities.h"
@@ -15,11 +15,11 @@
 #include "core/HoConfigurationValue.h"
 #include "core/HoDisplayState.h"
 #include "core/HoGame.h"
-#include "core/HoParticleSystem.h"
+#include "SceneObjects/HoParticleSystem.h"
 #include "core/HoSound.h"
-#include "game/HoContent.h"
-#include "game/HoInventoryItem.h"
-#include "game/HoSceneElementHoInfo.h"
+#include "core/EContent.h"
+#include "SceneObjects/EInventoryItem.h"
+#include "SceneObjects/HoSceneElementHoInfo.h"
 #include "platform/KGraphicD3D9.h"
 #include "platform/KWindow.h"
 #include "platform/KWindowD3D9.h"
@@ -91,10 +91,10 @@ void HoScene::drawElements(float alphaValue, ESceneGroup* group, bool setWorldTr
     const float z = element->z.kind == EValueKind::Number ? element->z.number : 0.0f;
     list.push_back({0, element, static_cast<int32_t>(z)});
   }
-  if (content && hoIsLinked(&HoContent::depthParticlesOfScene)) {
+  if (content && pending::depthParticlesOfScene) {
     HoParticleSystemInstance* instances[kMaxDepthParticles];
     int32_t depths[kMaxDepthParticles];
-    const int count = content->depthParticlesOfScene(this, instances, depths, kMaxDepthParticles);
+    const int count = pending::depthParticlesOfScene(content, this, instances, depths, kMaxDepthParticles);
     for (int i = 0; i < count && i < kMaxDepthParticles; i++) list.push_back({1, instances[i], depths[i]});
   }
   std::sort(list.begin(), list.end(), [](const DrawEntry& a, const DrawEntry& b) { return a.depth > b.depth; });
@@ -102,7 +102,7 @@ void HoScene::drawElements(float alphaValue, ESceneGroup* group, bool setWorldTr
   for (const DrawEntry& entry : list) {
     if (entry.kind == 0) {
       static_cast<ESceneElement*>(entry.object)->drawTransformed(alphaValue, manage, false);
-    } else if (hoIsLinked(&HoParticleSystemInstance::draw)) {
+    } else {
       if (application) application->flushBatch();
       static_cast<HoParticleSystemInstance*>(entry.object)->draw(alphaValue, 0, false);
     }
@@ -112,7 +112,7 @@ void HoScene::drawElements(float alphaValue, ESceneGroup* group, bool setWorldTr
     ESceneCrop::end();
     stencilUsed = 0;
   }
-  if (content && hoIsLinked(&HoContent::drawParticlesOfScene)) content->drawParticlesOfScene(this);
+  if (content) content->drawParticlesOfScene(this);
   for (int i = 0; i < postDrawHooks.count; i++)
     if (auto* hook = static_cast<ESceneDrawHook*>(postDrawHooks.data[i]); hook && !hook->afterDraw(this)) return;
   disableClip();
@@ -140,7 +140,7 @@ void HoScene::markItemElements() {
   }
   if (!content) return;
   for (int i = 0; i < content->inventoryItems.count; i++) {
-    HoInventoryItem* item = content->inventoryItems.data[i];
+    EInventoryItem* item = content->inventoryItems.data[i];
     if (!item || item->isUsed()) continue;
     const bool picked = item->isPicked();
     for (int j = 0; j < item->boundElements.count; j++) {
@@ -154,7 +154,7 @@ void HoScene::markItemElements() {
 
 bool HoScene::processInput() {
   if (!content) return false;
-  HoContent* c = content;
+  EContent* c = content;
   for (int i = 0; i < elements.count; i++) {
     ESceneElement* e = elements.data[i];
     e->lookable = e->pickable = e->takeable = e->itemTarget = e->pickedItemTarget = 0;
@@ -163,7 +163,7 @@ bool HoScene::processInput() {
     HoSceneElementHoInfo* record = e->hoInfo;
     if ((record && record->item && record->item->active && !record->found) || e->textInput) e->clickable = 1;
   }
-  if (c->eventMarking && scriptContext && hoIsLinked(&HoScriptContext::runEventPass)) {
+  if (c->eventMarking && scriptContext) {
     // The element events only mark which elements answer which pointer action.
     HoScriptState* state = scriptContext->state();
     const bool probe = state->elementProbe;
@@ -172,7 +172,7 @@ bool HoScene::processInput() {
     state->elementProbe = probe;
   }
   c->eventMarking = 0;
-  if (c->hudScene == this && hoIsLinked(&HoContent::updateInventoryArrows)) c->updateInventoryArrows();
+  if (c->hudScene == this) c->updateInventoryArrows();
   markItemElements();
 
   const float px = c->pointerX, py = c->pointerY;
@@ -204,7 +204,7 @@ bool HoScene::processInput() {
       }
     }
   } else if (c->heldItem && (c->activeScene == this || c->hudScene == this) && inside) {
-    HoInventoryItem* item = c->heldItem;
+    EInventoryItem* item = c->heldItem;
     for (int i = 0; i < item->boundElements.count; i++) {
       ESceneElement* target = item->boundElements.data[i];
       if (!target || target->scene != this || !target->hitTest(px, py)) continue;
@@ -277,7 +277,7 @@ bool HoScene::processInput() {
           if (hiddenObject && e->hoInfo) {
             e->takeOrPick();
           } else if (e->takeable) {
-            c->hud.overclickCount = 0;
+            c->resetMissClicks(false);
             e->take();
           }
         }
@@ -288,12 +288,12 @@ bool HoScene::processInput() {
 
   if (c->lookClicked || c->pickClicked || c->useClicked || c->gotoClicked || c->itemClicked || c->slideClicked ||
       c->furtherClicked[0] || c->furtherClicked[1] || c->dragElement)
-    c->hud.overclickCount = c->hud.penaltyTicks = 0;
+    c->resetMissClicks(true);
   if (c->hudScene != this && (c->heldItem || c->takenElement) && click) c->useAttempt = 1;
   if (c->lookTarget || c->pickTarget || c->useTarget || c->gotoTarget || c->moveCandidate || c->itemTarget ||
       c->slideTarget || c->furtherTargets[0] || c->furtherTargets[1] || c->hoveredElement)
     return true;
-  if (click && scriptContext && scriptContext->dummyClickFunction && hoIsLinked(&HoScriptFunction::call))
+  if (click && scriptContext && scriptContext->dummyClickFunction)
     scriptContext->dummyClickFunction->call(true, nullptr);
   return false;
 }

@@ -4,18 +4,17 @@
 #include <cstring>
 #include <string>
 
+#include "SceneObjects/ScenePending.h"
 #include "SceneObjects/EScriptEvent.h"
-#include "SceneObjects/HoLinkCheck.h"
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneCamera.h"
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
 #include "core/HoConfiguration.h"
 #include "core/HoConfigurationValue.h"
-#include "core/HoSaveDocument.h"
+#include "SceneObjects/HoSaveDocument.h"
 #include "core/HoStringTable.h"
-#include "game/HoContent.h"
-#include "game/HoSceneHo.h"
+#include "core/EContent.h"
 #include "host/system/HostClock.h"
 #include "platform/KSystem.h"
 #include "script/HoScriptClosure.h"
@@ -36,7 +35,7 @@ void forEachScript(ETree<HoScene>& tree, void (HoScriptContext::*pass)()) {
 }  // namespace
 
 HoScene* HoScene::findContentScene(const char* sceneName) {
-  if (!content || !sceneName || !hoIsLinked(&HoContent::findScene)) return nullptr;
+  if (!content || !sceneName) return nullptr;
   const char* interned = HoStringTable::active()->lookup(sceneName);
   return interned ? content->findScene(interned) : nullptr;
 }
@@ -143,7 +142,7 @@ void HoScene::loadAndLink() {
 void HoScene::initialize() {
   initializing = 1;
   if (!camera) camera = new HoSceneCamera(this);
-  if (hoIsLinked(&HoSceneCamera::bind)) camera->bind();
+  camera->bind();
   mainGroupValue.setPointer(EValueKind::Group, &mainGroup);
 
   for (int i = 0; i < elements.count; i++) elements.data[i]->initialize();
@@ -166,7 +165,7 @@ void HoScene::initialize() {
       setting.cell->setNumber(setting.value);
     }
     float fade = 1.0f;
-    HoConfiguration* configuration = hoIsLinked(&HoApplication::gameConfiguration) ? HoApplication::gameConfiguration() : nullptr;
+    HoConfiguration* configuration = HoApplication::gameConfiguration();
     if (HoConfigurationValue* configured = configuration ? configuration->find("scenes.background_fade") : nullptr)
       fade = configured->number;
     bindVariable(context, "#background_fade", &backgroundFade);
@@ -184,8 +183,8 @@ void HoScene::initialize() {
   if (scriptContext) hoPunishment = scriptContext->getFunction("ho_punishment");
   initializedOnce = 1;
   if (fullName && std::strcmp(fullName, "main_menu") == 0 && !mainMenuRecord) mainMenuRecord = new HoSceneMainMenu();
-  if (ownerScene && (ownerScene->kindFlags & kSceneInteractiveHiddenObject) && hoIsLinked(&HoSceneIho::bindIhoPieces))
-    static_cast<HoSceneIho*>(ownerScene)->bindIhoPieces(this);
+  if (ownerScene && (ownerScene->kindFlags & kSceneInteractiveHiddenObject) && pending::bindIhoPieces)
+    pending::bindIhoPieces(ownerScene, this);
 }
 
 void HoScene::unload() {
@@ -251,10 +250,7 @@ void HoScene::ensureLoaded() {
       script->state()->activeScene = activeBefore;
       script->globalContext()->getVariable("##active_scene")->value->setPointer(EValueKind::Scene, activeBefore);
     }
-    if (hoIsLinked(&HoContent::setMainScene))
-      content->setMainScene(mainBefore);
-    else
-      content->mainScene = mainBefore;
+    content->setMainScene(mainBefore);
   }
   forEachScript(tree, &HoScriptContext::rebindFunctionReferences);
 }
@@ -308,7 +304,7 @@ namespace {
 // a zoom zone or not a gameplay scene.
 template <class F>
 void forEachFollowingScene(HoScene* scene, F function) {
-  HoContent* content = scene->content;
+  EContent* content = scene->content;
   if (!content) return;
   for (int i = 0; i < content->scenes.count; i++) {
     HoScene* owned = content->scenes.data[i];
@@ -405,7 +401,7 @@ void endPendingWork(HoScene* scene, bool runCompletions) {
 
 void HoScene::enter() {
   acquire();
-  if (camera && hoIsLinked(&HoSceneCamera::reset)) camera->reset();
+  if (camera) camera->reset();
   raiseSignal("enter");
   for (int i = 0; i < elements.count; i++)
     if (elements.data[i]->currentTime > 0) elements.data[i]->currentTime = 0;

@@ -6,7 +6,6 @@
 
 #include "SceneObjects/ESceneLoader.h"
 #include "SceneObjects/EWanderMotion.h"
-#include "SceneObjects/HoLinkCheck.h"
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneStandalone.h"
 #include "SceneObjects/HoShader.h"
@@ -125,8 +124,8 @@ void readElement(ReaderState& s, const char* attachText) {
     std::string path = std::string(s.folder ? s.folder : "") + "/" + e->resourceName;
     KResourceInfo info;
     if (!queryResource(path.c_str(), &info) || info.size == 0) path = std::string("data/movies/") + e->resourceName;
-    HoResourceManager* manager = hoIsLinked(&HoResourceManager::current) ? HoResourceManager::current() : nullptr;
-    if (manager && hoIsLinked(&HoResourceManager::getVideo)) e->video = manager->getVideo(path.c_str());
+    HoResourceManager* manager = HoResourceManager::current();
+    if (manager) e->video = manager->getVideo(path.c_str());
     e->active.setNumber(1);
   }
   if (endsWith(e->resourceName, ".spine", 7)) {
@@ -149,7 +148,7 @@ void readImage(ReaderState& s, const char* path) {
     HoAnimatedImage* animated = scene->animatedImagePool.allocate();
     animated->folder = HoApplication::intern(s.folder);
     animated->fileName = e->resourceName;
-    if (hoIsLinked(&HoAnimatedImage::load)) animated->load(s.folder, e->resourceName);
+    animated->load(s.folder, e->resourceName);
     e->renderable = animated;
     return;
   }

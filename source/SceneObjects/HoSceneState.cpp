@@ -2,13 +2,13 @@
 // values, the scene script's saved variables, its tasks, pending signals and modified groups.
 #include <cstring>
 
-#include "SceneObjects/HoLinkCheck.h"
+#include "SceneObjects/ScenePending.h"
 #include "SceneObjects/HoScene.h"
 #include "core/HoApplication.h"
-#include "core/HoSaveDocument.h"
-#include "core/HoSaveResolver.h"
-#include "core/HoSaveStream.h"
-#include "game/HoContent.h"
+#include "SceneObjects/HoSaveDocument.h"
+#include "SceneObjects/HoSaveResolver.h"
+#include "SceneObjects/HoSaveStream.h"
+#include "core/EContent.h"
 #include "platform/KSystem.h"
 #include "script/HoScriptContext.h"
 
@@ -56,14 +56,13 @@ void addGroupMember(HoScene* scene, ESceneGroup* group, ESceneElement* element) 
   if (isCropGroup(group)) element->cropElement = scene->findElement(group->name);
 }
 
-bool tasksSaved() { return hoIsLinked(&HoScriptTask::serialize); }
 
 // Values read without a content come from the scene's own pool for the length of the read.
 template <class Io>
 class ScenePool {
  public:
   ScenePool(Io* io, HoScene* scene) : m_io(io), m_kept(io->getValuePool()) {
-    const bool contentPool = scene->content && hoIsLinked(&HoContent::getValuePool);
+    const bool contentPool = scene->content && pending::getValuePool;
     if (!m_kept && !contentPool) io->setValuePool(&scene->valueBlockPool);
   }
   ~ScenePool() { m_io->setValuePool(m_kept); }
@@ -106,8 +105,7 @@ bool HoScene::serializeBinary(HoSaveStream* stream) {
       if (!stream->serializeByte(&tag) || !stream->serializeString(&name)) return false;
       if (stream->version >= 10 && !stream->serializeValue(variable->value)) return false;
     }
-    // Task states are written by the task runtime; without it no task record is written.
-    for (int i = 0; script && tasksSaved() && i < script->tasks.count; i++) {
+    for (int i = 0; script && i < script->tasks.count; i++) {
       HoScriptTask* task = script->tasks.data[i];
       tag = kTagTask;
       name = task->name;
@@ -181,10 +179,6 @@ bool HoScene::serializeBinary(HoSaveStream* stream) {
       }
       case kTagTask:
         if (!stream->serializeString(&name)) return false;
-        if (!tasksSaved()) {
-          logMessage("ERROR: task states of scene %s cannot be read", fullName ? fullName : "");
-          return false;
-        }
         task = script && name ? script->getTask(name) : nullptr;
         if (!task || !task->serialize(stream)) return false;
         break;

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "SceneObjects/HoLinkCheck.h"
 #include "SceneObjects/HoScene.h"
 #include "script/HoScriptClosure.h"
 #include "script/HoScriptContext.h"

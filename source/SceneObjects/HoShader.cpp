@@ -7,7 +7,7 @@
 #include "core/ETextLineReader.h"
 #include "core/HoApplication.h"
 #include "core/TextNumbers.h"
-#include "game/HoContent.h"
+#include "core/EContent.h"
 #include "platform/KGame.h"
 #include "platform/KGraphicD3D9.h"
 #include "platform/KPixelShader.h"
@@ -71,7 +71,7 @@ void HoShaderParamRandom::apply() {
 
 void HoShaderParamPointer::update(float) {
   HoApplication* application = HoApplication::instance();
-  const HoContent* content = application ? application->currentContent : nullptr;
+  const EContent* content = application ? application->currentContent : nullptr;
   if (!content) return;
   x = content->pointerX;
   y = content->pointerY;

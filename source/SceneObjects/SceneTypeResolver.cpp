@@ -1,6 +1,7 @@
 #include "SceneObjects/SceneTypeResolver.h"
 
 #include <cstring>
+#include <vector>
 
 #include "SceneObjects/HoScene.h"
 #include "core/HoApplication.h"
@@ -10,15 +11,23 @@
 
 namespace {
 
-using Maker = HoScene* (*)(HoContent*);
+struct MakerEntry {
+  const char* className;
+  ESceneMaker maker;
+};
 
-HoScene* make(Maker maker, HoContent* content) { return maker ? maker(content) : nullptr; }
+// Registered once at start-up, before any scene is made; read on every scene creation.
+std::vector<MakerEntry>& makers() {
+  static std::vector<MakerEntry> list;
+  return list;
+}
+
+HoScene* make(const char* className, EContent* content) {
+  ESceneMaker maker = findSceneMaker(className);
+  return maker ? maker(content) : nullptr;
+}
 
 bool startsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
-
-}  // namespace
-
-namespace {
 
 HoConfiguration* templatesOf(HoApplication* application) {
   return application && application->resourceManager
@@ -35,7 +44,22 @@ ETemplateSceneTypeResolverHandler::ETemplateSceneTypeResolverHandler() : follows
   configuration = templatesOf(HoApplication::instance());
 }
 
-HoScene* ETemplateSceneTypeResolverHandler::resolve(const char* sceneName, HoContent* content, bool*) {
+void registerSceneMaker(const char* className, ESceneMaker maker) {
+  for (MakerEntry& entry : makers())
+    if (std::strcmp(entry.className, className) == 0) {
+      entry.maker = maker;
+      return;
+    }
+  makers().push_back({className, maker});
+}
+
+ESceneMaker findSceneMaker(const char* className) {
+  for (const MakerEntry& entry : makers())
+    if (std::strcmp(entry.className, className) == 0) return entry.maker;
+  return nullptr;
+}
+
+HoScene* ETemplateSceneTypeResolverHandler::resolve(const char* sceneName, EContent* content, bool*) {
   HoApplication* current = HoApplication::instance();
   if (followsApplication && serialOf(current) != applicationSerial) {
     applicationSerial = serialOf(current);
@@ -47,24 +71,23 @@ HoScene* ETemplateSceneTypeResolverHandler::resolve(const char* sceneName, HoCon
     if (!entry->key || std::strcmp(entry->key, sceneName) != 0) continue;
     const char* className = entry->getText();
     if (!className) return nullptr;
-    if (std::strcmp(className, "HoSceneStrategyGuide") == 0) return make(createHoSceneStrategyGuide, content);
-    if (std::strcmp(className, "ESceneCredits") == 0) return make(createESceneCredits, content);
-    if (std::strcmp(className, "NSMatch3::EMatch3") == 0) return make(createEMatch3, content);
-    if (std::strcmp(className, "HoSceneMahjong") == 0) return make(createHoSceneMahjong, content);
+    // Only these classes may be named by a template.
+    for (const char* known : {"HoSceneStrategyGuide", "ESceneCredits", "NSMatch3::EMatch3", "HoSceneMahjong"})
+      if (std::strcmp(className, known) == 0) return make(known, content);
     return nullptr;
   }
   return nullptr;
 }
 
-HoScene* EDefaultSceneTypeResolverHandler::resolve(const char* n, HoContent* content, bool*) {
+HoScene* EDefaultSceneTypeResolverHandler::resolve(const char* n, EContent* content, bool*) {
   if (!n) return nullptr;
   auto is = [n](const char* text) { return std::strcmp(n, text) == 0; };
-  if (is("alt_ho_match3") || startsWith(n, "match3_")) return make(createHoScenesMatch3, content);
-  if (is("zuma")) return make(createHoSceneZuma, content);
-  if (is("bubbleshooter")) return make(createHoSceneBubbleShooter, content);
-  if (is("mg_untangle") || is("zz_untangle")) return make(createHoSceneUntangle, content);
-  if (is("mho") || startsWith(n, "mho_") || is("ho") || startsWith(n, "ho_")) return make(createHoSceneHo, content);
-  if (is("iho") || startsWith(n, "iho_")) return make(createHoSceneIho, content);
+  if (is("alt_ho_match3") || startsWith(n, "match3_")) return make("HoScenesMatch3", content);
+  if (is("zuma")) return make("HoSceneZuma", content);
+  if (is("bubbleshooter")) return make("HoSceneBubbleShooter", content);
+  if (is("mg_untangle") || is("zz_untangle")) return make("HoSceneUntangle", content);
+  if (is("mho") || startsWith(n, "mho_") || is("ho") || startsWith(n, "ho_")) return make("HoSceneHo", content);
+  if (is("iho") || startsWith(n, "iho_")) return make("HoSceneIho", content);
   return nullptr;
 }
 
@@ -80,7 +103,7 @@ SceneTypeResolver::SceneTypeResolver(HoConfiguration* templates) {
 
 SceneTypeResolver::~SceneTypeResolver() { handlers.deleteAll(); }
 
-HoScene* SceneTypeResolver::resolve(const char* sceneName, HoContent* content) {
+HoScene* SceneTypeResolver::resolve(const char* sceneName, EContent* content) {
   for (int i = 0; i < handlers.count; i++) {
     bool handled = false;
     HoScene* scene = handlers.data[i]->resolve(sceneName, content, &handled);

@@ -5,30 +5,24 @@
 #include <cstdint>
 
 #include "core/EArray.h"
-#include "script/HoWeakLink.h"
 
 class HoApplication;
 class HoConfiguration;
-class HoContent;
+class EContent;
 class HoScene;
 
-// Makers of the scene classes that the game flow and the mini-games define (each constructs the class with
-// the content). A maker that is not linked in makes nothing.
-HoScene* createHoSceneStrategyGuide(HoContent* content) HO_WEAK_LINK;
-HoScene* createESceneCredits(HoContent* content) HO_WEAK_LINK;
-HoScene* createEMatch3(HoContent* content) HO_WEAK_LINK;
-HoScene* createHoSceneMahjong(HoContent* content) HO_WEAK_LINK;
-HoScene* createHoScenesMatch3(HoContent* content) HO_WEAK_LINK;
-HoScene* createHoSceneZuma(HoContent* content) HO_WEAK_LINK;
-HoScene* createHoSceneBubbleShooter(HoContent* content) HO_WEAK_LINK;
-HoScene* createHoSceneUntangle(HoContent* content) HO_WEAK_LINK;
-HoScene* createHoSceneHo(HoContent* content) HO_WEAK_LINK;
-HoScene* createHoSceneIho(HoContent* content) HO_WEAK_LINK;
+// Makes a scene of one class with the content.
+using ESceneMaker = HoScene* (*)(EContent* content);
+
+// The makers of the scene classes that the game flow and the mini-games define, registered by class name
+// ("HoSceneHo", "NSMatch3::EMatch3", ...) at start-up; a class without a maker makes nothing.
+void registerSceneMaker(const char* className, ESceneMaker maker);
+ESceneMaker findSceneMaker(const char* className);
 
 class ESceneTypeResolverHandler {
  public:
   // A new scene, or null; `handled` set with no scene refuses the name.
-  virtual HoScene* resolve(const char* sceneName, HoContent* content, bool* handled) = 0;
+  virtual HoScene* resolve(const char* sceneName, EContent* content, bool* handled) = 0;
   virtual ~ESceneTypeResolverHandler() = default;
 };
 
@@ -38,7 +32,7 @@ class ETemplateSceneTypeResolverHandler : public ESceneTypeResolverHandler {
   // again whenever the application has changed since (the configuration goes with its application).
   ETemplateSceneTypeResolverHandler();
   explicit ETemplateSceneTypeResolverHandler(HoConfiguration* templates) : configuration(templates) {}
-  HoScene* resolve(const char* sceneName, HoContent* content, bool* handled) override;
+  HoScene* resolve(const char* sceneName, EContent* content, bool* handled) override;
 
   HoConfiguration* configuration = nullptr;
   bool followsApplication = false;
@@ -47,7 +41,7 @@ class ETemplateSceneTypeResolverHandler : public ESceneTypeResolverHandler {
 
 class EDefaultSceneTypeResolverHandler : public ESceneTypeResolverHandler {
  public:
-  HoScene* resolve(const char* sceneName, HoContent* content, bool* handled) override;
+  HoScene* resolve(const char* sceneName, EContent* content, bool* handled) override;
 };
 
 class SceneTypeResolver {
@@ -60,7 +54,7 @@ class SceneTypeResolver {
   SceneTypeResolver& operator=(const SceneTypeResolver&) = delete;
 
   // The first handler's scene, else a new plain HoScene.
-  HoScene* resolve(const char* sceneName, HoContent* content);
+  HoScene* resolve(const char* sceneName, EContent* content);
 
   // The resolver of the run, made on the first scene creation (its template handler follows the current
   // application).

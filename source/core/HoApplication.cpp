@@ -11,11 +11,11 @@
 #include "core/HoFont.h"
 #include "core/HoGame.h"
 #include "core/HoResourceManager.h"
-#include "core/HoScriptObjectSaveManager.h"
+#include "core/HoScriptVariable.h"
 #include "core/HoSound.h"
 #include "core/HoStringTable.h"
-#include "SceneObjects/HoLinkCheck.h"
-#include "game/HoContent.h"
+#include "core/CorePending.h"
+#include "core/EContent.h"
 #include "host/video/HostVideo.h"
 #include "host/window/HostWindow.h"
 #include "platform/KBatch.h"
@@ -24,11 +24,6 @@
 #include "platform/KSystem.h"
 #include "platform/KTextEncoding.h"
 #include "platform/KWindow.h"
-#include "script/HoScriptCommandDescription.h"
-#include "script/HoScriptContext.h"
-#include "script/HoScriptSignal.h"
-#include "script/HoScriptVariable.h"
-#include "SceneObjects/HoScene.h"
 
 namespace {
 
@@ -43,14 +38,6 @@ int configurationInteger(HoConfiguration* configuration, const char* key, int fa
 }
 
 KWindow* gameWindow(HoGame* game) { return game ? game->window : nullptr; }
-
-// Raises a signal of the script of the content's active scene.
-void raiseInActiveScene(HoContent* content, const char* signalName) {
-  HoScene* scene = content ? content->getActiveScene() : nullptr;
-  HoScriptContext* script = scene ? scene->getScriptContext() : nullptr;
-  if (!script) return;
-  if (HoScriptSignal* signal = script->getSignal(HoApplication::intern(signalName))) signal->raised = 1;
-}
 
 }  // namespace
 
@@ -93,7 +80,7 @@ HoApplication::~HoApplication() {
   closing = 1;
   contents.deleteAll();
   // A content built but never swapped in goes too.
-  HoContent* waiting = loadedContent.exchange(nullptr, std::memory_order_acquire);
+  EContent* waiting = loadedContent.exchange(nullptr, std::memory_order_acquire);
   if (waiting && waiting != currentContent && waiting != pushedContent) delete waiting;
   if (pushedContent && pushedContent != currentContent) delete pushedContent;
   pushedContent = nullptr;
@@ -132,7 +119,6 @@ char* HoApplication::startSceneName() { return g_startSceneName; }
 void HoApplication::initialize() {
   if (!videoManager) videoManager = new HostVideoManager(kVideoDecoderThreads);
   HoStringTable::active()->registerNames();
-  registerMainCommandTable();
   loadGlyphSets();
   readAtlasSettings();
   generateFonts();
@@ -162,7 +148,7 @@ void HoApplication::initialize() {
     return;
   }
   if (!contentsCanBeMade()) {
-    // The content's parts are declared weakly until they are built; without them no content is made.
+    // A program that plays contents sets their maker at start-up.
     logMessage("Loading error: contents cannot be loaded by this build");
     quit = 1;
     g_startSceneName[0] = 0;
@@ -174,13 +160,12 @@ void HoApplication::initialize() {
   if (game) game->tickAccumulator = 0;
 }
 
-bool HoApplication::contentsCanBeMade() { return hoIsLinked(&HoContent::load); }
+bool HoApplication::contentsCanBeMade() { return contentMaker != nullptr; }
 
 void HoApplication::createMainContent() {
   const EContentInfo* entry = contents.find(intern("main"));
   if (!entry) return;
-  HoContent* content = new HoContent(this, entry->path, entry->name);
-  content->load();
+  EContent* content = contentMaker(this, entry->path, entry->name);
   const char* start = g_startSceneName[0] ? HoStringTable::active()->lookup(g_startSceneName) : nullptr;
   content->gotoScene(start ? content->findScene(start) : nullptr, nullptr);
   content->forcedTicks = 1;
@@ -188,23 +173,17 @@ void HoApplication::createMainContent() {
 }
 
 void HoApplication::frame() {
-  // Script objects learn here, between frames, that their stores were written.
-  HoScriptObjectSaveManager::applyFinishedWrites();
   if (!currentContent) return;
   HostLockGuard guard(*applicationLock);
-  if (loadedContent.load(std::memory_order_acquire) && currentContent->transitionState == 2) {
-    HoContent* next = loadedContent.exchange(nullptr, std::memory_order_acquire);
-    next->transitionState = 2;
+  if (loadedContent.load(std::memory_order_acquire) && currentContent->transitionState == EContent::kSwitching) {
+    EContent* next = loadedContent.exchange(nullptr, std::memory_order_acquire);
+    next->transitionState = EContent::kSwitching;
     if (currentContent != pushedContent) delete currentContent;
     currentContent = next;
     if (next->name == intern("se")) ENotificationCenter::instance()->postNotificationName("data_se_content_loaded");
   }
-  if (loading.load(std::memory_order_acquire)) {
-    HoScene* scene = currentContent->getActiveScene();
-    HoScriptContext* script = scene ? scene->getScriptContext() : nullptr;
-    HoScriptVariable* variable = script ? script->getVariable(intern("#e_content_loading_percentage")) : nullptr;
-    if (variable && variable->value) variable->value->setNumber(loadingPercentage.load(std::memory_order_acquire));
-  }
+  if (loading.load(std::memory_order_acquire))
+    currentContent->showLoadingPercentage(loadingPercentage.load(std::memory_order_acquire));
   if (active) {
     currentContent->render();
     if (active) {
@@ -226,7 +205,7 @@ void HoApplication::startContentChange(const char* contentName) {
     return;
   }
   if (currentContent && configurationInteger(gameConfig, "scenes.transition.on_content_change", 0) == 1) {
-    currentContent->transitionState = 4;
+    currentContent->transitionState = EContent::kContentChange;
     currentContent->transitionAlpha = 1.0f;
   }
   if (!contentThread) contentThread = new KThreadRunner();
@@ -251,9 +230,9 @@ void HoApplication::contentChangeThread(void* user, int) {
     return;
   }
   if (app->pushedContent && contentName == app->pushedContent->name) {
-    HoContent* pushed = app->pushedContent;
+    EContent* pushed = app->pushedContent;
     app->postContentLoaded();
-    pushed->loadProfilesList();
+    if (pending::loadProfilesList) pending::loadProfilesList(pushed);
     if (pushed->currentMusic) pushed->currentMusic->play(app, pushed->currentMusic->baseVolume(), false, false);
     HostLockGuard guard(*app->applicationLock);
     app->pushedContent = nullptr;
@@ -262,8 +241,7 @@ void HoApplication::contentChangeThread(void* user, int) {
   }
   if (!contentsCanBeMade()) return;
   app->loading.store(1, std::memory_order_release);
-  HoContent* content = new HoContent(app, entry->path, entry->name);
-  content->load();
+  EContent* content = contentMaker(app, entry->path, entry->name);
   app->postContentLoaded();
   app->loadedContent.store(content, std::memory_order_release);
   app->loading.store(0, std::memory_order_release);
@@ -272,7 +250,7 @@ void HoApplication::contentChangeThread(void* user, int) {
 void HoApplication::postContentLoaded() {
   // The main thread runs the same script: raised under the application lock.
   HostLockGuard guard(*applicationLock);
-  raiseInActiveScene(currentContent, "content_loaded");
+  if (currentContent) currentContent->raiseInActiveScene("content_loaded");
 }
 
 void HoApplication::pushContent(const char* contentName) {

@@ -11,12 +11,11 @@
 #include "host/system/HostLock.h"
 #include "platform/KTextFace.h"
 #include "platform/KThreadRunner.h"
-#include "script/HoWeakLink.h"
 
 class HoAtlas;
 struct HoAtlasTextureInfo;
 class HoConfiguration;
-class HoContent;
+class EContent;
 class HoFont;
 class HoGame;
 class HoResourceManager;
@@ -69,12 +68,16 @@ class HoApplication {
 
   // The application of the run, or null.
   static HoApplication* instance();
-  // True once the content part is linked in: until then no content can be made.
+  // Makes and loads a content of that folder and name (on the main thread at start-up, else on the
+  // content-change thread); set at start-up by the program that plays contents.
+  using ContentMaker = EContent* (*)(HoApplication* application, const char* folder, const char* name);
+  static inline ContentMaker contentMaker = nullptr;
+  // True once a content maker is set: until then no content can be made.
   static bool contentsCanBeMade();
   // The interned pointer of a text (null for null); see HoStringTable::intern.
   static const char* intern(const char* text);
   // The current application's "data/game.cfg"; null when there is no application.
-  static HoConfiguration* gameConfiguration() HO_WEAK_LINK;
+  static HoConfiguration* gameConfiguration();
   // The start-scene name buffer ("restart" writes the scene to open).
   static char* startSceneName();
 
@@ -144,9 +147,9 @@ class HoApplication {
   uint32_t serial;  // differs for every application made in the process
   ENamedArray<EContentInfo*> contents;
   ENamedArray<EContentInfo*> generatedContents;
-  HoContent* currentContent = nullptr;
-  std::atomic<HoContent*> loadedContent{nullptr};
-  HoContent* pushedContent = nullptr;
+  EContent* currentContent = nullptr;
+  std::atomic<EContent*> loadedContent{nullptr};
+  EContent* pushedContent = nullptr;
   uint8_t ready = 0, active = 0, quit = 0, restart = 0, closing = 0;
   std::atomic<float> loadingPercentage{0};  // written by the content-change thread
   std::atomic<uint8_t> loading{0};

@@ -3,18 +3,14 @@
 #include <cstdio>
 #include <thread>
 
-#include "SceneObjects/HoLinkCheck.h"
-#include "SceneObjects/HoScene.h"
 #include "core/EArchiveResourceLoader.h"
 #include "core/ENotificationCenter.h"
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
 #include "core/HoConfiguration.h"
 #include "core/HoResourceManager.h"
-#include "core/HoScriptObjectSaveManager.h"
 #include "core/HoSplashSequence.h"
-#include "core/HoTextInput.h"
-#include "game/HoContent.h"
+#include "core/EContent.h"
 #include "host/system/HostLock.h"
 #include "platform/KResourceArchive.h"
 #include "platform/KSound.h"
@@ -190,15 +186,6 @@ void HoGame::resume() {
   tickAccumulator = 0;
 }
 
-HoTextInput* HoGame::focusedTextInput() {
-  HoContent* content = application ? application->currentContent : nullptr;
-  if (!content || !hoIsLinked(&HoContent::getActiveScene) || !hoIsLinked(&HoScene::findFocusedTextInput))
-    return nullptr;
-  HoScene* scene = content->getActiveScene();
-  ESceneElement* element = scene ? scene->findFocusedTextInput() : nullptr;
-  return element ? element->textInput : nullptr;
-}
-
 bool HoGame::onWindowEvent(KWindowEvent* event) {
   HoGame* game = hoGame();
   if (!game || !event) return true;
@@ -206,7 +193,8 @@ bool HoGame::onWindowEvent(KWindowEvent* event) {
     case KEV_BUTTON_DOWN:
     case KEV_KEY_DOWN:
     case KEV_CHAR:
-      if (HoTextInput* input = game->focusedTextInput()) input->onEvent(event);
+      if (EContent* content = game->application ? game->application->currentContent : nullptr)
+        content->sendToFocusedTextInput(event);
       break;
     case KEV_ACTIVATED:
       game->resume();
@@ -234,8 +222,6 @@ bool HoGame::shutdown() {
     application->closing = 1;
     const HoConfigurationValue* survey = application->gameConfig->find("game.is_survey");
     if (survey && survey->integer > 0) application->openSurveyLink();
-    // Every queued script-object store is written before the objects go with the application.
-    HoScriptObjectSaveManager::drainQueue();
     delete application;
     application = nullptr;
   }

@@ -5,10 +5,9 @@
 #include "core/HoGameInfo.h"
 #include "core/HoStringTable.h"
 #include "platform/KGame.h"
-#include "script/EValue.h"
+#include "core/EValue.h"
 
 class HoApplication;
-class HoTextInput;
 class HoSplashSequence;
 struct KWindowEvent;
 
@@ -48,8 +47,6 @@ class HoGame : public KGame {
   void resume();
   // The window's event callback; always true.
   static bool onWindowEvent(KWindowEvent* event);
-  // The text input of the focused text-input element of the current content's active scene, or null.
-  HoTextInput* focusedTextInput();
   // Shuts the game down in its fixed order and writes the options; always true.
   bool shutdown();
 

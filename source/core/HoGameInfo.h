@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "script/HoWeakLink.h"
 
 class HoGameInfo {
  public:
@@ -11,7 +10,7 @@ class HoGameInfo {
   void setDefaults();
 
   // "RuntimeSoundLoading" of the running game: sounds are acquired when scripts start them.
-  static bool isRuntimeSoundLoading() HO_WEAK_LINK;
+  static bool isRuntimeSoundLoading();
 
   bool collectorsEdition = false;
   float screenWidth = 2048;

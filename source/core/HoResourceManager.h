@@ -14,7 +14,6 @@
 #include "core/EArray.h"
 #include "core/EProducer.h"
 #include "host/system/HostLock.h"
-#include "script/HoWeakLink.h"
 
 class HoApplication;
 class HoAtlasTexture;
@@ -58,7 +57,7 @@ class HoResourceManager {
   HoResourceManager& operator=(const HoResourceManager&) = delete;
 
   // The current application's manager, null when there is none.
-  static HoResourceManager* current() HO_WEAK_LINK;
+  static HoResourceManager* current();
 
   // The first resource whose name equals the text (any kind), or null.
   HoResource* findResource(const char* resourceName);

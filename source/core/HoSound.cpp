@@ -10,7 +10,7 @@
 #include "core/HoConfiguration.h"
 #include "core/HoGame.h"
 #include "core/HoResourceManager.h"
-#include "game/HoContent.h"
+#include "core/EContent.h"
 #include "host/system/HostLock.h"
 #include "platform/KResourceArchive.h"
 #include "platform/KSound.h"

@@ -3,12 +3,45 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "SceneObjects/Spine/SpineBase.h"
+#include "core/EFileBuffer.h"
 #include "core/HoApplication.h"
 #include "core/HoResourceManager.h"
 #include "spine/Atlas.h"
+#include "spine/FileHooks.h"
 #include "spine/SkeletonData.h"
 #include "spine/SkeletonJson.h"
+
+namespace {
+
+void createPageTexture(skel::AtlasPage* page, const char* path) {
+  HoResourceManager* manager = HoResourceManager::current();
+  page->texture = manager ? manager->getTexture(path, 0, true) : nullptr;
+}
+
+void disposePageTexture(skel::AtlasPage*) {}
+
+}  // namespace
+
+char* spineReadFile(const char* path, int* length) {
+  EFileBuffer file;
+  if (!path || !file.load(path)) return nullptr;
+  char* copy = static_cast<char*>(std::malloc(file.size > 0 ? file.size : 1));
+  if (!copy) return nullptr;
+  std::memcpy(copy, file.data, file.size);
+  if (length) *length = static_cast<int>(file.size);
+  return copy;
+}
+
+const skel::FileHooks& spineFileHooks() {
+  static const skel::FileHooks hooks = [] {
+    skel::FileHooks h;
+    h.readFile = spineReadFile;
+    h.createPageTexture = createPageTexture;
+    h.disposePageTexture = disposePageTexture;
+    return h;
+  }();
+  return hooks;
+}
 
 HoSpineAtlasResource::~HoSpineAtlasResource() { release(nullptr); }
 

@@ -7,6 +7,7 @@
 #include "core/HoResource.h"
 
 namespace skel {
+struct FileHooks;
 class Atlas;
 class SkeletonData;
 class SkeletonJson;
@@ -31,3 +32,10 @@ class HoSpineAtlasResource : public HoResource {
   // The runtime's text for the last load that left the resource empty; empty after a good load.
   std::string lastError;
 };
+
+// The runtime's file hook: a malloc'd copy of a data file (archives first, then the data folder) and its
+// length, or null when it cannot be read.
+char* spineReadFile(const char* path, int* length);
+// The hooks atlases are read with: spineReadFile, and every page gets the resource manager's texture of its
+// path (found or created, not acquired); disposing of a page leaves its texture alone.
+const skel::FileHooks& spineFileHooks();

@@ -4,15 +4,13 @@
 #include <cstring>
 #include <sstream>
 
-#include "SceneObjects/HoLinkCheck.h"
+#include "core/EContent.h"
 #include "core/HoApplication.h"
 #include "core/HoSaveFiles.h"
-#include "game/HoContent.h"
 #include "host/files/HostFileReplace.h"
 #include "host/files/HostFileSystem.h"
 #include "platform/KGame.h"
 #include "platform/KSystem.h"
-#include "script/HoScriptContext.h"
 
 namespace {
 
@@ -67,14 +65,8 @@ XMLDataStore::~XMLDataStore() = default;
 
 int XMLDataStore::currentSaveVersion() {
   HoApplication* application = HoApplication::instance();
-  HoContent* content = application ? application->currentContent : nullptr;
-  if (!content || !hoIsLinked(&HoContent::getScriptState)) return 1;
-  HoScriptState* state = content->getScriptState();
-  HoScriptContext* script = state ? state->globalContext : nullptr;
-  if (!script) return 1;
-  HoScriptVariable* version = script->getVariable("#SAVE_VERSION");
-  const EValue* value = version ? version->value : nullptr;
-  return value && value->kind == EValueKind::Number ? static_cast<int>(value->number) : 0;
+  EContent* content = application ? application->currentContent : nullptr;
+  return content ? content->saveVersion() : 1;
 }
 
 bool XMLDataStore::load() {

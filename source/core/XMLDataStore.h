@@ -60,9 +60,10 @@ class XMLDataStore {
   std::string renderForSave();
   static bool writeStoreFile(const std::string& path, const std::string& text);
 
-  // The current save version: the global script's "#SAVE_VERSION" truncated (0 when not a number), or 1
-  // when no content runs.
+  // The current save version: the content in play's (its global script's "#SAVE_VERSION"), or 1 when no
+  // content runs.
   static int currentSaveVersion();
+
 
   bool isUsable() const { return root ? !path.empty() : static_cast<bool>(node); }
 

@@ -3,22 +3,26 @@
 #include <cstdio>
 #include <cstring>
 
-#include "SceneObjects/HoLinkCheck.h"
 #include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/SceneTypeResolver.h"
 #include "core/HoApplication.h"
 #include "core/HoConfiguration.h"
-#include "core/HoProfileVariables.h"
+#include "script/HoProfileVariables.h"
 #include "core/HoResourceManager.h"
-#include "core/HoSaveDocument.h"
+#include "SceneObjects/HoSaveDocument.h"
 #include "core/HoSound.h"
 #include "core/HoStringTable.h"
 #include "core/HoTexture.h"
 #include "game/HoContentConfig.h"
 #include "game/HoInventoryItem.h"
+#include "game/HoSceneHo.h"
+#include "SceneObjects/HoTextInput.h"
+#include "script/HoScriptSignal.h"
+#include "core/HoScriptVariable.h"
 #include "platform/KSystem.h"
 #include "script/HoScriptClosure.h"
+#include "script/HoScriptObjectSaveManager.h"
 #include "script/HoScriptContext.h"
 
 int32_t HoContent::switchDelay = -1;
@@ -43,7 +47,7 @@ EContentType::EContentType(const char* contentName) : kind(kindOf(contentName)) 
 
 // ---- construction -------------------------------------------------------------------------------------
 
-HoContent::HoContent(HoApplication* owner, const char* folderName, const char* contentName) : application(owner) {
+HoContent::HoContent(HoApplication* owner, const char* folderName, const char* contentName) : EContent(owner) {
   name = HoApplication::intern(contentName);
   folder = HoApplication::intern(folderName);
   if (contentName) contentType = new EContentType(contentName);
@@ -69,6 +73,8 @@ HoContent::HoContent(HoApplication* owner, const char* folderName, const char* c
 }
 
 HoContent::~HoContent() {
+  // Every queued script-object store is written before the content's objects go.
+  HoScriptObjectSaveManager::drainQueue();
   delete saveDocument;
   saveDocument = nullptr;
   writerStop = 1;
@@ -355,7 +361,7 @@ EValue* HoContent::globalValue(const char* valueName) {
 HoInventoryItem* HoContent::findInventoryItem(const char* itemName) {
   if (!itemName) return nullptr;
   for (int i = 0; i < inventoryItems.count; i++)
-    if (inventoryItems.data[i] && inventoryItems.data[i]->getName() == itemName) return inventoryItems.data[i];
+    if (inventoryItems.data[i] && inventoryItems.data[i]->getName() == itemName) return HoInventoryItem::of(inventoryItems.data[i]);
   return nullptr;
 }
 
@@ -378,10 +384,49 @@ bool HoContent::isHudShown() {
 
 HoScene* HoContent::getActiveScene() { return activeScene ? activeScene : mainScene; }
 
+void HoContent::raiseInActiveScene(const char* signalName) {
+  HoScene* scene = getActiveScene();
+  HoScriptContext* script = scene ? scene->getScriptContext() : nullptr;
+  if (!script) return;
+  if (HoScriptSignal* signal = script->getSignal(HoApplication::intern(signalName))) signal->raised = 1;
+}
+
+void HoContent::showLoadingPercentage(float percentage) {
+  HoScene* scene = getActiveScene();
+  HoScriptContext* script = scene ? scene->getScriptContext() : nullptr;
+  HoScriptVariable* variable = script ? script->getVariable(HoApplication::intern("#e_content_loading_percentage")) : nullptr;
+  if (variable && variable->value) variable->value->setNumber(percentage);
+}
+
+bool HoContent::sendToFocusedTextInput(KWindowEvent* event) {
+  HoScene* scene = getActiveScene();
+  ESceneElement* element = scene ? scene->findFocusedTextInput() : nullptr;
+  if (!element || !element->textInput) return false;
+  element->textInput->onEvent(event);
+  return true;
+}
+
+void HoContent::resetMissClicks(bool withPenalty) {
+  hud.overclickCount = 0;
+  if (withPenalty) hud.penaltyTicks = 0;
+}
+
+int HoContent::saveVersion() {
+  HoScriptContext* script = scriptState.globalContext;
+  if (!script) return 1;
+  HoScriptVariable* version = script->getVariable("#SAVE_VERSION");
+  const EValue* value = version ? version->value : nullptr;
+  return value && value->kind == EValueKind::Number ? static_cast<int>(value->number) : 0;
+}
+
+bool HoContent::isUnfinishedHiddenObjectScene(HoScene* scene) {
+  auto* hidden = dynamic_cast<HoSceneHo*>(scene);
+  return hidden && !hidden->finished;
+}
+
 void HoContent::acquireTakenElementImage() {
   HoRenderable* picture = takenElement ? takenElement->renderable : nullptr;
   if (!picture || !application || !application->resourceManager || takenTexture) return;
-  if (!hoIsLinkedOn(picture, &HoRenderable::getTexture)) return;
   takenTexture = picture->getTexture();
   if (takenTexture) application->resourceManager->acquire(takenTexture);
 }

@@ -2,18 +2,18 @@
 // transition of its main scene.
 #pragma once
 
-#include "script/HoWeakLink.h"
-
 #include <atomic>
 #include <cstdint>
 #include <string>
 
 #include "core/EArray.h"
+#include "core/EContent.h"
 #include "core/ENamedArray.h"
 #include "core/ERecyclingProducer.h"
-#include "core/HoParticleSystem.h"
+#include "SceneObjects/HoParticleSystem.h"
 #include "game/HoContentHud.h"
-#include "script/EValue.h"
+#include "game/HoInventoryItem.h"
+#include "core/EValue.h"
 #include "script/HoScriptState.h"
 
 class ERenderable;
@@ -43,18 +43,6 @@ struct EContentType {
   char name[32] = {};
 };
 
-// One open mini-scene: its scene (null once its closing ended), the element it opened from, state (3
-// opening, 1 closing, 0 open), elapsed and duration ticks, progress 0..1 and draw alpha.
-struct EMiniSceneInfo {
-  HoScene* scene = nullptr;
-  ESceneElement* source = nullptr;
-  int32_t state = 0;
-  int32_t elapsed = 0;
-  int32_t duration = 1;
-  float progress = 0;
-  float alpha = 0;
-};
-
 // The value of a variable of the scene's script by name (not created), or null.
 const EValue* sceneScriptValue(HoScene* scene, const char* name);
 // Ticks of a scene time in seconds ("#open_time", "#close_time"): 50 without a value, 0 for a value that
@@ -69,24 +57,14 @@ float tooltipAlpha(float elapsed, float left);
 // (texts under 10 characters type as fast per character as one of 10).
 int32_t typedCharacters(float ticks, int32_t length, float speed);
 
-// One queued save archive: its full path, the text of its entry "data.xml", and the scene whose file it
-// is (null for a file of the whole content).
-struct ZipData {
-  std::string path;
-  std::string text;
-  HoScene* scene = nullptr;
-};
-
-class HoContent {
+class HoContent : public EContent {
  public:
-  // The main scene's transition states.
-  enum TransitionState { kIdle = 0, kClosing = 1, kSwitching = 2, kOpening = 3, kContentChange = 4 };
-
   // An empty content of that folder and name; reads its flags from "data/game.cfg" and loads nothing.
   HoContent(HoApplication* application, const char* folder, const char* name);
-  virtual ~HoContent();
-  HoContent(const HoContent&) = delete;
-  HoContent& operator=(const HoContent&) = delete;
+  ~HoContent() override;
+
+  // The content behind the lower layers' view of it.
+  static HoContent* of(EContent* content) { return static_cast<HoContent*>(content); }
 
   // Adds the preload files of every scene (and the content's task list with XML saves).
   virtual void collectPreloadFiles(EArray<const char*, 0>* list);
@@ -96,34 +74,34 @@ class HoContent {
   void readScenesConfig();
   void loadScenes();
   // The content's scene of that interned name, or null.
-  HoScene* findScene(const char* name);
+  HoScene* findScene(const char* name) override;
   // Sets the main scene and the script's "##main_scene" and "##root_scene".
-  void setMainScene(HoScene* scene);
+  void setMainScene(HoScene* scene) override;
   // The content's inventory item of that name, or null.
-  HoInventoryItem* findInventoryItem(const char* name);
+  HoInventoryItem* findInventoryItem(const char* name) override;
   // The scenes of the content that are loaded.
-  EArray<HoScene*, 0>* getLoadedScenes();
+  EArray<HoScene*, 0>* getLoadedScenes() override;
   // The script state shared by the content's script contexts.
-  HoScriptState* getScriptState() { return &scriptState; }
+  HoScriptState* getScriptState() override { return &scriptState; }
   // The per-profile variable store of a profile slot (0 to 10), or null.
-  HoProfileVariables* getProfileVariables(int index);
+  HoProfileVariables* getProfileVariables(int index) override;
   // False without a main scene or when its "#no_hud" is a non-zero number.
   bool isHudShown();
   // The top mini-scene, else the main scene; null when none.
-  HoScene* getActiveScene();
+  HoScene* getActiveScene() override;
   // Acquires, or drops one use of, the texture of the element held on the pointer.
-  void acquireTakenElementImage();
-  void releaseTakenElementImage();
+  void acquireTakenElementImage() override;
+  void releaseTakenElementImage() override;
   // False when nothing is held on the pointer; otherwise puts the held element back when it belongs to
   // the scene, and true.
-  bool dropTakenElementOfScene(HoScene* scene);
+  bool dropTakenElementOfScene(HoScene* scene) override;
 
   // Loading, on the content-change thread.
   void load();
 
   // The frame: drawing once, then the logic ticks of the frame.
-  void render();
-  void update();
+  void render() override;
+  void update() override;
   void tick();
   // Calls the operation on every scene in play, in pass order.
   template <class F>
@@ -160,12 +138,12 @@ class HoContent {
   HoParticleSystemInstance* startParticles(const char* elementName);
   HoParticleSystemInstance* startParticlesOnElement(ESceneElement* element, bool addToRunning);
   void updateParticles();
-  void stopParticlesOfElement(ESceneElement* element);
-  void drawParticlesOfScene(HoScene* scene);
+  void stopParticlesOfElement(ESceneElement* element) override;
+  void drawParticlesOfScene(HoScene* scene) override;
   void releaseTransientEffects();
 
   // Transitions.
-  void gotoScene(HoScene* scene, ESceneElement* source);
+  void gotoScene(HoScene* scene, ESceneElement* source) override;
   void updateSceneTransition();
   void applySceneMusic(HoScene* scene);
 
@@ -195,7 +173,7 @@ class HoContent {
   // Per tick: scrolling and the layout of the bar items (the bar's scrolling step).
   void updateInventoryScrolling();
   void updateInventorySlide();
-  void updateInventoryArrows();
+  void updateInventoryArrows() override;
   void updateItemFades();
   void resetInventoryBar();
   void moveInventoryPanel(int32_t from, int32_t to);
@@ -203,7 +181,7 @@ class HoContent {
   // The bar's part of the HUD input: hovering, taking and arrow clicks (`clicked`: the element clicked
   // this tick, or null).
   void processInventoryBarInput(ESceneElement* clicked);
-  void drawInventoryBar();
+  void drawInventoryBar() override;
   // Calls a global inventory hook with one number argument, or none when `hasArgument` is false.
   void callInventoryHook(int hook, bool hasArgument, float argument);
   enum InventoryHook {
@@ -260,66 +238,34 @@ class HoContent {
   HoContent* cleanListOwner = nullptr;
   uint8_t cleanRequested = 0, cleanWhileLoading = 0;
 
-  // Services of the other parts of the game flow.
-  void loadProfilesList() HO_WEAK_LINK;
-  EValueBlockPool* getValuePool() HO_WEAK_LINK;
-  void queueZipData(ZipData* job) HO_WEAK_LINK;
-  // The running particle instances of the scene that have an explicit depth, with those depths (at most
-  // `capacity`); their number.
-  int depthParticlesOfScene(HoScene* scene, HoParticleSystemInstance** instances, int32_t* depths,
-                            int capacity) HO_WEAK_LINK;
-  void initProfiles() HO_WEAK_LINK;
-  void saveProfile(bool force) HO_WEAK_LINK;
-  void saveProfilesList() HO_WEAK_LINK;
-  void autosaveStep() HO_WEAK_LINK;
-  void startSaveWriter() HO_WEAK_LINK;
-  void loadTaskStates() HO_WEAK_LINK;
-  void registerNativeFunctions() HO_WEAK_LINK;
-  // Location-task check of a scene (or of none) into a result cell.
-  void checkLocationTasks(EValue* result, HoScene* scene) HO_WEAK_LINK;
-  void stepVideoManager() HO_WEAK_LINK;
-  // Offers an element (none for a task's own hint blocks), with the item to use on it, to the hint search;
-  // false when it took nothing.
-  bool addHintCandidate(ESceneElement* element, HoInventoryItem* item) HO_WEAK_LINK;
-  // Appends a record (element, scene) to the hint search's portals-to-visit queue (`zoomZone`) or its
-  // scenes-to-visit queue; whether the visited queue holds a record of the scene.
-  void queueHintVisit(ESceneElement* recordElement, HoScene* scene, bool zoomZone) HO_WEAK_LINK;
-  bool hintVisited(HoScene* scene) HO_WEAK_LINK;
+  HoParticlePools* getParticlePools() override { return &particlePools; }
+  void raiseInActiveScene(const char* signalName) override;
+  void showLoadingPercentage(float percentage) override;
+  bool sendToFocusedTextInput(KWindowEvent* event) override;
+  void resetMissClicks(bool withPenalty) override;
+  int saveVersion() override;
+  bool isUnfinishedHiddenObjectScene(HoScene* scene) override;
 
   // Identity.
-  HoApplication* application = nullptr;
-  const char* name = nullptr;    // interned
-  const char* folder = nullptr;  // interned
   EContentType* contentType = nullptr;
 
   // Flags of "data/game.cfg".
-  int lazyLoad = 0;  // "lazy_load"; scenes made while it is above 0 load on first use
   uint8_t singleScene = 0;
   int32_t numberOfNeighbors = 1;
-  uint8_t xmlSaves = 0;  // "serialization.xml"
   HoConfiguration* unloadHelper = nullptr;
 
   // Scene registry.
-  EArray<HoScene*, 0> scenes;  // every scene of the content, in creation order; owned
   HoScene* gameScene = nullptr;  // the global script scene
-  HoScene *imagesScene = nullptr, *hudScene = nullptr, *overHudScene = nullptr, *systemMessagesScene = nullptr;
+  HoScene *imagesScene = nullptr, *overHudScene = nullptr, *systemMessagesScene = nullptr;
   HoScene *journalScene = nullptr, *particlesScene = nullptr, *inventoryScene = nullptr;
-  HoScene* pointersScene = nullptr;
   EArray<HoScene*, 0> loadedScenes;  // filled by getLoadedScenes
 
   // Main scene and transition.
-  HoScene* mainScene = nullptr;
-  HoScene* activeScene = nullptr;
-  HoScene* targetScene = nullptr;  // null: the start-up scene
   ESceneElement* sourceElement = nullptr;
-  int transitionState = kIdle;
   int32_t transitionElapsed = 0, transitionDuration = 0;
-  float transitionAlpha = 1.0f;  // 1: the main scene fully shown
   HoScene* reopenZoomZone = nullptr;
   ESceneElement* reopenSource = nullptr;
-  HoScene* closingScene = nullptr;
   // Music requests.
-  HoSound* currentMusic = nullptr;
   HoSound* requestedMusic = nullptr;
   uint8_t musicChangePending = 0, hasMusic = 0, musicRandomSeek = 0;  // hasMusic: the requested one loops
   float musicVolumeFactor = 1.0f;  // the song's own volume
@@ -331,8 +277,6 @@ class HoContent {
   static float musicFactor;
   // The camera bounce of the closing zoom.
   uint8_t cameraBounceOn = 0;
-  // Camera bounce: amplitude, decay, frequency for x, then for y.
-  float cameraBounce[2][3] = {{0, 1.0f, 0}, {0, 1.0f, 0}};
   float cursorSpeed = 1.0f;
 
   // Program-wide transition counters.
@@ -343,7 +287,6 @@ class HoContent {
   static std::atomic<uint8_t> mouseDisabled;
 
   // Mini-scenes.
-  EArray<EMiniSceneInfo*, 0> lowerMiniScenes, upperMiniScenes;
   // The zoom zones' bounce ("scenes.zoom_zones.bounce"), with the coefficients of p to p^5, read at each
   // opening.
   static constexpr float kZoomBounceDefaults[5] = {-0.3f, 5.1f, -5.0f, 2.5475f, -1.3475f};
@@ -351,9 +294,7 @@ class HoContent {
   float zoomBounceCoefficients[5] = {-0.3f, 5.1f, -5.0f, 2.5475f, -1.3475f};
 
   // Activity and time.
-  int32_t tickCounter = 0;
   double playClock = 0;  // milliseconds
-  int32_t forcedTicks = 0;
   int32_t transitionCount = 0, flightCount = 0;
   uint8_t blocked = 0, tasksBlocking = 0;
   HoScriptState scriptState;  // also holds the busy and task-blocking counts and the waiting flag
@@ -373,7 +314,6 @@ class HoContent {
   // Hook functions of the global script.
   HoScriptFunction *invalidUseFunction = nullptr, *genericDummyUseFunction = nullptr;
   HoScriptFunction* genericRightClickFunction = nullptr;
-  HoScriptFunction* untakeFunction = nullptr;
   HoScriptFunction* inventoryFunctions[13] = {};
   // HUD pictures and elements.
   HoTexture* whiteTexture = nullptr;
@@ -392,77 +332,22 @@ class HoContent {
 
   // Profiles and saves.
   HoProfileVariables* profiles[11] = {};
-  HoSaveDocument* saveDocument = nullptr;  // owned
   uint8_t residentAcquired = 0;
   uint8_t writerStop = 0;
 
   // Registered extras (not owned).
   EArray<ETickable*, 0> tickables;
   EArray<ERenderable*, 0> overlays;
-  // Inventory items (the inventory's own part fills the list).
-  EArray<HoInventoryItem*, 0> inventoryItems;
 
-  // Cleared while the content's own load runs.
-  std::atomic<uint8_t> loaded{0};
 
-  // Pointer state, filled by the active scene's input pass every tick.
-  float pointerX = 0, pointerY = 0;  // the pointer in game coordinates, set by the pointer step
-  uint8_t clicked = 0;       // the button went down this tick
-  uint8_t eventMarking = 0;  // the scene script's event pass marks elements
-  EArray<ESceneElement*, 0> dropTargets;  // of the held element
-  // Target slots, each with a twin set only on a click.
-  ESceneElement *lookTarget = nullptr, *lookClicked = nullptr;
-  ESceneElement *pickTarget = nullptr, *pickClicked = nullptr;
-  ESceneElement *itemTarget = nullptr, *itemClicked = nullptr;
-  ESceneElement *useTarget = nullptr, *useClicked = nullptr;
-  HoInventoryItem* usedItem = nullptr;
-  ESceneElement *gotoTarget = nullptr, *gotoClicked = nullptr;
-  ESceneElement *slideTarget = nullptr, *slideClicked = nullptr;
-  ESceneElement* furtherTargets[2] = {};
-  ESceneElement* furtherClicked[2] = {};
-  ESceneElement* moveCandidate = nullptr;
-  ESceneElement* dragElement = nullptr;
-  float dragStart[4] = {};   // pointer x, y; element position minus pointer x, y
-  // The drag record's ticks held, started flag (0 or 1) and minimum ticks held (always 0); reset when the
-  // scene's input pass records a drag.
-  float dragValues[3] = {};
-  ESceneElement* clickedElement = nullptr;
-  ESceneElement* interactionElement = nullptr;  // the third element whose picture glows
-  uint8_t useAttempt = 0;  // a click while an item or element was held (the drop attempt)
-  float counterFactor = 1.0f;
-  ESceneElement* hoveredElement = nullptr;
-  ESceneElement* textFocusElement = nullptr;
-  uint8_t inputBlocked = 0;
-  HoInventoryItem* heldItem = nullptr;
   EArray<HoInventoryItem*, 0> inventoryBar;    // the items shown in the inventory bar
-  // Taking and picking.
-  ESceneElement* takenElement = nullptr;
   HoTexture* takenTexture = nullptr;  // the texture a use was taken of
   HoContentHud hud;
   // Scenes the single-scene save step writes next, and its request flag.
   EArray<HoScene*, 0> scenesToSave;
   uint8_t saveScenesRequested = 0;
-  EValue hoPickValue;                              // kept between hidden-object picks
-  uint8_t placed = 0;
-  uint8_t countsFromFile = 0;  // item counts come from the content's count file
-  ESceneElement* eventElement = nullptr;
-  KGraphic* overlayGraphic = nullptr;  // full-screen fills and the text caret
-  float soundFade = 1.0f;  // multiplies the volume of every sound that is neither music nor exempt
   // The particle and particle-instance pools and the particle multiplier ("particle_multiplier").
   HoParticlePools particlePools;
-  // Element events: the pointer slots of the tick besides those above (the topmost element under the
-  // pointer and last tick's, hover enter and leave, the drag's start, dragging and drop), the pressed
-  // element, whether a use was consumed and the item offered on a hovered target; the tasks whose hint
-  // blocks the hint search runs, and the portal whose scene it scans (null: none).
-  ESceneElement *topElement = nullptr, *previousTopElement = nullptr;
-  ESceneElement *hoverEnterElement = nullptr, *hoverLeaveElement = nullptr;
-  ESceneElement *dragStartElement = nullptr, *draggingElement = nullptr, *dragDropElement = nullptr;
-  ESceneElement* pressedElement = nullptr;
-  uint8_t useConsumed = 0;
-  HoInventoryItem* offeredItem = nullptr;
-  EArray<HoScriptTask*, 0> hintTasks;
-  ESceneElement* hintPortal = nullptr;
-  uint8_t hintScanningPortal = 0;
 
  private:
   void loadScenePhase();

@@ -1,16 +1,17 @@
 // The content's frame: drawing in layer order, the logic tick in its fixed order of passes, the
 // activity accounting and the content's particle instances.
-#include "SceneObjects/HoLinkCheck.h"
 #include "SceneObjects/HoScene.h"
 #include "core/HoApplication.h"
 #include "core/HoDisplayState.h"
 #include "core/HoGame.h"
 #include "core/HoResourceManager.h"
 #include "core/HoTexture.h"
+#include "game/GamePending.h"
 #include "game/HoContent.h"
 #include "platform/KGraphic.h"
 #include "platform/KInput.h"
 #include "platform/KWindow.h"
+#include "script/HoScriptObjectSaveManager.h"
 #include "script/HoScriptContext.h"
 
 HoScene* fadeToSceneOf(HoScene* scene) { return scene ? scene->fadeToScene : nullptr; }
@@ -22,7 +23,7 @@ float numberOr0(const EValue& value) { return value.kind == EValueKind::Number ?
 
 // Draws a scene when its element drawing is linked in.
 void drawScene(HoScene* scene, float alpha) {
-  if (scene && hoIsLinkedOn(scene, &HoScene::drawElements)) scene->draw(alpha);
+  if (scene) scene->draw(alpha);
 }
 
 void resetViews() {
@@ -118,6 +119,8 @@ void HoContent::stepHoverSounds() {
 // ---- update and tick ----------------------------------------------------------------------------------
 
 void HoContent::update() {
+  // Script objects learn here, between frames, that their stores were written.
+  HoScriptObjectSaveManager::applyFinishedWrites();
   HoGame* game = hoGame();
   int ticks = game ? game->logicTicks : 0;
   if (forcedTicks != 0) {
@@ -135,7 +138,7 @@ void HoContent::update() {
 
 void HoContent::tick() {
   tickCounter++;
-  if (hoIsLinked(&HoContent::stepVideoManager)) stepVideoManager();
+  if (pending::stepVideoManager) pending::stepVideoManager(this);
   updateSceneTransition();
   updateMiniScenes();
   updateActiveScene();
@@ -171,7 +174,7 @@ void HoContent::tick() {
     g_input.latchedLeft = g_input.latchedRight = 0;
     if (application->resourceManager) application->resourceManager->releaseFinishedSounds();
   }
-  if (lazyLoad && hoIsLinked(&HoContent::autosaveStep)) autosaveStep();
+  if (lazyLoad && pending::autosaveStep) pending::autosaveStep(this);
 }
 
 // ---- drawing ------------------------------------------------------------------------------------------
@@ -223,7 +226,7 @@ HoParticleSystemInstance* HoContent::startParticles(const char* elementName) {
 }
 
 HoParticleSystemInstance* HoContent::startParticlesOnElement(ESceneElement* element, bool addToRunning) {
-  if (!element || !hoIsLinked(&HoParticleSystemInstance::start)) return nullptr;
+  if (!element) return nullptr;
   HoParticleSystemInstance* instance = particlePools.take(nullptr);
   instance->start(element, false, 0, nullptr, 0, 0, -1.0f);
   if (addToRunning) runningParticles.add(instance);
@@ -241,10 +244,9 @@ void removeRunning(EArray<HoParticleSystemInstance*, 0>& list, int index) {
 }  // namespace
 
 void HoContent::updateParticles() {
-  const bool stepLinked = hoIsLinked(&HoParticleSystemInstance::step);
   for (int i = runningParticles.count - 1; i >= 0; i--) {
     HoParticleSystemInstance* instance = runningParticles.data[i];
-    if (stepLinked) instance->step(2);
+    instance->step(2);
     if (!instance->alive) {
       removeRunning(runningParticles, i);
       particlePools.giveBack(instance);
@@ -263,7 +265,6 @@ void HoContent::stopParticlesOfElement(ESceneElement* element) {
 }
 
 void HoContent::drawParticlesOfScene(HoScene* scene) {
-  if (!hoIsLinked(&HoParticleSystemInstance::draw)) return;
   for (int i = runningParticles.count - 1; i >= 0; i--) {
     HoParticleSystemInstance* instance = runningParticles.data[i];
     if (instance->layer == -1 && instance->owner && instance->owner->scene == scene)

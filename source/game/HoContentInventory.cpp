@@ -8,7 +8,6 @@
 #include <string>
 
 #include "SceneObjects/ESceneElement.h"
-#include "SceneObjects/HoLinkCheck.h"
 #include "SceneObjects/HoScene.h"
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
@@ -16,6 +15,7 @@
 #include "core/HoConfigurationValue.h"
 #include "core/HoDisplayState.h"
 #include "core/HoResourceManager.h"
+#include "game/GamePending.h"
 #include "game/HoContent.h"
 #include "game/HoContentConfig.h"
 #include "game/HoInventoryItem.h"
@@ -120,7 +120,7 @@ void readInventoryLine(void* user, const char* key, const char* text) {
   if (HoScriptContext* global = content->scriptState.globalContext) {
     std::string variable = "#^" + itemName;
     if (variable.size() > 99) variable.resize(99);
-    global->getVariable(HoApplication::intern(variable.c_str()))->value->setPointer(EValueKind::InventoryItem, item);
+    global->getVariable(HoApplication::intern(variable.c_str()))->value->setInventoryItem(item);
   }
   if (content->lazyLoad > 0) {
     HoConfiguration* counts = reader->counts;
@@ -154,7 +154,7 @@ void HoContent::prepareInventoryItems() {
   if (inventoryItems.count == 0) return;
   const HoContentConfig config(application);
   hud.visibleItems = config.integer("hud.inventory.visible_items", 8);
-  for (int i = 0; i < inventoryItems.count; i++) inventoryItems.data[i]->load();
+  for (int i = 0; i < inventoryItems.count; i++) HoInventoryItem::of(inventoryItems.data[i])->load();
   if (!inventoryScene || !inventoryScene->scriptContext) return;
   HoScriptContext* script = inventoryScene->scriptContext;
   const struct {
@@ -164,7 +164,7 @@ void HoContent::prepareInventoryItems() {
                 {&HoInventoryItem::onHovering, "s_inventory_item_hovering"},
                 {&HoInventoryItem::onMouseOut, "s_inventory_item_mouse_out"}};
   for (int i = 0; i < inventoryItems.count; i++) {
-    HoInventoryItem* item = inventoryItems.data[i];
+    HoInventoryItem* item = HoInventoryItem::of(inventoryItems.data[i]);
     for (const auto& hook : kHooks)
       if (!(item->*hook.cell).asFunction())
         (item->*hook.cell).setPointer(EValueKind::Function, script->getFunction(HoApplication::intern(hook.function)));
@@ -243,7 +243,7 @@ void HoContent::updateInventoryScrolling() {
       HoScriptFunction* hook = inventoryFunctions[kHookPickItem];
       if (hook && hook->isDefined.kind == EValueKind::Number && hook->isDefined.number != 0) {
         EValue* picked = globalValue("##picked_inventory");
-        if (picked) picked->setPointer(EValueKind::InventoryItem, item);
+        if (picked) picked->setInventoryItem(item);
         callInventoryHook(kHookPickItem, true, item->slotPosition - static_cast<float>(hud.scrollTarget));
         if (picked) picked->clear();
       }
@@ -385,7 +385,7 @@ void HoContent::updateInventoryArrows() {
 
 void HoContent::updateItemFades() {
   for (int i = 0; i < inventoryItems.count; i++) {
-    HoInventoryItem* item = inventoryItems.data[i];
+    HoInventoryItem* item = HoInventoryItem::of(inventoryItems.data[i]);
     item->fadeTarget = item->isPicked() && !item->isUsed() ? 1 : 0;
     const float target = static_cast<float>(item->fadeTarget);
     item->fade = item->fade < target ? std::min(target, item->fade + 0.02f) : std::max(target, item->fade - 0.02f);
@@ -469,7 +469,7 @@ void HoContent::processInventoryBarInput(ESceneElement* clickedNow) {
     }
     heldItem = candidate;
     if (HoScriptFunction* hook = inventoryFunctions[kHookTakeItem]) {
-      const EValue value = EValue::makePointer(EValueKind::InventoryItem, candidate);
+      const EValue value = EValue::makeInventoryItem(candidate);
       hook->callWithArgument(&value);
     }
     if (candidate->kind == kItemPlus) {
@@ -486,17 +486,17 @@ void HoContent::processInventoryBarInput(ESceneElement* clickedNow) {
 void HoContent::drawInventoryBar() {
   if (application) application->flushBatch();
   if (isHiddenObjectMain(mainScene)) {
-    if (hoIsLinked(&HoSceneHo::drawHoList)) static_cast<HoSceneHo*>(mainScene)->drawHoList();
+    if (pending::drawHoList) pending::drawHoList(mainScene);
     return;
   }
   if (isInteractiveMain(mainScene)) {
-    if (hoIsLinked(&HoSceneIho::drawItemBar)) static_cast<HoSceneIho*>(mainScene)->drawItemBar();
+    if (pending::drawItemBar) pending::drawItemBar(mainScene);
     drawPickingAnimations();
     return;
   }
   for (int i = 0; i < inventoryBar.count; i++) {
     HoInventoryItem* item = inventoryBar.data[i];
-    if (item->hoverParticles && hoIsLinked(&HoParticleSystemInstance::draw)) item->hoverParticles->draw(1, 0, false);
+    if (item->hoverParticles) item->hoverParticles->draw(1, 0, false);
   }
   if (application) application->flushBatch();
   const HoContentConfig config(application);

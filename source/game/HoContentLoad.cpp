@@ -4,14 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "SceneObjects/HoLinkCheck.h"
 #include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoScene.h"
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
 #include "core/HoGame.h"
-#include "core/HoProfileVariables.h"
+#include "script/HoProfileVariables.h"
 #include "core/HoStringTable.h"
+#include "game/GamePending.h"
 #include "game/HoContent.h"
 #include "game/HoContentConfig.h"
 #include "script/HoScriptContext.h"
@@ -41,7 +41,7 @@ HoScriptVariable* systemVariable(HoScriptContext* global, const char* name) {
 HoTexture* elementTexture(HoScene* scene, const char* elementName) {
   ESceneElement* element = scene ? scene->findElement(HoApplication::intern(elementName)) : nullptr;
   HoRenderable* picture = element ? element->renderable : nullptr;
-  return picture && hoIsLinkedOn(picture, &HoRenderable::getTexture) ? picture->getTexture() : nullptr;
+  return picture ? picture->getTexture() : nullptr;
 }
 
 ESceneElement* sceneElement(HoScene* scene, const char* elementName) {
@@ -58,7 +58,7 @@ void numberedElements(HoScene* scene, const char* format, ESceneElement** out, i
 }
 
 void drawInventoryCountersHook(HoScene* scene) {
-  if (scene && hoIsLinkedOn(scene, &HoScene::drawInventoryCounters)) scene->drawInventoryCounters();
+  if (scene) scene->drawInventoryCounters();
 }
 
 }  // namespace
@@ -81,7 +81,7 @@ void HoContent::load() {
   for (HoPickingAnimation* record : pickings) hud.pickingPool.release(record);
   loadScenes();
   if (ESceneElement* punishment = sceneElement(particlesScene, "ho_punishment"))
-    if (hoIsLinked(&HoParticleSystemInstance::start)) {
+    {
       hud.penaltyParticles = particlePools.take(nullptr);
       hud.penaltyParticles->start(punishment, false, 0, nullptr, 0, 0, -1.0f);
     }
@@ -90,7 +90,7 @@ void HoContent::load() {
   registerScriptGlobals();
   runScriptInitPhase();
   prepareInventoryItems();
-  if (hoIsLinked(&HoContent::initProfiles)) initProfiles();
+  if (pending::initProfiles) pending::initProfiles(this);
   lockResourcesPhase();
   if (gameScene && gameScene->scriptContext) {
     HoScriptFunction* startup = gameScene->scriptContext->getFunction(HoApplication::intern("on_startup"));
@@ -109,8 +109,8 @@ void HoContent::load() {
   if (application) application->loadingPercentage.store(100.0f, std::memory_order_release);
   readTunables();
   if (xmlSaves) {
-    if (hoIsLinked(&HoContent::startSaveWriter)) startSaveWriter();
-    if (hoIsLinked(&HoContent::loadTaskStates)) loadTaskStates();
+    if (pending::startSaveWriter) pending::startSaveWriter(this);
+    if (pending::loadTaskStates) pending::loadTaskStates(this);
   }
   loaded.store(1, std::memory_order_release);
 }
@@ -215,7 +215,7 @@ void HoContent::registerScriptGlobals() {
     for (const auto& option : kOptions) bindGlobalCell(global, option.name, &game->options[option.option]);
     if (application) application->windowFullScreen = game->optionInteger(HO_OPTION_FULLSCREEN) != 0 ? 1 : 0;
   }
-  if (hoIsLinked(&HoContent::registerNativeFunctions)) registerNativeFunctions();
+  if (pending::registerNativeFunctions) pending::registerNativeFunctions(this);
 
   overrideInventoryAnimValue = globalValue("#e_override_inventory_anim");
   pointerXValue = globalValue("##pointer_x");

@@ -5,17 +5,16 @@
 #include <string>
 
 #include "SceneObjects/ESceneElement.h"
-#include "SceneObjects/HoLinkCheck.h"
 #include "SceneObjects/HoScene.h"
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
 #include "core/HoDisplayState.h"
 #include "core/HoStringTable.h"
-#include "core/HoTextInput.h"
+#include "SceneObjects/HoTextInput.h"
 #include "game/HoContent.h"
 #include "game/HoContentConfig.h"
 #include "game/HoInventoryItem.h"
-#include "game/HoSceneElementHoInfo.h"
+#include "SceneObjects/HoSceneElementHoInfo.h"
 #include "platform/KInput.h"
 #include "script/HoScriptCommandsSupportScene.h"
 #include "script/HoScriptContext.h"
@@ -84,7 +83,7 @@ void HoContent::updateActiveScene() {
 // ---- the pointer step ---------------------------------------------------------------------------------
 
 bool HoContent::runSceneInput(HoScene* scene) {
-  if (!scene || !hoIsLinkedOn(scene, &HoScene::processInput)) return false;
+  if (!scene) return false;
   eventMarking = 1;
   const bool consumed = scene->processInput();
   eventMarking = 0;
@@ -121,7 +120,7 @@ void HoContent::processPointer() {
   if (application && application->buttonsPressed[0]) {
     application->buttonsPressed[0] = 0;
     clicked = 1;
-    if (active && hoIsLinked(&HoScene::findFocusedTextInput))
+    if (active)
       if (ESceneElement* focused = active->findFocusedTextInput(); focused && focused->textInput)
         focused->textInput->focused = 0;
   }
@@ -140,7 +139,7 @@ void HoContent::processPointer() {
   } else if (clicked) {
     HoScriptFunction* dummy = sceneFunction(active, "on_dummy_click");
     if (!dummy) dummy = sceneFunction(gameScene, "on_dummy_click");
-    if (dummy && hoIsLinked(&HoScriptFunction::call)) dummy->call(true, nullptr);
+    if (dummy) dummy->call(true, nullptr);
   }
   if (takenElement) clicked = 0;
   checkOverclick();
@@ -231,7 +230,7 @@ void HoContent::processEscape() {
   heldItem = nullptr;
   HoScriptFunction* escape = sceneFunction(getActiveScene(), "on_escape");
   if (!escape) escape = sceneFunction(gameScene, "on_escape");
-  if (escape && hoIsLinked(&HoScriptFunction::call)) escape->call(true, nullptr);
+  if (escape) escape->call(true, nullptr);
 }
 
 bool HoContent::processHudInput() {
@@ -288,7 +287,7 @@ void HoContent::checkOverclick() {
       clicked = 0;
       hud.overclickCount = 0;
       hud.penaltyTicks = roundToInt(config.number("hud.overclick.pause", 20.0f) * 100);
-      if (hasBody(active->hoPunishment) && hoIsLinked(&HoScriptFunction::call)) active->hoPunishment->call(true, nullptr);
+      if (hasBody(active->hoPunishment)) active->hoPunishment->call(true, nullptr);
       scriptState.busyCount++;
     }
   }
@@ -309,7 +308,7 @@ void HoContent::processMiss() {
       (clickedElement && takenElement))
     return;
   if (inventoryBackground && inventoryBackground->hitTest(pointerX, pointerY)) return;
-  HoInventoryItem* item = heldItem;
+  HoInventoryItem* item = HoInventoryItem::of(heldItem);
   if (item) startPickingAnimation(HoPickingAnimation::kBackToSlot, nullptr, item, nullptr);
   if (hasBody(invalidUseFunction)) {
     if (item) {
@@ -342,7 +341,7 @@ void HoContent::updateHud() {
     if (HoParticleSystemInstance* penalty = hud.penaltyParticles) {
       penalty->positionX = pointerX;
       penalty->positionY = pointerY;
-      if (hoIsLinked(&HoParticleSystemInstance::step)) penalty->step(hud.penaltyTicks > 0 ? 2 : 0);
+      penalty->step(hud.penaltyTicks > 0 ? 2 : 0);
     }
     updateParticles();
   }

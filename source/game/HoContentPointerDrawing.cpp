@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "SceneObjects/ESceneElement.h"
-#include "SceneObjects/HoLinkCheck.h"
 #include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoScene.h"
 #include "core/EFileBuffer.h"
@@ -17,7 +16,7 @@
 #include "game/HoContent.h"
 #include "game/HoContentConfig.h"
 #include "game/HoInventoryItem.h"
-#include "host/window/HostCursor.h"
+#include "platform/KCursorFile.h"
 #include "platform/KGraphic.h"
 #include "platform/KSystem.h"
 #include "platform/KWindow.h"
@@ -56,7 +55,7 @@ float frameAnimationLength(HoRenderable* renderable) {
 // The current frame of an element's picture: texture and source rectangle; false without a picture.
 bool currentFrame(ESceneElement* element, HoTexture** texture, float* rect) {
   HoRenderable* renderable = element ? element->renderable : nullptr;
-  *texture = renderable && hoIsLinkedOn(renderable, &HoRenderable::getTexture) ? renderable->getTexture() : nullptr;
+  *texture = renderable ? renderable->getTexture() : nullptr;
   if (!*texture || !(*texture)->graphic) return false;
   renderable->getSourceRect(element->currentTime, rect);
   return rect[2] > rect[0] && rect[3] > rect[1];
@@ -96,7 +95,7 @@ void HoContent::loadCursors() {
     }
     HostCursorImage image;
     std::string reason;
-    if (!hostReadCursorFile(reinterpret_cast<const uint8_t*>(file.data), file.size, &image, &reason)) {
+    if (!readCursorFile(reinterpret_cast<const uint8_t*>(file.data), file.size, &image, &reason)) {
       logMessage("Game: cursor %s refused: %s", path, reason.c_str());
       continue;
     }
@@ -203,14 +202,14 @@ void HoContent::drawPointer() {
   const float px = pointerX - screenOffsetX, py = pointerY - screenOffsetY;
   const float hx = px + hud.heldOffsetX, hy = py + hud.heldOffsetY;
   HoParticleSystemInstance* penalty = hud.penaltyParticles;
-  if (penalty && hoIsLinked(&HoParticleSystemInstance::draw)) penalty->draw(1.0f, 0, false);
+  if (penalty) penalty->draw(1.0f, 0, false);
 
   float alpha = 1.0f;
   hud.pointerIndex = choosePointerIndex(&alpha);
   const int32_t index = hud.pointerIndex;
   const HoContentConfig config(application);
 
-  if (HoInventoryItem* item = heldItem) {
+  if (HoInventoryItem* item = HoInventoryItem::of(heldItem)) {
     const float scale = std::fabs(item->upscale) * config.number("hud.inventory.upscale_size", 0.3f) + 1;
     if (item->kind == kItemInteractive) {
       const float hw = item->width / 2 * scale, hh = item->height / 2 * scale;

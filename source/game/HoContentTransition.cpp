@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "SceneObjects/HoLinkCheck.h"
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneCamera.h"
 #include "core/EUtilities.h"
@@ -14,6 +13,7 @@
 #include "core/HoResourceManager.h"
 #include "core/HoSound.h"
 #include "core/HoTexture.h"
+#include "game/GamePending.h"
 #include "game/HoContent.h"
 #include "game/HoContentConfig.h"
 #include "platform/KGraphic.h"
@@ -167,8 +167,8 @@ void HoContent::switchMainScene() {
   HoScene* scene = mainScene;
   if (scene && (scene->kindFlags & kSceneGameplay) && getActiveScene()) {
     const bool generated = application && application->generatedContents.find(name);
-    if (!generated && hoIsLinked(&HoContent::saveProfile)) saveProfile(true);
-    if (hoIsLinked(&HoContent::saveProfilesList)) saveProfilesList();
+    if (!generated && pending::saveProfile) pending::saveProfile(this, true);
+    if (pending::saveProfilesList) pending::saveProfilesList(this);
   }
   if (scene && !(scene->kindFlags & kSceneSystem) && !scene->resourcesAcquired) {
     if (lazyLoad && !scene->ownerScene && (scene->kindFlags & kSceneGameplay) && !(scene->kindFlags & kSceneCutScene)) {
@@ -204,7 +204,7 @@ void HoContent::switchMainScene() {
   if (scene) scene->enter();
   if (!fadeBackMusic) applySceneMusic(scene);
   fadeBackMusic = 0;
-  HoContent* current = application && application->currentContent ? application->currentContent : this;
+  HoContent* current = application && application->currentContent ? HoContent::of(application->currentContent) : this;
   current->forcedTicks = 1;
   if (HoGame* game = hoGame()) {
     if (game->window) game->window->resetFrameTiming();
@@ -235,7 +235,7 @@ void HoContent::applyCameraZoom() {
   if (centreY < screenHeight - hh * z + oy) centreY = screenHeight - hh * z + oy;
   camera->centreX = centreX;
   camera->centreY = centreY;
-  if (!cameraBounceOn || !hoIsLinked(&HoSceneCamera::updateShake)) return;
+  if (!cameraBounceOn) return;
   const ENamedValue* block = sourceElement->properties.get(HoApplication::intern("block_bounce"), false);
   if (block && block->value.kind == EValueKind::Number && block->value.number != 0) return;
   camera->updateShake(a);
@@ -244,7 +244,7 @@ void HoContent::applyCameraZoom() {
 void HoContent::applySceneMusic(HoScene* scene) {
   if (!scene) return;
   HoSound* candidate = scene->backgroundMusic.asSound();
-  if (candidate && !(hoIsLinked(&HoSound::isMusic) && candidate->isMusic())) candidate = nullptr;
+  if (candidate && !(candidate->isMusic())) candidate = nullptr;
   if (candidate == currentMusic && (!musicChangePending || candidate == requestedMusic)) return;
   musicChangePending = 1;
   requestedMusic = candidate;
@@ -257,7 +257,7 @@ void HoContent::applySceneMusic(HoScene* scene) {
 void HoContent::drawFade() {
   if (transitionAlpha >= 1.0f) return;
   if (HoScene* transitionScene = transitionSceneValue ? transitionSceneValue->asScene() : nullptr) {
-    if (hoIsLinkedOn(transitionScene, &HoScene::drawElements)) transitionScene->draw(1.0f - transitionAlpha);
+    transitionScene->draw(1.0f - transitionAlpha);
     return;
   }
   if ((transitionState == kClosing || transitionState == kSwitching) && mainScene && targetScene &&

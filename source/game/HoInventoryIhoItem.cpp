@@ -5,13 +5,12 @@
 #include <cstring>
 
 #include "SceneObjects/ESceneElement.h"
-#include "SceneObjects/HoLinkCheck.h"
 #include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoScene.h"
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
-#include "core/HoSaveDocument.h"
-#include "core/HoSaveStream.h"
+#include "SceneObjects/HoSaveDocument.h"
+#include "SceneObjects/HoSaveStream.h"
 #include "core/HoTexture.h"
 #include "game/HoContent.h"
 #include "game/HoContentConfig.h"
@@ -33,7 +32,7 @@ HoInventoryIhoItem::HoInventoryIhoItem(HoScene* scene, ESceneElement* bar, HoIho
   ihoScene = scene;
   barElement = bar;
   this->bar = barInfo;
-  content = scene ? scene->content : nullptr;
+  content = scene ? HoContent::of(scene->content) : nullptr;
   const char* barName = bar && bar->name ? bar->name : "";
   const char* underscore = std::strchr(barName, '_');
   name = HoApplication::intern(underscore ? underscore + 1 : barName);
@@ -119,7 +118,7 @@ void HoInventoryIhoItem::setDrawSize(float factor) {
 void HoInventoryIhoItem::load() {
   loadRequested = true;
   HoRenderable* picture = barElement ? barElement->renderable : nullptr;
-  image = picture && hoIsLinkedOn(picture, &HoRenderable::getTexture) ? picture->getTexture() : nullptr;
+  image = picture ? picture->getTexture() : nullptr;
   imageWidth = barElement ? barElement->baseWidth : 0;
   imageHeight = barElement ? barElement->baseHeight : 0;
   const float w = bar ? bar->slotWidth : 0, h = bar ? bar->slotHeight : 0, p = bar ? bar->padding : 0;
@@ -191,7 +190,7 @@ void HoInventoryIhoItem::place(float slotX, float slotY, bool inputAllowed) {
   if (hoverParticles) {
     hoverParticles->positionX = itemNumber(drawX);
     hoverParticles->positionY = itemNumber(drawY);
-    if (hoIsLinked(&HoParticleSystemInstance::step)) hoverParticles->step(hoverParticlesOn ? 2 : 0);
+    hoverParticles->step(hoverParticlesOn ? 2 : 0);
   }
   maxCount.setNumber(1);
   x = restX = itemNumber(drawX) - width / 2;
@@ -217,13 +216,13 @@ void HoInventoryIhoItem::draw(float) {
   const float w = itemNumber(drawWidth), h = itemNumber(drawHeight);
   auto drawElement = [&](ESceneElement* element) {
     HoRenderable* picture = element ? element->renderable : nullptr;
-    HoTexture* texture = picture && hoIsLinkedOn(picture, &HoRenderable::getTexture) ? picture->getTexture() : nullptr;
+    HoTexture* texture = picture ? picture->getTexture() : nullptr;
     if (!texture) return;
     texture->blit(0, 0, texture->width, texture->height, cx - w * 0.5f, cy - h * 0.5f, cx + w * 0.5f, cy + h * 0.5f,
                   1, itemNumber(drawAngle), false, false, 0.5f, 0.5f);
     if (application) application->flushBatch();
   };
-  if (hoverParticles && hoIsLinked(&HoParticleSystemInstance::draw)) hoverParticles->draw(1, 0, false);
+  if (hoverParticles) hoverParticles->draw(1, 0, false);
   drawElement(barElement);
   if (!grabbed)
     for (int i = 0; i < pieces.count; i++)

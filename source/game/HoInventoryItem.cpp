@@ -10,14 +10,13 @@
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/ESceneGroup.h"
 #include "SceneObjects/HoFigure.h"
-#include "SceneObjects/HoLinkCheck.h"
 #include "SceneObjects/HoScene.h"
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
 #include "core/HoDisplayState.h"
 #include "core/HoResourceManager.h"
-#include "core/HoSaveDocument.h"
-#include "core/HoSaveStream.h"
+#include "SceneObjects/HoSaveDocument.h"
+#include "SceneObjects/HoSaveStream.h"
 #include "core/HoTexture.h"
 #include "platform/KGraphic.h"
 #include "platform/KResourceArchive.h"
@@ -56,7 +55,7 @@ float towards(float value, float target, float step) {
 void callHover(const EValue& function, HoInventoryItem* item) {
   HoScriptFunction* f = function.asFunction();
   if (!f) return;
-  if (EValue* first = f->formal(1)) first->setPointer(EValueKind::InventoryItem, item);
+  if (EValue* first = f->formal(1)) first->setInventoryItem(item);
   f->call(true, nullptr);
 }
 
@@ -75,7 +74,6 @@ HoInventoryItem::HoInventoryItem() {
   indexValue.setNumber(-1);
   xValue.setNumber(0);
   yValue.setNumber(0);
-  for (EValue* counter : {&picked, &used, &count, &maxCount, &totalCount}) counter->setNumber(0);
   hoverPointer.setNumber(4);
 }
 
@@ -89,10 +87,7 @@ HoInventoryItem::HoInventoryItem(HoContent* owner, const char* itemName, int32_t
   HoInventoryItem::layout();
 }
 
-HoInventoryItem::~HoInventoryItem() {
-  HoInventoryItem::unload();
-  boundElements.freeStorage();
-}
+HoInventoryItem::~HoInventoryItem() { HoInventoryItem::unload(); }
 
 // ---- pictures -----------------------------------------------------------------------------------------
 
@@ -355,7 +350,7 @@ void HoInventoryItem::layout() {
   if (hoverParticles) {
     hoverParticles->positionX = x + width / 2;
     hoverParticles->positionY = y + height / 2;
-    if (hoIsLinked(&HoParticleSystemInstance::step)) hoverParticles->step(hoverParticlesOn ? 2 : 0);
+    hoverParticles->step(hoverParticlesOn ? 2 : 0);
   }
   xValue.setNumber(x + width / 2);
   yValue.setNumber(static_cast<float>(screenHeight) - h / 2);
@@ -468,12 +463,6 @@ EValue* HoInventoryItem::getPropertyAddress(const char* member) {
   for (const auto& m : kMembers)
     if (member == HoApplication::intern(m.key)) return &(this->*m.cell);
   return nullptr;
-}
-
-EValue* HoInventoryItem::getPropertyAddress(const char* member, bool create) {
-  if (EValue* cell = getPropertyAddress(member)) return cell;
-  ENamedValue* value = properties.get(member, create);
-  return value ? &value->value : nullptr;
 }
 
 // ---- saves --------------------------------------------------------------------------------------------

@@ -7,8 +7,8 @@
 
 #include "core/EArray.h"
 #include "core/ENamedArray.h"
-#include "SceneObjects/EPropertiesArray.h"
-#include "script/EValue.h"
+#include "SceneObjects/EInventoryItem.h"
+#include "core/EValue.h"
 
 class ESceneElement;
 class ESceneGroup;
@@ -29,40 +29,33 @@ enum HoInventoryItemKind : int32_t {
   kItemGroup = 4,
 };
 
-// The numbers of a value: its number when it is one, else 0.
-inline float itemNumber(const EValue& value) { return value.kind == EValueKind::Number ? value.number : 0.0f; }
-
-class HoInventoryItem {
+class HoInventoryItem : public EInventoryItem {
  public:
   static constexpr int kPieceCount = 16;
 
   // The base default construction (interactive items): no content, no name, no layout pass.
   HoInventoryItem();
   HoInventoryItem(HoContent* owner, const char* itemName, int32_t itemKind);
-  virtual ~HoInventoryItem();
-  HoInventoryItem(const HoInventoryItem&) = delete;
-  HoInventoryItem& operator=(const HoInventoryItem&) = delete;
+  ~HoInventoryItem() override;
+
+  // The item behind the lower layers' view of it (every inventory item is one).
+  static HoInventoryItem* of(EInventoryItem* item) { return static_cast<HoInventoryItem*>(item); }
 
   virtual void load();
-  virtual void show();
-  virtual void unload();
+  void show() override;
+  void unload() override;
   virtual void layout();
   virtual void draw(float upscaleSize);
   virtual void pick(float amount, int piece);
   virtual void remove();
   virtual void use();
   // The cell of a member by interned name ("name", "picked", "used", ...); null for any other name.
-  virtual EValue* getPropertyAddress(const char* member);
-  virtual bool serializeBinary(HoSaveStream* stream);
-  virtual bool serializeXml(HoSaveDocument* document);
+  EValue* getPropertyAddress(const char* member) override;
+  using EInventoryItem::getPropertyAddress;
+  bool serializeBinary(HoSaveStream* stream) override;
+  bool serializeXml(HoSaveDocument* document) override;
   virtual void collectResources(EArray<const char*, 0>* list);
 
-  // A member's cell, else the property bag's value (created when asked); null otherwise.
-  EValue* getPropertyAddress(const char* member, bool create);
-  const char* getName() const { return name; }
-  float getCount() const { return itemNumber(count); }
-  bool isPicked() const { return itemNumber(picked) != 0; }
-  bool isUsed() const { return itemNumber(used) != 0; }
 
   // Builds a figure of every element of the group without a parent, under `parent`, placed relative to
   // the frame root.
@@ -79,7 +72,6 @@ class HoInventoryItem {
 
   int32_t kind = kItemPlain;
   HoContent* content = nullptr;
-  const char* name = nullptr;  // interned
   EValue nameValue;
   EValue indexValue;
   float slotPosition = -1;
@@ -94,7 +86,6 @@ class HoInventoryItem {
   float upscale = 0;
   bool hovered = false;
   HoTexture* image = nullptr;
-  EArray<ESceneElement*, 0> boundElements;
   float fade = 0;
   int32_t fadeTarget = 0;
   float visibility = 0;
@@ -104,9 +95,6 @@ class HoInventoryItem {
   bool relayout = false;
   bool settled = false;
   bool hoverFrozen = false;
-  EValue picked, used, count, maxCount, totalCount;
-  EPropertiesArray properties;
-  bool complex = false;
   bool piecePicked[kPieceCount] = {};
   HoTexture* pieceImages[kPieceCount] = {};
   bool loadRequested = false;

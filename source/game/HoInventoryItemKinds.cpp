@@ -8,14 +8,13 @@
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/ESceneGroup.h"
 #include "SceneObjects/HoFigure.h"
-#include "SceneObjects/HoLinkCheck.h"
 #include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoScene.h"
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
 #include "core/HoResourceManager.h"
-#include "core/HoSaveDocument.h"
-#include "core/HoSaveStream.h"
+#include "SceneObjects/HoSaveDocument.h"
+#include "SceneObjects/HoSaveStream.h"
 #include "core/HoTexture.h"
 #include "game/HoContent.h"
 #include "game/HoContentConfig.h"
@@ -51,7 +50,7 @@ float apparatusHoverPointer(HoContent* content, const EValue& base) {
 
 HoTexture* elementPicture(ESceneElement* element) {
   HoRenderable* picture = element ? element->renderable : nullptr;
-  return picture && hoIsLinkedOn(picture, &HoRenderable::getTexture) ? picture->getTexture() : nullptr;
+  return picture ? picture->getTexture() : nullptr;
 }
 
 // True when the picture is in an atlas or a file of the data.
@@ -140,7 +139,7 @@ void HoPlusInventoryItem::unload() {
   if (plusFrameScene) {
     int pickedPlus = 0;
     for (int i = 0; content && i < content->inventoryItems.count; i++) {
-      HoInventoryItem* item = content->inventoryItems.data[i];
+      HoInventoryItem* item = HoInventoryItem::of(content->inventoryItems.data[i]);
       if (item && item->kind == kItemPlus && item->isPicked()) pickedPlus++;
     }
     if (pickedPlus == 1) plusFrameScene->releaseResources();
@@ -162,7 +161,7 @@ void HoPlusInventoryItem::layout() {
     hoverPointer.setNumber(disableSceneValue.isNumber(1) ? 4 : 1);
   if (itemScene && itemScene->scriptContext)
     itemScene->scriptContext->getVariable(HoApplication::intern("#this_item"))
-        ->value->setPointer(EValueKind::InventoryItem, this);
+        ->value->setInventoryItem(this);
   HoInventoryItem::layout();
   isPlusValue.setNumber(1);
   layoutCount++;
@@ -280,7 +279,7 @@ void HoAparatusInventoryItem::drawGroup(const char* groupName, float alpha) {
       const float px = particles->positionX, py = particles->positionY;
       particles->positionX = cx;
       particles->positionY = cy;
-      if (hoIsLinked(&HoParticleSystemInstance::draw)) particles->draw(alpha, 0, false);
+      particles->draw(alpha, 0, false);
       particles->positionX = px;
       particles->positionY = py;
       continue;
@@ -449,10 +448,9 @@ void HoGroupInventoryItem::draw(float) {
   HoScene* scene = content ? content->inventoryScene : nullptr;
   if (!scene || groups.count == 0 || roots.count == 0 || !roots.data[0]) return;
   const float alpha = visibility * fade * panelAlpha();
-  const bool drawable = hoIsLinkedOn(scene, &HoScene::drawElements);
-  if (drawable) scene->drawElements(alpha, groups.data[0], true);
+  scene->drawElements(alpha, groups.data[0], true);
   if (!complex) return;
   const int total = std::min(kPieceCount, roundToInt(itemNumber(totalCount)));
   for (int i = 0; i < total && i + 1 < groups.count; i++)
-    if (piecePicked[i] && drawable) scene->drawElements(alpha, groups.data[i + 1], true);
+    if (piecePicked[i]) scene->drawElements(alpha, groups.data[i + 1], true);
 }

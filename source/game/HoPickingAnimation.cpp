@@ -6,7 +6,6 @@
 #include <string>
 
 #include "SceneObjects/ESceneElement.h"
-#include "SceneObjects/HoLinkCheck.h"
 #include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneCamera.h"
@@ -28,7 +27,7 @@ constexpr const char* kFoundParticles[4] = {"object_found", "object_found2", "ob
 
 HoTexture* currentTexture(ESceneElement* element) {
   HoRenderable* picture = element ? element->renderable : nullptr;
-  return picture && hoIsLinkedOn(picture, &HoRenderable::getTexture) ? picture->getTexture() : nullptr;
+  return picture ? picture->getTexture() : nullptr;
 }
 
 // The element's position in screen space: its absolute position through its scene's camera zoom.
@@ -174,7 +173,7 @@ HoPickingAnimation* HoContent::startPickingAnimation(int32_t flightKind, ESceneE
     finishPickingAnimation(record);
     return record;
   }
-  HoInventoryItem* taken = item ? item : heldItem;
+  HoInventoryItem* taken = item ? item : HoInventoryItem::of(heldItem);
   record->image = taken ? taken->image : nullptr;
   if (record->image && manager) manager->acquire(record->image);
   record->startX = pointerX;
@@ -259,7 +258,7 @@ void HoContent::updatePickingAnimations() {
           record->scaleDownCountdown = 0;
         }
       }
-      if (record->clickParticles && record->clickParticles->alive && hoIsLinked(&HoParticleSystemInstance::step))
+      if (record->clickParticles && record->clickParticles->alive)
         record->clickParticles->step(0);
       continue;
     }
@@ -317,7 +316,7 @@ void HoContent::updatePickingAnimations() {
     for (HoParticleSystemInstance*& instance : record->foundParticles) {
       if (!instance) continue;
       if (instance->alive) {
-        if (hoIsLinked(&HoParticleSystemInstance::step)) instance->step(record->particleMode);
+        instance->step(record->particleMode);
       } else {
         particlePools.giveBack(instance);
         instance = nullptr;
@@ -325,7 +324,7 @@ void HoContent::updatePickingAnimations() {
     }
     if (record->ihoParticles) {
       if (record->ihoParticles->alive) {
-        if (hoIsLinked(&HoParticleSystemInstance::step)) record->ihoParticles->step(record->particleMode);
+        record->ihoParticles->step(record->particleMode);
       } else {
         particlePools.giveBack(record->ihoParticles);
         record->ihoParticles = nullptr;
@@ -345,14 +344,13 @@ void HoContent::updatePickingAnimations() {
 void HoContent::drawPickingAnimations() {
   for (int i = 0; i < hud.runningPickings.count; i++) {
     HoPickingAnimation* record = hud.runningPickings.data[i];
-    const bool drawParticles = hoIsLinked(&HoParticleSystemInstance::draw);
     if (record->scaleDownCountdown > 0) {
-      if (record->clickParticles && record->clickParticles->alive && drawParticles)
+      if (record->clickParticles && record->clickParticles->alive)
         record->clickParticles->draw(1, 0, false);
       continue;
     }
     for (HoParticleSystemInstance* instance : record->foundParticles)
-      if (instance && instance->alive && drawParticles) instance->draw(1, 0, false);
+      if (instance && instance->alive) instance->draw(1, 0, false);
     if (record->phase != 1 || record->duration <= 0) continue;
     const float t = static_cast<float>(record->elapsed) / static_cast<float>(record->duration);
     const float arc = t - t * t;
@@ -405,6 +403,6 @@ void HoContent::drawPickingAnimations() {
         instance->positionY = py;
       }
     if (record->foundParticles[0]) record->particleMode = 2;
-    if (record->ihoParticles && record->ihoParticles->alive && drawParticles) record->ihoParticles->draw(1, 0, false);
+    if (record->ihoParticles && record->ihoParticles->alive) record->ihoParticles->draw(1, 0, false);
   }
 }

@@ -7,6 +7,7 @@
 
 #include "host/system/HostClock.h"
 #include "host/system/HostLock.h"
+#include "host/system/HostLog.h"
 #include "host/system/HostMessageBox.h"
 #include "host/system/HostOpener.h"
 #include "host/system/HostSystem.h"
@@ -112,6 +113,10 @@ void unwindPlatform() {
   shutdownArchives();
   started = false;
 }
+
+// The host layer's log lines join the engine's log from the start of the program.
+void logHostLine(const char* line) { logMessage("%s", line); }
+const bool g_hostLogInstalled = (hostSetLogSink(&logHostLine), true);
 
 }  // namespace
 

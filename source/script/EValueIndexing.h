@@ -1,7 +1,7 @@
 // Compiled a[i] or a[i,j].
 #pragma once
 
-#include "script/EValue.h"
+#include "core/EValue.h"
 
 struct EValueIndexing {
   EValue base;

@@ -1,7 +1,7 @@
 // Compiled object.member.
 #pragma once
 
-#include "script/EValue.h"
+#include "core/EValue.h"
 
 struct EValueProperty {
   EValue object;

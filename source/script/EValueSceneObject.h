@@ -1,7 +1,7 @@
 // Compiled scene::name.
 #pragma once
 
-#include "script/EValue.h"
+#include "core/EValue.h"
 
 struct EValueSceneObject {
   EValue scene;

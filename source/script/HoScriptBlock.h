@@ -3,7 +3,7 @@
 
 #include "core/EArray.h"
 #include "core/ENamedArray.h"
-#include "script/HoScriptVariable.h"
+#include "core/HoScriptVariable.h"
 
 class HoScriptCommand;
 class HoScriptContext;

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/EArray.h"
-#include "script/EValue.h"
+#include "core/EValue.h"
 
 class HoScriptBlock;
 class HoScriptCommand;

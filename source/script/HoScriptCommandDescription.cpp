@@ -45,7 +45,6 @@ void registerCommandTable(HoScriptCommandDescription* table, int index) {
   insertTable(r, table, index);
 }
 
-void registerMainCommandTable() { registerCommandTable(g_mainCommandTable, 0); }
 
 void appendCommandTable(HoScriptCommandDescription* table) {
   CommandRegistry& r = registry();

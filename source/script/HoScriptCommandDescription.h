@@ -27,16 +27,10 @@ struct HoScriptCommandDescription {
   int32_t signatureLength;  // computed at registration
 };
 
-// The main table (274 rows and its terminator).
-extern HoScriptCommandDescription g_mainCommandTable[];
-int mainCommandTableSize();
-
 // Inserts a table at `index` of the registry (0 for the main table, the end for later tables) and
 // computes its rows' signature lengths; a table already registered stays where it is. Safe against
 // lookups running on another thread.
 void registerCommandTable(HoScriptCommandDescription* table, int index);
-// Registers the main table at index 0, once per run.
-void registerMainCommandTable();
 // Appends a table once, after the tables registered so far.
 void appendCommandTable(HoScriptCommandDescription* table);
 

@@ -4,7 +4,6 @@
 
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/ESceneGroup.h"
-#include "SceneObjects/HoLinkCheck.h"
 #include "SceneObjects/HoScene.h"
 #include "core/EUtilities.h"
 #include "script/HoScriptCommandSupport.h"

@@ -6,7 +6,6 @@
 
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/ESceneGroup.h"
-#include "SceneObjects/HoLinkCheck.h"
 #include "SceneObjects/HoScene.h"
 #include "core/EBlockTokenizer.h"
 #include "core/EFileBuffer.h"
@@ -14,13 +13,13 @@
 #include "core/ENotificationCenter.h"
 #include "core/HoConfiguration.h"
 #include "core/HoGameInfo.h"
-#include "core/HoProfileVariables.h"
-#include "core/HoScriptObjectSaveManager.h"
+#include "script/HoProfileVariables.h"
+#include "script/HoScriptObjectSaveManager.h"
 #include "core/HoBuiltinNames.h"
 #include "core/HoResourceManager.h"
 #include "core/HoSound.h"
-#include "game/HoContent.h"
-#include "game/HoInventoryItem.h"
+#include "core/EContent.h"
+#include "SceneObjects/EInventoryItem.h"
 #include "host/system/HostRandom.h"
 #include "platform/KResourceArchive.h"
 #include "platform/KSystem.h"
@@ -58,10 +57,10 @@ float parseNumberToken(const char* text) {
   return factor * sum;
 }
 
-HoScriptContext::HoScriptContext(HoContent* ownerContent, HoScene* servedScene, HoScriptState* sharedState)
+HoScriptContext::HoScriptContext(EContent* ownerContent, HoScene* servedScene, HoScriptState* sharedState)
     : owner(ownerContent), scene(servedScene) {
   m_state = sharedState ? sharedState
-                        : (owner && hoIsLinked(&HoContent::getScriptState) ? owner->getScriptState() : nullptr);
+                        : (owner ? owner->getScriptState() : nullptr);
   if (!m_state) m_state = &m_ownState;
   sceneValue.setPointer(EValueKind::Scene, scene);
   variables.setGrowBy(50);
@@ -252,7 +251,7 @@ void HoScriptContext::reportErrorf(const char* displayName, int line, const char
 namespace {
 
 HoResourceManager* currentResourceManager() {
-  return &HoResourceManager::current ? HoResourceManager::current() : nullptr;
+  return HoResourceManager::current();
 }
 
 // Interns `length` characters of `text`.
@@ -271,7 +270,7 @@ const char* findSceneColon(const char* name) {
 
 HoScriptContext* HoScriptContext::contextOfScene(const char* name) {
   if (scene && name == scene->getName()) return this;
-  if (!owner || !hoIsLinked(&HoContent::findScene)) return nullptr;
+  if (!owner) return nullptr;
   HoScene* found = owner->findScene(name);
   return found ? found->getScriptContext() : nullptr;
 }
@@ -314,7 +313,7 @@ void HoScriptContext::resolveName(char letter, const char* token, EValue* out) {
       HoScene* where = scene;
       const char* local = name;
       if (const char* colon = findSceneColon(name)) {
-        where = owner && hoIsLinked(&HoContent::findScene) ? owner->findScene(internPart(name, colon - name)) : nullptr;
+        where = owner ? owner->findScene(internPart(name, colon - name)) : nullptr;
         if (!where) return;
         local = colon + 1;
       }
@@ -327,10 +326,10 @@ void HoScriptContext::resolveName(char letter, const char* token, EValue* out) {
     }
     case 'c':
       out->setPointer(EValueKind::Scene,
-                      owner && hoIsLinked(&HoContent::findScene) ? owner->findScene(scriptIntern(name)) : nullptr);
+                      owner ? owner->findScene(scriptIntern(name)) : nullptr);
       return;
     case 'i':
-      out->setPointer(EValueKind::InventoryItem, scene ? scene->findInventoryItem(scriptIntern(name)) : nullptr);
+      out->setInventoryItem(scene ? scene->findInventoryItem(scriptIntern(name)) : nullptr);
       return;
     case 'f':
     case 't':
@@ -382,7 +381,7 @@ void HoScriptContext::resolveName(char letter, const char* token, EValue* out) {
 }
 
 void HoScriptContext::resolveConfigurationValue(const char* key, EValue* out) {
-  HoConfiguration* configuration = &HoApplication::gameConfiguration ? HoApplication::gameConfiguration() : nullptr;
+  HoConfiguration* configuration = HoApplication::gameConfiguration();
   HoConfigurationValue* entry = configuration ? configuration->find(key) : nullptr;
   const char* text = entry ? entry->getText() : "";
   if (isNumberToken(text))
@@ -394,8 +393,7 @@ void HoScriptContext::resolveConfigurationValue(const char* key, EValue* out) {
 void HoScriptContext::resolveProfileVariable(const char* name, EValue* out) {
   EValue* index = globalContext()->getVariable("##profile_index")->value;
   int profile = index->kind == EValueKind::Number ? roundToInt(index->number) : 0;
-  if (profile >= 1 && profile <= 10 && owner && hoIsLinked(&HoContent::getProfileVariables) &&
-      hoIsLinked(&HoProfileVariables::findOrCreate)) {
+  if (profile >= 1 && profile <= 10 && owner) {
     HoProfileVariables* store = owner->getProfileVariables(profile);
     HoScriptVariable* variable = store ? store->findOrCreate(name) : nullptr;
     if (variable) out->setPointer(EValueKind::Variable, variable);
@@ -723,7 +721,7 @@ void HoScriptContext::valueToText(const EValue* value, std::string& buffer) {
       break;
     case EValueKind::InventoryItem:
       buffer += '^';
-      if (HoInventoryItem* item = value->asInventoryItem()) appendName(buffer, item->getName());
+      if (EInventoryItem* item = value->asInventoryItem()) appendName(buffer, item->getName());
       break;
     case EValueKind::Sound:
       buffer += "s'";
@@ -1115,7 +1113,7 @@ void HoScriptContext::declareFunction(HoScriptCommand* command, HoScriptTask* pa
   } else {
     EValue* object = resolveValue(&property->object, false);
     if (object && object->kind == EValueKind::InventoryItem) {
-      HoInventoryItem* item = object->asInventoryItem();
+      EInventoryItem* item = object->asInventoryItem();
       EValue* storage = item ? item->getPropertyAddress(member, false) : nullptr;
       if (!storage) return;
       std::string name = std::string("^") + (item->getName() ? item->getName() : "") + "." + member;
@@ -1198,7 +1196,7 @@ void HoScriptContext::declareTask(HoScriptCommand* command) {
 // ---- sounds held by scripts ---------------------------------------------------------------------
 
 bool HoScriptContext::deferredSoundLoading() {
-  if (&HoGameInfo::isRuntimeSoundLoading && HoGameInfo::isRuntimeSoundLoading()) return true;
+  if (HoGameInfo::isRuntimeSoundLoading()) return true;
   HoScriptVariable* runtime = variables.find(scriptLookup("#runtime_loading"));
   return runtime && isNumberOne(runtime->value);
 }
@@ -1271,7 +1269,7 @@ void HoScriptContext::detachFunctionReferences(HoScriptBlock* block, HoScene* un
 
 void HoScriptContext::rebindFunctionReferences() {
   EArray<HoScene*, 0>* loaded =
-      owner && scene && hoIsLinked(&HoContent::getLoadedScenes) ? owner->getLoadedScenes() : nullptr;
+      owner && scene ? owner->getLoadedScenes() : nullptr;
   if (!loaded) return;
   for (int i = 0; i < loaded->count; i++) {
     EArray<HoScene::ReferenceLink*, 0>* links = (*loaded)[i] ? (*loaded)[i]->getReferenceLinks() : nullptr;

@@ -8,7 +8,7 @@
 #include "core/EArray.h"
 #include "core/ENamedArray.h"
 #include "core/EProducer.h"
-#include "script/EValue.h"
+#include "core/EValue.h"
 #include "script/EValueIndexing.h"
 #include "script/EValueProperty.h"
 #include "script/EValueSceneObject.h"
@@ -19,9 +19,9 @@
 #include "script/HoScriptSignal.h"
 #include "script/HoScriptState.h"
 #include "script/HoScriptTask.h"
-#include "script/HoScriptVariable.h"
+#include "core/HoScriptVariable.h"
 
-class HoContent;
+class EContent;
 class HoScriptClosure;
 class EBlockTokenizer;
 
@@ -34,7 +34,7 @@ class HoScriptContext {
  public:
   // `state` is the content's shared script state; a context without a content keeps its own and is its
   // own global context.
-  HoScriptContext(HoContent* owner, HoScene* scene, HoScriptState* state = nullptr);
+  HoScriptContext(EContent* owner, HoScene* scene, HoScriptState* state = nullptr);
   ~HoScriptContext();
   HoScriptContext(const HoScriptContext&) = delete;
   HoScriptContext& operator=(const HoScriptContext&) = delete;
@@ -120,7 +120,7 @@ class HoScriptContext {
   HoScriptBlock* newBlock(bool withFrame);
   HoScriptCommand* newCommand(HoScriptCommandDescription* description);
 
-  HoContent* owner;
+  EContent* owner;
   HoScene* scene;
   EValue sceneValue;  // kind 6; the cell of "#scene"
   HoScriptBlock* topLevelBlock = nullptr;

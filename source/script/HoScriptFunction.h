@@ -1,7 +1,7 @@
 // A named script function: compiled from a "fun" declaration, or native.
 #pragma once
 
-#include "script/EValue.h"
+#include "core/EValue.h"
 #include "script/HoScriptMembers.h"
 
 class HoScriptContext;

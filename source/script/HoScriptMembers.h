@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/ENamedArray.h"
-#include "script/HoScriptVariable.h"
+#include "core/HoScriptVariable.h"
 
 class HoScriptContext;
 

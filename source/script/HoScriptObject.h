@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "script/EValue.h"
+#include "core/EValue.h"
 #include "script/HoScriptMembers.h"
 
 class HoScriptContext;

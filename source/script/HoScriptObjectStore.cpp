@@ -6,17 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "SceneObjects/HoLinkCheck.h"
 #include "SceneObjects/HoScene.h"
 #include "core/HoResourceManager.h"
-#include "core/HoScriptObjectSaveManager.h"
+#include "script/HoScriptObjectSaveManager.h"
 #include "core/XMLDataStore.h"
-#include "game/HoContent.h"
+#include "core/EContent.h"
+#include "core/HoApplication.h"
 #include "script/HoScriptContext.h"
 #include "script/HoScriptNames.h"
 #include "script/HoScriptObject.h"
 
 namespace {
+
 
 constexpr const char kIsLoaded[] = "is_loaded";
 constexpr const char kIsSaved[] = "is_saved";
@@ -30,8 +31,8 @@ constexpr long kLargestStoredIndex = 1000000;
 // The scene of that name: the context's own, else the content's.
 HoScene* sceneNamed(HoScriptContext* context, const std::string& sceneName) {
   if (context->scene && sceneName == context->sceneName()) return context->scene;
-  HoContent* content = context->owner;
-  if (!content || !hoIsLinked(&HoContent::findScene)) return nullptr;
+  EContent* content = context->owner;
+  if (!content) return nullptr;
   return content->findScene(scriptIntern(sceneName.c_str()));
 }
 
@@ -154,8 +155,7 @@ void parseStoredValue(HoScriptContext* context, EValue* value, const char* text)
       return;
     }
     case EValueKind::Sound: {
-      if (std::strncmp(rest, "s'", 2) != 0 || !hoIsLinked(&HoResourceManager::current) ||
-          !hoIsLinked(&HoResourceManager::getSound))
+      if (std::strncmp(rest, "s'", 2) != 0)
         return;
       HoResourceManager* manager = HoResourceManager::current();
       HoSound* sound = manager ? manager->getSound(scriptIntern(rest + 2), false) : nullptr;

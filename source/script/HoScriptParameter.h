@@ -1,6 +1,6 @@
 // A parameter slot of a compiled command: a script value.
 #pragma once
 
-#include "script/EValue.h"
+#include "core/EValue.h"
 
 using HoScriptParameter = EValue;

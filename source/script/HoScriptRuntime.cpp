@@ -3,7 +3,7 @@
 #include "SceneObjects/ETaskInfo.h"
 #include "SceneObjects/HoScene.h"
 #include "core/HoBuiltinNames.h"
-#include "game/HoContent.h"
+#include "core/EContent.h"
 #include "script/HoScriptClosure.h"
 #include "script/HoScriptContext.h"
 

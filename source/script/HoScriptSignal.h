@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "script/EValue.h"
+#include "core/EValue.h"
 #include "script/HoScriptMembers.h"
 
 class HoScriptContext;

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "core/EArray.h"
-#include "script/EValue.h"
+#include "core/EValue.h"
 #include "script/HoScriptMembers.h"
 
 class HoScriptContext;

@@ -1,8 +1,8 @@
 // A task's saved state: the binary stream form and the save document form.
 #include <pugixml.hpp>
 
-#include "core/HoSaveDocument.h"
-#include "core/HoSaveStream.h"
+#include "SceneObjects/HoSaveDocument.h"
+#include "SceneObjects/HoSaveStream.h"
 #include "script/HoScriptContext.h"
 #include "script/HoScriptTask.h"
 

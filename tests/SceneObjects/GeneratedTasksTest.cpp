@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/HoInventoryItem.h"
-#include "game/HoSceneElementHoInfo.h"
+#include "SceneObjects/HoSceneElementHoInfo.h"
 #include "script/HoScriptCommand.h"
 #include "support/LogText.h"
 #include "support/SceneTestSupport.h"

@@ -11,10 +11,8 @@
 #include "SceneObjects/ETaskInfo.h"
 #include "game/HoInventoryItem.h"
 #include "game/HoSceneHo.h"
+#include "support/TestContent.h"
 #include "support/SceneTestSupport.h"
-
-// The hidden-object scene's constructor, until that scene class is linked in.
-__attribute__((weak)) HoSceneHo::HoSceneHo(HoContent* content) : HoScene(content) {}
 
 namespace {
 
@@ -27,7 +25,11 @@ class HintSearch : public SceneTest {
       delete[] info->noHint;
     }
     SceneTest::TearDown();
+    // After the scenes, which belong to it.
+    if (content) destroyTestContent(content);
   }
+
+  HoContent* content = nullptr;
 
   static char* copy(const char* text) {
     char* out = new char[std::strlen(text) + 1];
@@ -191,17 +193,19 @@ TEST_F(HintSearch, SubScenesArePartOfTheirLocation) {
       {"other sub-scene with work", "desk", false, false, true, "box"},
       {"hidden-object name on a plain scene", "ho_desk", false, false, true, "box"},
   };
+  // The content answers whether a scene is an unfinished hidden-object scene.
+  content = makeTestContent();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    HoScene* start = newScene("start");
-    HoScene* place = newScene("place");
+    HoScene* start = newScene("start", content);
+    HoScene* place = newScene("place", content);
     HoScene* box;
     if (c.hiddenObject) {
-      auto* hidden = adopt(new HoSceneHo(nullptr), "place_box");
+      auto* hidden = adopt(new HoSceneHo(content), "place_box");
       hidden->finished = c.finished;
       box = hidden;
     } else {
-      box = newScene("place_box");
+      box = newScene("place_box", content);
     }
     box->ownerScene = place;
     box->hasHintWork = c.subWork;

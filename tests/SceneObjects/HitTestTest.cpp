@@ -9,7 +9,7 @@
 
 #include "SceneObjects/HoSceneCamera.h"
 #include "SceneObjects/HoSceneStandalone.h"
-#include "core/HoTextInput.h"
+#include "SceneObjects/HoTextInput.h"
 #include "game/HoContent.h"
 #include "game/HoInventoryItem.h"
 #include "support/LogText.h"

@@ -9,7 +9,7 @@
 
 #include "SceneObjects/HoSceneStandalone.h"
 #include "core/HoConfiguration.h"
-#include "core/HoSaveDocument.h"
+#include "SceneObjects/HoSaveDocument.h"
 #include "game/HoInventoryItem.h"
 #include "support/LogText.h"
 #include "support/SceneTestSupport.h"

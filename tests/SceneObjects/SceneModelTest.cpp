@@ -307,9 +307,9 @@ namespace {
 class ItemScene : public HoScene {
  public:
   using HoScene::HoScene;
-  HoInventoryItem* findInventoryItem(const char* name) override {
+  EInventoryItem* findInventoryItem(const char* name) override {
     asked = name;
-    return reinterpret_cast<HoInventoryItem*>(this);
+    return reinterpret_cast<EInventoryItem*>(this);
   }
   const char* asked = nullptr;
 };
@@ -321,7 +321,7 @@ TEST(Scene, OwnedScenesAskTheirOwnerForItems) {
   HoScene middle(nullptr), bottom(nullptr);
   middle.ownerScene = &top;
   bottom.ownerScene = &middle;
-  EXPECT_EQ(bottom.findInventoryItem("key"), reinterpret_cast<HoInventoryItem*>(&top));
+  EXPECT_EQ(bottom.findInventoryItem("key"), reinterpret_cast<EInventoryItem*>(&top));
   EXPECT_STREQ(top.asked, "key");
   EXPECT_EQ(bottom.getRootScene(), &top);
   EXPECT_EQ(top.getRootScene(), &top);

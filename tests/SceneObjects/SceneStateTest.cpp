@@ -8,9 +8,8 @@
 #include <vector>
 
 #include "SceneObjects/HoEffectKinds.h"
-#include "SceneObjects/HoLinkCheck.h"
-#include "core/HoSaveDocument.h"
-#include "core/HoSaveStream.h"
+#include "SceneObjects/HoSaveDocument.h"
+#include "SceneObjects/HoSaveStream.h"
 #include "support/LogText.h"
 #include "support/SaveTestScenes.h"
 
@@ -479,7 +478,7 @@ TEST_F(SceneState, ARecordOfAMissingElementEndsTheLoad) {
   EXPECT_NE(logText().find("chandelier"), std::string::npos);
 }
 
-TEST_F(SceneState, TaskRecordsNeedTheTaskRuntime) {
+TEST_F(SceneState, TaskRecordsAreWrittenAndReadBack) {
   auto scene = data.hall();
   HoScriptTask* task = scene->getScriptContext()->getTask("t_open");
   task->state = kTaskCompleted;
@@ -488,21 +487,16 @@ TEST_F(SceneState, TaskRecordsNeedTheTaskRuntime) {
   ASSERT_TRUE(scene->serializeBinary(&out));
   const std::vector<std::string> records = recordsOf(out.buffer);
   const bool written = std::find(records.begin(), records.end(), "T t_open") != records.end();
-  EXPECT_EQ(written, hoIsLinked(&HoScriptTask::serialize));
+  EXPECT_TRUE(written);
 
-  // A stream that holds a task record cannot be read without the runtime's task state.
-  HoSaveStream handmade(nullptr);
-  ASSERT_TRUE(handmade.beginWrite());
-  uint8_t tag = 'T';
-  const char* name = "t_open";
-  handmade.serializeByte(&tag);
-  handmade.serializeString(&name);
-  int32_t state = kTaskCompleted;
-  handmade.serializeInt(&state);
+  // Read back into a fresh scene, the record gives the task its state.
   auto target = data.hall();
+  ASSERT_NE(target->getScriptContext()->getTask("t_open")->state, kTaskCompleted);
   HoSaveStream in(nullptr);
-  ASSERT_TRUE(in.openReadBytes(handmade.buffer.data(), handmade.buffer.size()));
-  if (!hoIsLinked(&HoScriptTask::serialize)) {
-    EXPECT_FALSE(target->serializeBinary(&in));
-  }
+  ASSERT_TRUE(in.openReadBytes(out.buffer.data(), out.buffer.size()));
+  uint8_t tag = 0;
+  const char* name = nullptr;
+  ASSERT_TRUE(in.serializeByte(&tag) && in.serializeString(&name));  // the scene's own record, read by its owner
+  EXPECT_TRUE(target->serializeBinary(&in));
+  EXPECT_EQ(target->getScriptContext()->getTask("t_open")->state, kTaskCompleted);
 }

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/SceneTypeResolver.h"
@@ -19,7 +21,7 @@ namespace {
 // Stands for each scene class the resolver can make; `kind` names the class.
 class TaggedScene : public HoScene {
  public:
-  TaggedScene(HoContent* content, const char* className) : HoScene(content), kind(className) {}
+  TaggedScene(EContent* content, const char* className) : HoScene(content), kind(className) {}
   const char* kind;
 };
 
@@ -31,20 +33,30 @@ std::string kindOf(HoScene* scene) {
 
 }  // namespace
 
-HoScene* createHoSceneStrategyGuide(HoContent* c) { return new TaggedScene(c, "HoSceneStrategyGuide"); }
-HoScene* createESceneCredits(HoContent* c) { return new TaggedScene(c, "ESceneCredits"); }
-HoScene* createEMatch3(HoContent* c) { return new TaggedScene(c, "NSMatch3::EMatch3"); }
-HoScene* createHoSceneMahjong(HoContent* c) { return new TaggedScene(c, "HoSceneMahjong"); }
-HoScene* createHoScenesMatch3(HoContent* c) { return new TaggedScene(c, "HoScenesMatch3"); }
-HoScene* createHoSceneZuma(HoContent* c) { return new TaggedScene(c, "HoSceneZuma"); }
-HoScene* createHoSceneBubbleShooter(HoContent* c) { return new TaggedScene(c, "HoSceneBubbleShooter"); }
-HoScene* createHoSceneUntangle(HoContent* c) { return new TaggedScene(c, "HoSceneUntangle"); }
-HoScene* createHoSceneHo(HoContent* c) { return new TaggedScene(c, "HoSceneHo"); }
-HoScene* createHoSceneIho(HoContent* c) { return new TaggedScene(c, "HoSceneIho"); }
+// Every class the resolver can make, registered with a maker that tags the scene with the class name.
+template <const char* kClass>
+HoScene* makeTagged(EContent* c) {
+  return new TaggedScene(c, kClass);
+}
+constexpr char kGuide[] = "HoSceneStrategyGuide", kCredits[] = "ESceneCredits", kMatch3[] = "NSMatch3::EMatch3",
+               kMahjong[] = "HoSceneMahjong", kScenesMatch3[] = "HoScenesMatch3", kZuma[] = "HoSceneZuma",
+               kBubble[] = "HoSceneBubbleShooter", kUntangle[] = "HoSceneUntangle", kHo[] = "HoSceneHo",
+               kIho[] = "HoSceneIho";
+
+const std::pair<const char*, ESceneMaker> kTaggedMakers[] = {
+    {kGuide, makeTagged<kGuide>},   {kCredits, makeTagged<kCredits>},         {kMatch3, makeTagged<kMatch3>},
+    {kMahjong, makeTagged<kMahjong>}, {kScenesMatch3, makeTagged<kScenesMatch3>}, {kZuma, makeTagged<kZuma>},
+    {kBubble, makeTagged<kBubble>}, {kUntangle, makeTagged<kUntangle>},       {kHo, makeTagged<kHo>},
+    {kIho, makeTagged<kIho>}};
 
 class SceneTypeResolverTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The registry is the process's: the makers in place are put back after the test.
+    for (const auto& [className, maker] : kTaggedMakers) {
+      kept.emplace_back(className, findSceneMaker(className));
+      registerSceneMaker(className, maker);
+    }
     setDataPath(data.str().c_str());
     initDirectArchive();
     std::ofstream(data / "templates.cfg") << "match3_level1=HoSceneMahjong\n"
@@ -59,6 +71,7 @@ class SceneTypeResolverTest : public ::testing::Test {
     templates.load(nullptr);
   }
   void TearDown() override {
+    for (const auto& [className, maker] : kept) registerSceneMaker(className, maker);
     templates.unload(nullptr);
     shutdownArchives();
   }
@@ -70,6 +83,7 @@ class SceneTypeResolverTest : public ::testing::Test {
 
   TempFolder data;
   HoConfiguration templates;
+  std::vector<std::pair<const char*, ESceneMaker>> kept;
 };
 
 TEST_F(SceneTypeResolverTest, TemplateEntriesComeFirstThenNameRules) {
@@ -124,7 +138,7 @@ namespace {
 
 class RefusingHandler : public ESceneTypeResolverHandler {
  public:
-  HoScene* resolve(const char* sceneName, HoContent*, bool* handled) override {
+  HoScene* resolve(const char* sceneName, EContent*, bool* handled) override {
     *handled = std::string(sceneName) == "refused";
     return nullptr;
   }

@@ -12,7 +12,6 @@
 #include <string>
 
 #include "SceneObjects/ESceneElement.h"
-#include "SceneObjects/HoLinkCheck.h"
 #include "SceneObjects/HoScene.h"
 #include "core/HoApplication.h"
 #include "core/HoBuiltinNames.h"
@@ -62,7 +61,6 @@ class SpineAnimationTest : public DataFolderTest {
     for (int i = 0; i < count; i++) animation->update(0.01f);
   }
   static skel::Bone& bone(SpineAnimation* animation, const char* name) { return *animation->skeleton->findBone(name); }
-  static bool closuresAreDeleted() { return hoIsLinked(&EArray<HoScriptClosure*, 0>::deleteAll); }
   // A closure of an empty script, with nothing to run.
   HoScriptClosure* newClosure() {
     return new HoScriptClosure(scriptContext.get(), nullptr, nullptr, nullptr, nullptr, false);
@@ -262,7 +260,6 @@ TEST_F(SpineAnimationTest, EndOfAnimationClosuresFireInTheTickTheAnimationEnds) 
   ASSERT_TRUE(arm->afterAnimate(first));
   EXPECT_EQ(first->status, SpineAnimation::kClosureWaiting);
   ASSERT_TRUE(arm->afterAnimate(second));  // the first is dropped without running
-  if (!closuresAreDeleted()) delete first;
   ASSERT_EQ(arm->afterAnimateClosures.count, 1);
   EXPECT_EQ(arm->afterAnimateClosures.data[0], second);
   ticks(arm, 49);
@@ -270,15 +267,8 @@ TEST_F(SpineAnimationTest, EndOfAnimationClosuresFireInTheTickTheAnimationEnds) 
   ticks(arm, 1);
   EXPECT_EQ(second->status, SpineAnimation::kClosureFired);
   EXPECT_EQ(arm->afterAnimateClosures.count, 1);
-  if (!hoIsLinked(&HoScriptClosure::run)) {
-    // The next update takes the fired closure out (to run it) before anything else.
-    ticks(arm, 1);
-    EXPECT_EQ(arm->afterAnimateClosures.count, 0);
-  } else {
-    arm->afterAnimateClosures.freeStorage();
-    delete second;
-  }
-  if (!closuresAreDeleted()) delete second;
+  arm->afterAnimateClosures.freeStorage();
+  delete second;
 
   // Replacing a looping animation ends it at once.
   ASSERT_TRUE(arm->setAnimation("wave", true, -1));
@@ -304,7 +294,6 @@ TEST_F(SpineAnimationTest, EndOfAnimationClosuresFireInTheTickTheAnimationEnds) 
   ASSERT_EQ(task.pendingClosures.count, 2);
   EXPECT_EQ(task.pendingClosures.data[0], before);
   EXPECT_EQ(task.pendingClosures.data[1], after);
-  if (!closuresAreDeleted()) delete third;
   delete before;
   delete after;
   task.pendingClosures.freeStorage();

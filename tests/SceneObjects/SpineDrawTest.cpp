@@ -14,7 +14,6 @@
 
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/ESceneMaskClip.h"
-#include "SceneObjects/HoLinkCheck.h"
 #include "core/HoApplication.h"
 #include "platform/KGraphicD3D9.h"
 #include "platform/KPixelImage.h"
@@ -188,11 +187,11 @@ TEST_F(SpineDrawTest, AMaskedSkeletonDrawsOnlyThroughTheMaskRecord) {
   quad->maskElement = &mask;
   quad->draw(1);
   const std::vector<uint32_t> pixels = frame();
-  if (!hoIsLinked(&ESceneMaskClip::drawQuad)) {
-    expectBackground(pixels, kLeft, "masked region");
-    expectBackground(pixels, kRight, "masked region");
-    expectBackground(pixels, kMesh, "masked mesh");
-  }
+  // The mask element has no picture: the record draws regions as they are, and meshes, which it draws only
+  // through a mask picture, not at all.
+  expectProbes(pixels, kLeft, "masked region");
+  expectProbes(pixels, kRight, "masked region");
+  expectBackground(pixels, kMesh, "masked mesh");
   quad->maskElement = nullptr;
 }
 

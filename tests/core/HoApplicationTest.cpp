@@ -16,8 +16,6 @@
 #include "core/HoDisplayState.h"
 #include "core/HoResourceManager.h"
 #include "core/HoStringTable.h"
-#include "game/HoContent.h"
-#include "SceneObjects/HoScene.h"
 #include "platform/KResourceArchive.h"
 #include "platform/KSystem.h"
 #include "platform/KTextEncoding.h"
@@ -119,56 +117,6 @@ TEST_F(HoApplicationTest, AnEmptyContentListStopsTheGame) {
   ASSERT_NE(app->contentConfiguration, nullptr);
   EXPECT_EQ(app->texturesConfiguration->useCount, 1);
   app->frame();  // nothing to drive
-}
-
-TEST_F(HoApplicationTest, UnknownContentsReportThroughTheErrorCallback) {
-  // The real start-up reads the content list and builds the content "main" from its folder.
-  g_rendererType = 2;
-  writeFile("data/content.cfg", "main=data/main\nextra=data/extra\n");
-  HoApplication* app = start();
-  std::strcpy(HoApplication::startSceneName(), "room");
-  clearLogBuffer();
-  app->initialize();
-  g_rendererType = 3;
-  ASSERT_EQ(app->contents.count, 2);
-  EXPECT_STREQ(app->contents.data[1]->name, "extra");
-  ASSERT_TRUE(HoApplication::contentsCanBeMade());
-  ASSERT_NE(app->currentContent, nullptr);
-  EXPECT_STREQ(app->currentContent->name, "main");
-  EXPECT_STREQ(app->currentContent->folder, "data/main");
-  EXPECT_EQ(app->currentContent->contentType->kind, 10);
-  // Without "data/data/main/scenes.cfg" only the global script scene exists; the start scene "room" names
-  // nothing, so the content switches to its start-up scene on its first tick.
-  ASSERT_EQ(app->currentContent->scenes.count, 1);
-  EXPECT_STREQ(app->currentContent->scenes.data[0]->fullName, "game");
-  EXPECT_EQ(app->currentContent->transitionState, HoContent::kSwitching);
-  EXPECT_EQ(app->currentContent->forcedTicks, 1);
-  EXPECT_EQ(app->quit, 0);
-  EXPECT_EQ(logText().find("No content to load"), std::string::npos);
-  std::vector<std::string> reports;
-  app->errorCallback = [](const char* text, void* context) {
-    static_cast<std::vector<std::string>*>(context)->push_back(text);
-  };
-  app->errorContext = &reports;
-  EXPECT_TRUE(app->contentExists("extra"));
-  EXPECT_STREQ(app->contents.find(HoApplication::intern("main"))->path, "data/main");
-  EXPECT_FALSE(app->contentExists("bonus"));
-  ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0], "ERROR: The requested content \"bonus\" does not exist!");
-  app->addGeneratedContent("bonus", "data/bonus");
-  EXPECT_TRUE(app->contentExists("bonus"));
-
-  // The content-change thread reports an unknown name and hands nothing over.
-  app->startContentChange("nowhere");
-  app->contentThread->join();
-  ASSERT_EQ(reports.size(), 2u);
-  EXPECT_EQ(reports[1], "ERROR: The requested content \"nowhere\" does not exist!");
-  EXPECT_EQ(app->loadedContent.load(), nullptr);
-
-  // Without a callback, or with a negative error level, reports are silent.
-  app->errorLevel = -1;
-  EXPECT_FALSE(app->contentExists("gone"));
-  EXPECT_EQ(reports.size(), 2u);
 }
 
 TEST_F(HoApplicationTest, LocalizationWorkbook) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "FuzzData.h"
+#include "commands/HoScriptCommands.h"
 #include "script/HoScriptCommandDescription.h"
 
 namespace fuzz {

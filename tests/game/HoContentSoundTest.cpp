@@ -24,6 +24,7 @@
 #include "platform/KSound.h"
 #include "platform/KSystem.h"
 #include "script/HoScriptBlock.h"
+#include "commands/HoScriptCommands.h"
 #include "script/HoScriptCommandDescription.h"
 #include "script/HoScriptContext.h"
 #include "support/DataFolderTest.h"

@@ -35,7 +35,7 @@ inline void traceCall(HoScene* scene, const char* operation) {
 
 class TraceScene : public HoScene {
  public:
-  explicit TraceScene(HoContent* owner) : HoScene(owner) {}
+  explicit TraceScene(EContent* owner) : HoScene(owner) {}
   void update() override {
     traceCall(this, "update");
     HoScene::update();
@@ -90,7 +90,7 @@ class TraceScene : public HoScene {
 // Makes every scene a trace scene while it is the resolver's first handler.
 class TraceSceneHandler : public ESceneTypeResolverHandler {
  public:
-  HoScene* resolve(const char*, HoContent* content, bool* handled) override {
+  HoScene* resolve(const char*, EContent* content, bool* handled) override {
     *handled = true;
     return new TraceScene(content);
   }

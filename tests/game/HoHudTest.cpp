@@ -12,6 +12,7 @@
 #include "core/HoApplication.h"
 #include "game/HoContent.h"
 #include "game/HoInventoryItem.h"
+#include "commands/HoScriptCommands.h"
 #include "script/HoScriptCommandDescription.h"
 #include "script/HoScriptContext.h"
 #include "script/HoScriptFunction.h"

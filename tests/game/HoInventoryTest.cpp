@@ -10,8 +10,8 @@
 
 #include "SceneObjects/HoScene.h"
 #include "core/HoApplication.h"
-#include "core/HoSaveDocument.h"
-#include "core/HoSaveStream.h"
+#include "SceneObjects/HoSaveDocument.h"
+#include "SceneObjects/HoSaveStream.h"
 #include "game/HoContent.h"
 #include "game/HoContentHud.h"
 #include "support/DataFolderTest.h"

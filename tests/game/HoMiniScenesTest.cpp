@@ -17,6 +17,7 @@
 #include "core/HoGame.h"
 #include "game/HoContent.h"
 #include "game/HoContentTestSupport.h"
+#include "commands/HoScriptCommands.h"
 #include "script/HoScriptCommandDescription.h"
 #include "script/HoScriptContext.h"
 #include "script/HoScriptSignal.h"

@@ -17,6 +17,7 @@
 #include "game/HoContent.h"
 #include "game/HoInventoryItem.h"
 #include "platform/KInput.h"
+#include "commands/HoScriptCommands.h"
 #include "script/HoScriptCommandDescription.h"
 #include "script/HoScriptContext.h"
 #include "support/WindowTest.h"

@@ -9,7 +9,7 @@
 
 #include "SceneObjects/HoRenderable.h"
 #include "core/HoAngleTables.h"
-#include "core/HoTextInput.h"
+#include "SceneObjects/HoTextInput.h"
 #include "script/HoScriptRunSupport.h"
 
 namespace {

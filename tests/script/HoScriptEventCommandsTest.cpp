@@ -10,21 +10,24 @@
 #include <vector>
 
 #include "core/HoApplication.h"
+#include "game/GamePending.h"
 #include "game/HoInventoryItem.h"
 #include "script/HoScriptRunSupport.h"
 #include "support/TestContent.h"
 
 namespace {
 
-std::vector<std::pair<ESceneElement*, HoInventoryItem*>> g_hints;
+std::vector<std::pair<ESceneElement*, EInventoryItem*>> g_hints;
 
 }  // namespace
 
 // The hint search is not part of this build: the candidates offered are recorded.
-__attribute__((weak)) bool HoContent::addHintCandidate(ESceneElement* element, HoInventoryItem* item) {
+namespace pending {
+bool addHintCandidate(HoContent*, ESceneElement* element, EInventoryItem* item) {
   g_hints.emplace_back(element, item);
   return element != nullptr;
 }
+}  // namespace pending
 
 namespace {
 
@@ -147,9 +150,9 @@ TEST_F(EventCommands, UseHintsOfferPlusItemsOnlyWhenTheyDisableTheirScene) {
     item->count.setNumber(2);
     item->totalCount.setNumber(2);
   }
-  *variable("$plain") = EValue::makePointer(EValueKind::InventoryItem, &plain);
-  *variable("$off") = EValue::makePointer(EValueKind::InventoryItem, &plusOff);
-  *variable("$on") = EValue::makePointer(EValueKind::InventoryItem, &plusOn);
+  *variable("$plain") = EValue::makeInventoryItem(&plain);
+  *variable("$off") = EValue::makeInventoryItem(&plusOff);
+  *variable("$on") = EValue::makeInventoryItem(&plusOn);
   load("task t_plain $door {\n  on_use $plain 1 { }\n}\n"
        "task t_off $door {\n  on_use $off 1 { }\n}\n"
        "task t_on $door {\n  on_use $on 1 { }\n}\n");
@@ -202,7 +205,7 @@ TEST_F(EventCommands, UseAcceptsItemsAndSourceElementsAndRunsOnAMatchingDrop) {
   ESceneElement* door = placed("door");
   ESceneElement* key = placed("key");
   HoInventoryItem item, other;
-  *variable("$item") = EValue::makePointer(EValueKind::InventoryItem, &item);
+  *variable("$item") = EValue::makeInventoryItem(&item);
   load("action with_item $door {\n  on_use $item 7 { add $used 1 }\n}\n"
        "action with_key $door {\n  on_use $key 8 { add $keyed 1 }\n}\n"
        "fun on_generic_dummy_use %key {\n  set $dummy %key\n}\n");

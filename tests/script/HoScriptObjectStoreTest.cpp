@@ -10,7 +10,7 @@
 #include <sstream>
 #include <utility>
 
-#include "core/HoScriptObjectSaveManager.h"
+#include "script/HoScriptObjectSaveManager.h"
 #include "core/XMLDataStore.h"
 #include "platform/KGame.h"
 #include "support/LogText.h"

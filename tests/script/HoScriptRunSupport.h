@@ -16,6 +16,7 @@
 #include "core/HoStringTable.h"
 #include "platform/KResourceArchive.h"
 #include "script/HoScriptClosure.h"
+#include "commands/HoScriptCommands.h"
 #include "script/HoScriptCommandDescription.h"
 #include "script/HoScriptContext.h"
 #include "script/HoScriptStandalone.h"
@@ -128,7 +129,7 @@ class ScriptRunTest : public ::testing::Test {
 
   // A fresh scene "room" of the content (none by default; the previous scene is deleted) whose script
   // reports into `output`.
-  void newScene(HoContent* owner = nullptr) {
+  void newScene(EContent* owner = nullptr) {
     scene = std::make_unique<HoScene>(owner);
     scene->fullName = HoApplication::intern("room");
     context = scene->getScriptContext();

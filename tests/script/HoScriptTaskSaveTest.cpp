@@ -1,8 +1,8 @@
 // Task state through the binary save stream and the save document: written from one scene, read into a
 // fresh scene compiled from the same script.
 #include "HoScriptRunSupport.h"
-#include "core/HoSaveDocument.h"
-#include "core/HoSaveStream.h"
+#include "SceneObjects/HoSaveDocument.h"
+#include "SceneObjects/HoSaveStream.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "core/HoStringTable.h"
 #include "platform/KResourceArchive.h"
 #include "platform/KSystem.h"
+#include "commands/HoScriptCommands.h"
 #include "script/HoScriptCommandDescription.h"
 #include "script/HoScriptContext.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <functional>
 
-#include "core/HoTextInput.h"
+#include "SceneObjects/HoTextInput.h"
 #include "support/TestContent.h"
 
 namespace {

@@ -44,7 +44,7 @@ TEST_F(ValueTest, OtherKindsPrint) {
   EXPECT_EQ(text(EValue::makePointer(EValueKind::Element, nullptr)), "$");
   EXPECT_EQ(text(EValue::makePointer(EValueKind::Group, nullptr)), "$$");
   EXPECT_EQ(text(EValue::makePointer(EValueKind::Scene, nullptr)), "c'");
-  EXPECT_EQ(text(EValue::makePointer(EValueKind::InventoryItem, nullptr)), "^");
+  EXPECT_EQ(text(EValue::makeInventoryItem(nullptr)), "^");
   EXPECT_EQ(text(EValue::makePointer(EValueKind::Sound, nullptr)), "s'");
   EXPECT_EQ(text(EValue::makePointer(EValueKind::Block, nullptr)), "");
   EXPECT_EQ(text(value('f', "on_win")), "&:on_win");

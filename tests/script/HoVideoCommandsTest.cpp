@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "SceneObjects/ESceneElement.h"
+#include "commands/HoScriptCommands.h"
 #include "SceneObjects/HoScene.h"
 #include "core/HoApplication.h"
 #include "core/HoResourceManager.h"
@@ -37,6 +38,7 @@ class VideoCommands : public DataFolderTest {
     ASSERT_EQ(writeSmallClip(folder.path() / "data/movies/clip.ogv", FlatClip{kColours}, kFrames), "");
     application = std::make_unique<HoApplication>(nullptr);
     application->initialize();
+    registerMainCommandTable();
     manager = application->resourceManager;
     scene = std::make_unique<HoScene>(nullptr);
     scene->fullName = HoApplication::intern("room");

@@ -18,6 +18,7 @@
 #include "core/HoApplication.h"
 #include "core/HoDisplayState.h"
 #include "platform/KPixelImage.h"
+#include "commands/HoScriptCommands.h"
 #include "script/HoScriptCommandDescription.h"
 #include "support/WindowTest.h"
 

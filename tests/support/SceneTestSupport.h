@@ -13,6 +13,7 @@
 #include "core/HoAngleTables.h"
 #include "core/HoApplication.h"
 #include "core/HoDisplayState.h"
+#include "commands/HoScriptCommands.h"
 #include "script/HoScriptCommandDescription.h"
 #include "script/HoScriptContext.h"
 #include "support/DataFolderTest.h"
@@ -41,7 +42,7 @@ class SceneTest : public DataFolderTest {
     scenes.emplace_back(scene);
     return scene;
   }
-  HoScene* newScene(const char* name, HoContent* content = nullptr) { return adopt(new HoScene(content), name); }
+  HoScene* newScene(const char* name, EContent* content = nullptr) { return adopt(new HoScene(content), name); }
 
   // An element of the scene's pool (or the given one), attached under `text` and listed in the element and
   // update lists.

@@ -12,7 +12,7 @@
 #include "core/EUtilities.h"
 #include "core/HoAngleTables.h"
 #include "core/HoApplication.h"
-#include "core/HoParticleSystem.h"
+#include "SceneObjects/HoParticleSystem.h"
 #include "core/HoResourceManager.h"
 #include "platform/KGame.h"
 #include "platform/KResourceArchive.h"

@@ -12,9 +12,9 @@
 #include "HotoolCommand.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/ESceneElementState.h"
-#include "core/HoSaveDocument.h"
+#include "SceneObjects/HoSaveDocument.h"
 #include "core/HoSaveFiles.h"
-#include "core/HoSaveStream.h"
+#include "SceneObjects/HoSaveStream.h"
 #include "host/files/HostFileReplace.h"
 
 namespace {

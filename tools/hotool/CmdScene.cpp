@@ -28,6 +28,7 @@
 #include <pugixml.hpp>
 #include "platform/KResourceArchive.h"
 #include "platform/KSystem.h"
+#include "commands/HoScriptCommands.h"
 #include "script/HoScriptCommandDescription.h"
 #include "script/HoScriptContext.h"
 

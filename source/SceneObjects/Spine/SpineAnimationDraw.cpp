@@ -1,21 +1,12 @@
 // SpineAnimation's drawing: the walk over the draw order, slot hiding, regions and meshes through the
 // platform graphic or the mask record, blend modes and the fade-in after the animation was not drawable.
 #include "SceneObjects/ESceneMaskClip.h"
-#include "SceneObjects/HoLinkCheck.h"
 #include "SceneObjects/Spine/SpineBase.h"
 #include "core/HoTexture.h"
 #include "platform/KGraphic.h"
 #include "platform/KGraphicD3D9.h"
 #include "spine/Atlas.h"
 
-namespace {
-
-bool maskRecordLinked() {
-  return hoIsLinked(&ESceneMaskClip::setMask) && hoIsLinked(&ESceneMaskClip::drawQuad) &&
-         hoIsLinked(&ESceneMaskClip::drawPoints);
-}
-
-}  // namespace
 
 void SpineAnimation::setBlendMode(uint8_t mode) { blendMode = mode; }
 
@@ -90,7 +81,6 @@ void SpineAnimation::drawRegion(skel::Slot* slot, skel::RegionAttachment* region
     corners[2 * i + 1] += y;
   }
   if (maskElement) {
-    if (!maskRecordLinked()) return;
     ESceneMaskClip::setMask(maskElement);
     ESceneMaskClip::drawQuad(graphic, source, corners);
     return;
@@ -135,7 +125,6 @@ void SpineAnimation::drawTriangleList(KGraphic* graphic, const skel::MeshBase* m
   }
   const int vertexCount = static_cast<int>(count);
   if (maskElement) {
-    if (!maskRecordLinked()) return;
     ESceneMaskClip::setMask(maskElement);
     ESceneMaskClip::drawPoints(graphic, out, vertexCount);
     return;

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "SceneObjects/ESceneElement.h"
-#include "SceneObjects/HoLinkCheck.h"
 #include "core/EFileBuffer.h"
 #include "core/HoApplication.h"
 #include "core/HoBuiltinNames.h"
@@ -17,17 +16,6 @@
 #include "spine/Atlas.h"
 
 namespace {
-
-HoResourceManager* currentManager() {
-  return hoIsLinked(&HoResourceManager::current) ? HoResourceManager::current() : nullptr;
-}
-
-void createPageTexture(skel::AtlasPage* page, const char* path) {
-  HoResourceManager* manager = currentManager();
-  page->texture = manager ? manager->getTexture(path, 0, true) : nullptr;
-}
-
-void disposePageTexture(skel::AtlasPage*) {}
 
 // Takes a closure off its task's closure list, the task's last closure moving into its place.
 void removeFromTask(HoScriptClosure* closure) {
@@ -44,41 +32,20 @@ void removeFromTask(HoScriptClosure* closure) {
 
 // Takes a closure off its scene's closure list, frees its saved values and deletes it.
 void deleteClosure(HoScriptClosure* closure) {
-  if (!closure || !hoIsLinked(&EArray<HoScriptClosure*, 0>::deleteAll)) return;
+  if (!closure) return;
   EArray<HoScriptClosure*, 0> one;
   one.add(closure);
   one.deleteAll();
 }
 
 void callWithNumber(HoScriptFunction* function, float number) {
-  if (!function || !hoIsLinked(&HoScriptFunction::callWithArgument)) return;
+  if (!function) return;
   EValue argument;
   argument.setNumber(number);
   function->callWithArgument(&argument);
 }
 
 }  // namespace
-
-char* spineReadFile(const char* path, int* length) {
-  EFileBuffer file;
-  if (!path || !file.load(path)) return nullptr;
-  char* copy = static_cast<char*>(std::malloc(file.size > 0 ? file.size : 1));
-  if (!copy) return nullptr;
-  std::memcpy(copy, file.data, file.size);
-  if (length) *length = static_cast<int>(file.size);
-  return copy;
-}
-
-const skel::FileHooks& spineFileHooks() {
-  static const skel::FileHooks hooks = [] {
-    skel::FileHooks h;
-    h.readFile = spineReadFile;
-    h.createPageTexture = createPageTexture;
-    h.disposePageTexture = disposePageTexture;
-    return h;
-  }();
-  return hooks;
-}
 
 SpineAnimation* makeSpineAnimation(const char* name, const char* ownerName) {
   const std::string folder = std::string("data/spine/") + (name ? name : "") + "/" + (name ? name : "");
@@ -94,7 +61,7 @@ SpineSkeleton::~SpineSkeleton() {
   delete skeleton;
   skeleton = nullptr;
   if (atlasResource)
-    if (HoResourceManager* manager = currentManager()) manager->release(atlasResource);
+    if (HoResourceManager* manager = HoResourceManager::current()) manager->release(atlasResource);
   atlasResource = nullptr;
 }
 
@@ -103,7 +70,7 @@ void SpineSkeleton::update(float seconds) {
 }
 
 bool SpineSkeleton::load() {
-  HoResourceManager* manager = currentManager();
+  HoResourceManager* manager = HoResourceManager::current();
   if (!manager) return false;
   // A second load of the same animation does not take a second use.
   if (!atlasResource) {
@@ -177,7 +144,7 @@ void SpineAnimation::installListener() {
 void SpineAnimation::acquireResources() {
   // Each acquire is matched by one release, so a second acquire while active takes nothing more.
   if (active) return;
-  HoResourceManager* manager = currentManager();
+  HoResourceManager* manager = HoResourceManager::current();
   if (atlas && manager)
     for (const auto& page : atlas->pages)
       if (page->texture) manager->acquire(static_cast<HoTexture*>(page->texture));
@@ -187,7 +154,7 @@ void SpineAnimation::acquireResources() {
 void SpineAnimation::releaseResources() {
   const bool wasActive = active;
   active = false;
-  HoResourceManager* manager = currentManager();
+  HoResourceManager* manager = HoResourceManager::current();
   if (!wasActive || !atlas || !manager) return;
   for (const auto& page : atlas->pages)
     if (page->texture) manager->release(static_cast<HoTexture*>(page->texture));
@@ -206,7 +173,7 @@ void SpineAnimation::update(float seconds) {
     if (state) state->listener = nullptr;
     afterAnimateClosures.data[i] = afterAnimateClosures.data[afterAnimateClosures.count - 1];
     afterAnimateClosures.count--;
-    if (hoIsLinked(&HoScriptClosure::run)) closure->run();
+    closure->run();
     if (state) state->listener = listener;
     deleteClosure(closure);
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/EArray.h"
+#include "core/HoSpineAtlasResource.h"
 #include "spine/AnimationState.h"
 #include "spine/Atlas.h"
 #include "spine/FileHooks.h"
@@ -23,12 +24,6 @@ class HoScriptFunction;
 class HoSpineAtlasResource;
 class KGraphic;
 
-// The runtime's file hook: a malloc'd copy of a data file (archives first, then the data folder) and its
-// length, or null when it cannot be read.
-char* spineReadFile(const char* path, int* length);
-// The hooks atlases are read with: spineReadFile, and every page gets the resource manager's texture of its
-// path (found or created, not acquired); disposing of a page leaves its texture alone.
-const skel::FileHooks& spineFileHooks();
 
 class SpineSkeleton {
  public:

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/KSystem.h"
+#include "host/system/HostLog.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ bool hostCommitFile(const char* temporaryPath, const char* path, const char* bac
   const std::string temporary = slashed(temporaryPath), target = slashed(path);
   if (temporary.empty() || target.empty()) return false;
   if (!syncFile(temporary)) {
-    logMessage("System: cannot flush '%s', FAILED", temporary.c_str());
+    hostLog("System: cannot flush '%s', FAILED", temporary.c_str());
     unlink(temporary.c_str());
     return false;
   }
@@ -79,11 +79,11 @@ bool hostCommitFile(const char* temporaryPath, const char* path, const char* bac
         unlink(linked.c_str());
         kept = hostCopyFile(target.c_str(), backup.c_str());
       }
-      if (!kept) logMessage("System: cannot keep '%s' as '%s', WARNING", target.c_str(), backup.c_str());
+      if (!kept) hostLog("System: cannot keep '%s' as '%s', WARNING", target.c_str(), backup.c_str());
     }
   }
   if (rename(temporary.c_str(), target.c_str()) != 0) {
-    logMessage("System: cannot replace '%s': %s, FAILED", target.c_str(), std::strerror(errno));
+    hostLog("System: cannot replace '%s': %s, FAILED", target.c_str(), std::strerror(errno));
     unlink(temporary.c_str());
     return false;
   }
@@ -97,13 +97,13 @@ bool hostReplaceFile(const char* path, const void* data, size_t size, const char
   const std::string temporary = temporaryPath ? slashed(temporaryPath) : hostTemporaryPathFor(path);
   int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
-    logMessage("System: cannot create '%s': %s, FAILED", temporary.c_str(), std::strerror(errno));
+    hostLog("System: cannot create '%s': %s, FAILED", temporary.c_str(), std::strerror(errno));
     return false;
   }
   bool written = writeAll(fd, data, size);
   if (close(fd) != 0) written = false;
   if (!written) {
-    logMessage("System: cannot write '%s', FAILED", temporary.c_str());
+    hostLog("System: cannot write '%s', FAILED", temporary.c_str());
     unlink(temporary.c_str());
     return false;
   }

@@ -1,5 +1,4 @@
-// System cursors from cursor files: the icon container with BMP or PNG images, read into 32-bit pixels with
-// the hotspot of their directory entry, and a colour cursor of the window system made from them.
+// A colour cursor of the window system, made from a cursor picture (read by the platform layer).
 #pragma once
 
 #include <cstddef>
@@ -14,11 +13,6 @@ struct HostCursorImage {
   int32_t hotX = 0, hotY = 0;
   std::vector<uint32_t> pixels;
 };
-
-// The largest picture of the file that reads, at most 256 x 256 pixels. False for a damaged file (sizes or
-// offsets outside the file, absurd sizes, a hotspot outside the picture, an image that does not decode),
-// with the reason.
-bool hostReadCursorFile(const uint8_t* data, size_t size, HostCursorImage* image, std::string* reason);
 
 class HostCursor {
  public:

@@ -1,0 +1,526 @@
+#include "SceneObjects/HoSaveDocument.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "SceneObjects/ScenePending.h"
+#include "SceneObjects/HoScene.h"
+#include "core/HoApplication.h"
+#include "core/HoSaveFiles.h"
+#include "core/EContent.h"
+#include "SceneObjects/EInventoryItem.h"
+#include "SceneObjects/HoSceneElementHoInfo.h"
+#include "SceneObjects/HoSceneHOItem.h"
+#include "host/system/HostSystem.h"
+#include "platform/KSystem.h"
+#include "script/HoScriptContext.h"
+
+namespace {
+
+constexpr const char kGlobalFile[] = "global.sav";
+
+}  // namespace
+
+const char* HoSaveDocument::valueKindName(EValueKind kind) {
+  switch (kind) {
+    case EValueKind::None: return "vtNone";
+    case EValueKind::Number: return "vtNumber";
+    case EValueKind::Text: return "vtText";
+    case EValueKind::Element: return "vtElement";
+    case EValueKind::Group: return "vtGroup";
+    case EValueKind::Scene: return "vtScene";
+    case EValueKind::InventoryItem: return "vtInventoryItem";
+    case EValueKind::Sound: return "vtSound";
+    case EValueKind::Function: return "vtFunction";
+    case EValueKind::Task: return "vtTask";
+    case EValueKind::Signal: return "vtSignal";
+    case EValueKind::Array: return "vtArray";
+    case EValueKind::Time: return "vtTime";
+    default: return nullptr;
+  }
+}
+
+namespace {
+
+// A decimal integer attribute; 0 when missing. Old saves hold times as negative 32-bit numbers.
+int64_t integerOf(const pugi::xml_attribute& attribute) {
+  const char* text = attribute.value();
+  if (!attribute || !*text) return 0;
+  if (*text == '-') return std::strtoll(text, nullptr, 10);
+  return static_cast<int64_t>(std::strtoull(text, nullptr, 10));
+}
+
+}  // namespace
+
+std::string HoSaveDocument::floatText(float value) {
+  char text[32];
+  for (int digits = 6; digits <= 9; digits++) {
+    std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+    if (std::strtof(text, nullptr) == value) break;
+  }
+  return text;
+}
+
+HoSaveDocument::HoSaveDocument(EContent* owner) : content(owner) { currentNode = global; }
+
+HoSaveDocument::~HoSaveDocument() {
+  sceneDocuments.clear();
+  global.reset();
+}
+
+HoSaveResolver& HoSaveDocument::names() {
+  resolver.content = content;
+  return resolver;
+}
+
+void HoSaveDocument::addKnownScene(HoScene* scene) {
+  for (HoScene* known : resolver.knownScenes)
+    if (known == scene) return;
+  resolver.knownScenes.push_back(scene);
+}
+
+void HoSaveDocument::reset(const char* saveFolder) {
+  folder = saveFolder ? saveFolder : "";
+  writing = 1;
+  resolving = 0;
+  global.reset();
+  currentNode = global;
+}
+
+namespace {
+
+struct TextWriter : pugi::xml_writer {
+  std::string text;
+  void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
+};
+
+}  // namespace
+
+std::string HoSaveDocument::printDocument(const pugi::xml_document& document) {
+  TextWriter out;
+  document.save(out, "\t", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
+  return std::move(out.text);
+}
+
+bool HoSaveDocument::readSavFile(pugi::xml_document* document, const char* path) {
+  std::string text;
+  const HoSaveArchiveRead read = hoReadSaveArchive(path, &text);
+  if (read == HoSaveArchiveRead::Missing) return false;
+  pugi::xml_document parsed;
+  if (read == HoSaveArchiveRead::Read) {
+    const pugi::xml_parse_result result = parsed.load_buffer(text.data(), text.size());
+    if (result) {
+      document->reset(parsed);
+      return true;
+    }
+    logMessage("ERROR: damaged save file %s: %s at byte %td", path, result.description(), result.offset);
+  }
+  hoKeepDamagedFile(path, hoReplaceExtension(path, ".bck").c_str());
+  return false;
+}
+
+bool HoSaveDocument::open(const char* saveFolder, bool withScenes) {
+  folder = saveFolder ? saveFolder : "";
+  readSavFile(&global, (folder + "/" + kGlobalFile).c_str());
+  if (withScenes && content)
+    if (EArray<HoScene*, 0>* scenes = content->getLoadedScenes())
+      for (int i = 0; i < scenes->count; i++)
+        if (HoScene* scene = scenes->data[i]) sceneDocument(scene->fullName);
+  writing = 0;
+  resolving = 1;
+  currentNode = global;
+  return true;
+}
+
+pugi::xml_document* HoSaveDocument::sceneDocument(const char* sceneName) {
+  writing = 0;
+  resolving = 1;
+  pugi::xml_document* document = &sceneDocuments[sceneName ? sceneName : ""];
+  if (sceneName && hoIsSafeFileName(sceneName, "scene"))
+    readSavFile(document, (folder + "/" + sceneName + ".sav").c_str());
+  return document;
+}
+
+bool HoSaveDocument::queue(const std::string& path, const pugi::xml_document& document, HoScene* scene) {
+  std::string text = printDocument(document);
+  if (content && pending::queueZipData) {
+    ZipData* job = new ZipData();
+    job->path = hoSaveFilePath(path.c_str());
+    job->text = std::move(text);
+    job->scene = scene;
+    pending::queueZipData(content, job);
+    return true;
+  }
+  return hoWriteSaveArchive(path.c_str(), text);
+}
+
+bool HoSaveDocument::save() {
+  hostCreateFolders(hoSaveFilePath(folder.c_str()).c_str());
+  bool ok = queue(folder + "/" + kGlobalFile, global, nullptr);
+  global.reset();
+  currentNode = global;
+  for (auto& [sceneName, document] : sceneDocuments) {
+    if (document.first_child() && hoIsSafeFileName(sceneName.c_str(), "scene")) {
+      // With a content only the documents of its loaded scenes are written, and not those of a lazy scene
+      // whose tree is not loaded; a tool without a content writes every document it filled.
+      HoScene* scene = names().scene(sceneName.c_str());
+      const bool wanted = content ? scene && !(scene->lazy && !scene->loaded) : true;
+      if (wanted && !queue(folder + "/" + sceneName + ".sav", document, scene)) ok = false;
+    }
+    document.reset();
+  }
+  return ok;
+}
+
+pugi::xml_node HoSaveDocument::appendEntry(const char* name, const char* defaultName, const char* type) {
+  if (!currentNode) return pugi::xml_node();
+  pugi::xml_node entry = currentNode.append_child(name ? name : defaultName);
+  entry.append_attribute("type") = type;
+  return entry;
+}
+
+bool HoSaveDocument::serializeChar(uint8_t* field, const char* name) {
+  if (!field) return false;
+  if (writing) {
+    appendEntry(name, "value", "char").append_attribute("value") = static_cast<int>(static_cast<int8_t>(*field));
+  } else if (currentNode) {
+    *field = static_cast<uint8_t>(integerOf(currentNode.attribute("value")));
+  }
+  return true;
+}
+
+bool HoSaveDocument::serializeInt(int32_t* field, const char* name) {
+  if (!field) return false;
+  if (writing)
+    appendEntry(name, "value", "int").append_attribute("value") = *field;
+  else if (currentNode)
+    *field = static_cast<int32_t>(integerOf(currentNode.attribute("value")));
+  return true;
+}
+
+bool HoSaveDocument::serializeFloat(float* field, const char* name) {
+  if (!field) return false;
+  if (writing) {
+    appendEntry(name, "value", "float").append_attribute("value") = floatText(*field).c_str();
+  } else if (currentNode) {
+    const pugi::xml_attribute value = currentNode.attribute("value");
+    *field = value ? std::strtof(value.value(), nullptr) : 0.0f;
+  }
+  return true;
+}
+
+bool HoSaveDocument::serializeBool(uint8_t* field, const char* name) {
+  if (!field) return false;
+  if (writing) {
+    appendEntry(name, "value", "bool").append_attribute("value") = *field ? "true" : "false";
+  } else if (currentNode) {
+    const char c = currentNode.attribute("value").value()[0];
+    *field = c == '1' || c == 'T' || c == 'Y' || c == 't' || c == 'y';
+  }
+  return true;
+}
+
+bool HoSaveDocument::serializeString(const char** field, const char* name) {
+  if (!field) return false;
+  if (writing) {
+    if (*field) appendEntry(name, "value", "string").append_attribute("value") = *field;
+  } else if (currentNode) {
+    const pugi::xml_attribute value = currentNode.attribute("value");
+    if (value) *field = HoApplication::intern(value.value());
+  }
+  return true;
+}
+
+bool HoSaveDocument::serializeTime(uint64_t* field, const char*) {
+  if (!field) return false;
+  if (writing) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%" PRIu64, *field);
+    appendEntry(nullptr, "item", "time").append_attribute("value") = text;
+  } else if (currentNode) {
+    *field = static_cast<uint64_t>(integerOf(currentNode.attribute("value")));
+  }
+  return true;
+}
+
+template <class T, class Names, class Find>
+bool HoSaveDocument::reference(T** field, const char* name, const char* defaultName, const char* type,
+                               const char* firstAttribute, const char* secondAttribute, Names names, Find find) {
+  if (!field) return false;
+  if (writing) {
+    if (!*field) return true;
+    const char* first = nullptr;
+    const char* second = nullptr;
+    names(*field, &first, &second);
+    pugi::xml_node entry = appendEntry(name, defaultName, type);
+    entry.append_attribute(firstAttribute) = first ? first : "";
+    if (secondAttribute) entry.append_attribute(secondAttribute) = second ? second : "";
+    return true;
+  }
+  *field = nullptr;
+  if (!currentNode || !resolving) return true;
+  const pugi::xml_attribute first = currentNode.attribute(firstAttribute);
+  const pugi::xml_attribute second = secondAttribute ? currentNode.attribute(secondAttribute) : pugi::xml_attribute();
+  if (first && (!secondAttribute || second)) *field = find(first.value(), second ? second.value() : nullptr);
+  return true;
+}
+
+bool HoSaveDocument::serializeElementRef(ESceneElement** field, const char* name) {
+  HoSaveResolver& r = names();
+  return reference(
+      field, name, "element_ref", "element_ref", "name", "scene",
+      [](ESceneElement* e, const char** a, const char** b) { *a = e->name, *b = HoSaveResolver::sceneOfElement(e); },
+      [&](const char* element, const char* scene) { return r.element(scene, element); });
+}
+
+bool HoSaveDocument::serializeGroupRef(ESceneGroup** field, const char*) {
+  HoSaveResolver& r = names();
+  return reference(
+      field, nullptr, "item", "group", "value", "scene",
+      [](ESceneGroup* g, const char** a, const char** b) { *a = g->name, *b = HoSaveResolver::sceneOfGroup(g); },
+      [&](const char* group, const char* scene) { return r.group(scene, group); });
+}
+
+bool HoSaveDocument::serializeSceneRef(HoScene** field, const char* name) {
+  HoSaveResolver& r = names();
+  return reference(
+      field, name, "SceneRef", "scene_ref", "value", nullptr,
+      [](HoScene* s, const char** a, const char**) { *a = HoSaveResolver::sceneName(s); },
+      [&](const char* scene, const char*) { return r.scene(scene); });
+}
+
+bool HoSaveDocument::serializeInventoryItemRef(EInventoryItem** field, const char*) {
+  HoSaveResolver& r = names();
+  if (writing && field && *field && !HoSaveResolver::inventoryItemName(*field)) return true;
+  return reference(
+      field, nullptr, "item", "inventoryItem_ref", "value", nullptr,
+      [](EInventoryItem* i, const char** a, const char**) { *a = HoSaveResolver::inventoryItemName(i); },
+      [&](const char* item, const char*) { return r.inventoryItem(item); });
+}
+
+bool HoSaveDocument::serializeSound(HoSound** field, const char* name) {
+  HoSaveResolver& r = names();
+  return reference(
+      field, name, "item", "sound", "value", nullptr,
+      [](HoSound* s, const char** a, const char**) { *a = HoSaveResolver::soundName(s); },
+      [&](const char* sound, const char*) { return r.sound(sound); });
+}
+
+bool HoSaveDocument::serializeFunctionRef(HoScriptFunction** field, const char*) {
+  HoSaveResolver& r = names();
+  return reference(
+      field, nullptr, "item", "function", "value", "scene",
+      [](HoScriptFunction* f, const char** a, const char** b) {
+        *a = f->name, *b = f->scene ? HoSaveResolver::sceneName(f->scene) : HoSaveResolver::sceneOfContext(f->owner);
+      },
+      [&](const char* function, const char* scene) { return r.function(scene, function); });
+}
+
+bool HoSaveDocument::serializeTaskRef(HoScriptTask** field, const char*) {
+  HoSaveResolver& r = names();
+  return reference(
+      field, nullptr, "item", "task_ref", "value", "scene",
+      [](HoScriptTask* t, const char** a, const char** b) {
+        *a = t->name, *b = HoSaveResolver::sceneOfContext(t->owner);
+      },
+      [&](const char* task, const char* scene) { return r.task(scene, task); });
+}
+
+bool HoSaveDocument::serializeSignalRef(HoScriptSignal** field, const char*) {
+  HoSaveResolver& r = names();
+  return reference(
+      field, nullptr, "item", "signal", "value", "scene",
+      [](HoScriptSignal* s, const char** a, const char** b) {
+        *a = s->name, *b = HoSaveResolver::sceneOfContext(s->owner);
+      },
+      [&](const char* signal, const char* scene) { return r.signal(scene, signal); });
+}
+
+bool HoSaveDocument::serializeValue(EValue* value, const char* name) {
+  if (!value || !currentNode) return false;
+  if (writing) {
+    pugi::xml_node entry = currentNode.append_child(name ? name : "value");
+    entry.append_attribute("evalue_type2") = static_cast<unsigned>(value->kind);
+    entry.append_attribute("type") = "evalue";
+    const char* kind = valueKindName(value->kind);
+    if (!kind) return true;
+    entry.append_attribute("evalue_type") = kind;
+    EValueArray* array = value->getArray();
+    if (value->kind == EValueKind::Array) entry.append_attribute("array_lenght") = array ? array->count : 0;
+    pugi::xml_node kept = currentNode;
+    currentNode = entry;
+    bool ok = true;
+    switch (value->kind) {
+      case EValueKind::Number: ok = serializeFloat(&value->number); break;
+      case EValueKind::Text: ok = serializeString(&value->text); break;
+      case EValueKind::Element: ok = serializeElementRef(reinterpret_cast<ESceneElement**>(&value->pointer)); break;
+      case EValueKind::Group: ok = serializeGroupRef(reinterpret_cast<ESceneGroup**>(&value->pointer)); break;
+      case EValueKind::Scene: ok = serializeSceneRef(reinterpret_cast<HoScene**>(&value->pointer)); break;
+      case EValueKind::InventoryItem:
+        ok = serializeInventoryItemRef(reinterpret_cast<EInventoryItem**>(&value->pointer));
+        break;
+      case EValueKind::Sound: ok = serializeSound(reinterpret_cast<HoSound**>(&value->pointer)); break;
+      case EValueKind::Function:
+        ok = serializeFunctionRef(reinterpret_cast<HoScriptFunction**>(&value->pointer));
+        break;
+      case EValueKind::Task: ok = serializeTaskRef(reinterpret_cast<HoScriptTask**>(&value->pointer)); break;
+      case EValueKind::Signal: ok = serializeSignalRef(reinterpret_cast<HoScriptSignal**>(&value->pointer)); break;
+      case EValueKind::Time: ok = serializeTime(&value->time); break;
+      case EValueKind::Array:
+        if (valueDepth >= kMaxDepth) {
+          ok = false;
+          break;
+        }
+        valueDepth++;
+        for (int i = 0; array && i < array->count && ok; i++) ok = serializeValuePtr(&array->data[i]);
+        valueDepth--;
+        break;
+      default: break;
+    }
+    currentNode = kept;
+    return ok;
+  }
+
+  const pugi::xml_attribute kindAttribute = currentNode.attribute("evalue_type2");
+  const EValueKind kind = static_cast<EValueKind>(
+      kindAttribute ? static_cast<int32_t>(std::strtoul(kindAttribute.value(), nullptr, 10)) : 0);
+  const int64_t declared = integerOf(currentNode.attribute("array_lenght"));
+  // A payload of another kind is never reinterpreted: a field the read leaves alone must not become a
+  // pointer.
+  if (value->kind != kind) value->clear();
+  value->kind = kind;
+  pugi::xml_node kept = currentNode;
+  currentNode = currentNode.first_child();
+  while (currentNode && currentNode.type() != pugi::node_element) currentNode = currentNode.next_sibling();
+  bool ok = true;
+  switch (kind) {
+    case EValueKind::Number: serializeFloat(&value->number); break;
+    case EValueKind::Text: serializeString(&value->text); break;
+    case EValueKind::Element: serializeElementRef(reinterpret_cast<ESceneElement**>(&value->pointer)); break;
+    case EValueKind::Group: serializeGroupRef(reinterpret_cast<ESceneGroup**>(&value->pointer)); break;
+    case EValueKind::Scene: serializeSceneRef(reinterpret_cast<HoScene**>(&value->pointer)); break;
+    case EValueKind::InventoryItem:
+      serializeInventoryItemRef(reinterpret_cast<EInventoryItem**>(&value->pointer));
+      break;
+    case EValueKind::Sound: serializeSound(reinterpret_cast<HoSound**>(&value->pointer)); break;
+    case EValueKind::Function: serializeFunctionRef(reinterpret_cast<HoScriptFunction**>(&value->pointer)); break;
+    case EValueKind::Task: serializeTaskRef(reinterpret_cast<HoScriptTask**>(&value->pointer)); break;
+    case EValueKind::Signal: serializeSignalRef(reinterpret_cast<HoScriptSignal**>(&value->pointer)); break;
+    case EValueKind::Time: serializeTime(&value->time); break;
+    case EValueKind::Array: {
+      if (valueDepth >= kMaxDepth) {
+        ok = false;
+        break;
+      }
+      EValueArray* array = value->getArray();
+      if (!array) {
+        array = HoSaveResolver::newArray();
+        value->pointer = array;
+      }
+      currentNode = kept;
+      valueDepth++;
+      ok = serializeValueArray(array, declared < 0 ? 0 : declared > INT32_MAX ? INT32_MAX : static_cast<int>(declared));
+      valueDepth--;
+      break;
+    }
+    default: break;
+  }
+  currentNode = kept;
+  return ok;
+}
+
+bool HoSaveDocument::serializeValuePtr(EValue** field, const char* name) {
+  if (!field || !currentNode) return false;
+  if (writing) {
+    if (*field) return serializeValue(*field, name);
+    pugi::xml_node entry = currentNode.append_child(name ? name : "value");
+    entry.append_attribute("type") = "evalue";
+    entry.append_attribute("evalue_type2") = "vtNone";
+    return true;
+  }
+  if (!*field) *field = names().newValue();
+  return *field && serializeValue(*field, name);
+}
+
+bool HoSaveDocument::serializeValueArray(EValueArray* array, int count) {
+  if (!array || !currentNode) return false;
+  if (writing) {
+    bool ok = true;
+    for (int i = 0; i < array->count && ok; i++) ok = serializeValuePtr(&array->data[i]);
+    return ok;
+  }
+  // The array grows only as far as the children present: a damaged length cannot ask for more.
+  int present = 0;
+  for (pugi::xml_node child = currentNode.first_child(); child && present < count; child = child.next_sibling())
+    if (child.type() == pugi::node_element) present++;
+  if (present > array->count) array->setAt(present - 1, nullptr);
+  pugi::xml_node kept = currentNode;
+  int index = 0;
+  bool ok = true;
+  for (pugi::xml_node child = kept.first_child(); child && index < present && ok; child = child.next_sibling()) {
+    if (child.type() != pugi::node_element) continue;
+    if (std::strtoul(child.attribute("evalue_type2").value(), nullptr, 10) != 0) {
+      currentNode = child;
+      ok = serializeValuePtr(&array->data[index]);
+    }
+    index++;
+  }
+  currentNode = kept;
+  return ok;
+}
+
+template <class Op>
+bool HoSaveDocument::objectEntry(const char* element, const char* type, const char* objectName, Op op) {
+  if (!writing) return op();
+  if (!currentNode) return false;
+  pugi::xml_node entry = currentNode.append_child(element);
+  if (type) entry.append_attribute("type") = type;
+  if (objectName) entry.append_attribute("name") = objectName;
+  pugi::xml_node kept = currentNode;
+  currentNode = entry;
+  const bool ok = op();
+  currentNode = kept;
+  return ok;
+}
+
+bool HoSaveDocument::serializeScene(HoScene* scene) {
+  if (!scene) return false;
+  addKnownScene(scene);
+  return objectEntry("Scene", "scene", scene->fullName ? scene->fullName : "",
+                     [&] { return scene->serializeXml(this); });
+}
+
+bool HoSaveDocument::serializeElement(ESceneElement* element) {
+  if (!element) return false;
+  return objectEntry("Element", "element", element->name ? element->name : "",
+                     [&] { return element->serializeXml(this); });
+}
+
+bool HoSaveDocument::serializeInventoryItem(EInventoryItem* item) {
+  if (!item) return false;
+  const char* itemName = HoSaveResolver::inventoryItemName(item);
+  return objectEntry("item", "inventoryItem", itemName ? itemName : "", [&] { return item->serializeXml(this); });
+}
+
+bool HoSaveDocument::serializeTask(HoScriptTask* task) {
+  if (!task) return false;
+  return objectEntry("Task", "task", task->name ? task->name : "", [&] { return task->serializeXml(this); });
+}
+
+bool HoSaveDocument::serializeVariable(HoScriptVariable* variable, const char* name) {
+  if (!variable || !variable->value) return false;
+  return objectEntry(name ? name : "var", "var", variable->name ? variable->name : "",
+                     [&] { return serializeValue(variable->value); });
+}
+
+bool HoSaveDocument::serializeHoItem(HoSceneHOItem* item, const char* entryName) {
+  if (!item || !pending::serializeHoItemXml) return false;
+  return objectEntry("HoItem", nullptr, entryName ? entryName : "", [&] { return pending::serializeHoItemXml(item, this); });
+}
+
+bool HoSaveDocument::serializeHoInfo(HoSceneElementHoInfo* info, const char* entryName) {
+  if (!info || !pending::serializeHoInfoXml) return false;
+  return objectEntry("HoInfo", nullptr, entryName, [&] { return pending::serializeHoInfoXml(info, this); });
+}

@@ -1,0 +1,157 @@
+// XML save documents: a save folder holds "global.sav" and one "<scene>.sav" per scene, each a ZIP file
+// with one entry "data.xml". One object serves both directions: while a save is built each operation
+// appends its element under the current node; while a save is read each operation reads the attributes
+// of the current node, which the caller moves to the element it expects.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <pugixml.hpp>
+#include <string>
+
+#include "SceneObjects/HoSaveResolver.h"
+#include "core/EValue.h"
+
+class ESceneElement;
+class ESceneGroup;
+class EContent;
+class EInventoryItem;
+class HoScene;
+class HoSceneElementHoInfo;
+class HoSceneHOItem;
+class HoScriptFunction;
+class HoScriptSignal;
+class HoScriptTask;
+class HoScriptVariable;
+class HoSound;
+
+// One queued save archive: its full path, the text of its entry "data.xml", and the scene whose file it
+// is (null for a file of the whole content).
+struct ZipData {
+  std::string path;
+  std::string text;
+  HoScene* scene = nullptr;
+};
+
+class HoSaveDocument {
+ public:
+  static constexpr int kMaxDepth = 64;  // arrays inside arrays
+
+  explicit HoSaveDocument(EContent* owner);
+  ~HoSaveDocument();
+  HoSaveDocument(const HoSaveDocument&) = delete;
+  HoSaveDocument& operator=(const HoSaveDocument&) = delete;
+
+  // Starts a save into `folder`: writing, the global document emptied and current.
+  void reset(const char* folder);
+  // Starts a load from `folder`: "global.sav" read into the global document, and with `withScenes` the
+  // document of every loaded scene of the content; then reading with resolving.
+  bool open(const char* folder, bool withScenes);
+  // Reading: the scene's document, read again from "<folder>/<scene>.sav" (left as it was when that
+  // cannot be read); the caller makes it current.
+  pugi::xml_document* sceneDocument(const char* sceneName);
+  // Writing: the folder is created, "global.sav" and every scene document with nodes (of a loaded scene)
+  // are handed to the content's save queue, or written at once when there is no queue; every document
+  // is emptied. False when a file written at once failed.
+  bool save();
+
+  // The text of a document as saved: one node per line, tab indents, no declaration.
+  static std::string printDocument(const pugi::xml_document& document);
+  // "vtNumber" and the other names of the value kinds a save document types; null for other kinds.
+  static const char* valueKindName(EValueKind kind);
+  // The shortest text that reads back as exactly this float.
+  static std::string floatText(float value);
+  // Reads a save archive into `document`; damaged or unparseable files leave it as it was (and are
+  // copied to "<name>.bck"). False then, or when the file is missing.
+  static bool readSavFile(pugi::xml_document* document, const char* path);
+
+  // The cursor.
+  pugi::xml_node current() const { return currentNode; }
+  void setCurrent(pugi::xml_node node) { currentNode = node; }
+  pugi::xml_document& globalDocument() { return global; }
+  // Writing: runs `op`, which appends its element. Reading: runs `op` with the first child named `name`
+  // of the current node made current, then restores the cursor; nothing (false) when there is none.
+  template <class Op>
+  bool keyed(const char* name, Op op) {
+    if (writing) {
+      op();
+      return true;
+    }
+    return withCurrent(currentNode.child(name), op);
+  }
+  // Writing: appends an element named `name` and makes it current for `op`. Reading: makes the first
+  // child named `name` current for `op`, when there is one. The cursor is restored afterwards.
+  template <class Op>
+  bool node(const char* name, Op op) {
+    if (!currentNode) return false;
+    return withCurrent(writing ? currentNode.append_child(name) : currentNode.child(name), op);
+  }
+
+  // Typed entries; `name` null selects the default element name.
+  bool serializeChar(uint8_t* field, const char* name = nullptr);
+  bool serializeInt(int32_t* field, const char* name = nullptr);
+  bool serializeFloat(float* field, const char* name = nullptr);
+  bool serializeBool(uint8_t* field, const char* name = nullptr);
+  bool serializeString(const char** field, const char* name = nullptr);
+  bool serializeTime(uint64_t* field, const char* name = nullptr);
+  bool serializeElementRef(ESceneElement** field, const char* name = nullptr);
+  bool serializeGroupRef(ESceneGroup** field, const char* name = nullptr);
+  bool serializeSceneRef(HoScene** field, const char* name = nullptr);
+  bool serializeInventoryItemRef(EInventoryItem** field, const char* name = nullptr);
+  bool serializeSound(HoSound** field, const char* name = nullptr);
+  bool serializeFunctionRef(HoScriptFunction** field, const char* name = nullptr);
+  bool serializeTaskRef(HoScriptTask** field, const char* name = nullptr);
+  bool serializeSignalRef(HoScriptSignal** field, const char* name = nullptr);
+  bool serializeValue(EValue* value, const char* name = nullptr);
+  // The value behind `field`, created from the value pool when reading finds it empty.
+  bool serializeValuePtr(EValue** field, const char* name = nullptr);
+  // Reading: at most `count` elements from the children of the current node.
+  bool serializeValueArray(EValueArray* array, int count);
+  // Objects: the element of the object, made current while the object's own XML operation runs.
+  bool serializeScene(HoScene* scene);
+  bool serializeElement(ESceneElement* element);
+  bool serializeInventoryItem(EInventoryItem* item);
+  bool serializeTask(HoScriptTask* task);
+  bool serializeVariable(HoScriptVariable* variable, const char* name = nullptr);
+  bool serializeHoItem(HoSceneHOItem* item, const char* entryName);
+  bool serializeHoInfo(HoSceneElementHoInfo* info, const char* entryName);
+
+  void addKnownScene(HoScene* scene);
+  // Where missing values read into arrays come from; the content's pool when not set.
+  void setValuePool(EValueBlockPool* pool) { resolver.valuePool = pool; }
+  EValueBlockPool* getValuePool() const { return resolver.valuePool; }
+
+  // Fields in the documented order.
+  uint8_t writing = 0;
+  uint8_t resolving = 0;
+  std::string folder;
+  pugi::xml_node currentNode;
+  EContent* content;
+  pugi::xml_document global;
+  std::map<std::string, pugi::xml_document> sceneDocuments;
+
+ private:
+  pugi::xml_node appendEntry(const char* name, const char* defaultName, const char* type);
+  template <class T, class Names, class Find>
+  bool reference(T** field, const char* name, const char* defaultName, const char* type, const char* firstAttribute,
+                 const char* secondAttribute, Names names, Find find);
+  HoSaveResolver& names();
+  // `op` with `found` as the current node, then the cursor as it was; false when `found` is empty.
+  template <class Op>
+  bool withCurrent(pugi::xml_node found, Op op) {
+    if (!found) return false;
+    pugi::xml_node kept = currentNode;
+    currentNode = found;
+    op();
+    currentNode = kept;
+    return true;
+  }
+  // Writing: the object's element (`type` and `name` attributes when given) made current for `op`.
+  // Reading: `op` with the cursor unchanged.
+  template <class Op>
+  bool objectEntry(const char* element, const char* type, const char* objectName, Op op);
+  bool queue(const std::string& path, const pugi::xml_document& document, HoScene* scene);
+
+  HoSaveResolver resolver{nullptr};
+  int valueDepth = 0;
+};

@@ -1,0 +1,24 @@
+// Program entry: builds the game object and hands it the whole run. The command line is not read.
+#include <cstdlib>
+#include <ctime>
+
+#include "app/HoProgram.h"
+#include "core/HoGame.h"
+
+namespace {
+
+int startGame() {
+  std::srand((unsigned)std::time(nullptr));
+  installProgramServices();
+  HoGame* game = new HoGame();
+  createStatePath();
+  game->run();
+  bool failed = game->openFailed;
+  delete game;
+  // A game whose window could not be opened ends with a failure status.
+  return failed ? 1 : 0;
+}
+
+}  // namespace
+
+int main() { return startGame(); }
