@@ -10,9 +10,6 @@ class ESceneElement;
 class HoSaveDocument;
 class HoSaveStream;
 
-// The numbers of a value: its number when it is one, else 0.
-inline float itemNumber(const EValue& value) { return value.kind == EValueKind::Number ? value.number : 0.0f; }
-
 class EInventoryItem {
  public:
   EInventoryItem();
@@ -31,9 +28,9 @@ class EInventoryItem {
   // A member's cell, else the property bag's value (created when asked); null otherwise.
   EValue* getPropertyAddress(const char* member, bool create);
   const char* getName() const { return name; }
-  float getCount() const { return itemNumber(count); }
-  bool isPicked() const { return itemNumber(picked) != 0; }
-  bool isUsed() const { return itemNumber(used) != 0; }
+  float getCount() const { return numberOf(count); }
+  bool isPicked() const { return numberOf(picked) != 0; }
+  bool isUsed() const { return numberOf(used) != 0; }
 
   const char* name = nullptr;  // interned
   EArray<ESceneElement*, 0> boundElements;

@@ -36,7 +36,6 @@ namespace {
 ESceneElement* g_glowElement = nullptr;
 float g_glowSource[4] = {};
 
-float numberOf(const EValue& value) { return value.kind == EValueKind::Number ? value.number : 0.0f; }
 HoApplication* application() { return HoApplication::instance(); }
 
 void flushBatch() {

@@ -20,8 +20,6 @@
 
 namespace {
 
-float numberOf(const EValue& value) { return value.kind == EValueKind::Number ? value.number : 0.0f; }
-
 EContent* contentOf(ESceneElement* element) { return element->scene ? element->scene->content : nullptr; }
 
 }  // namespace

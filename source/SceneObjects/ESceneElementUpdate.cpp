@@ -57,8 +57,6 @@ void runAndFree(HoScriptClosure*& slot) {
   if (closure) runAndDeleteClosure(closure);
 }
 
-float numberOf(const EValue& value) { return value.kind == EValueKind::Number ? value.number : 0.0f; }
-
 }  // namespace
 
 void ESceneElement::update() {

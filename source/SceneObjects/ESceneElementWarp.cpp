@@ -24,8 +24,6 @@ float g_columnTexture[kMaxCells + 1], g_columnScreen[kMaxCells + 1];
 float g_rowTexture[kMaxCells + 1], g_rowScreen[kMaxCells + 1];
 GridPoint g_points[kMaxCells + 1][kMaxCells + 1];
 
-float numberOf(const EValue& value) { return value.kind == EValueKind::Number ? value.number : 0.0f; }
-
 }  // namespace
 
 void warpLineFractions(int i, int count, float speed, float amplitude, int frame, float* texture, float* screen) {

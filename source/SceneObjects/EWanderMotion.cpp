@@ -13,8 +13,6 @@ constexpr float kPi = 3.14159265358979f;
 // A uniform float in [a, b), one draw of the program's generator.
 float uniform(float a, float b) { return a + randomUnit() * (b - a); }
 
-float numberOf(const EValue& value) { return value.kind == EValueKind::Number ? value.number : 0.0f; }
-
 }  // namespace
 
 EWanderMotion::EWanderMotion(ESceneElement* owner) : element(owner) { current = path[0]; }

@@ -18,8 +18,6 @@
 
 namespace {
 
-float numberOf(const EValue& value) { return value.kind == EValueKind::Number ? value.number : 0.0f; }
-
 // Decodes an image file of the data folder into `graphic`'s pixels (no upload).
 bool decodeFile(KGraphic* graphic, const char* path) {
   char full[260];

@@ -28,10 +28,6 @@ namespace {
 // Run-wide: ids are never reused.
 uint32_t g_nextSerial = 0;
 
-float numberOr(const EValue* value, float fallback) {
-  return value && value->kind == EValueKind::Number ? value->number : fallback;
-}
-
 void setEffectVariables(HoScriptContext* context, uint32_t serial, ESceneElement* element) {
   if (!context) return;
   if (HoScriptVariable* id = context->getVariable("#effect_id")) id->value->setNumber(static_cast<float>(serial));

@@ -10,12 +10,6 @@
 #include "platform/KGraphic.h"
 #include "platform/KSystem.h"
 
-namespace {
-
-float numberOf(const EValue& value) { return value.kind == EValueKind::Number ? value.number : 0.0f; }
-
-}  // namespace
-
 HoEffectBrushCpu* HoEffectBrushCpu::create(ESceneElement* e, ESceneElement* brushElement) {
   if (!e || !brushElement || !e->renderable || !brushElement->renderable) return nullptr;
   auto* effect = new HoEffectBrushCpu(e, brushElement);

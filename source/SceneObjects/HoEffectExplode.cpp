@@ -18,8 +18,6 @@ namespace {
 
 constexpr float kRadiansPerDegree = 3.14159265358979f / 180.0f;
 
-float numberOf(const EValue& value) { return value.kind == EValueKind::Number ? value.number : 0.0f; }
-
 // Uniform in [0, 1) from the platform generator.
 float unitRandom() { return static_cast<float>(static_cast<double>(static_cast<uint32_t>(randomNumber())) * 0x1p-32); }
 
@@ -29,7 +27,7 @@ float uniform(float a, float b) { return a + unitRandom() * (b - a); }
 float setting(HoScriptFunction* settings, const char* name, float fallback) {
   if (!settings) return fallback;
   EValue* value = settings->getPropertyAddress(HoApplication::intern(name), false);
-  return value && value->kind == EValueKind::Number ? value->number : fallback;
+  return numberOr(value, fallback);
 }
 
 }  // namespace

@@ -10,8 +10,6 @@
 
 namespace {
 
-float numberOf(const EValue& value) { return value.kind == EValueKind::Number ? value.number : 0.0f; }
-
 // A copy of a still or frame-animated picture (the same texture and sheet, or the same animation file);
 // null for the other kinds.
 HoRenderable* copyRenderable(HoRenderable* source) {

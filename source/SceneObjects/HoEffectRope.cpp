@@ -14,8 +14,6 @@ namespace {
 constexpr float kDt = 0.002f;
 constexpr float kMaxSpeed = 5000;
 
-float numberOf(const EValue& value) { return value.kind == EValueKind::Number ? value.number : 0.0f; }
-
 float magnitude(KVector2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 
 }  // namespace

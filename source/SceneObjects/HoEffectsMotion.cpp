@@ -16,8 +16,6 @@ namespace {
 
 constexpr float kRadiansPerDegree = 3.14159265358979f / 180.0f;
 
-float numberOf(const EValue& value) { return value.kind == EValueKind::Number ? value.number : 0.0f; }
-
 // Brings an angle into [0, 360) by whole turns.
 float wrapDegrees(float degrees) {
   if (!std::isfinite(degrees)) return 0;
@@ -288,7 +286,7 @@ HoEffectHover::HoEffectHover(ESceneElement* e, bool in, bool busyFlag, float amo
     : HoEffect(e, HO_EFFECT_HOVER), value(e ? &e->highlightValue : nullptr), busy(busyFlag ? 1 : 0) {
   duration = ticksOf(seconds > 0 ? seconds : 0.01f);
   targetValue = !in ? 0 : (amount >= -1 && amount < 1 ? amount : 1);
-  const float current = value && value->kind == EValueKind::Number ? value->number : 0;
+  const float current = numberOr(value, 0.0f);
   if (current == targetValue) done = 1;
 }
 

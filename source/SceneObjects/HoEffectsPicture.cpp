@@ -20,8 +20,6 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-float numberOf(const EValue& value) { return value.kind == EValueKind::Number ? value.number : 0.0f; }
-
 void flushBatch() {
   if (HoApplication* application = HoApplication::instance()) application->flushBatch();
 }

@@ -10,12 +10,6 @@
 #include "core/HoDisplayState.h"
 #include "SceneObjects/HoParticleSystem.h"
 
-namespace {
-
-float numberOf(const EValue& value) { return value.kind == EValueKind::Number ? value.number : 0.0f; }
-
-}  // namespace
-
 HoFigure::HoFigure(HoScene* owner, ESceneElement* boundElement, HoFigure* parentFigure)
     : scene(owner), parent(parentFigure) {
   children.setGrowBy(10);

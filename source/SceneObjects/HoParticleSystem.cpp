@@ -41,8 +41,6 @@ int angleIndex(float degrees) { return static_cast<int>(degrees * 182.04445f) & 
 
 bool finiteWithin(float value, float limit) { return std::isfinite(value) && std::fabs(value) <= limit; }
 
-float number(const EValue& value, float fallback) { return value.kind == EValueKind::Number ? value.number : fallback; }
-
 // Seconds to ticks, rounded half away from zero.
 int ticksOf(float seconds) { return roundToInt(seconds * 100.0f); }
 
@@ -620,8 +618,8 @@ bool HoParticle::spawn(HoParticleSystemInstance* instance) {
   const float p = instance->progress;
   const ESceneElement* placing = instance->placing;
   const bool scaled = s->scaleByElement && placing;
-  const float placingScaleX = scaled ? number(placing->transform.absScaleX, 1) : 1;
-  const float placingScaleY = scaled ? number(placing->transform.absScaleY, 1) : 1;
+  const float placingScaleX = scaled ? numberOr(placing->transform.absScaleX, 1) : 1;
+  const float placingScaleY = scaled ? numberOr(placing->transform.absScaleY, 1) : 1;
   float px, py;
   if (s->shape == 1) {
     const int angle = angleIndex(randomUnit() * 360.0f);
@@ -660,13 +658,13 @@ bool HoParticle::spawn(HoParticleSystemInstance* instance) {
     px += instance->positionX;
     py += instance->positionY;
     if (placing) {
-      px += number(placing->transform.absX, 0);
-      py += number(placing->transform.absY, 0);
+      px += numberOr(placing->transform.absX, 0);
+      py += numberOr(placing->transform.absY, 0);
     }
   }
   float heading;
   if (s->directionFromElement)
-    heading = instance->owner ? -number(instance->owner->transform.absAngle, 0) : 0;
+    heading = instance->owner ? -numberOr(instance->owner->transform.absAngle, 0) : 0;
   else
     heading = rangeValue(s->direction, randomUnit(), p);
   const float pace = rangeValue(s->speed, randomUnit(), p);
@@ -715,8 +713,8 @@ bool HoParticleSystemInstance::particleQuad(const HoParticle* particle, float dr
     px += positionX;
     py += positionY;
     if (placing) {
-      px += number(placing->transform.absX, 0);
-      py += number(placing->transform.absY, 0);
+      px += numberOr(placing->transform.absX, 0);
+      py += numberOr(placing->transform.absY, 0);
     }
   }
   if (s->wobbleX)
@@ -730,8 +728,8 @@ bool HoParticleSystemInstance::particleQuad(const HoParticle* particle, float dr
   if (s->scaleByElement && owner) {
     HoParticle* cached = const_cast<HoParticle*>(particle);
     if (cached->scaleX == -1 || !s->captureScale) {
-      cached->scaleX = number(owner->transform.absScaleX, 1);
-      cached->scaleY = number(owner->transform.absScaleY, 1);
+      cached->scaleX = numberOr(owner->transform.absScaleX, 1);
+      cached->scaleY = numberOr(owner->transform.absScaleY, 1);
     }
     w *= cached->scaleX;
     h *= cached->scaleY;
@@ -739,7 +737,7 @@ bool HoParticleSystemInstance::particleQuad(const HoParticle* particle, float dr
   float opacityNow = lerp(s->opacity[0], s->opacity[1], p);
   if (p < s->fadeIn) opacityNow *= p / s->fadeIn;
   if (p > 1 - s->fadeOut) opacityNow *= (1 - p) / s->fadeOut;
-  if (s->option('I') != 0 && placing) opacityNow *= number(placing->alpha, 1);
+  if (s->option('I') != 0 && placing) opacityNow *= numberOr(placing->alpha, 1);
 
   out->x = px;
   out->y = py;
@@ -747,13 +745,13 @@ bool HoParticleSystemInstance::particleQuad(const HoParticle* particle, float dr
   out->height = h;
   out->rotation = rangeValue(s->rotation, particle->rotationFactor, p);
   if (owner && owner->forcedColour) {
-    out->colour[0] = number(owner->r, 1);
-    out->colour[1] = number(owner->g, 1);
-    out->colour[2] = number(owner->b, 1);
-    out->colour[3] = number(owner->a, 1);
+    out->colour[0] = numberOr(owner->r, 1);
+    out->colour[1] = numberOr(owner->g, 1);
+    out->colour[2] = numberOr(owner->b, 1);
+    out->colour[3] = numberOr(owner->a, 1);
     return true;
   }
-  float r = owner ? number(owner->r, 1) : 1, g = owner ? number(owner->g, 1) : 1, b = owner ? number(owner->b, 1) : 1;
+  float r = owner ? numberOr(owner->r, 1) : 1, g = owner ? numberOr(owner->g, 1) : 1, b = owner ? numberOr(owner->b, 1) : 1;
   if (r == 1 && g == 1 && b == 1) {
     r = lerp(s->red[0], s->red[1], p);
     g = lerp(s->green[0], s->green[1], p);

@@ -12,10 +12,6 @@ namespace {
 
 constexpr float kTwoPi = 6.28318530718f;
 
-float numberOr(const EValue* value, float otherwise) {
-  return value && value->kind == EValueKind::Number ? value->number : otherwise;
-}
-
 }  // namespace
 
 HoSceneCamera::HoSceneCamera(HoScene* owner) : scene(owner) {

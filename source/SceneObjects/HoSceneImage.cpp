@@ -17,8 +17,6 @@
 
 namespace {
 
-float numberOf(const EValue& value) { return value.kind == EValueKind::Number ? value.number : 0.0f; }
-
 HoResourceManager* manager() {
   HoApplication* application = HoApplication::instance();
   return application ? application->resourceManager : nullptr;

@@ -66,7 +66,6 @@ void disableClip() {
   if (HoGame* game = hoGame()) game->clipActive = false;
 }
 
-
 }  // namespace
 
 void HoScene::screenToScene(float* x, float* y) {

@@ -56,7 +56,6 @@ void addGroupMember(HoScene* scene, ESceneGroup* group, ESceneElement* element) 
   if (isCropGroup(group)) element->cropElement = scene->findElement(group->name);
 }
 
-
 // Values read without a content come from the scene's own pool for the length of the read.
 template <class Io>
 class ScenePool {

@@ -22,10 +22,6 @@ namespace {
 constexpr int kMaxTailBytes = 259;
 constexpr float kCaretWidth = 2.0f;
 
-float numberOr(const EValue& value, float fallback) {
-  return value.kind == EValueKind::Number ? value.number : fallback;
-}
-
 // Binds the first formal parameters of a script function that declares them, then calls it.
 void callWithParameters(HoScriptContext* context, const char* functionName, const EValue* arguments, int count) {
   HoScriptFunction* function = context->getFunction(functionName);

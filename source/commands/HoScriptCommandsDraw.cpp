@@ -23,8 +23,6 @@ HoDrawableImage* drawableOf(ESceneElement* element) {
                                                                          : nullptr;
 }
 
-float numberOrZero(const EValue& value) { return value.kind == EValueKind::Number ? value.number : 0.0f; }
-
 }  // namespace
 
 void cmdDrawInit(HoScriptContext* context, HoScriptCommand* command) {
@@ -87,8 +85,8 @@ void cmdRender(HoScriptContext* context, HoScriptCommand* command) {
       image->graphic->endRenderToTarget();
     }
     const float w = element->baseWidth, h = element->baseHeight;
-    image->offsetX = numberOrZero(element->x) - w * 0.5f - screenOffsetX;
-    image->offsetY = numberOrZero(element->y) - h * 0.5f;
+    image->offsetX = numberOf(element->x) - w * 0.5f - screenOffsetX;
+    image->offsetY = numberOf(element->y) - h * 0.5f;
     image->width = w;
     image->height = h;
   }

@@ -17,8 +17,6 @@
 
 namespace {
 
-float numberOrZero(const EValue& value) { return value.kind == EValueKind::Number ? value.number : 0.0f; }
-
 HoContent* contentOf(HoScriptContext* context) { return HoContent::of(context->owner); }
 
 int32_t messageTicks(HoScriptContext* context, HoScriptCommand* command, int p) {
@@ -151,7 +149,7 @@ void cmdRgba(HoScriptContext* context, HoScriptCommand* command) {
     for (int i = 0; i < 4; i++) {
       const EValue* value = components[i];
       const bool given = value && value->kind == EValueKind::Number && value->number != -1.0f;
-      *forced[i] = given ? value->number * (1.0f / 255.0f) : numberOrZero(*current[i]);
+      *forced[i] = given ? value->number * (1.0f / 255.0f) : numberOf(*current[i]);
     }
   });
   if (reached) markContextScene(context);
@@ -256,8 +254,8 @@ void cmdEmit(HoScriptContext* context, HoScriptCommand* command) {
     instance->start(system, loop, 0, placing, x, y, -1.0f);
   } else {
     placing->updateTransform();
-    instance->start(system, loop, 0, nullptr, numberOrZero(placing->transform.absX) + x,
-                    numberOrZero(placing->transform.absY) + y, -1.0f);
+    instance->start(system, loop, 0, nullptr, numberOf(placing->transform.absX) + x,
+                    numberOf(placing->transform.absY) + y, -1.0f);
   }
   instance->layer = std::isfinite(depth) && std::fabs(depth) < 2.0e9f ? static_cast<int32_t>(depth) : -1;
   content->runningParticles.add(instance);
@@ -300,18 +298,18 @@ void cmdLinkElement(HoScriptContext* context, HoScriptCommand* command) {
   child->updateTransform();
   const ETransformValues& c = child->transform;
   const ETransformValues& p = parent->transform;
-  const double dx = numberOrZero(c.absX) - numberOrZero(p.absX);
-  const double dy = numberOrZero(p.absY) - numberOrZero(c.absY);
-  const double theta = std::atan2(dy, dx) - numberOrZero(p.absAngle) * M_PI / 180.0;
+  const double dx = numberOf(c.absX) - numberOf(p.absX);
+  const double dy = numberOf(p.absY) - numberOf(c.absY);
+  const double theta = std::atan2(dy, dx) - numberOf(p.absAngle) * M_PI / 180.0;
   const double d = std::sqrt(dx * dx + dy * dy);
-  const float psx = numberOrZero(p.absScaleX), psy = numberOrZero(p.absScaleY);
+  const float psx = numberOf(p.absScaleX), psy = numberOf(p.absScaleY);
   const float x = psx != 0 ? static_cast<float>(std::cos(theta) * d / psx) : 0.0f;
   const float y = psy != 0 ? static_cast<float>(std::sin(theta) * d / psy) : 0.0f;
   child->x.setNumber(x);
   child->y.setNumber(y);
-  child->sx.setNumber(psx != 0 ? numberOrZero(c.absScaleX) / psx : 0.0f);
-  child->sy.setNumber(psy != 0 ? numberOrZero(c.absScaleY) / psy : 0.0f);
-  const float angle = numberOrZero(child->angle) - numberOrZero(p.absAngle);
+  child->sx.setNumber(psx != 0 ? numberOf(c.absScaleX) / psx : 0.0f);
+  child->sy.setNumber(psy != 0 ? numberOf(c.absScaleY) / psy : 0.0f);
+  const float angle = numberOf(child->angle) - numberOf(p.absAngle);
   child->angle.setNumber(angle);
   child->parent = parent;
   child->parentValue.setPointer(EValueKind::Element, parent);
@@ -321,11 +319,11 @@ void cmdLinkElement(HoScriptContext* context, HoScriptCommand* command) {
   }
   if (child->forcedAngle) child->forcedAngleValue = angle;
   if (child->parentFlags[PARENT_DEPTH]) {
-    const float pz = parent->forcedZ ? parent->forcedZValue : numberOrZero(parent->z);
+    const float pz = parent->forcedZ ? parent->forcedZValue : numberOf(parent->z);
     if (child->forcedZ)
       child->forcedZValue = pz - child->forcedZValue;
     else
-      child->z.setNumber(pz - numberOrZero(child->z));
+      child->z.setNumber(pz - numberOf(child->z));
   }
 }
 
@@ -337,16 +335,16 @@ void cmdUnlinkElement(HoScriptContext* context, HoScriptCommand* command) {
   element->parent = nullptr;
   element->parentValue.clear();
   const ETransformValues& t = element->transform;
-  element->x.setNumber(numberOrZero(t.absX));
-  element->y.setNumber(numberOrZero(t.absY));
-  element->sx.setNumber(numberOrZero(t.absScaleX));
-  element->sy.setNumber(numberOrZero(t.absScaleY));
-  element->angle.setNumber(numberOrZero(t.absAngle));
+  element->x.setNumber(numberOf(t.absX));
+  element->y.setNumber(numberOf(t.absY));
+  element->sx.setNumber(numberOf(t.absScaleX));
+  element->sy.setNumber(numberOf(t.absScaleY));
+  element->angle.setNumber(numberOf(t.absAngle));
   if (element->forcedPosition) {
-    element->forcedX = numberOrZero(t.absX);
-    element->forcedY = numberOrZero(t.absY);
+    element->forcedX = numberOf(t.absX);
+    element->forcedY = numberOf(t.absY);
   }
-  if (element->forcedAngle) element->forcedAngleValue = numberOrZero(t.absAngle);
+  if (element->forcedAngle) element->forcedAngleValue = numberOf(t.absAngle);
   if (element->parentFlags[PARENT_DEPTH]) {
     if (element->forcedZ)
       element->forcedZValue = element->depth;

@@ -90,8 +90,8 @@ void cmdUse(HoScriptContext* context, HoScriptCommand* command) {
   if (!item && content) item = HoInventoryItem::of(content->usedItem);
   if (!item) return;
   const EValue* amount = readParameter(context, command, 1);
-  const int c = roundToInt(itemNumber(item->count));
-  const int m = roundToInt(itemNumber(item->maxCount));
+  const int c = roundToInt(numberOf(item->count));
+  const int m = roundToInt(numberOf(item->maxCount));
   const int n = amount && amount->kind == EValueKind::Number ? roundToInt(amount->number) : 1;
   const int d = n < 0 ? 0 : std::min(c, n);
   item->count.setNumber(static_cast<float>(c - d));

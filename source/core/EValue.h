@@ -129,5 +129,13 @@ struct EValue {
   const char* asText() const { return kind == EValueKind::Text ? text : nullptr; }
 };
 
+// The number of a value; the fallback for a value that is not a number (or none).
+inline float numberOr(const EValue& value, float fallback) {
+  return value.kind == EValueKind::Number ? value.number : fallback;
+}
+inline float numberOr(const EValue* value, float fallback) { return value ? numberOr(*value, fallback) : fallback; }
+// The number of a value, 0 when it is not a number.
+inline float numberOf(const EValue& value) { return numberOr(value, 0.0f); }
+
 // A value that is there and is the number 1 (a script's on switch).
 inline bool isNumberOne(const EValue* value) { return value && value->isNumber(1); }

@@ -3,7 +3,6 @@
 
 #include <string>
 
-
 class HoGameInfo {
  public:
   // The reader's defaults.

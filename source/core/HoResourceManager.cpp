@@ -218,7 +218,7 @@ void HoResourceManager::resumeVideos() {
 }
 
 void HoResourceManager::releaseFinishedSounds() {
-  if (!HoGameInfo::isRuntimeSoundLoading || !HoGameInfo::isRuntimeSoundLoading()) return;
+  if (!HoGameInfo::isRuntimeSoundLoading()) return;
   EArray<HoSound*, 0> finished;
   {
     HostLockGuard guard(m_tableLock);

@@ -64,7 +64,6 @@ class XMLDataStore {
   // content runs.
   static int currentSaveVersion();
 
-
   bool isUsable() const { return root ? !path.empty() : static_cast<bool>(node); }
 
   std::string name;

@@ -339,7 +339,6 @@ class HoContent : public EContent {
   EArray<ETickable*, 0> tickables;
   EArray<ERenderable*, 0> overlays;
 
-
   EArray<HoInventoryItem*, 0> inventoryBar;    // the items shown in the inventory bar
   HoTexture* takenTexture = nullptr;  // the texture a use was taken of
   HoContentHud hud;

@@ -19,7 +19,6 @@ HoScene* fadeToSceneOf(HoScene* scene) { return scene ? scene->fadeToScene : nul
 namespace {
 
 // A scene value's number when it is one, else 0.
-float numberOr0(const EValue& value) { return value.kind == EValueKind::Number ? value.number : 0.0f; }
 
 // Draws a scene when its element drawing is linked in.
 void drawScene(HoScene* scene, float alpha) {
@@ -202,7 +201,7 @@ void HoContent::render() {
     for (int i = 0; i < list.count; i++) {
       EMiniSceneInfo* info = list.data[i];
       if (!info->scene || info->progress <= 0) continue;
-      if (!info->scene->transparent) drawDarkening(info->progress * 0.75f * numberOr0(info->scene->backgroundFade));
+      if (!info->scene->transparent) drawDarkening(info->progress * 0.75f * numberOf(info->scene->backgroundFade));
       drawScene(info->scene, info->alpha);
     }
   };

@@ -188,7 +188,7 @@ void HoContent::addToInventoryBar(HoInventoryItem* item) {
   if (item->slot >= 0 || item->isUsed() || item->kind == kItemInteractive) {
     for (int i = 0; i < inventoryBar.count; i++) {
       HoInventoryItem* other = inventoryBar.data[i];
-      if (other->complex && roundToInt(itemNumber(other->totalCount)) > 0) {
+      if (other->complex && roundToInt(numberOf(other->totalCount)) > 0) {
         other->settled = false;
         other->relayout = false;
       }
@@ -202,7 +202,7 @@ void HoContent::addToInventoryBar(HoInventoryItem* item) {
     inventoryBar.data[i]->relayout = true;
     inventoryBar.data[i]->settled = false;
   }
-  item->settled = item->complex ? roundToInt(itemNumber(item->totalCount)) < 1 : true;
+  item->settled = item->complex ? roundToInt(numberOf(item->totalCount)) < 1 : true;
   item->layout();
   setItemsCount(this);
 }
@@ -515,9 +515,9 @@ void HoContent::drawInventoryBar() {
     if (!flight || (roundToInt(item->getCount()) > 0 && flight->kind != HoPickingAnimation::kBackToSlot))
       item->draw(upscaleSize);
     const float alpha = item->visibility * item->fade;
-    if (!face || roundToInt(itemNumber(item->totalCount)) <= 1 || !(alpha > 0) || !application) continue;
+    if (!face || roundToInt(numberOf(item->totalCount)) <= 1 || !(alpha > 0) || !application) continue;
     char text[32];
-    std::snprintf(text, sizeof text, "%d/%d", roundToInt(item->getCount()), roundToInt(itemNumber(item->maxCount)));
+    std::snprintf(text, sizeof text, "%d/%d", roundToInt(item->getCount()), roundToInt(numberOf(item->maxCount)));
     const float white[4] = {1, 1, 1, panel * alpha};
     const float black[4] = {0, 0, 0, panel * alpha};
     const float tx = static_cast<float>(roundToInt(item->width + item->x - 3)) +

@@ -45,8 +45,6 @@ bool isNumber(const EValue* value) { return value && value->kind == EValueKind::
 // A non-zero number.
 bool isSet(const EValue* value) { return isNumber(value) && value->number != 0; }
 
-float numberOr(const EValue* value, float fallback) { return isNumber(value) ? value->number : fallback; }
-
 int indexOf(EArray<EMiniSceneInfo*, 0>& stack, HoScene* scene) {
   for (int i = 0; i < stack.count; i++)
     if (stack.data[i]->scene == scene) return i;

@@ -28,7 +28,7 @@ const EValue* optionValue(HoApplication* application, int option) {
 
 float optionNumber(HoApplication* application, int option) {
   const EValue* value = optionValue(application, option);
-  return value && value->kind == EValueKind::Number ? value->number : 0.0f;
+  return numberOr(value, 0.0f);
 }
 
 // "##music_fade_off" is the number 1.

@@ -22,7 +22,6 @@
 
 namespace {
 
-
 void raiseSignal(HoScriptContext* context, const char* signalName) {
   if (context) context->getSignal(HoApplication::intern(signalName))->raised = 1;
 }
@@ -48,8 +47,6 @@ void regionExtent(const EValue& position, const EValue& size, const EValue& pivo
   *low = p - s * f;
   *high = p + (1.0f - f) * s;
 }
-
-float numberOf(const EValue& value) { return value.kind == EValueKind::Number ? value.number : 0.0f; }
 
 }  // namespace
 

@@ -31,7 +31,6 @@ void setAlpha(ESceneElement* element, float alpha) {
   if (element) element->alpha.setNumber(alpha);
 }
 
-
 // Code points of a UTF-8 text.
 int32_t characterCount(const char* text) {
   int32_t count = 0;
@@ -39,7 +38,6 @@ int32_t characterCount(const char* text) {
     if ((*p & 0xC0) != 0x80) count++;
   return count;
 }
-
 
 struct PlaneColour {
   float r, g, b, a;

@@ -80,32 +80,32 @@ void HoInventoryIhoItem::addPiece(ESceneElement* element) {
       pieces.add(piece);
     }
   }
-  totalCount.setNumber(itemNumber(totalCount) + 1);
+  totalCount.setNumber(numberOf(totalCount) + 1);
 }
 
 void HoInventoryIhoItem::collectPiece(int, ESceneElement* element) {
   if (isPicked() || !element) return;
   HoIhoPiece* piece = findPiece(element->name);
   if (!piece || piece->collected) return;
-  count.setNumber(itemNumber(count) + 1);
+  count.setNumber(numberOf(count) + 1);
   piece->collected = true;
   piece->flying = false;
   applyTransform(piece->pieceElement);
-  if (static_cast<int>(itemNumber(count)) >= pieces.count) picked.setNumber(1);
+  if (static_cast<int>(numberOf(count)) >= pieces.count) picked.setNumber(1);
 }
 
 void HoInventoryIhoItem::applyTransform(ESceneElement* element) {
   if (!element) return;
   element->visible = 0;
-  element->x.setNumber(itemNumber(drawX));
-  element->y.setNumber(itemNumber(drawY));
-  element->transform.w.setNumber(itemNumber(drawWidth));
-  element->transform.h.setNumber(itemNumber(drawHeight));
-  element->sx.setNumber(itemNumber(drawScaleX));
-  element->sy.setNumber(itemNumber(drawScaleY));
-  element->transform.pivotX.setNumber(itemNumber(drawPivotX));
-  element->transform.pivotY.setNumber(itemNumber(drawPivotY));
-  element->angle.setNumber(itemNumber(drawAngle));
+  element->x.setNumber(numberOf(drawX));
+  element->y.setNumber(numberOf(drawY));
+  element->transform.w.setNumber(numberOf(drawWidth));
+  element->transform.h.setNumber(numberOf(drawHeight));
+  element->sx.setNumber(numberOf(drawScaleX));
+  element->sy.setNumber(numberOf(drawScaleY));
+  element->transform.pivotX.setNumber(numberOf(drawPivotX));
+  element->transform.pivotY.setNumber(numberOf(drawPivotY));
+  element->angle.setNumber(numberOf(drawAngle));
 }
 
 void HoInventoryIhoItem::setDrawSize(float factor) {
@@ -131,7 +131,7 @@ void HoInventoryIhoItem::load() {
     height = width / imageWidth * imageHeight;
   }
   fitScale = width > 0 && height > 0 ? std::min(w / width, h / height) : 1.0f;
-  drawAngle.setNumber(barElement ? itemNumber(barElement->angle) : 0.0f);
+  drawAngle.setNumber(barElement ? numberOf(barElement->angle) : 0.0f);
   setDrawSize(1);
 }
 
@@ -159,7 +159,7 @@ void HoInventoryIhoItem::place(float slotX, float slotY, bool inputAllowed) {
   }
   const HoContentConfig config(appOf(content));
   const float step = config.number("hud.inventory_iho.upscale_speed", 3) * 0.01f;
-  const int index = static_cast<int>(itemNumber(indexValue));
+  const int index = static_cast<int>(numberOf(indexValue));
   bool hoveredNow = false;
   if (isPicked() && index >= 0 && index < (bar ? bar->visibleSlots : 0) && content) {
     applyTransform(barElement);
@@ -188,15 +188,15 @@ void HoInventoryIhoItem::place(float slotX, float slotY, bool inputAllowed) {
   drawX.setNumber(w / 2 + slotX);
   drawY.setNumber(h / 2 + slotY);
   if (hoverParticles) {
-    hoverParticles->positionX = itemNumber(drawX);
-    hoverParticles->positionY = itemNumber(drawY);
+    hoverParticles->positionX = numberOf(drawX);
+    hoverParticles->positionY = numberOf(drawY);
     hoverParticles->step(hoverParticlesOn ? 2 : 0);
   }
   maxCount.setNumber(1);
-  x = restX = itemNumber(drawX) - width / 2;
-  y = restY = itemNumber(drawY) - height / 2;
-  xValue.setNumber(itemNumber(drawX));
-  yValue.setNumber(itemNumber(drawY));
+  x = restX = numberOf(drawX) - width / 2;
+  y = restY = numberOf(drawY) - height / 2;
+  xValue.setNumber(numberOf(drawX));
+  yValue.setNumber(numberOf(drawY));
 }
 
 void HoInventoryIhoItem::remove() {
@@ -212,14 +212,14 @@ void HoInventoryIhoItem::draw(float) {
   if (isUsed() || !barVisible || growElapsed == 0) return;
   if (grabbed && content && content->heldItem != this && !content->isItemFlying()) grabbed = false;
   HoApplication* application = appOf(content);
-  const float cx = itemNumber(drawX), cy = itemNumber(drawY);
-  const float w = itemNumber(drawWidth), h = itemNumber(drawHeight);
+  const float cx = numberOf(drawX), cy = numberOf(drawY);
+  const float w = numberOf(drawWidth), h = numberOf(drawHeight);
   auto drawElement = [&](ESceneElement* element) {
     HoRenderable* picture = element ? element->renderable : nullptr;
     HoTexture* texture = picture ? picture->getTexture() : nullptr;
     if (!texture) return;
     texture->blit(0, 0, texture->width, texture->height, cx - w * 0.5f, cy - h * 0.5f, cx + w * 0.5f, cy + h * 0.5f,
-                  1, itemNumber(drawAngle), false, false, 0.5f, 0.5f);
+                  1, numberOf(drawAngle), false, false, 0.5f, 0.5f);
     if (application) application->flushBatch();
   };
   if (hoverParticles) hoverParticles->draw(1, 0, false);
@@ -235,7 +235,7 @@ void HoInventoryIhoItem::draw(float) {
   KTextFace* face = application->getFont(config.integer("hud.inventory.font", 0));
   if (!face) return;
   char text[32];
-  std::snprintf(text, sizeof text, "%1.0f/%d", itemNumber(count), pieces.count);
+  std::snprintf(text, sizeof text, "%1.0f/%d", numberOf(count), pieces.count);
   const float white[4] = {1, 1, 1, 1};
   const float sw = bar ? bar->slotWidth : 0, sh = bar ? bar->slotHeight : 0;
   application->drawTextOutlined(face, text, 2, sw / 2 + cx - 30 + config.number("hud.inventory.iho.num.counter.x", 0),

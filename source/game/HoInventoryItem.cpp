@@ -142,7 +142,7 @@ void HoInventoryItem::load() {
   startHoverParticles("inventory_hover");
   image = lookUpPicture(picturePath(0));
   if (complex) {
-    const int pieces = std::min(kPieceCount, roundToInt(itemNumber(totalCount)));
+    const int pieces = std::min(kPieceCount, roundToInt(numberOf(totalCount)));
     for (int i = 0; i < pieces; i++) pieceImages[i] = lookUpPicture(picturePath(i + 1));
   }
 }
@@ -166,8 +166,8 @@ void HoInventoryItem::buildFigureGroup(HoFigure* parent, ESceneGroup* group, ESc
     ESceneElement* element = group->members.data[i];
     if (!element || element->parent) continue;
     auto* child = new HoFigure(parent->scene, element, nullptr);
-    child->setX(itemNumber(element->x) - itemNumber(root->x));
-    child->setY(itemNumber(element->y) - itemNumber(root->y));
+    child->setX(numberOf(element->x) - numberOf(root->x));
+    child->setY(numberOf(element->y) - numberOf(root->y));
     child->setWidth(child->width * child->scaleX);
     child->setHeight(child->height * child->scaleY);
     parent->addChild(child);
@@ -229,8 +229,8 @@ void HoInventoryItem::layout() {
   const HoContentConfig config(applicationOf(content));
   HoContentHud* hud = content ? &content->hud : nullptr;
   ESceneElement* panel = content ? content->inventoryBackground : nullptr;
-  const float left = panel ? itemNumber(panel->x) - panel->baseWidth / 2 : 0.0f;
-  const float top = panel ? itemNumber(panel->y) - panel->baseHeight / 2 : 0.0f;
+  const float left = panel ? numberOf(panel->x) - panel->baseWidth / 2 : 0.0f;
+  const float top = panel ? numberOf(panel->y) - panel->baseHeight / 2 : 0.0f;
   const float w = config.number("hud.inventory.w", 76), h = config.number("hud.inventory.h", 76);
   const float dx = config.number("hud.inventory.dx", 76);
   const float bound1 = config.number("hud.inventory.bound1", 10), bound2 = config.number("hud.inventory.bound2", 11);
@@ -274,7 +274,7 @@ void HoInventoryItem::layout() {
   if (!centrePick) {
     x += wobble;
   } else if (barCount < visible) {
-    const float m = panel ? itemNumber(panel->x) : 0.0f;
+    const float m = panel ? numberOf(panel->x) : 0.0f;
     float n = (w - bound1 - bound2) / 2;
     float result;
     if (barCount <= 1) {
@@ -371,7 +371,7 @@ void HoInventoryItem::drawPicturesAt(float cx, float cy, float scale, float alph
   };
   blit(image);
   if (complex) {
-    const int pieces = std::min(kPieceCount, roundToInt(itemNumber(totalCount)));
+    const int pieces = std::min(kPieceCount, roundToInt(numberOf(totalCount)));
     for (int i = 0; i < pieces; i++)
       if (piecePicked[i]) blit(pieceImages[i]);
   }
@@ -391,7 +391,7 @@ void HoInventoryItem::draw(float upscaleSize) {
     if (application) application->flushBatch();
   }
   drawPictures(scale, alpha);
-  if (itemNumber(totalCount) > 1.5f && countFigure) {
+  if (numberOf(totalCount) > 1.5f && countFigure) {
     const HoContentConfig config(application);
     KTextFace* face = application ? application->getFont(config.integer("hud.inventory.font", 0)) : nullptr;
     const float fontHeight = face ? static_cast<float>(face->lineHeight()) : 0.0f;
@@ -405,20 +405,20 @@ void HoInventoryItem::draw(float upscaleSize) {
 // ---- picking and using --------------------------------------------------------------------------------
 
 void HoInventoryItem::pick(float amount, int piece) {
-  if (roundToInt(itemNumber(totalCount)) < 1) {
+  if (roundToInt(numberOf(totalCount)) < 1) {
     totalCount.setNumber(1);
     maxCount.setNumber(1);
   }
   relayout = true;
   picked.setNumber(1);
-  const float n = amount + static_cast<float>(roundToInt(itemNumber(count)));
-  count.setNumber(n < 0 ? 0.0f : std::min(static_cast<float>(roundToInt(itemNumber(maxCount))), n));
+  const float n = amount + static_cast<float>(roundToInt(numberOf(count)));
+  count.setNumber(n < 0 ? 0.0f : std::min(static_cast<float>(roundToInt(numberOf(maxCount))), n));
   if (complex) {
     if (piece > 0 && piece <= kPieceCount)
       piecePicked[piece - 1] = true;
     else if (piece > kPieceCount)
       logMessage("Warning: inventory item %s has no piece %d (at most %d)", name ? name : "", piece, kPieceCount);
-    if (roundToInt(itemNumber(count)) == roundToInt(itemNumber(maxCount)))
+    if (roundToInt(numberOf(count)) == roundToInt(numberOf(maxCount)))
       for (bool& flag : piecePicked) flag = true;
   }
   if (!content) return;
@@ -510,7 +510,7 @@ void HoInventoryItem::collectResources(EArray<const char*, 0>* list) {
   if (!list) return;
   list->addUnique(picturePath(0));
   if (complex) {
-    const int pieces = std::min(kPieceCount, roundToInt(itemNumber(totalCount)));
+    const int pieces = std::min(kPieceCount, roundToInt(numberOf(totalCount)));
     for (int i = 0; i < pieces; i++) list->addUnique(picturePath(i + 1));
   }
 }

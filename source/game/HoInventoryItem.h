@@ -56,7 +56,6 @@ class HoInventoryItem : public EInventoryItem {
   bool serializeXml(HoSaveDocument* document) override;
   virtual void collectResources(EArray<const char*, 0>* list);
 
-
   // Builds a figure of every element of the group without a parent, under `parent`, placed relative to
   // the frame root.
   void buildFigureGroup(HoFigure* parent, ESceneGroup* group, ESceneElement* root);

@@ -45,7 +45,7 @@ float apparatusHoverPointer(HoContent* content, const EValue& base) {
   const HoContentConfig config(appOf(content));
   return config.has("hud.inventory.item_aparatus.hover_pointer")
              ? config.number("hud.inventory.item_aparatus.hover_pointer", 0)
-             : itemNumber(base);
+             : numberOf(base);
 }
 
 HoTexture* elementPicture(ESceneElement* element) {
@@ -169,7 +169,7 @@ void HoPlusInventoryItem::layout() {
     for (HoFigure* figure : {backFigure, frontActiveFigure, frontInactiveFigure})
       if (figure) figure->update();
   if (stateImages.count > 0) {
-    int state = static_cast<int>(itemNumber(stateValue));
+    int state = static_cast<int>(numberOf(stateValue));
     state = std::clamp(state, 0, stateImages.count - 1);
     currentState = state;
     image = stateImages.data[state];
@@ -323,9 +323,9 @@ void HoGroupInventoryItem::sortGroupByZ(ESceneGroup* group) {
   EArray<ESceneElement*, 0>& members = group->members;
   for (int i = 1; i < members.count; i++) {
     ESceneElement* element = members.data[i];
-    const float z = itemNumber(element->z);
+    const float z = numberOf(element->z);
     int j = i - 1;
-    while (j >= 0 && itemNumber(members.data[j]->z) > z) {
+    while (j >= 0 && numberOf(members.data[j]->z) > z) {
       members.data[j + 1] = members.data[j];
       j--;
     }
@@ -374,7 +374,7 @@ void HoGroupInventoryItem::collectGroups() {
     groups.add(main);
   }
   if (!complex) return;
-  const int total = roundToInt(itemNumber(totalCount));
+  const int total = roundToInt(numberOf(totalCount));
   int found = 0;
   for (int i = 1; i <= total; i++) {
     char groupName[160], rootName[160];
@@ -450,7 +450,7 @@ void HoGroupInventoryItem::draw(float) {
   const float alpha = visibility * fade * panelAlpha();
   scene->drawElements(alpha, groups.data[0], true);
   if (!complex) return;
-  const int total = std::min(kPieceCount, roundToInt(itemNumber(totalCount)));
+  const int total = std::min(kPieceCount, roundToInt(numberOf(totalCount)));
   for (int i = 0; i < total && i + 1 < groups.count; i++)
     if (piecePicked[i]) scene->drawElements(alpha, groups.data[i + 1], true);
 }

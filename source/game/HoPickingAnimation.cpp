@@ -32,10 +32,10 @@ HoTexture* currentTexture(ESceneElement* element) {
 
 // The element's position in screen space: its absolute position through its scene's camera zoom.
 void screenPoint(ESceneElement* element, float* x, float* y) {
-  *x = itemNumber(element->transform.absX);
-  *y = itemNumber(element->transform.absY);
-  if (element->transform.absX.kind != EValueKind::Number) *x = itemNumber(element->x);
-  if (element->transform.absY.kind != EValueKind::Number) *y = itemNumber(element->y);
+  *x = numberOf(element->transform.absX);
+  *y = numberOf(element->transform.absY);
+  if (element->transform.absX.kind != EValueKind::Number) *x = numberOf(element->x);
+  if (element->transform.absY.kind != EValueKind::Number) *y = numberOf(element->y);
   HoSceneCamera* camera = element->scene ? element->scene->camera : nullptr;
   if (!camera || camera->getZoom() == 1 || camera->getZoom() == 0) return;
   const float z = camera->getZoom(), hw = halfScreenWidth, hh = halfScreenHeight;
@@ -105,9 +105,9 @@ HoPickingAnimation* HoContent::startPickingAnimation(int32_t flightKind, ESceneE
     if (scaleDown) {
       record->scaleDownLength = record->scaleDownCountdown =
           static_cast<int>(config.number("hud_inventory_scale_anim_time", 0.2f) * 100);
-      record->savedScaleX = itemNumber(source->sx);
-      record->savedScaleY = itemNumber(source->sy);
-      if (!image && item && itemNumber(item->totalCount) < 2 && application) {
+      record->savedScaleX = numberOf(source->sx);
+      record->savedScaleY = numberOf(source->sy);
+      if (!image && item && numberOf(item->totalCount) < 2 && application) {
         const std::string path = std::string("data/") + (folder ? folder : "") + "/" +
                                  config.text("scenes.paths.inventory", "data/inventory/") +
                                  (source->name ? source->name : "") + ".png";
@@ -134,12 +134,12 @@ HoPickingAnimation* HoContent::startPickingAnimation(int32_t flightKind, ESceneE
       record->startWidth = item->width;
       record->startHeight = item->height;
     } else {
-      record->startWidth = itemNumber(source->transform.w);
-      record->startHeight = itemNumber(source->transform.h);
+      record->startWidth = numberOf(source->transform.w);
+      record->startHeight = numberOf(source->transform.h);
     }
     record->startPivotX = source->transform.pivotX.kind == EValueKind::Number ? source->transform.pivotX.number : 0.5f;
     record->startPivotY = source->transform.pivotY.kind == EValueKind::Number ? source->transform.pivotY.number : 0.5f;
-    record->startAngle = allowed != 0 && allowed != 1 ? itemNumber(source->angle) : 0.0f;
+    record->startAngle = allowed != 0 && allowed != 1 ? numberOf(source->angle) : 0.0f;
     record->targetPivotX = record->targetPivotY = 0.5f;
     record->targetAngle = record->startAngle;
     if (flightKind == HoPickingAnimation::kToItem && item) {

@@ -52,7 +52,6 @@ uint32_t channel(float value) {
   return static_cast<uint32_t>(std::clamp(v, 0, 255));
 }
 
-
 const uint32_t kBlendOfKind[11] = {HD_BLEND_ZERO,        HD_BLEND_ONE,         HD_BLEND_DESTCOLOR,
                                    HD_BLEND_INVDESTCOLOR, HD_BLEND_SRCALPHA,    HD_BLEND_INVSRCALPHA,
                                    HD_BLEND_DESTALPHA,   HD_BLEND_INVDESTALPHA, HD_BLEND_SRCALPHASAT,

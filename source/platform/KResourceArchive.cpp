@@ -109,7 +109,6 @@ bool listArchiveChildren(const char* prefix, size_t count, const char* (*nameAt)
   return true;
 }
 
-
 int mountArchive(const char* path, const char* password) {
   HostLockGuard guard(resourceArchiveLock());
   KResourceArchive* archive = new KResourceArchiveZip();

@@ -45,7 +45,6 @@ void registerCommandTable(HoScriptCommandDescription* table, int index) {
   insertTable(r, table, index);
 }
 
-
 void appendCommandTable(HoScriptCommandDescription* table) {
   CommandRegistry& r = registry();
   std::unique_lock guard(r.lock);

@@ -13,10 +13,6 @@
   return p < command->parameterCount() ? context->resolveValue(&command->parameters[p], true) : nullptr;
 }
 
-inline float numberOr(const EValue* value, float fallback) {
-  return value && value->kind == EValueKind::Number ? value->number : fallback;
-}
-
 // The context whose pools hold what is stored into parameter p: the global script's for a variable named
 // "##..." or "#&...", which outlives every scene, else the running context's.
 HoScriptContext* resultPools(HoScriptContext* context, HoScriptCommand* command, int p);

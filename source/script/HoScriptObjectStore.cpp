@@ -18,7 +18,6 @@
 
 namespace {
 
-
 constexpr const char kIsLoaded[] = "is_loaded";
 constexpr const char kIsSaved[] = "is_saved";
 constexpr const char kSaveRevision[] = "save_revision";

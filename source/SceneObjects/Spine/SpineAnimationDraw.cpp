@@ -7,7 +7,6 @@
 #include "platform/KGraphicD3D9.h"
 #include "spine/Atlas.h"
 
-
 void SpineAnimation::setBlendMode(uint8_t mode) { blendMode = mode; }
 
 void SpineAnimation::applyBlendMode(KGraphic* graphic) {

@@ -24,7 +24,6 @@ class HoScriptFunction;
 class HoSpineAtlasResource;
 class KGraphic;
 
-
 class SpineSkeleton {
  public:
   // The owner name is only kept.
