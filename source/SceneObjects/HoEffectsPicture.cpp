@@ -10,8 +10,10 @@
 #include "SceneObjects/HoScene.h"
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
+#include "host/system/HostRandom.h"
 #include "core/HoTexture.h"
 #include "core/EContent.h"
+#include "host/system/HostRandom.h"
 #include "platform/KBatch.h"
 #include "platform/KGraphic.h"
 #include "platform/KSystem.h"
@@ -159,12 +161,12 @@ void HoEffectSand::update() {
       if (cell.speed == 0) {
         cell.x = quad[0] + static_cast<float>(column) * cellWidth;
         cell.y = quad[1] + static_cast<float>(row) * cellHeight;
-        if (std::rand() & 1) cell.speed = 1;
+        if (runtimeRand() & 1) cell.speed = 1;
       } else {
         cell.speed *= 1.0333333f;
         cell.y += cell.speed * randomUnit();
         const float drift = randomUnit();
-        cell.x += (std::rand() & 1) ? drift : -drift;
+        cell.x += (runtimeRand() & 1) ? drift : -drift;
       }
     }
 }

@@ -1,14 +1,12 @@
 // Program entry: builds the game object and hands it the whole run. The command line is not read.
-#include <cstdlib>
-#include <ctime>
-
 #include "app/HoProgram.h"
 #include "core/HoGame.h"
+#include "host/system/HostRandom.h"
 
 namespace {
 
 int startGame() {
-  std::srand((unsigned)std::time(nullptr));
+  runtimeSeedRand(hostRandomSeed());
   installProgramServices();
   HoGame* game = new HoGame();
   createStatePath();

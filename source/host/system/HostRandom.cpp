@@ -1,16 +1,26 @@
 #include "host/system/HostRandom.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
 
 #include "host/system/HostClock.h"
 
 namespace {
 
-uint32_t clockSeed() { return (uint32_t)hostWallClockSeconds() ^ (uint32_t)hostClockMs(); }
-
-std::atomic<uint32_t> state{clockSeed()};
+std::atomic<uint32_t> state{hostRandomSeed()};
 
 }  // namespace
+
+uint32_t hostRandomSeed() {
+  if (const char* text = std::getenv("HO_RANDOM_SEED"); text && *text) {
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long seed = std::strtoull(text, &end, 10);
+    if (errno == 0 && end && *end == '\0' && seed <= 0xFFFFFFFFull) return static_cast<uint32_t>(seed);
+  }
+  return (uint32_t)hostWallClockSeconds() ^ (uint32_t)hostClockMs();
+}
 
 int runtimeRand() {
   uint32_t current = state.load(std::memory_order_relaxed);
