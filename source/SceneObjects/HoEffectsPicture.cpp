@@ -13,7 +13,6 @@
 #include "host/system/HostRandom.h"
 #include "core/HoTexture.h"
 #include "core/EContent.h"
-#include "host/system/HostRandom.h"
 #include "platform/KBatch.h"
 #include "platform/KGraphic.h"
 #include "platform/KSystem.h"
