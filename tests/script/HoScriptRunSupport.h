@@ -11,12 +11,12 @@
 
 #include "SceneObjects/ETaskInfo.h"
 #include "SceneObjects/HoScene.h"
+#include "commands/HoScriptCommands.h"
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
 #include "core/HoStringTable.h"
 #include "platform/KResourceArchive.h"
 #include "script/HoScriptClosure.h"
-#include "commands/HoScriptCommands.h"
 #include "script/HoScriptCommandDescription.h"
 #include "script/HoScriptContext.h"
 #include "script/HoScriptStandalone.h"

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "commands/HoScriptCommands.h"
 #include "core/HoApplication.h"
 #include "core/HoStringTable.h"
 #include "platform/KResourceArchive.h"
 #include "platform/KSystem.h"
-#include "commands/HoScriptCommands.h"
 #include "script/HoScriptCommandDescription.h"
 #include "script/HoScriptContext.h"
 
