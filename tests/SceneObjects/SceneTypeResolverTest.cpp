@@ -12,6 +12,7 @@
 #include "core/HoConfiguration.h"
 #include "platform/KResourceArchive.h"
 #include "platform/KSystem.h"
+#include "support/SavedDataPath.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -44,6 +45,7 @@ HoScene* createHoSceneIho(HoContent* c) { return new TaggedScene(c, "HoSceneIho"
 
 class SceneTypeResolverTest : public ::testing::Test {
  protected:
+  SavedDataPath savedDataPath;
   void SetUp() override {
     setDataPath(data.str().c_str());
     initDirectArchive();
