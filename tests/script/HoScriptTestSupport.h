@@ -18,7 +18,11 @@
 
 class ScriptTest : public ::testing::Test {
  protected:
-  void TearDown() override { shutdownArchives(); }
+  void TearDown() override {
+    context.reset();
+    HoStringTable::setActive(nullptr);  // the table goes with the fixture
+    shutdownArchives();
+  }
 
   void SetUp() override {
     initDirectArchive();
