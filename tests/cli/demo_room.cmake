@@ -14,15 +14,15 @@ file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 include(${SOURCE_DIR}/tests/cli/lib/Demo.cmake)
 
-# The content starts on frame 506, after the splash (lib/Demo.cmake), switches to "room" and opens it in
-# 0.5 s. A first run stops at frame 604 without a click in the room; a second clicks the lantern at frame 564 and stops at
-# 604 (64 ticks later: the half-second fade and the box's opening are over); a third clicks at 564, moves the
-# pointer over the box at 654 and stops at 704, after the one-second flights.
-demo_play_input(before 604)
+# The content starts on frame 128, after the splash (lib/Demo.cmake), switches to "room" and opens it in
+# 0.5 s. A first run stops at frame 226 without a click in the room; a second clicks the lantern at frame 186 and stops at
+# 226 (64 ticks later: the half-second fade and the box's opening are over); a third clicks at 186, moves the
+# pointer over the box at 276 and stops at 326, after the one-second flights.
+demo_play_input(before 226)
 set(click "")
-demo_click(click 564 640 400)
-demo_play_input(after 604 ${click})
-demo_play_input(final 704 ${click} "654 move 200 620")
+demo_click(click 186 640 400)
+demo_play_input(after 226 ${click})
+demo_play_input(final 326 ${click} "276 move 200 620")
 execute_process(COMMAND ${HOTOOL} image info ${WORK_DIR}/before.png OUTPUT_VARIABLE out)
 if(NOT out MATCHES " w=1024 h=768 ")
   message(FATAL_ERROR "screenshot: '${out}'")

@@ -1,14 +1,13 @@
 # Plays the sample game headless, 16 ms frames, clicking through the splash as a player does.
 #
-# The splash shows four pictures, each fading in over 1000 ms, held until 3000 ms and faded out by 4000 ms; a
-# click from 1000 ms on cuts the hold short. A press stays latched until the game's first logic tick, so one
-# click on frame 10 cuts every hold. A frame advances the timer by the average of the last eight frame times
-# (1000/60 before there is one), so the first nine frames add 117.85 ms and every later one 16: the first
-# picture's timer passes 1000 ms on frame 65 (117.85 + 56 x 16 = 1013.85), jumps to 3000 and reaches 4000 63
-# frames later, on frame 128; each other picture passes 1000 ms on its 63rd frame (1008) and 4000 ms 63 frames
-# later (3000 + 63 x 16 = 4008). So the splash ends, the application is created and the content "main"
-# starts on frame 128 + 3 x 126 = 506; without the click it would be frame 1002. The latched click reaches
-# the game's first tick at the pointer's place, (0, 0) on the wall, where nothing answers it.
+# The splash shows the pictures of its list that load; the sample has only the first, splash/splash.png. It
+# fades in over 1000 ms, is held until 3000 ms and fades out by 4000 ms; a click from 1000 ms on cuts the hold
+# short. A press stays latched until the game's first logic tick, so one click on frame 10 cuts the hold. A
+# frame advances the timer by the average of the last eight frame times (1000/60 before there is one), so the
+# first nine frames add 117.85 ms and every later one 16: the timer passes 1000 ms on frame 65 (117.85 + 56 x
+# 16 = 1013.85), jumps to 3000 and reaches 4000 63 frames later. So the splash ends, the application is
+# created and the content "main" starts on frame 128; without the click it would be frame 252. The latched
+# click reaches the game's first tick at the pointer's place, (0, 0) on the wall, where nothing answers it.
 #
 # demo_play_input(NAME FRAMES LINES...): plays until FRAMES with the splash click and the input lines
 # ("FRAME move X Y", "FRAME down left", "FRAME up left"); the run must exit 0, its log (WORK_DIR/NAME.log)
