@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -694,9 +697,10 @@ class Reader {
   size_t drawOrderEntries_ = 0;
 };
 
-// Builds the document of a skeleton text in one pass: the members of an object are appended in file order
+// Builds the document of a skeleton text in one pass: the members of an object are gathered in file order
 // without looking for an earlier member of the same name (a name given twice stays twice, for the reader to
-// refuse), so that an object of many members costs no more than its size.
+// refuse) and moved into the object once it closes, so that an object of many members costs no more than
+// its size.
 class DocumentBuilder : public nlohmann::json_sax<Json> {
  public:
   explicit DocumentBuilder(Json* root) : root_(root) {}
@@ -710,14 +714,21 @@ class DocumentBuilder : public nlohmann::json_sax<Json> {
   bool binary(binary_t& value) override { return place(Json::binary(std::move(value))); }
   bool start_object(std::size_t) override { return open(Json::object()); }
   bool key(string_t& name) override {
-    auto& members = static_cast<Json::object_t::Container&>(stack_.back()->get_ref<Json::object_t&>());
-    members.emplace_back(std::move(name), Json());
-    member_ = &members.back().second;
+    open_.back().members.emplace_back(std::move(name), Json());
     return true;
   }
-  bool end_object() override { return close(); }
+  bool end_object() override {
+    Open& object = open_.back();
+    object.value->get_ref<Json::object_t&>() = Json::object_t(std::make_move_iterator(object.members.begin()),
+                                                               std::make_move_iterator(object.members.end()));
+    open_.pop_back();
+    return true;
+  }
   bool start_array(std::size_t) override { return open(Json::array()); }
-  bool end_array() override { return close(); }
+  bool end_array() override {
+    open_.pop_back();
+    return true;
+  }
   bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) override {
     const auto* syntax = dynamic_cast<const Json::parse_error*>(&e);
     errorOffset = syntax ? syntax->byte : position;
@@ -729,37 +740,40 @@ class DocumentBuilder : public nlohmann::json_sax<Json> {
   bool numberOverflow = false;
 
  private:
+  // An open object or array; an object's members wait here until it closes.
+  struct Open {
+    Json* value;
+    std::vector<std::pair<std::string, Json>> members;
+  };
+
   // Where a value goes: the document itself, the end of the open array, or the member just named.
   Json* put(Json&& value) {
-    if (stack_.empty()) {
+    if (open_.empty()) {
       *root_ = std::move(value);
       return root_;
     }
-    Json& top = *stack_.back();
-    if (top.is_array()) {
-      auto& items = top.get_ref<Json::array_t&>();
+    Open& top = open_.back();
+    if (top.value->is_array()) {
+      auto& items = top.value->get_ref<Json::array_t&>();
       items.push_back(std::move(value));
       return &items.back();
     }
-    *member_ = std::move(value);
-    return member_;
+    Json& member = top.members.back().second;
+    member = std::move(value);
+    return &member;
   }
   bool place(Json&& value) {
     put(std::move(value));
     return true;
   }
   bool open(Json&& container) {
-    stack_.push_back(put(std::move(container)));
-    return true;
-  }
-  bool close() {
-    stack_.pop_back();
+    Json* placed = put(std::move(container));
+    open_.push_back(Open{placed, {}});
     return true;
   }
 
   Json* root_;
-  std::vector<Json*> stack_;  // the open objects and arrays, innermost last
-  Json* member_ = nullptr;
+  std::vector<Open> open_;  // innermost last
 };
 
 // Line and column of a byte offset, for parse errors.

@@ -112,17 +112,18 @@ TEST_F(FlowTest, ArrayIndexesBeyondTheLargestAreRefused) {
   } cases[] = {
       {"math $x 1 / 0", "$x", "inf"},
       {"set $x 0\nmath $x $x / 0", "$x", "nan"},
-      {"set $x 2147483647", "$x", "2147483647"},
+      {"set $x 1000000\nmath $x $x * 3000", "$x", "2147483647"},  // 3e9, saturated
       {"set $x 1000001", "$x", "1000001"},
       {"set $x 100001", "$x,0", "1000010"},
-      {"set $x 2147483647", "$x,$x", "23622320117"},
+      {"set $x 1000000\nmath $x $x * 3000", "$x,$x", "23622320117"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setup);
     run("set $a 0\nset $a[0] 5\n");
     std::vector<std::string> out = run(std::string(c.setup) + "\nset $a[" + c.index + "] 1\nprint $a[0] $a[" +
                                        c.index + "]\ncount_array $n $a\nprint $n\n");
-    const int line = 2 + static_cast<int>(std::count(c.setup, c.setup + std::strlen(c.setup), '\n'));
+    // "init {" is line 1, the setup starts on line 2 and the write follows it.
+    const int line = 3 + static_cast<int>(std::count(c.setup, c.setup + std::strlen(c.setup), '\n'));
     EXPECT_EQ(out, (std::vector<std::string>{"Error in script test, line " + std::to_string(line) + ": Array index " +
                                                  c.shown + " out of range 0 to 1000000",
                                              "5", "1"}));
@@ -132,8 +133,8 @@ TEST_F(FlowTest, ArrayIndexesBeyondTheLargestAreRefused) {
                 "print $n\n"),
             std::vector<std::string>{"1"});
   // The largest index is written.
-  EXPECT_EQ(run("set $b[1000000] 7\ncount_array $n $b\nprint $b[1000000] $n\n"),
-            std::vector<std::string>{"7 1000001"});
+  EXPECT_EQ(run("set $b[1000000] 7\ncount_array $n $b\nprint $b[1000000]\nif $n = 1000001 {\n  print full\n}\n"),
+            (std::vector<std::string>{"7", "full"}));
 }
 
 TEST_F(FlowTest, WhileAndDo) {
