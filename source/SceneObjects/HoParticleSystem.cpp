@@ -31,10 +31,10 @@ constexpr float kMaxMagnitude = 1000000.0f;  // sizes, angles, speeds
 constexpr float kMaxPerEmission = 10000.0f;  // particles placed by one emission
 constexpr int kMaxChildDepth = 8;            // nesting of child systems an instance runs
 // What one instance an element owns may run, its children included: the particles alive at once, the
-// instances of child systems, and the particle steps of one pre-emission (about a tenth of a second).
+// instances of child systems, and the particle steps of one pre-emission (a few milliseconds).
 constexpr int kMaxLiveParticles = 10000;
 constexpr int kMaxTreeInstances = 64;
-constexpr int64_t kMaxPreEmitSteps = 10000000;
+constexpr int64_t kMaxPreEmitSteps = 2000000;
 
 float lerp(float a, float b, float t) { return a + (b - a) * t; }
 
