@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "core/EUtilities.h"
-#include "core/HoAngleTables.h"
 #include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoScene.h"
+#include "core/EUtilities.h"
+#include "core/HoAngleTables.h"
 #include "core/HoResourceManager.h"
 #include "platform/KGame.h"
 #include "support/DataFolderTest.h"
