@@ -2,6 +2,9 @@
 // and posed (world transforms) once per 10 ms tick; side by side with the reference, the same 600 bone
 // transforms composed by a bare loop from computed local values (no keys, no state). One iteration is one
 // tick: its time against the 10 ms budget.
+// Reading skeletons of 10000 and 80000 bones (a slot, a skin entry and a timeline each), side by side with
+// the reference, the same text parsed into a plain JSON document: the time per bone stays that of the
+// parse as the skeleton grows.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -9,6 +12,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "spine/AnimationState.h"
 #include "spine/Atlas.h"
@@ -89,5 +94,55 @@ void BM_ReferenceBoneComposition(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReferenceBoneComposition);
+
+// Bones hung from the root, each with a slot showing region "a", its attachment in the default skin and a
+// rotation in the one animation.
+std::string wideSkeleton(int count) {
+  std::string bones = R"({"name":"root"})", slots, skin, timelines;
+  for (int i = 0; i < count; i++) {
+    const std::string n = std::to_string(i);
+    bones += ",{\"name\":\"b" + n + "\",\"parent\":\"root\",\"x\":" + n + "}";
+    if (i) slots += ",", skin += ",", timelines += ",";
+    slots += "{\"name\":\"s" + n + "\",\"bone\":\"b" + n + "\",\"attachment\":\"a\"}";
+    skin += "\"s" + n + "\":{\"a\":{}}";
+    timelines += "\"b" + n + "\":{\"rotate\":[{\"time\":0,\"angle\":0},{\"time\":1,\"angle\":" + n + "}]}";
+  }
+  return "{\"bones\":[" + bones + "],\"slots\":[" + slots + "],\"skins\":{\"default\":{" + skin +
+         "}},\"animations\":{\"turn\":{\"bones\":{" + timelines + "}}}}";
+}
+
+void BM_ReadSkeleton(benchmark::State& state) {
+  const char* atlasText = "p.png\nsize: 4,4\na\n  xy: 0,0\n  size: 4,4\n";
+  std::string error;
+  std::unique_ptr<skel::Atlas> atlas(skel::Atlas::readText(atlasText, std::strlen(atlasText), "", {}, &error));
+  const int count = static_cast<int>(state.range(0));
+  const std::string json = wideSkeleton(count);
+  for (auto _ : state) {
+    skel::SkeletonJson reader(atlas.get());
+    std::unique_ptr<skel::SkeletonData> data(reader.readSkeletonData(json.data(), json.size()));
+    if (!data) {
+      state.SkipWithError(reader.error().c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(data->bones.back().x);
+  }
+  state.counters["per_bone"] =
+      benchmark::Counter(static_cast<double>(count) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+}
+BENCHMARK(BM_ReadSkeleton)->Arg(10000)->Arg(80000)->Unit(benchmark::kMillisecond);
+
+void BM_ReferenceParseSkeletonText(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const std::string json = wideSkeleton(count);
+  for (auto _ : state) {
+    nlohmann::json document = nlohmann::json::parse(json);
+    benchmark::DoNotOptimize(document.size());
+  }
+  state.counters["per_bone"] =
+      benchmark::Counter(static_cast<double>(count) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+}
+BENCHMARK(BM_ReferenceParseSkeletonText)->Arg(10000)->Arg(80000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

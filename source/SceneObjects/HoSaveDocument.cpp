@@ -105,19 +105,9 @@ std::string HoSaveDocument::printDocument(const pugi::xml_document& document) {
 }
 
 bool HoSaveDocument::readSavFile(pugi::xml_document* document, const char* path) {
-  std::string text;
-  const HoSaveArchiveRead read = hoReadSaveArchive(path, &text);
-  if (read == HoSaveArchiveRead::Missing) return false;
-  pugi::xml_document parsed;
-  if (read == HoSaveArchiveRead::Read) {
-    const pugi::xml_parse_result result = parsed.load_buffer(text.data(), text.size());
-    if (result) {
-      document->reset(parsed);
-      return true;
-    }
-    logMessage("ERROR: damaged save file %s: %s at byte %td", path, result.description(), result.offset);
-  }
-  hoKeepDamagedFile(path, hoReplaceExtension(path, ".bck").c_str());
+  const HoSaveArchiveRead read = hoReadSaveDocument(path, document);
+  if (read == HoSaveArchiveRead::Read) return true;
+  if (read == HoSaveArchiveRead::Damaged) hoKeepDamagedFile(path, hoReplaceExtension(path, ".bck").c_str());
   return false;
 }
 

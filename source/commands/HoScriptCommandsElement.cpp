@@ -373,7 +373,9 @@ void cmdGroupRemove(HoScriptContext* context, HoScriptCommand* command) {
     if (group->members[i] != element) continue;
     if (group->name && std::strncmp(group->name, "crop_", 5) == 0) element->cropElement = nullptr;
     if (group->name && std::strncmp(group->name, "mask_", 5) == 0) element->maskElement = nullptr;
-    group->members.removeValue(element);
+    // The last member takes the removed one's place: the order of the others is not kept.
+    group->members.data[i] = group->members.data[group->members.count - 1];
+    group->members.count--;
     return;
   }
 }

@@ -16,7 +16,7 @@ class HoProfileVariables;
 class HoSaveDocument;
 class HoScene;
 class HoScriptFunction;
-class HoScriptState;
+struct HoScriptState;
 class HoScriptTask;
 class HoSound;
 struct HoParticlePools;

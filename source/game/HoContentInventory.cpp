@@ -70,11 +70,16 @@ void HoContent::callInventoryHook(int hook, bool hasArgument, float argument) {
 
 namespace {
 
+// Items a content's list may make; the lines after them are not read.
+constexpr int kMaxInventoryItems = 4096;
+
 struct InventoryReader {
-  HoContent* content;
-  const char* folder;
+  HoContent* content = nullptr;
+  const char* folder = "";
   std::string inventoryFolder;
-  HoConfiguration* counts;  // "inventory_num.cfg", with lazy loading only
+  HoConfiguration* counts = nullptr;  // "inventory_num.cfg", with lazy loading only
+  std::string listPath;
+  bool full = false;
 };
 
 void readInventoryLine(void* user, const char* key, const char* text) {
@@ -82,7 +87,13 @@ void readInventoryLine(void* user, const char* key, const char* text) {
   HoContent* content = reader->content;
   // A line without '=' is a value under the empty key; a line with one is read whole again.
   std::string line = key[0] ? std::string(key) + "=" + text : std::string(text);
-  if (line.empty() || line[0] == ';') return;
+  if (line.empty() || line[0] == ';' || reader->full) return;
+  if (content->inventoryItems.count >= kMaxInventoryItems) {
+    logMessage("ERROR: %s: more than %d inventory items, the rest not read", reader->listPath.c_str(),
+               kMaxInventoryItems);
+    reader->full = true;
+    return;
+  }
   HoInventoryItem* item = nullptr;
   std::string itemName;
   const size_t colon = line.find(':');
@@ -138,8 +149,13 @@ void HoContent::loadInventory() {
   HoApplication* app = application;
   if (!app || !app->resourceManager) return;
   const HoContentConfig config(app);
-  InventoryReader reader{this, folder ? folder : "", config.text("scenes.paths.inventory", "data/inventory/"), nullptr};
+  InventoryReader reader;
+  reader.content = this;
+  reader.folder = folder ? folder : "";
+  reader.inventoryFolder = config.text("scenes.paths.inventory", "data/inventory/");
+  reader.counts = nullptr;
   const std::string base = std::string("data/") + reader.folder + "/" + reader.inventoryFolder;
+  reader.listPath = base + "inventory.cfg";
   HoConfiguration* list =
       app->resourceManager->getConfiguration(HoApplication::intern((base + "inventory.cfg").c_str()), true);
   if (lazyLoad > 0) {

@@ -1,12 +1,17 @@
 #include "host/files/HostFileReplace.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/system/HostLog.h"
@@ -52,6 +57,40 @@ void syncFolderOf(const std::string& path) {
 
 }  // namespace
 
+int hostRemoveStaleTemporaries(const char* path) {
+  const std::string target = slashed(path);
+  if (target.empty()) return 0;
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+  const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + ".";
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return 0;
+  int removed = 0;
+  const pid_t self = getpid();
+  while (const dirent* entry = readdir(dir)) {
+    const char* name = entry->d_name;
+    if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) continue;
+    // "<pid>-<n>.tmp" after the prefix, nothing else.
+    const char* at = name + prefix.size();
+    char* end = nullptr;
+    errno = 0;
+    const long pid = std::strtol(at, &end, 10);
+    if (end == at || *end != '-' || errno != 0 || pid <= 0 || pid > INT32_MAX) continue;
+    const char* counter = end + 1;
+    std::strtoul(counter, &end, 10);
+    if (end == counter || std::strcmp(end, ".tmp") != 0) continue;
+    if (static_cast<pid_t>(pid) == self) continue;
+    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    const std::string stale = folder + "/" + name;
+    if (unlink(stale.c_str()) == 0) {
+      hostLog("System: removed '%s', left by a write that did not finish", stale.c_str());
+      removed++;
+    }
+  }
+  closedir(dir);
+  return removed;
+}
+
 std::string hostTemporaryPathFor(const char* path) {
   static std::atomic<unsigned> counter{0};
   char suffix[48];
@@ -88,6 +127,7 @@ bool hostCommitFile(const char* temporaryPath, const char* path, const char* bac
     return false;
   }
   syncFolderOf(target);
+  hostRemoveStaleTemporaries(target.c_str());
   return true;
 }
 
