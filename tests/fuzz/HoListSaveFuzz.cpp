@@ -18,10 +18,15 @@ const char kSceneText[] =
 template <class Scene>
 void readInto(const char* path) {
   Scene scene(nullptr);
+  scene.fileName = scene.fullName = HoApplication::intern("list");
   scene.readSceneFile(HoApplication::intern("scenes"), HoApplication::intern("list"));
   scene.initialize();
+  // The game-state reader takes the scene's 'S' record and name, then hands the stream to the scene.
   HoSaveStream in(nullptr);
-  if (in.openRead(path)) scene.serializeBinary(&in);
+  uint8_t tag = 0;
+  const char* name = nullptr;
+  if (in.openRead(path) && in.serializeByte(&tag) && in.serializeString(&name) && tag == 'S')
+    scene.serializeBinary(&in);
   for (int i = 0; i < 3; i++) scene.update();
   HoSaveStream out(nullptr);
   if (out.beginWrite()) scene.serializeBinary(&out);

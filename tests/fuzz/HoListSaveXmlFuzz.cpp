@@ -20,6 +20,7 @@ const char kSceneText[] =
 template <class Scene>
 void readInto(const pugi::xml_document& saved) {
   Scene scene(nullptr);
+  scene.fileName = scene.fullName = HoApplication::intern("list");
   scene.readSceneFile(HoApplication::intern("scenes"), HoApplication::intern("list"));
   scene.initialize();
   HoSaveDocument in(nullptr);
