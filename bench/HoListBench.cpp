@@ -1,5 +1,6 @@
 // A hidden-object scene of 60 list objects (200 elements: 20 objects in 8 parts and 40 in one) in a loaded
-// content at 2048x1536, all 60 in the word list at once in the sample game's font, finds running all the time.
+// content at 2048x1536, all 60 in the word list at once in the sample game's font (among 3000 other localized
+// texts), finds running all the time.
 // Side by side:
 // - BM_SceneTick, the reference: the plain scene step (HoScene::update) of the scene; BM_HoSceneTick: the
 //   hidden-object scene's whole tick. Reported: us_per_tick of each and, for the second, ho_steps_us (its
@@ -106,6 +107,11 @@ struct ListScene {
       }
       std::snprintf(text, sizeof text, "   <Row><Cell><Data>room_ho_o%02d</Data></Cell><Cell><Data>Object %02d</Data></Cell></Row>\n",
                     o, o);
+      rows += text;
+    }
+    // The other texts of a game's workbook.
+    for (int k = 0; k < 3000; k++) {
+      std::snprintf(text, sizeof text, "   <Row><Cell><Data>text_%04d</Data></Cell><Cell><Data>Text %04d</Data></Cell></Row>\n", k, k);
       rows += text;
     }
     writeFile(data / "texts/Localization.xml", rows + "  </Table>\n </Worksheet>\n</Workbook>\n");

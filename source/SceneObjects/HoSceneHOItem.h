@@ -62,4 +62,9 @@ class HoSceneHOItem {
   int32_t foundCount = 0;         // "_FoundCount": elements whose strike-out has ended
   bool shownInInventory = false;  // "_ShownInInventory": its text was drawn this frame
   float alpha = 1;                // "_CurrentAlpha": opacity of its text
+
+  // The localized name as the list last looked it up (null: none) and the application it came from (its
+  // serial; 0 before the first look-up).
+  const char* localizedName = nullptr;
+  uint32_t localizedFrom = 0;
 };

@@ -51,13 +51,19 @@ bool HoSceneHo::isRiddleStage() { return items.count == 1 && isNumberOne(variabl
 bool HoSceneHo::inVisibleSlot(HoSceneHOItem* item) const { return item && item->index < visibleSlots; }
 
 const char* HoSceneHo::entryText(HoSceneHOItem* item, char* buffer, int size) {
+  // The look-up is kept on the entry: the texts are drawn every frame and measured every tick.
   HoApplication* application = HoApplication::instance();
-  char key[300];
-  if (ownerScene)
-    std::snprintf(key, sizeof key, "%s_%s", ownerScene->fullName ? ownerScene->fullName : "", item->name);
-  else
-    std::snprintf(key, sizeof key, "%s", item->name);
-  const char* text = application ? application->getLocalizedText(key, 1) : nullptr;
+  const uint32_t from = application ? application->serial + 1 : 0;
+  if (item->localizedFrom != from) {
+    char key[300];
+    if (ownerScene)
+      std::snprintf(key, sizeof key, "%s_%s", ownerScene->fullName ? ownerScene->fullName : "", item->name);
+    else
+      std::snprintf(key, sizeof key, "%s", item->name);
+    item->localizedName = application ? application->getLocalizedText(key, 1) : nullptr;
+    item->localizedFrom = from;
+  }
+  const char* text = item->localizedName;
   if (!text) text = std::strncmp(item->name, "ho_", 3) == 0 ? item->name + 3 : item->name;
   const int remaining = item->elements.count - item->foundCount;
   if (item->elements.count > 1 && remaining > 0)
