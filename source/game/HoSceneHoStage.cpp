@@ -131,8 +131,8 @@ void HoSceneHo::collectItems(int debug) {
     if (record) {
       stopRecordParticles(record);
       record->init(element);
+      element->offsetZ.setNumber(0);
     }
-    element->offsetZ.setNumber(0);
     if (!startsWith(element->name, "ho_")) {
       if (startsWith(element->name, "picked_ho_")) element->visible = 0;
       continue;
