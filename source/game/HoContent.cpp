@@ -4,13 +4,15 @@
 #include <cstring>
 
 #include "SceneObjects/HoRenderable.h"
+#include "SceneObjects/HoSaveDocument.h"
 #include "SceneObjects/HoScene.h"
+#include "SceneObjects/HoSceneElementHoInfo.h"
+#include "SceneObjects/HoTextInput.h"
 #include "SceneObjects/SceneTypeResolver.h"
 #include "core/HoApplication.h"
 #include "core/HoConfiguration.h"
-#include "script/HoProfileVariables.h"
 #include "core/HoResourceManager.h"
-#include "SceneObjects/HoSaveDocument.h"
+#include "core/HoScriptVariable.h"
 #include "core/HoSound.h"
 #include "core/HoStringTable.h"
 #include "core/HoTexture.h"
@@ -18,14 +20,12 @@
 #include "game/HoInventoryItem.h"
 #include "game/HoSceneHo.h"
 #include "game/HoSceneIho.h"
-#include "SceneObjects/HoSceneElementHoInfo.h"
-#include "SceneObjects/HoTextInput.h"
-#include "script/HoScriptSignal.h"
-#include "core/HoScriptVariable.h"
 #include "platform/KSystem.h"
+#include "script/HoProfileVariables.h"
 #include "script/HoScriptClosure.h"
-#include "script/HoScriptObjectSaveManager.h"
 #include "script/HoScriptContext.h"
+#include "script/HoScriptObjectSaveManager.h"
+#include "script/HoScriptSignal.h"
 
 int32_t HoContent::switchDelay = -1;
 int32_t HoContent::contentChangeCountdown = 0;
