@@ -24,53 +24,53 @@ file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 include(${SOURCE_DIR}/tests/cli/lib/Demo.cmake)
 
-# The door as demo_inventory opens it: the coin picked at 1060, the portal at 1270, the bar shown at 1400,
-# the coin taken at 1452 and used on the door at 1460. The open door is clicked at 1480: the cellar is fully
-# shown 100 ticks (63 frames) later.
+# The content starts on frame 128, after the splash (lib/Demo.cmake). The door as demo_inventory opens it:
+# the coin picked at 186, the portal at 396, the bar shown at 526, the coin taken at 578 and used on the door
+# at 586. The open door is clicked at 606: the cellar is fully shown 100 ticks (63 frames) later.
 set(input "")
-demo_click(input 1060 300 450)
-list(APPEND input "1065 move 700 100")
-demo_click(input 1270 960 500)
-list(APPEND input "1275 move 700 100" "1400 move 473 740")
-demo_click(input 1452 473 729)
-demo_click(input 1460 512 360)
-list(APPEND input "1470 move 700 100")
-demo_click(input 1480 512 360)
-list(APPEND input "1485 move 700 100")
+demo_click(input 186 300 450)
+list(APPEND input "191 move 700 100")
+demo_click(input 396 960 500)
+list(APPEND input "401 move 700 100" "526 move 473 740")
+demo_click(input 578 473 729)
+demo_click(input 586 512 360)
+list(APPEND input "596 move 700 100")
+demo_click(input 606 512 360)
+list(APPEND input "611 move 700 100")
 
-# The key and the lamp are clicked at 1560 and 1566: each found animation takes 70 ticks of pulse and 50 of
-# dissolve ("#e_ho_disappear_speed" 2), then its entry is struck out at 4 units a tick; by 1660 both are
+# The key and the lamp are clicked at 686 and 692: each found animation takes 70 ticks of pulse and 50 of
+# dissolve ("#e_ho_disappear_speed" 2), then its entry is struck out at 4 units a tick; by 786 both are
 # struck out and gone from the cellar.
 set(first ${input})
-demo_click(first 1560 150 200)
-demo_click(first 1566 480 230)
-list(APPEND first "1570 move 1000 100")
-demo_play_input(words 1660 ${first})
+demo_click(first 686 150 200)
+demo_click(first 692 480 230)
+list(APPEND first "696 move 1000 100")
+demo_play_input(words 786 ${first})
 demo_expect_pixels(${WORK_DIR}/words.png "480 230:0xFF2A2133" "150 200:0xFF3B2F45" "760 140:0xFFA89F86"
                    "344 722:0xFFC03030" "220 700:0xFF1C2430")
 
 # The four other objects of the first stage (the shard's three pieces, the cup, the book, the bell) are
-# clicked from 1670; the stage ends about 1785 and the second starts with the silhouettes sliding into the
+# clicked from 796; the stage ends about 911 and the second starts with the silhouettes sliding into the
 # bar at 10 units a tick.
 set(second ${first})
-foreach(point "1670 300 150" "1676 620 420" "1682 880 250" "1688 760 140" "1694 200 480" "1700 420 540")
+foreach(point "796 300 150" "802 620 420" "808 880 250" "814 760 140" "820 200 480" "826 420 540")
   separate_arguments(xy UNIX_COMMAND "${point}")
   demo_click(second ${xy})
 endforeach()
-list(APPEND second "1706 move 1000 100")
-demo_play_input(silhouettes 1830 ${second})
+list(APPEND second "832 move 1000 100")
+demo_play_input(silhouettes 956 ${second})
 demo_expect_pixels(${WORK_DIR}/silhouettes.png "412 711:0xFF505050" "512 711:0xFF505050" "612 711:0xFF505050"
                    "458 690:0xFF1C2430" "860 520:0xFF1F3F7A" "760 140:0xFF3B2F45")
 
-# The vase, the clock and the mask are clicked from 1840; the game finishes about 1950: the amulet goes to
-# the inventory and the second room opens again. The pointer enters the bar's zone (off its items) at 2020
+# The vase, the clock and the mask are clicked from 966; the game finishes about 1076: the amulet goes to
+# the inventory and the second room opens again. The pointer enters the bar's zone (off its items) at 1146
 # and the bar is fully in 70 ticks later.
 set(third ${second})
-foreach(point "1840 860 520" "1846 600 580" "1852 90 600")
+foreach(point "966 860 520" "972 600 580" "978 90 600")
   separate_arguments(xy UNIX_COMMAND "${point}")
   demo_click(third ${xy})
 endforeach()
-list(APPEND third "1858 move 1000 100" "2020 move 700 745")
-demo_play_input(finished 2090 ${third})
+list(APPEND third "984 move 1000 100" "1146 move 700 745")
+demo_play_input(finished 1216 ${third})
 demo_expect_pixels(${WORK_DIR}/finished.png "20 20:0xFF4F3B2B" "512 360:0xFF6FA8DC" "452 270:0xFF0D0D0D"
                    "449 705:0xFF3BC98E" "473 729:0xFFE8F5A0" "520 760:0xFF243447" "512 730:0xFF3C5A78")
