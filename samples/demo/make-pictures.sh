@@ -34,6 +34,25 @@ hotool=${1:-../../build/hotool}
 "$hotool" splash data/main/scenes/room2/background.png 1024x768 4F3B2B 382A1F
 "$hotool" splash data/main/scenes/room2/door.png 128x192 5C2E1A 9E5B3A
 "$hotool" splash data/main/scenes/room2/door_open.png 128x192 0D0D0D 6FA8DC
+# The cellar's hidden objects: its wall, the objects of the word list (the shard lies in three pieces), those
+# of the silhouette stage with their silhouettes, the list's panel and strike line in the HUD, and the amulet
+# it rewards.
+"$hotool" splash data/main/scenes/room2/ho_cellar/background.png 1024x768 3B2F45 2A2133
+"$hotool" splash data/main/scenes/room2/ho_cellar/key.png 56x40 C9A227 8C6B12
+"$hotool" splash data/main/scenes/room2/ho_cellar/shard.png 40x40 7FD1C0 2E8B7A
+"$hotool" splash data/main/scenes/room2/ho_cellar/lamp.png 48x64 D98E3B 7A4512
+"$hotool" splash data/main/scenes/room2/ho_cellar/cup.png 48x48 E8E2D0 A89F86
+"$hotool" splash data/main/scenes/room2/ho_cellar/book.png 64x48 6E2E3B C25B6E
+"$hotool" splash data/main/scenes/room2/ho_cellar/bell.png 48x48 B8B8C8 6A6A80
+"$hotool" splash data/main/scenes/room2/ho_cellar/vase.png 48x64 4A7BC9 1F3F7A
+"$hotool" splash data/main/scenes/room2/ho_cellar/clock.png 56x56 D0C060 605020
+"$hotool" splash data/main/scenes/room2/ho_cellar/mask.png 56x48 9B3BC9 501A70
+"$hotool" splash data/main/scenes/room2/ho_cellar/sil_vase.png 48x64 202020 505050
+"$hotool" splash data/main/scenes/room2/ho_cellar/sil_clock.png 56x56 202020 505050
+"$hotool" splash data/main/scenes/room2/ho_cellar/sil_mask.png 56x48 202020 505050
+"$hotool" splash data/main/common/hud/ho_list_back.png 640x96 1C2430 27364A
+"$hotool" splash data/main/common/hud/strikeout.png 8x4 C03030 C03030
+"$hotool" splash data/main/inventory/amulet.png 48x48 3BC98E E8F5A0
 # The HUD: the tooltip plane's left, middle and right pieces, the message line's back, the pointer sheet
 # (make-pointers.py) and the font of the tooltips and the message (printable ASCII of DejaVu Sans, 18 pixels).
 "$hotool" splash data/main/common/images/tooltip_left.png 10x32 6A5030 6A5030

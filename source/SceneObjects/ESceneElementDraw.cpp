@@ -1,6 +1,7 @@
 // How one scene element puts itself on the screen: guards, the camera bypass, drawing effects, resources on
 // first sight, the shader, the stencil crop, then one picture (hook, video, particles, renderable or
 // skeleton), its text input, its text, the hover glow.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -236,10 +237,6 @@ void ESceneElement::drawImage(float alphaArgument) {
     } else {
       drawPart(renderable, drawAlpha, quad, source);
     }
-    if (hoInfo && hoInfo->clip) {
-      flushBatch();
-      if (KWindow* window = sceneWindow()) window->setClipRegion(false, 0, 0, 0, 0);
-    }
   }
 
   if (isInteractionElement(this)) {
@@ -389,9 +386,12 @@ void ESceneElement::drawUntangleStrings() {
 void ESceneElement::applyCrop() { ESceneCrop::apply(this); }
 
 void ESceneElement::updateHoItemWipe() {
-  if (!hoInfo || !hoInfo->element || hoInfo->revealProgress <= 0 || hoInfo->itemKind != 1) return;
+  // The dissolve of a found hidden object cuts the picture from the left as its sweep advances.
+  if (!hoInfo || !hoInfo->disappearing || hoInfo->disappearType != 1 || hoInfo->disappearProgress <= 0) return;
+  const float width = hoInfo->disappearMax[0] - hoInfo->disappearMin[0];
+  if (width <= 0) return;
   EValue* first = getPropertyAddress(HoBuiltinNames::x1, true);
-  if (first) first->setNumber(hoInfo->revealProgress);
+  if (first) first->setNumber(std::min(1.0f, hoInfo->disappearProgress / width));
 }
 
 void ESceneElement::resetHoItemValues() {

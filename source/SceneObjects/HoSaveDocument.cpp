@@ -506,11 +506,11 @@ bool HoSaveDocument::serializeVariable(HoScriptVariable* variable, const char* n
 }
 
 bool HoSaveDocument::serializeHoItem(HoSceneHOItem* item, const char* entryName) {
-  if (!item || !pending::serializeHoItemXml) return false;
-  return objectEntry("HoItem", nullptr, entryName ? entryName : "", [&] { return pending::serializeHoItemXml(item, this); });
+  if (!item) return false;
+  return objectEntry("HoItem", nullptr, entryName ? entryName : "", [&] { return item->serializeXml(this); });
 }
 
 bool HoSaveDocument::serializeHoInfo(HoSceneElementHoInfo* info, const char* entryName) {
-  if (!info || !pending::serializeHoInfoXml) return false;
-  return objectEntry("HoInfo", nullptr, entryName, [&] { return pending::serializeHoInfoXml(info, this); });
+  if (!info) return false;
+  return objectEntry("HoInfo", nullptr, entryName, [&] { return info->serializeXml(this); });
 }

@@ -183,8 +183,8 @@ void HoScene::initialize() {
   if (scriptContext) hoPunishment = scriptContext->getFunction("ho_punishment");
   initializedOnce = 1;
   if (fullName && std::strcmp(fullName, "main_menu") == 0 && !mainMenuRecord) mainMenuRecord = new HoSceneMainMenu();
-  if (ownerScene && (ownerScene->kindFlags & kSceneInteractiveHiddenObject) && pending::bindIhoPieces)
-    pending::bindIhoPieces(ownerScene, this);
+  if (ownerScene && (ownerScene->kindFlags & kSceneInteractiveHiddenObject) && content)
+    content->bindIhoPieces(ownerScene, this);
 }
 
 void HoScene::unload() {

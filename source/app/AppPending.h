@@ -17,7 +17,5 @@ HoScene* createHoScenesMatch3(EContent* content) HO_WEAK_LINK;
 HoScene* createHoSceneZuma(EContent* content) HO_WEAK_LINK;
 HoScene* createHoSceneBubbleShooter(EContent* content) HO_WEAK_LINK;
 HoScene* createHoSceneUntangle(EContent* content) HO_WEAK_LINK;
-HoScene* createHoSceneHo(EContent* content) HO_WEAK_LINK;
-HoScene* createHoSceneIho(EContent* content) HO_WEAK_LINK;
 
 }  // namespace pending

@@ -5,6 +5,8 @@
 #include "commands/HoScriptCommands.h"
 #include "core/HoApplication.h"
 #include "game/HoContent.h"
+#include "game/HoSceneHo.h"
+#include "game/HoSceneIho.h"
 #include "script/HoScriptCommandDescription.h"
 
 namespace {
@@ -32,6 +34,6 @@ void installProgramServices() {
   registerMaker("HoSceneZuma", pending::createHoSceneZuma);
   registerMaker("HoSceneBubbleShooter", pending::createHoSceneBubbleShooter);
   registerMaker("HoSceneUntangle", pending::createHoSceneUntangle);
-  registerMaker("HoSceneHo", pending::createHoSceneHo);
-  registerMaker("HoSceneIho", pending::createHoSceneIho);
+  registerMaker("HoSceneHo", createHoSceneHo);
+  registerMaker("HoSceneIho", createHoSceneIho);
 }

@@ -71,12 +71,7 @@ void cmdPick(HoScriptContext* context, HoScriptCommand* command) {
     ESceneElement* other = second ? second->asElement() : nullptr;
     if (!other || !other->hoInfo) return;
     other->markChanged();
-    if (!element->hoInfo && element->scene) {
-      element->hoInfo = element->scene->hoInfoPool.take<HoSceneElementHoInfo>();
-      element->hoInfo->element = element;
-    }
-    if (element->hoInfo) element->hoInfo->item = other->hoInfo->item;
-    element->pick();
+    if (HoSceneElementHoInfo::handOverEntry(other, element)) element->pick();
     return;
   }
   if (content)

@@ -6,6 +6,7 @@
 #include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoSaveDocument.h"
 #include "SceneObjects/HoScene.h"
+#include "SceneObjects/HoSceneElementHoInfo.h"
 #include "SceneObjects/HoTextInput.h"
 #include "SceneObjects/SceneTypeResolver.h"
 #include "core/HoApplication.h"
@@ -18,6 +19,7 @@
 #include "game/HoContentConfig.h"
 #include "game/HoInventoryItem.h"
 #include "game/HoSceneHo.h"
+#include "game/HoSceneIho.h"
 #include "platform/KSystem.h"
 #include "script/HoProfileVariables.h"
 #include "script/HoScriptClosure.h"
@@ -424,8 +426,19 @@ bool HoContent::isUnfinishedHiddenObjectScene(HoScene* scene) {
   return hidden && !hidden->finished;
 }
 
+void HoContent::bindIhoPieces(HoScene* ihoScene, HoScene* scene) {
+  if (auto* interactive = dynamic_cast<HoSceneIho*>(ihoScene)) interactive->bindIhoPieces(scene);
+}
+
+ESceneElement* HoContent::heldPictureElement(ESceneElement* held) {
+  HoSceneElementHoInfo* record = held ? held->hoInfo : nullptr;
+  const bool hiddenObject = held && held->scene && (held->scene->kindFlags & kSceneHiddenObject);
+  return hiddenObject && record && record->picked ? record->picked : held;
+}
+
 void HoContent::acquireTakenElementImage() {
-  HoRenderable* picture = takenElement ? takenElement->renderable : nullptr;
+  ESceneElement* shown = heldPictureElement(takenElement);
+  HoRenderable* picture = shown ? shown->renderable : nullptr;
   if (!picture || !application || !application->resourceManager || takenTexture) return;
   takenTexture = picture->getTexture();
   if (takenTexture) application->resourceManager->acquire(takenTexture);

@@ -89,6 +89,9 @@ class HoContent : public EContent {
   bool isHudShown();
   // The top mini-scene, else the main scene; null when none.
   HoScene* getActiveScene() override;
+  // The element whose picture shows a held element: in a hidden-object scene the picked partner its
+  // hidden-object record designates, else the element itself.
+  static ESceneElement* heldPictureElement(ESceneElement* held);
   // Acquires, or drops one use of, the texture of the element held on the pointer.
   void acquireTakenElementImage() override;
   void releaseTakenElementImage() override;
@@ -245,6 +248,7 @@ class HoContent : public EContent {
   void resetMissClicks(bool withPenalty) override;
   int saveVersion() override;
   bool isUnfinishedHiddenObjectScene(HoScene* scene) override;
+  void bindIhoPieces(HoScene* ihoScene, HoScene* scene) override;
 
   // Identity.
   EContentType* contentType = nullptr;

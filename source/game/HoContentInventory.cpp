@@ -15,11 +15,11 @@
 #include "core/HoConfigurationValue.h"
 #include "core/HoDisplayState.h"
 #include "core/HoResourceManager.h"
-#include "game/GamePending.h"
 #include "game/HoContent.h"
 #include "game/HoContentConfig.h"
 #include "game/HoInventoryItem.h"
 #include "game/HoSceneHo.h"
+#include "game/HoSceneIho.h"
 #include "platform/KSystem.h"
 #include "platform/KTextFace.h"
 #include "script/HoScriptContext.h"
@@ -243,7 +243,10 @@ void HoContent::removeFromInventoryBar(HoInventoryItem* item) {
 
 void HoContent::updateInventoryScrolling() {
   if (mainScene && !isHiddenObjectMain(mainScene)) {
-    if (isInteractiveMain(mainScene)) return;
+    if (isInteractiveMain(mainScene)) {
+      if (HoSceneIho* interactive = HoSceneIho::of(mainScene)) interactive->updateItemBar();
+      return;
+    }
     const HoContentConfig config(application);
     const float speed = config.number("hud.inventory.scroll_speed", 0.04f);
     if (HoInventoryItem* item = hud.revealItem) {
@@ -502,11 +505,11 @@ void HoContent::processInventoryBarInput(ESceneElement* clickedNow) {
 void HoContent::drawInventoryBar() {
   if (application) application->flushBatch();
   if (isHiddenObjectMain(mainScene)) {
-    if (pending::drawHoList) pending::drawHoList(mainScene);
+    if (HoSceneHo* hidden = HoSceneHo::of(mainScene)) hidden->drawHoList();
     return;
   }
   if (isInteractiveMain(mainScene)) {
-    if (pending::drawItemBar) pending::drawItemBar(mainScene);
+    if (HoSceneIho* interactive = HoSceneIho::of(mainScene)) interactive->drawItemBar();
     drawPickingAnimations();
     return;
   }
