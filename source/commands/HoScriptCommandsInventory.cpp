@@ -12,7 +12,6 @@
 #include "SceneObjects/HoScene.h"
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
-#include "game/GamePending.h"
 #include "game/HoContent.h"
 #include "game/HoContentHud.h"
 #include "game/HoInventoryItem.h"
@@ -200,7 +199,7 @@ void cmdCheckLocationTasks(HoScriptContext* context, HoScriptCommand* command) {
   HoScene* scene = second ? second->asScene() : nullptr;
   if (!scene) scene = sceneNamed(content, second);
   if (!scene) context->reportError("input scene is invalid or missing!", nullptr, 0);
-  if (content && pending::checkLocationTasks) pending::checkLocationTasks(content, result, scene);
+  if (content) content->checkLocationTasks(result, scene);
 }
 
 // ---- mini-scenes --------------------------------------------------------------------------------------

@@ -7,5 +7,6 @@ class HoSceneHo : public HoScene {
  public:
   using HoScene::HoScene;
 
+  bool started = false;   // "_IsHOStarted": a stage is running
   bool finished = false;  // "_IsHOFinished": every item of the list was found
 };
