@@ -269,8 +269,12 @@ bool HoApplication::contentExists(const char* contentName) {
   return false;
 }
 
-void HoApplication::addGeneratedContent(const char* contentName, const char* contentPath) {
-  generatedContents.add(new EContentInfo{intern(contentName), intern(contentPath)});
+EGeneratedContentInfo* HoApplication::addGeneratedContent(const char* contentName, const char* contentPath) {
+  auto* record = new EGeneratedContentInfo();
+  record->name = intern(contentName);
+  record->path = intern(contentPath);
+  generatedContents.add(record);
+  return record;
 }
 
 void HoApplication::pollKeyboard() {
