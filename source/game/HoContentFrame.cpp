@@ -17,8 +17,8 @@
 #include "platform/KPixelImage.h"
 #include "platform/KSystem.h"
 #include "platform/KWindow.h"
-#include "script/HoScriptObjectSaveManager.h"
 #include "script/HoScriptContext.h"
+#include "script/HoScriptObjectSaveManager.h"
 
 HoScene* fadeToSceneOf(HoScene* scene) { return scene ? scene->fadeToScene : nullptr; }
 
