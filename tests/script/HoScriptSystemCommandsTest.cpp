@@ -15,6 +15,7 @@
 #include "game/HoContentTestSupport.h"
 #include "script/HoScriptFunction.h"
 #include "script/HoScriptSignal.h"
+#include "support/ScopedEnv.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -26,17 +27,9 @@ class SystemCommands : public LoadedContentTest {
   void SetUp() override {
     LoadedContentTest::SetUp();
     registerMainCommandTable();
-    const char* documents = std::getenv("XDG_DOCUMENTS_DIR");
-    savedDocuments = documents ? documents : "";
-    hadDocuments = documents != nullptr;
-    setenv("XDG_DOCUMENTS_DIR", documentsFolder.str().c_str(), 1);
     HoApplication::startSceneName()[0] = 0;
   }
   void TearDown() override {
-    if (hadDocuments)
-      setenv("XDG_DOCUMENTS_DIR", savedDocuments.c_str(), 1);
-    else
-      unsetenv("XDG_DOCUMENTS_DIR");
     HoApplication::startSceneName()[0] = 0;
     if (application) application->pushedContent = nullptr;
     LoadedContentTest::TearDown();
@@ -75,8 +68,7 @@ class SystemCommands : public LoadedContentTest {
   std::string ceFolder() { return documentsFolder / (std::string(game->getSafeGameName()) + "CE"); }
 
   TempFolder documentsFolder;
-  std::string savedDocuments;
-  bool hadDocuments = false;
+  ScopedEnv documents{"XDG_DOCUMENTS_DIR", documentsFolder.str()};
   HoScene* room = nullptr;
   std::vector<std::string> errors;
 };
