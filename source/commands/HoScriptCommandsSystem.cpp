@@ -125,7 +125,7 @@ void cmdOpenLink(HoScriptContext* context, HoScriptCommand* command) {
   std::snprintf(target, sizeof target, "%s", link);
   // Data text never reaches anything but a web address.
   if (std::strncmp(target, "http://", 7) != 0 && std::strncmp(target, "https://", 8) != 0) {
-    logMessage("Warning: link \"%s\" refused (not a web address)", key);
+    logMessage("Warning: links.cfg: link \"%s\" refused (not a web address)", key);
     return;
   }
   shellOpen(target);

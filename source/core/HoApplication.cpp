@@ -339,7 +339,7 @@ void HoApplication::openSurveyLink() {
   std::snprintf(target, sizeof target, "%s", link);
   // Data text never reaches anything but a web address.
   if (std::strncmp(target, "http://", 7) != 0 && std::strncmp(target, "https://", 8) != 0) {
-    logMessage("Warning: survey link refused (not a web address)");
+    logMessage("Warning: links.cfg: survey link refused (not a web address)");
     return;
   }
   shellOpen(target);

@@ -3,11 +3,13 @@
 // collector's-edition copies into the documents folder, web links, and hash handles.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commands/HoScriptCommands.h"
@@ -294,4 +296,29 @@ TEST_F(SystemCommands, LinksOpenOnlyWebAddressesAndAMissingKeyIsReported) {
   EXPECT_EQ(hooked, std::vector<std::string>{"There are no link  with \"nothing\" key!"});
   EXPECT_FALSE(content->getScriptState()->errorFlag);
   application->errorCallback = nullptr;
+}
+
+// A web address of links.cfg reaches the desktop's opener as its one argument, with no shell between: a
+// stand-in "xdg-open" first on the PATH writes down what it was given.
+TEST_F(SystemCommands, AWebLinkReachesTheOpenerAsItIs) {
+  TempFolder bin;
+  const std::string opened = bin / "opened.txt";
+  {
+    std::ofstream opener(bin / "xdg-open");
+    opener << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > " << opened << ".part && mv " << opened << ".part "
+           << opened << "\n";
+  }
+  std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+  ScopedEnv path("PATH", bin.str() + ":/usr/bin:/bin");
+  writeFile("links.cfg", "shop=https://example.org/a;b$(c)\n");
+  load("fun shop {\n  open_link ~shop\n}\n");
+  call("shop");
+  std::string text;
+  for (int i = 0; i < 500 && text.empty(); i++) {
+    std::ifstream in(opened);
+    std::getline(in, text);
+    if (text.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(text, "1|https://example.org/a;b$(c)");
+  EXPECT_TRUE(takeErrors().empty());
 }
