@@ -47,8 +47,10 @@ TEST_F(Screenshot, TheRequestedFileHoldsTheGameAreaOfTheBackBuffer) {
   const std::string path = folder / "shot.png";
   EXPECT_FALSE(content->writeRequestedScreenshot()) << "nothing was asked for";
   content->requestScreenshot(path.c_str());
-  ASSERT_TRUE(content->writeRequestedScreenshot());
+  // The frame's drawing (nothing to draw in an empty content) ends by writing the file.
+  content->render();
   EXPECT_TRUE(content->screenshotPath.empty());
+  ASSERT_TRUE(std::filesystem::exists(path));
 
   std::ifstream in(path, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
