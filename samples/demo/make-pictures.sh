@@ -66,3 +66,10 @@ python3 -c "print(''.join(chr(c) for c in range(32, 127)))" > "$chars"
 rm -f "$chars"
 # The room's music: a soft two-second tone that loops.
 python3 make-music.py data/music/room.wav
+# The HUD's hint and quit buttons, the hint markers (over the hinted element; the second when an item is
+# to be used on it) and the idle glitter.
+"$hotool" splash data/main/common/hud/hint_button.png 64x48 2F5D3A B8E986
+"$hotool" splash data/main/common/hud/quit_button.png 48x48 5D2F2F E98686
+"$hotool" splash data/main/common/hud/hint_marker.png 48x48 FF4FD8 FFFFFF
+"$hotool" splash data/main/common/hud/hint_use.png 48x48 4FD8FF FFFFFF
+"$hotool" splash data/main/common/hud/glitter.png 32x32 FFF3A0 FFFFFF

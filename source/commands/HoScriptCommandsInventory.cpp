@@ -14,7 +14,6 @@
 #include "commands/HoScriptCommands.h"
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
-#include "game/GamePending.h"
 #include "game/HoContent.h"
 #include "game/HoContentHud.h"
 #include "game/HoInventoryItem.h"
@@ -195,7 +194,7 @@ void cmdCheckLocationTasks(HoScriptContext* context, HoScriptCommand* command) {
   HoScene* scene = second ? second->asScene() : nullptr;
   if (!scene) scene = sceneNamed(content, second);
   if (!scene) context->reportError("input scene is invalid or missing!", nullptr, 0);
-  if (content && pending::checkLocationTasks) pending::checkLocationTasks(content, result, scene);
+  if (content) content->checkLocationTasks(result, scene);
 }
 
 // ---- mini-scenes --------------------------------------------------------------------------------------

@@ -269,7 +269,7 @@ void HoContent::createSceneTree(SceneFound* found, HoScene* owner) {
 }
 
 void HoContent::readScenesConfig() {
-  const EContentInfo* generated = application ? application->generatedContents.find(name) : nullptr;
+  const EGeneratedContentInfo* generated = application ? application->generatedContents.find(name) : nullptr;
   gameScene = createScene("data", nullptr, "game", true);
   if (gameScene) scriptState.globalContext = gameScene->scriptContext;
   if (!application || !application->resourceManager) return;
@@ -315,6 +315,13 @@ void HoContent::readScenesConfig() {
     for (int i = 0; i < found.count; i++)
       if (startsWith(found.data[i]->folder, prefix)) createTop(found.data[i]);
   }
+  // Each listed scene: the tree of the first scene of that name, from its top-most owner.
+  for (int n = 0; n < generated->sceneNames.count; n++)
+    for (int i = 0; i < found.count; i++)
+      if (found.data[i]->name == generated->sceneNames.data[n]) {
+        createTop(found.data[i]);
+        break;
+      }
   for (int i = 0; i < found.count; i++) found.data[i]->children.freeStorage();
   found.deleteAll();
 }

@@ -216,6 +216,7 @@ void HoContent::registerScriptGlobals() {
     if (application) application->windowFullScreen = game->optionInteger(HO_OPTION_FULLSCREEN) != 0 ? 1 : 0;
   }
   if (pending::registerNativeFunctions) pending::registerNativeFunctions(this);
+  registerHintNatives();
 
   overrideInventoryAnimValue = globalValue("#e_override_inventory_anim");
   pointerXValue = globalValue("##pointer_x");

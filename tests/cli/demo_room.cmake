@@ -9,7 +9,8 @@
 # shown while the pointer is over the box): FFF4B0; moth.png (32x32 at 100, 100, flying the curve through
 # (512, 40) to (900, 300) in one second): diamond 5A5A6E; star.png (32x32 at 120, 300, moving to
 # (900, 120) in one second): diamond FFFFFF; sparkle.png (48x48 at 960, 60, shown when the star arrives):
-# diamond 2060A0.
+# diamond 2060A0, seen below the HUD's hint button (64x48 at 960, 40, so y 16..63) and checked at (960, 72).
+# The HUD's quit button covers 16..63 in both directions: the wall is checked at (20, 120).
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 include(${SOURCE_DIR}/tests/cli/lib/Demo.cmake)
@@ -29,12 +30,12 @@ if(NOT out MATCHES " w=1024 h=768 ")
 endif()
 
 set(wall 0xFF2B3A4F)
-set(room "20 20:${wall}" "512 384:0xFF1F2A38" "1000 740:${wall}" "610 354:0xFF4A3B2C" "669 445:0xFF4A3B2C"
+set(room "20 120:${wall}" "512 384:0xFF1F2A38" "1000 740:${wall}" "610 354:0xFF4A3B2C" "669 445:0xFF4A3B2C"
          "154 590:0xFF6E4B2A")
 # Before the click: the lantern unlit, the note and the sparkle hidden, the box closed without its glow,
 # the moth and the star where they start.
 demo_expect_pixels(${WORK_DIR}/before.png ${room} "640 400:0xFF6B625A" "820 200:${wall}" "200 620:0xFF3A2614"
-              "148 620:${wall}" "100 100:0xFF5A5A6E" "120 300:0xFFFFFFFF" "960 60:${wall}")
+              "148 620:${wall}" "100 100:0xFF5A5A6E" "120 300:0xFFFFFFFF" "960 72:${wall}")
 # The click lights the lantern ("on_click", "set_image"), fades the note in and, when the fade ends, its
 # signal opens the box ("signal", "wait").
 demo_expect_pixels(${WORK_DIR}/after.png ${room} "640 400:0xFFFFD966" "820 200:0xFF8B2E2E" "200 620:0xFFE8C55A"
@@ -43,4 +44,4 @@ demo_expect_pixels(${WORK_DIR}/after.png ${room} "640 400:0xFFFFD966" "820 200:0
 # completion showed, and the box glowing under the pointer ("on_hover").
 demo_expect_pixels(${WORK_DIR}/final.png ${room} "640 400:0xFFFFD966" "820 200:0xFF8B2E2E" "200 620:0xFFE8C55A"
               "148 620:0xFFFFF4B0" "100 100:${wall}" "900 300:0xFF5A5A6E" "120 300:${wall}"
-              "900 120:0xFFFFFFFF" "960 60:0xFF2060A0")
+              "900 120:0xFFFFFFFF" "960 72:0xFF2060A0")

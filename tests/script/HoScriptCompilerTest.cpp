@@ -255,10 +255,10 @@ TEST_F(CompilerTest, AcceptedCommandsParseByTheirSignature) {
 }
 
 TEST_F(CompilerTest, RowsWithoutAHandlerReportWhenRun) {
-  compile("init {\n survey\n}\n");
-  HoScriptCommand* survey = command(0)->parameters[0].asBlock()->commands[0];
-  survey->description->handler(context.get(), survey);
-  std::vector<std::string> expected = {"Error: Command not available: survey"};
+  compile("init {\n clear_untangle_strings\n}\n");
+  HoScriptCommand* row = command(0)->parameters[0].asBlock()->commands[0];
+  row->description->handler(context.get(), row);
+  std::vector<std::string> expected = {"Error: Command not available: clear_untangle_strings"};
   EXPECT_EQ(errors, expected);
 }
 
