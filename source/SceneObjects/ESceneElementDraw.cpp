@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "SceneObjects/ScenePending.h"
 #include "SceneObjects/ESceneDrawHooks.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/ESceneMaskClip.h"
+#include "SceneObjects/EUntangleStringLayer.h"
 #include "SceneObjects/HoEffect.h"
 #include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoScene.h"
@@ -368,7 +368,7 @@ void ESceneElement::drawText(float alphaArgument) {
     const bool hovered = (content && content->hoveredElement == this) || textHoverForce.isNumber(1);
     float outline[4] = {0, 0, 0, 0};
     if (hovered) outline[0] = colour[0] * 0.5f, outline[1] = colour[1] * 0.5f, outline[2] = colour[2] * 0.5f;
-    outline[3] = outlineThickness > 0 ? drawAlpha : 0;
+    outline[3] = outlined || outlineThickness > 0 ? drawAlpha : 0;
     const float left = numberOf(textOffsetX) + absXValue - transform.pivotX.number * boxWidth;
     const float right = left + boxWidth;
     if (verticalCentring)
@@ -382,8 +382,8 @@ void ESceneElement::drawText(float alphaArgument) {
 }
 
 void ESceneElement::drawUntangleStrings() {
-  if (!scene || !pending::untangleStringLayer || !pending::updateUntangleStrings) return;
-  if (pending::untangleStringLayer(scene, numberOf(z))) pending::updateUntangleStrings(scene);
+  EUntangleStringLayer* layer = scene ? scene->untangleLayer : nullptr;
+  if (layer && layer->isStringLayer(numberOf(z))) layer->updateStrings();
 }
 
 void ESceneElement::applyCrop() { ESceneCrop::apply(this); }

@@ -35,9 +35,5 @@ bool serializeHoInfoXml(HoSceneElementHoInfo* record, HoSaveDocument* document) 
 // One entry of a hidden-object list written or read under the document's current node
 // (`HoSceneHOItem::serializeXml`).
 bool serializeHoItemXml(HoSceneHOItem* item, HoSaveDocument* document) HO_WEAK_LINK;
-// The untangle scene: whether `z` is the layer of its strings while it has strings, and the re-placing of
-// every string between its pins.
-bool untangleStringLayer(HoScene* scene, float z) HO_WEAK_LINK;
-void updateUntangleStrings(HoScene* scene) HO_WEAK_LINK;
 
 }  // namespace pending

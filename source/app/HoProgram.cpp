@@ -5,6 +5,9 @@
 #include "commands/HoScriptCommands.h"
 #include "core/HoApplication.h"
 #include "game/HoContent.h"
+#include "minigames/ESceneCredits.h"
+#include "minigames/HoSceneStrategyGuide.h"
+#include "minigames/HoSceneUntangle.h"
 #include "script/HoScriptCommandDescription.h"
 
 namespace {
@@ -24,14 +27,14 @@ void registerMaker(const char* className, ESceneMaker maker) {
 void installProgramServices() {
   registerMainCommandTable();
   HoApplication::contentMaker = &makeContent;
-  registerMaker("HoSceneStrategyGuide", pending::createHoSceneStrategyGuide);
-  registerMaker("ESceneCredits", pending::createESceneCredits);
+  registerMaker("HoSceneStrategyGuide", createHoSceneStrategyGuide);
+  registerMaker("ESceneCredits", createESceneCredits);
   registerMaker("NSMatch3::EMatch3", pending::createEMatch3);
   registerMaker("HoSceneMahjong", pending::createHoSceneMahjong);
   registerMaker("HoScenesMatch3", pending::createHoScenesMatch3);
   registerMaker("HoSceneZuma", pending::createHoSceneZuma);
   registerMaker("HoSceneBubbleShooter", pending::createHoSceneBubbleShooter);
-  registerMaker("HoSceneUntangle", pending::createHoSceneUntangle);
+  registerMaker("HoSceneUntangle", createHoSceneUntangle);
   registerMaker("HoSceneHo", pending::createHoSceneHo);
   registerMaker("HoSceneIho", pending::createHoSceneIho);
 }
