@@ -35,16 +35,6 @@ double cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
 
 double distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
-// The string's segment, shortened by one unit at each end along its own direction; a string whose pins
-// stand on one point is that point.
-void shortenedSegment(const HoSceneUntangle::UntangleString& string, Point* from, Point* to) {
-  const Point start = pinPoint(string.startPin), stop = pinPoint(string.stopPin);
-  const double length = distance(start, stop);
-  const double dx = length > 0 ? (start.x - stop.x) / length : 0, dy = length > 0 ? (start.y - stop.y) / length : 0;
-  *from = {start.x - dx, start.y - dy};
-  *to = {stop.x + dx, stop.y + dy};
-}
-
 // The scene script's variable of that name when the script has it (none is made).
 const EValue* scriptValue(HoScene* scene, const char* name) {
   HoScriptContext* script = scene->scriptContext;
@@ -161,14 +151,17 @@ bool HoSceneUntangle::checkBlocked() {
 }
 
 void HoSceneUntangle::testTangle() {
-  for (int i = 0; i < strings.count; i++) strings.data[i]->tangled = false;
+  for (int i = 0; i < strings.count; i++) {
+    strings.data[i]->tangled = false;
+    shortenedSegment(*strings.data[i], strings.data[i]->segment);
+  }
   bool tangledPass = false;
   // Both tests are symmetric, so each unordered pair is tested once.
   for (int i = 0; i < strings.count; i++)
     for (int j = i + 1; j < strings.count; j++) {
       UntangleString* first = strings.data[i];
       UntangleString* second = strings.data[j];
-      if (stringsCross(*first, *second) || lowAngle > angleAtSharedPin(*first, *second)) {
+      if (segmentsCross(first->segment, second->segment) || lowAngle > angleAtSharedPin(*first, *second)) {
         first->tangled = second->tangled = true;
         tangledPass = true;
       }
@@ -179,18 +172,34 @@ void HoSceneUntangle::testTangle() {
   if (scriptContext) scriptContext->getFunction("on_untangle_game_over")->call(true, nullptr);
 }
 
-bool HoSceneUntangle::stringsCross(const UntangleString& first, const UntangleString& second) {
-  if (!first.startPin || !first.stopPin || !second.startPin || !second.stopPin) return false;
-  Point p0, p1, q0, q1;
-  shortenedSegment(first, &p0, &p1);
-  shortenedSegment(second, &q0, &q1);
-  const Point r{p1.x - p0.x, p1.y - p0.y}, s{q1.x - q0.x, q1.y - q0.y}, qp{q0.x - p0.x, q0.y - p0.y};
+void HoSceneUntangle::shortenedSegment(const UntangleString& string, double* segment) {
+  const Point start = pinPoint(string.startPin), stop = pinPoint(string.stopPin);
+  const double length = distance(start, stop);
+  // A string whose pins stand on one point is that point.
+  const double dx = length > 0 ? (start.x - stop.x) / length : 0, dy = length > 0 ? (start.y - stop.y) / length : 0;
+  segment[0] = start.x - dx;
+  segment[1] = start.y - dy;
+  segment[2] = stop.x + dx;
+  segment[3] = stop.y + dy;
+}
+
+bool HoSceneUntangle::segmentsCross(const double* first, const double* second) {
+  const Point r{first[2] - first[0], first[3] - first[1]}, s{second[2] - second[0], second[3] - second[1]};
+  const Point qp{second[0] - first[0], second[1] - first[1]};
   const double w = cross(r, s), tNumerator = cross(qp, s), uNumerator = cross(qp, r);
   constexpr double kEpsilon = 1e-4;
   if (std::fabs(w) < kEpsilon && std::fabs(tNumerator) < kEpsilon && std::fabs(uNumerator) < kEpsilon) return true;
   if (std::fabs(w) < kEpsilon) return false;
   const double t = tNumerator / w, u = uNumerator / w;
   return t >= 0 && t <= 1 && u >= 0 && u <= 1;
+}
+
+bool HoSceneUntangle::stringsCross(const UntangleString& first, const UntangleString& second) {
+  if (!first.startPin || !first.stopPin || !second.startPin || !second.stopPin) return false;
+  double a[4], b[4];
+  shortenedSegment(first, a);
+  shortenedSegment(second, b);
+  return segmentsCross(a, b);
 }
 
 float HoSceneUntangle::angleAtSharedPin(const UntangleString& first, const UntangleString& second) {

@@ -30,6 +30,7 @@ class HoSceneUntangle : public HoScene, public EUntangleStringLayer {
     HoFigure* tangledFigure = nullptr;  // owned; bound to "untangle_string_tangled"
     bool tangled = false;
     bool stretch = false;
+    double segment[4] = {};  // the shortened segment of the tick's tangle test: from x, y, to x, y
   };
 
   explicit HoSceneUntangle(EContent* owner);
@@ -62,6 +63,9 @@ class HoSceneUntangle : public HoScene, public EUntangleStringLayer {
   // Whether the two strings cross, each shortened by one unit at both ends; collinear strings count as
   // crossing.
   static bool stringsCross(const UntangleString& first, const UntangleString& second);
+  // The same for two segments (from x, y, to x, y), and the shortened segment of a string.
+  static bool segmentsCross(const double* first, const double* second);
+  static void shortenedSegment(const UntangleString& string, double* segment);
   // The angle in degrees between two strings at the pin they share; 1000 when they share none (or share
   // both).
   static float angleAtSharedPin(const UntangleString& first, const UntangleString& second);
