@@ -263,6 +263,14 @@ void ESceneCredits::enter() {
   for (int i = 0; i < textElements.count; i++) fill(i);
 }
 
+void ESceneCredits::unload() {
+  textElements.count = 0;
+  inBand.clear();
+  target = titleTemplate = textTemplate = nullptr;
+  nextEntry = lastPlaced = 0;
+  HoScene::unload();
+}
+
 void ESceneCredits::fill(int index) {
   if (nextEntry >= static_cast<int>(entries.size()) || index < 0 || index >= textElements.count) return;
   const CreditsEnty& entry = entries[nextEntry];

@@ -47,6 +47,8 @@ class ESceneCredits : public HoScene {
   void setUp() override;
   // The base enter, then the roll again from the first line.
   void enter() override;
+  // Forgets the text elements and templates before the base unload frees them.
+  void unload() override;
   // The drawing with the scene's camera applied.
   virtual void drawWithCamera(float alpha);
 

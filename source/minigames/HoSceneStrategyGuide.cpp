@@ -366,6 +366,15 @@ void HoSceneStrategyGuide::closed() {
   detachHolders();
 }
 
+void HoSceneStrategyGuide::unload() {
+  releaseImages();
+  detachHolders();
+  for (int i = 0; i < kImageCount; i++) holders[i] = nullptr, images[i] = nullptr;
+  title = text = contentsTitle = contentsText = nullptr;
+  contentsElements.count = 0;
+  HoScene::unload();
+}
+
 void HoSceneStrategyGuide::setScriptNumber(const char* name, float value) {
   if (scriptContext) scriptContext->getVariable(name)->value->setNumber(value);
 }

@@ -58,6 +58,8 @@ class HoSceneStrategyGuide : public HoScene {
   // The base operation, then the page's screenshots released and the holders taken off their elements.
   void leave() override;
   void closed() override;
+  // Lets go of the screenshots, holders and templates before the base unload frees them.
+  void unload() override;
   // The drawing with the scene's camera applied.
   virtual void drawWithCamera(float alpha);
 

@@ -278,3 +278,13 @@ TEST_F(CreditsTest, WithoutItsFileOrATemplateNothingRolls) {
   EXPECT_EQ(bare->textElements.count, 0);
   EXPECT_NE(logText().find("lacks e_credits_target, e_credits_title or e_credits_text"), std::string::npos);
 }
+
+TEST_F(CreditsTest, UnloadForgetsTheTextElements) {
+  ESceneCredits* scene = roll(workbook({line("n", "one"), line("n", "two")}), kCallbacks);
+  ASSERT_EQ(scene->textElements.count, 2);
+  scene->unload();
+  EXPECT_EQ(scene->textElements.count, 0);
+  EXPECT_EQ(scene->target, nullptr);
+  scene->update();  // nothing left to move (the address sanitizer sees a freed element otherwise)
+  scene->enter();
+}

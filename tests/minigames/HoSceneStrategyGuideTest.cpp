@@ -321,3 +321,30 @@ TEST_F(GuideTest, AnUnreadableGuideLeavesNoChapters) {
   call("call e_sg_next_page");
   EXPECT_EQ(position(), "toc");
 }
+
+TEST_F(GuideTest, AGuideReadAgainAtOpenWithoutThePageShownFallsBackToTheContents) {
+  build(guideFile({{{1, {}}}, {{1, {"a.png"}}}}, 2));
+  guide->enter();
+  call("call e_sg_goto_page 1 0");
+  EXPECT_EQ(position(), "2.1");
+  guide->leave();
+  writeFile("data/strategy_guide/guide.xml", guideFile({{{1, {}}}}, 1));
+  guide->open();
+  EXPECT_EQ(guide->chapters.count, 1);
+  EXPECT_EQ(position(), "toc");
+  EXPECT_TRUE(shown("sg_toc_title"));
+}
+
+TEST_F(GuideTest, UnloadLetsGoOfTheScreenshots) {
+  build(guideFile({{{1, {"a.png"}}}}, 1));
+  guide->enter();
+  call("call e_sg_next_page");
+  HoTexture* a = guide->holders[0]->texture;
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->useCount, 1);
+  guide->unload();
+  EXPECT_EQ(a->useCount, 0);
+  EXPECT_EQ(guide->holders[0], nullptr);
+  EXPECT_EQ(guide->contentsElements.count, 0);
+  guide->nextPage();  // no templates: nothing is shown
+}
