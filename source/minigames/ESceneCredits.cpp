@@ -145,7 +145,7 @@ bool ESceneCredits::readCredits(const char* text, size_t size, const char* path)
       }
     }
     add(entry);
-    row = std::min<int64_t>(row + 1, INT64_MAX / 2);
+    if (row < INT64_MAX) row++;
   }
 
   auto styleOf = [this](const char* id) -> const CreditsStyle* {

@@ -244,6 +244,17 @@ TEST_F(UntangleTest, OneStringIsSolvedAtTheFirstUpdateOnce) {
   EXPECT_EQ(variable(scene, "#over"), 1);
 }
 
+TEST_F(UntangleTest, OneStringWaitsWhileBlockCheckIsSet) {
+  HoSceneUntangle* scene = puzzle({{100, 100}, {300, 100}}, "init {\n set #UNTANGLE_BLOCK_CHECK 1\n}\n" + std::string(kGameOver));
+  connect(scene, 1, 2);
+  for (int i = 0; i < 3; i++) scene->update();
+  EXPECT_EQ(variable(scene, "#over"), 0);
+  EXPECT_TRUE(scene->active);
+  setVariable(scene, "#UNTANGLE_BLOCK_CHECK", 2);  // only the number 1 holds it back
+  scene->update();
+  EXPECT_EQ(variable(scene, "#over"), 1);
+}
+
 TEST_F(UntangleTest, APuzzleWithoutStringsIsNeverSolved) {
   HoSceneUntangle* scene = puzzle({{100, 100}, {300, 100}}, kGameOver);
   for (int i = 0; i < 5; i++) scene->update();
