@@ -7,12 +7,12 @@
 #   B0D0FF, centred on x 512 and vertically on their y. The target stands at y 700 and "#e_vertical_offset"
 #   is 48, so line i (the workbook rows 1 to 7: title, a row skipped by "ss:Index" 3, title, two names, a
 #   row skipped by "ss:Index" 7, title) starts at 700 + 48 i; "#e_speed" 2 lifts every line 2 units a tick.
-# - the roll starts when the credits scene is entered, 58 ticks after the click of frame 1150 (the second
-#   room's 0.5-s close, then the switch); frames are 16 ms, 1.6 ticks. At frame 1250 (102 ticks) the first
+# - the roll starts when the credits scene is entered, 58 ticks after the click of frame 276 (the second
+#   room's 0.5-s close, then the switch); frames are 16 ms, 1.6 ticks. At frame 376 (102 ticks) the first
 #   title stands at 748 - 204 = 544, the skipped row at 592, "Story and Pictures" at 640; each band below
 #   reaches 12 units (6 ticks) either way.
 # - the last line (700 + 48 x 7 = 1036, a box of one font line, 21 high) has left the top (y + 10.5 < -10)
-#   after 529 ticks, at frame 1518: at 1480 (470 ticks) it stands at 96, "The End" still hidden; at 1540
+#   after 529 ticks, at frame 644: at 606 (470 ticks) it stands at 96, "The End" still hidden; at 666
 #   "The End" shows and no line is left.
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
@@ -30,12 +30,12 @@ function(expect_text picture x0 y0 x1 y1 colour min)
 endfunction()
 
 set(walk "")
-demo_click(walk 1060 960 500)
-list(APPEND walk "1065 move 700 100")
-demo_click(walk 1150 960 640)
-list(APPEND walk "1155 move 1000 20")
+demo_click(walk 186 960 500)
+list(APPEND walk "191 move 700 100")
+demo_click(walk 276 960 640)
+list(APPEND walk "281 move 1000 20")
 
-demo_play_input(rolling 1250 ${walk})
+demo_play_input(rolling 376 ${walk})
 set(shot ${WORK_DIR}/rolling.png)
 expect_text(${shot} 300 532 724 556 FFE080 20)
 expect_text(${shot} 300 580 724 604 FFE080 0)
@@ -43,12 +43,12 @@ expect_text(${shot} 300 580 724 604 B0D0FF 0)
 expect_text(${shot} 300 628 724 652 FFE080 10)
 demo_expect_pixels(${shot} "512 384:0xFF141A2A" "20 20:0xFF141A2A")
 
-demo_play_input(last_line 1480 ${walk})
+demo_play_input(last_line 606 ${walk})
 set(shot ${WORK_DIR}/last_line.png)
 expect_text(${shot} 300 84 724 108 FFE080 20)
 demo_expect_pixels(${shot} "512 384:0xFF141A2A")
 
-demo_play_input(ended 1540 ${walk})
+demo_play_input(ended 666 ${walk})
 set(shot ${WORK_DIR}/ended.png)
 demo_expect_pixels(${shot} "512 384:0xFFF0C060" "452 356:0xFF3A2A10" "20 20:0xFF141A2A")
 expect_text(${shot} 300 0 724 767 FFE080 0)

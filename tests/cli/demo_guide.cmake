@@ -22,34 +22,34 @@ function(expect_text picture x0 y0 x1 y1 colour min)
   endif()
 endfunction()
 
-# The room is fully shown by frame 1032; the button is clicked at 1060 and the guide is open 0.5 s later.
+# The room is fully shown by frame 158; the button is clicked at 186 and the guide is open 0.5 s later.
 set(open "")
-demo_click(open 1060 880 40)
-list(APPEND open "1065 move 1000 700")
-demo_play_input(contents 1105 ${open})
+demo_click(open 186 880 40)
+list(APPEND open "191 move 1000 700")
+demo_play_input(contents 231 ${open})
 set(shot ${WORK_DIR}/contents.png)
 demo_expect_pixels(${shot} "150 620:0xFF2A2418" "584 620:0xFF60C0A0" "440 620:0xFFC0A060" "600 240:0xFF2A2418"
                    "780 240:0xFF2A2418")
 expect_text(${shot} 440 128 590 152 FFE080 10)
 expect_text(${shot} 420 186 610 226 F0E8D8 20)
 
-# The right arrow at 1110: the first page of the first chapter, one screenshot.
+# The right arrow at 236: the first page of the first chapter, one screenshot.
 set(first ${open})
-demo_click(first 1110 584 620)
-list(APPEND first "1115 move 1000 700")
-demo_play_input(first_page 1130 ${first})
+demo_click(first 236 584 620)
+list(APPEND first "241 move 1000 700")
+demo_play_input(first_page 256 ${first})
 set(shot ${WORK_DIR}/first_page.png)
 demo_expect_pixels(${shot} "600 240:0xFFFFD966" "524 184:0xFF2B3A4F" "780 240:0xFF2A2418" "584 620:0xFF60C0A0")
 expect_text(${shot} 140 186 460 236 F0E8D8 20)
 expect_text(${shot} 470 186 600 226 F0E8D8 0)
 
-# Right at 1140 (page 2) and 1160 (the second chapter), left at 1175: back across the chapters to the
+# Right at 266 (page 2) and 286 (the second chapter), left at 301: back across the chapters to the
 # first chapter's last page, with its two screenshots.
 set(back ${first})
-demo_click(back 1140 584 620)
-demo_click(back 1160 584 620)
-demo_click(back 1175 440 620)
-list(APPEND back "1180 move 1000 700")
-demo_play_input(second_page 1190 ${back})
+demo_click(back 266 584 620)
+demo_click(back 286 584 620)
+demo_click(back 301 440 620)
+list(APPEND back "306 move 1000 700")
+demo_play_input(second_page 316 ${back})
 demo_expect_pixels(${WORK_DIR}/second_page.png "600 240:0xFFC8A165" "524 184:0xFF6B4A2B" "780 240:0xFF7FB069"
                    "704 184:0xFF8C7B5A")

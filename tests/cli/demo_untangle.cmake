@@ -15,28 +15,28 @@ file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 include(${SOURCE_DIR}/tests/cli/lib/Demo.cmake)
 
-# The room is fully shown by frame 1032; its portal (960, 500) is clicked at 1060 and the second room is in
-# place 0.5 s + 0.5 s later; its small portal (860, 120) is clicked at 1150 and the puzzle is in place by
-# 1230. A drag is a press on a pin, moves while the button is held (the pin follows the pointer) and the
+# The room is fully shown by frame 158; its portal (960, 500) is clicked at 186 and the second room is in
+# place 0.5 s + 0.5 s later; its small portal (860, 120) is clicked at 276 and the puzzle is in place by
+# 356. A drag is a press on a pin, moves while the button is held (the pin follows the pointer) and the
 # release.
 set(walk "")
-demo_click(walk 1060 960 500)
-list(APPEND walk "1065 move 700 100")
-demo_click(walk 1150 860 120)
-list(APPEND walk "1155 move 1000 20")
-demo_play_input(tangled 1230 ${walk})
+demo_click(walk 186 960 500)
+list(APPEND walk "191 move 700 100")
+demo_click(walk 276 860 120)
+list(APPEND walk "281 move 1000 20")
+demo_play_input(tangled 356 ${walk})
 demo_expect_pixels(${WORK_DIR}/tangled.png "548 470:0xFFD03030" "476 470:0xFFD03030" "607 289:0xFFE8D8B0"
                    "512 582:0xFFE8D8B0" "512 440:0xFF26302A" "394 582:0xFFD8B070" "20 20:0xFF2E3A2E")
 
-set(one ${walk} "1240 move 394 582" "1241 down left" "1244 move 450 600" "1247 move 520 630" "1250 move 600 660"
-        "1253 up left" "1256 move 1000 20")
-demo_play_input(dragged 1262 ${one})
+set(one ${walk} "366 move 394 582" "367 down left" "370 move 450 600" "373 move 520 630" "376 move 600 660"
+        "379 up left" "382 move 1000 20")
+demo_play_input(dragged 388 ${one})
 demo_expect_pixels(${WORK_DIR}/dragged.png "600 660:0xFFD8B070" "651 509:0xFFD03030" "476 470:0xFFD03030"
                    "512 440:0xFF26302A")
 
-set(two ${one} "1260 move 630 582" "1261 down left" "1264 move 560 610" "1267 move 490 640" "1270 move 420 660"
-        "1273 up left" "1276 move 1000 20")
-demo_play_input(solved 1290 ${two})
+set(two ${one} "386 move 630 582" "387 down left" "390 move 560 610" "393 move 490 640" "396 move 420 660"
+        "399 up left" "402 move 1000 20")
+demo_play_input(solved 416 ${two})
 demo_expect_pixels(${WORK_DIR}/solved.png "651 509:0xFFE8D8B0" "371 509:0xFFE8D8B0" "510 660:0xFFE8D8B0"
                    "607 289:0xFFE8D8B0" "512 440:0xFFA8F0B0" "470 400:0xFF2F6F3F" "600 660:0xFFD8B070"
                    "586 646:0xFF5A4632" "420 660:0xFFD8B070")
