@@ -53,6 +53,29 @@ hotool=${1:-../../build/hotool}
 "$hotool" splash data/main/common/hud/ho_list_back.png 640x96 1C2430 27364A
 "$hotool" splash data/main/common/hud/strikeout.png 8x4 C03030 C03030
 "$hotool" splash data/main/inventory/amulet.png 48x48 3BC98E E8F5A0
+# The untangle puzzle behind the second room: its portal there and the one back, the board, a pin, the
+# string tiles plain and tangled, and the mark shown once it is solved.
+"$hotool" splash data/main/scenes/room2/untangle_portal.png 64x64 2A4A6A 9FC8E8
+"$hotool" splash data/main/scenes/mg_untangle/portal.png 64x128 1E3B2A 57A773
+"$hotool" splash data/main/scenes/mg_untangle/background.png 1024x768 2E3A2E 26302A
+"$hotool" splash data/main/scenes/mg_untangle/pin.png 32x32 5A4632 D8B070
+"$hotool" splash data/main/scenes/mg_untangle/string.png 8x8 E8D8B0 E8D8B0
+"$hotool" splash data/main/scenes/mg_untangle/string_tangled.png 8x8 D03030 D03030
+"$hotool" splash data/main/scenes/mg_untangle/solved.png 96x96 2F6F3F A8F0B0
+# The credits: their portal in the second room, the plain backdrop and "The End".
+"$hotool" splash data/main/scenes/room2/credits_portal.png 64x64 4A2A5A C89FE8
+"$hotool" splash data/main/scenes/credits/background.png 1024x768 141A2A 141A2A
+"$hotool" splash data/main/scenes/credits/the_end.png 128x64 3A2A10 F0C060
+# The strategy guide: the HUD's book button, the guide's page, its arrows and cross, and the screenshots.
+"$hotool" splash data/main/common/hud/guide_button.png 64x48 5A3A1A E0B060
+"$hotool" splash data/main/scenes/strategy_guide/panel.png 800x560 2A2418 3A3224
+"$hotool" splash data/main/scenes/strategy_guide/prev.png 48x48 3A3224 C0A060
+"$hotool" splash data/main/scenes/strategy_guide/next.png 48x48 3A3224 60C0A0
+"$hotool" splash data/main/scenes/strategy_guide/close.png 48x48 802020 E0E0E0
+"$hotool" splash data/strategy_guide/screens/lantern.png 160x120 2B3A4F FFD966
+"$hotool" splash data/strategy_guide/screens/chest.png 160x120 6B4A2B C8A165
+"$hotool" splash data/strategy_guide/screens/key.png 160x120 8C7B5A 7FB069
+"$hotool" splash data/strategy_guide/screens/door.png 160x120 5C2E1A 6FA8DC
 # The HUD: the tooltip plane's left, middle and right pieces, the message line's back, the pointer sheet
 # (make-pointers.py) and the font of the tooltips and the message (printable ASCII of DejaVu Sans, 18 pixels).
 "$hotool" splash data/main/common/images/tooltip_left.png 10x32 6A5030 6A5030

@@ -447,6 +447,7 @@ void ESceneElement::copyFrom(ESceneElement* s) {
   fontAcquired = s->fontAcquired;
   boxLayout = s->boxLayout;
   outlineThickness = s->outlineThickness;
+  outlined = s->outlined;
   scaleWithElement = s->scaleWithElement;
   localizationName = s->localizationName;
   portalScene = s->portalScene;

@@ -264,6 +264,7 @@ class ESceneElement : public ERenderable {
   uint8_t fontAcquired = 0;
   float boxLayout = 0;
   int32_t outlineThickness = 0;
+  uint8_t outlined = 0;  // the text is drawn with its outline even at thickness 0
   EValue textHoverForce, vspace, text, charsCount, charsSpeed, textOffsetX, textOffsetY;
   uint8_t scaleWithElement = 0;
   const char* localizationName = nullptr;

@@ -8,6 +8,7 @@
 #include "SceneObjects/ESceneDrawHooks.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/ESceneMaskClip.h"
+#include "SceneObjects/EUntangleStringLayer.h"
 #include "SceneObjects/HoEffect.h"
 #include "SceneObjects/HoParticleSystem.h"
 #include "SceneObjects/HoRenderable.h"
@@ -365,7 +366,7 @@ void ESceneElement::drawText(float alphaArgument) {
     const bool hovered = (content && content->hoveredElement == this) || textHoverForce.isNumber(1);
     float outline[4] = {0, 0, 0, 0};
     if (hovered) outline[0] = colour[0] * 0.5f, outline[1] = colour[1] * 0.5f, outline[2] = colour[2] * 0.5f;
-    outline[3] = outlineThickness > 0 ? drawAlpha : 0;
+    outline[3] = outlined || outlineThickness > 0 ? drawAlpha : 0;
     const float left = numberOf(textOffsetX) + absXValue - transform.pivotX.number * boxWidth;
     const float right = left + boxWidth;
     if (verticalCentring)
@@ -379,8 +380,8 @@ void ESceneElement::drawText(float alphaArgument) {
 }
 
 void ESceneElement::drawUntangleStrings() {
-  if (!scene || !pending::untangleStringLayer || !pending::updateUntangleStrings) return;
-  if (pending::untangleStringLayer(scene, numberOf(z))) pending::updateUntangleStrings(scene);
+  EUntangleStringLayer* layer = scene ? scene->untangleLayer : nullptr;
+  if (layer && layer->isStringLayer(numberOf(z))) layer->updateStrings();
 }
 
 void ESceneElement::applyCrop() { ESceneCrop::apply(this); }

@@ -23,9 +23,5 @@ void queueZipData(EContent* content, ZipData* job) HO_WEAK_LINK;
 // `capacity`); their number.
 int depthParticlesOfScene(EContent* content, HoScene* scene, HoParticleSystemInstance** instances, int32_t* depths,
                           int capacity) HO_WEAK_LINK;
-// The untangle scene: whether `z` is the layer of its strings while it has strings, and the re-placing of
-// every string between its pins.
-bool untangleStringLayer(HoScene* scene, float z) HO_WEAK_LINK;
-void updateUntangleStrings(HoScene* scene) HO_WEAK_LINK;
 
 }  // namespace pending

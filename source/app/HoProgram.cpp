@@ -7,6 +7,9 @@
 #include "game/HoContent.h"
 #include "game/HoSceneHo.h"
 #include "game/HoSceneIho.h"
+#include "minigames/ESceneCredits.h"
+#include "minigames/HoSceneStrategyGuide.h"
+#include "minigames/HoSceneUntangle.h"
 #include "script/HoScriptCommandDescription.h"
 
 namespace {
@@ -26,14 +29,14 @@ void registerMaker(const char* className, ESceneMaker maker) {
 void installProgramServices() {
   registerMainCommandTable();
   HoApplication::contentMaker = &makeContent;
-  registerMaker("HoSceneStrategyGuide", pending::createHoSceneStrategyGuide);
-  registerMaker("ESceneCredits", pending::createESceneCredits);
+  registerMaker("HoSceneStrategyGuide", createHoSceneStrategyGuide);
+  registerMaker("ESceneCredits", createESceneCredits);
   registerMaker("NSMatch3::EMatch3", pending::createEMatch3);
   registerMaker("HoSceneMahjong", pending::createHoSceneMahjong);
   registerMaker("HoScenesMatch3", pending::createHoScenesMatch3);
   registerMaker("HoSceneZuma", pending::createHoSceneZuma);
   registerMaker("HoSceneBubbleShooter", pending::createHoSceneBubbleShooter);
-  registerMaker("HoSceneUntangle", pending::createHoSceneUntangle);
+  registerMaker("HoSceneUntangle", createHoSceneUntangle);
   registerMaker("HoSceneHo", createHoSceneHo);
   registerMaker("HoSceneIho", createHoSceneIho);
 }

@@ -292,3 +292,7 @@ void cmdClose(HoScriptContext* context, HoScriptCommand* command);
 void cmdCloseAllScenes(HoScriptContext* context, HoScriptCommand* command);
 void cmdCloneElement(HoScriptContext* context, HoScriptCommand* command);
 void cmdForceInheritZ(HoScriptContext* context, HoScriptCommand* command);
+
+// The untangle puzzle.
+void cmdNewUntangleString(HoScriptContext* context, HoScriptCommand* command);
+void cmdClearUntangleStrings(HoScriptContext* context, HoScriptCommand* command);
