@@ -11,7 +11,6 @@ namespace pending {
 
 HoScene* createHoSceneStrategyGuide(EContent* content) HO_WEAK_LINK;
 HoScene* createESceneCredits(EContent* content) HO_WEAK_LINK;
-HoScene* createEMatch3(EContent* content) HO_WEAK_LINK;
 HoScene* createHoSceneMahjong(EContent* content) HO_WEAK_LINK;
 HoScene* createHoScenesMatch3(EContent* content) HO_WEAK_LINK;
 HoScene* createHoSceneZuma(EContent* content) HO_WEAK_LINK;

@@ -5,6 +5,8 @@
 #include "commands/HoScriptCommands.h"
 #include "core/HoApplication.h"
 #include "game/HoContent.h"
+#include "minigames/match3/EMatch3.h"
+#include "minigames/match3/Match3Commands.h"
 #include "script/HoScriptCommandDescription.h"
 
 namespace {
@@ -23,10 +25,11 @@ void registerMaker(const char* className, ESceneMaker maker) {
 
 void installProgramServices() {
   registerMainCommandTable();
+  NSMatch3::registerCommands();
   HoApplication::contentMaker = &makeContent;
   registerMaker("HoSceneStrategyGuide", pending::createHoSceneStrategyGuide);
   registerMaker("ESceneCredits", pending::createESceneCredits);
-  registerMaker("NSMatch3::EMatch3", pending::createEMatch3);
+  registerMaker("NSMatch3::EMatch3", NSMatch3::createEMatch3);
   registerMaker("HoSceneMahjong", pending::createHoSceneMahjong);
   registerMaker("HoScenesMatch3", pending::createHoScenesMatch3);
   registerMaker("HoSceneZuma", pending::createHoSceneZuma);

@@ -578,6 +578,37 @@ const char bundle_download[] = "bundle_download";
 const char bundle_check[] = "bundle_check";
 const char bundle_get_progress[] = "bundle_get_progress";
 
+// The second match-3 game's command words and property names.
+const char table[] = "table";
+const char figure[] = "figure";
+const char drop_side[] = "drop_side";
+const char drop_speed[] = "drop_speed";
+const char allow_drop[] = "allow_drop";
+const char allow_select[] = "allow_select";
+const char allow_match[] = "allow_match";
+const char detach_figure[] = "detach_figure";
+const char get_figures[] = "get_figures";
+const char get_figure[] = "get_figure";
+const char sleep_time[] = "sleep_time";
+const char effect_whirl[] = "effect_whirl";
+const char effect_end[] = "effect_end";
+const char count_by_index[] = "count_by_index";
+const char emit_pulse[] = "emit_pulse";
+const char hint_time[] = "hint_time";
+const char hint_duration[] = "hint_duration";
+const char hint_down_arrow_time[] = "hint_down_arrow_time";
+const char disable_input[] = "disable_input";
+const char reset[] = "reset";
+const char fire_light_surf[] = "fire_light_surf";
+const char row[] = "row";
+const char column[] = "column";
+const char rows_count[] = "rows_count";
+const char required_distance[] = "required_distance";
+const char columns_count[] = "columns_count";
+const char isAllowedDrop[] = "isAllowedDrop";
+const char isAllowedSelect[] = "isAllowedSelect";
+const char isAllowedMatch[] = "isAllowedMatch";
+
 const char* const kAll[kCount] = {
   picked, used, count, state, mark_active, is_plus, max_count, total_count, hover_pointer, disable_scene,
   disable_template, w, h, x1, x2, y1, y2, x, y, scale, abs_x, abs_y, angle, abs_angle, alpha, sx, sy, z,
@@ -665,6 +696,10 @@ const char* const kAll[kCount] = {
   f2p_unlock_achievement, f2p_report_achievement_progress, f2p_show_achievement_window,
   f2p_reset_achievements, f2p_player_logged_in, f2p_player_logged_in_game_center, bundle_register_all,
   bundle_download, bundle_check, bundle_get_progress,
+  table, figure, drop_side, drop_speed, allow_drop, allow_select, allow_match, detach_figure, get_figures,
+  get_figure, sleep_time, effect_whirl, effect_end, count_by_index, emit_pulse, hint_time, hint_duration,
+  hint_down_arrow_time, disable_input, reset, fire_light_surf, row, column, rows_count, required_distance,
+  columns_count, isAllowedDrop, isAllowedSelect, isAllowedMatch,
 };
 
 }  // namespace HoBuiltinNames

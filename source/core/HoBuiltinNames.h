@@ -4,7 +4,7 @@
 
 namespace HoBuiltinNames {
 
-constexpr int kCount = 575;
+constexpr int kCount = 604;
 // All of them, in registration order.
 extern const char* const kAll[kCount];
 
@@ -583,5 +583,35 @@ extern const char bundle_register_all[];
 extern const char bundle_download[];
 extern const char bundle_check[];
 extern const char bundle_get_progress[];
+// The second match-3 game.
+extern const char table[];
+extern const char figure[];
+extern const char drop_side[];
+extern const char drop_speed[];
+extern const char allow_drop[];
+extern const char allow_select[];
+extern const char allow_match[];
+extern const char detach_figure[];
+extern const char get_figures[];
+extern const char get_figure[];
+extern const char sleep_time[];
+extern const char effect_whirl[];
+extern const char effect_end[];
+extern const char count_by_index[];
+extern const char emit_pulse[];
+extern const char hint_time[];
+extern const char hint_duration[];
+extern const char hint_down_arrow_time[];
+extern const char disable_input[];
+extern const char reset[];
+extern const char fire_light_surf[];
+extern const char row[];
+extern const char column[];
+extern const char rows_count[];
+extern const char required_distance[];
+extern const char columns_count[];
+extern const char isAllowedDrop[];
+extern const char isAllowedSelect[];
+extern const char isAllowedMatch[];
 
 }  // namespace HoBuiltinNames
