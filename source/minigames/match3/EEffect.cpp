@@ -14,9 +14,9 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-// Freed effect storage by size class (16-byte steps up to 256 bytes), per thread, given back at its end.
+// Freed effect storage by size class (16-byte steps up to 512 bytes), per thread, given back at its end.
 struct EffectStorage {
-  static constexpr std::size_t kStep = 16, kClasses = 16;
+  static constexpr std::size_t kStep = 16, kClasses = 32;
   struct Block {
     Block* next;
   };
