@@ -2,11 +2,15 @@
 #include "app/HoProgram.h"
 #include "core/HoGame.h"
 #include "host/system/HostRandom.h"
+#include "platform/KGame.h"
 
 namespace {
 
 int startGame() {
-  runtimeSeedRand(hostRandomSeed());
+  // Both generators of the run: the small one and the MT19937 one.
+  const uint32_t seed = hostRandomSeed();
+  runtimeSeedRand(seed);
+  seedRandom(seed);
   installProgramServices();
   HoGame* game = new HoGame();
   createStatePath();
