@@ -44,6 +44,7 @@ void EMatch3::deleteBoards() {
   boardValues.count = 0;
   delete header;
   header = nullptr;
+  boardsLaidOut = 0;
 }
 
 void EMatch3::unload() {
@@ -55,6 +56,7 @@ void EMatch3::unload() {
 
 void EMatch3::update() {
   HoScene::update();
+  if (setUpDone && !boardsLaidOut && !initializing) layOutBoards();
   for (int i = 0; i < boards->count; i++) {
     ETable* board = boards->data[i];
     if (board->boardElement->visible) board->update();
@@ -129,6 +131,12 @@ void EMatch3::initialize() {
 }
 
 void EMatch3::setUp() {
+  setUpDone = 1;
+  layOutBoards();
+}
+
+void EMatch3::layOutBoards() {
+  boardsLaidOut = 1;
   for (int i = 0; i < boards->count; i++) {
     ETable* board = boards->data[i];
     board->setLevel(header && i < header->records.count ? header->records.data[i] : defaultLevel());

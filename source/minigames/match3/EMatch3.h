@@ -42,6 +42,12 @@ class EMatch3 : public HoScene {
 
  private:
   void deleteBoards();
+  // Board i takes record i and starts.
+  void layOutBoards();
+
+  // The content's set-up has run; the boards of the current initialisation are laid out. A scene loaded
+  // after the set-up (a lazy tree, or one loaded again) lays its boards out at its first update.
+  uint8_t setUpDone = 0, boardsLaidOut = 0;
 };
 
 // Makes the scene (registered under "NSMatch3::EMatch3").

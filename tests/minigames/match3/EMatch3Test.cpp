@@ -156,4 +156,22 @@ TEST_F(Match3Test, UnloadingDropsTheBoardsAndLoadingBuildsThemAgain) {
   EXPECT_EQ(scene->boardValues.count, 0);
 }
 
+TEST_F(Match3Test, SceneLoadedAfterTheContentsSetUpLaysItsBoardsOutAtItsFirstUpdate) {
+  // A lazy scene: the content's set-up runs before the scene is loaded and initialised.
+  newMatch3();
+  const auto level = m3::grid({"012", "120"});
+  writeLevel({level.get()});
+  scene->setUp();
+  addBoard("match3", 3, 2);
+  scene->initialize();
+  ASSERT_EQ(scene->boards->count, 1);
+  EXPECT_EQ(board()->columns, 0);
+  EXPECT_FALSE(board()->started);
+  ticks(1);
+  EXPECT_EQ(board()->columns, 3);
+  EXPECT_TRUE(board()->started);
+  EXPECT_EQ(kindAt(2, 1), 0);
+  EXPECT_EQ(board()->frameCounter, 1u);
+}
+
 }  // namespace
