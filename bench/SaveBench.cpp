@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "SceneObjects/HoScene.h"
-#include "core/HoApplication.h"
 #include "SceneObjects/HoSaveDocument.h"
 #include "SceneObjects/HoSaveStream.h"
+#include "SceneObjects/HoScene.h"
+#include "core/HoApplication.h"
 #include "script/HoScriptContext.h"
 
 namespace {

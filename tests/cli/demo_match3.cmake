@@ -18,13 +18,9 @@ include(${SOURCE_DIR}/tests/cli/lib/Demo.cmake)
 set(kinds F1948A A9DFBF AED6F1 F9E79F)
 set(level 01320 12301 20132 01210 12021)
 
-# As demo_play_input, with the run's random numbers seeded by HO_RANDOM_SEED=7.
-function(play_seeded name frames)
-  string(REPLACE ";" "\n" input "${ARGN}")
-  file(WRITE ${WORK_DIR}/${name}.txt "${input}\n")
-  demo_play(${name} ${frames} HO_SCREENSHOT=${WORK_DIR}/${name}.png HO_INPUT_SCRIPT=${WORK_DIR}/${name}.txt
-            HO_RANDOM_SEED=7)
-endfunction()
+# The content starts on frame 128, after the splash (lib/Demo.cmake). The runs' random numbers are seeded by
+# HO_RANDOM_SEED=7.
+set(DEMO_ENV HO_RANDOM_SEED=7)
 
 function(cell_point column row out)
   math(EXPR x "384 + 64 * ${column}")
@@ -40,20 +36,20 @@ function(level_colour column row out)
   set(${out} "0xFF${colour}" PARENT_SCOPE)
 endfunction()
 
-# The room's portal at frame 1060 opens the second room (fully shown about 80 frames later); its portal to the
-# board at frame 1150; the board is fully shown by frame 1235, its figures as the level lays them out.
+# The room's portal at frame 186 opens the second room (fully shown about 80 frames later); its portal to the
+# board at frame 276; the board is fully shown by frame 361, its figures as the level lays them out.
 set(walk "")
-demo_click(walk 1060 960 500)
-list(APPEND walk "1065 move 700 100")
-demo_click(walk 1150 160 120)
-list(APPEND walk "1155 move 900 100")
+demo_click(walk 186 960 500)
+list(APPEND walk "191 move 700 100")
+demo_click(walk 276 160 120)
+list(APPEND walk "281 move 900 100")
 
-# The sun of column 3, row 2 is pressed at frame 1250 and dragged 40 pixels left: it changes places with the
+# The sun of column 3, row 2 is pressed at frame 376 and dragged 40 pixels left: it changes places with the
 # leaf of column 2, which makes the line of suns in column 2, rows 0 to 2. The swap takes 9 ticks, the line
 # implodes over 100 more, then the spawner of column 2 refills it one figure at a time (speed 8, 8 ticks a
-# cell): all at rest well before frame 1450.
-set(drag ${walk} "1250 move 576 400" "1250 down left" "1253 move 536 400" "1256 up left" "1258 move 900 100")
-play_seeded(matched 1450 ${drag})
+# cell): all at rest well before frame 576.
+set(drag ${walk} "376 move 576 400" "376 down left" "379 move 536 400" "382 up left" "384 move 900 100")
+demo_play_input(matched 576 ${drag})
 set(expected "512 110:0xFFFFD966" "576 400:0xFFA9DFBF")
 foreach(row RANGE 4)
   foreach(column RANGE 4)
@@ -76,9 +72,9 @@ foreach(row RANGE 4)
 endforeach()
 demo_expect_pixels(${WORK_DIR}/matched.png ${expected})
 
-# The portal back at frame 1460: the second room again, with its portal to the board.
+# The portal back at frame 586: the second room again, with its portal to the board.
 set(back ${drag})
-demo_click(back 1460 64 700)
-list(APPEND back "1465 move 700 100")
-play_seeded(back 1560 ${back})
+demo_click(back 586 64 700)
+list(APPEND back "591 move 700 100")
+demo_play_input(back 686 ${back})
 demo_expect_pixels(${WORK_DIR}/back.png "20 20:0xFF4F3B2B" "160 120:0xFFA773D9" "512 360:0xFF9E5B3A")

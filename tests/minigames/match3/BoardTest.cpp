@@ -33,7 +33,7 @@ std::vector<std::string> plainRows(int columns, int rows) {
   return lines;
 }
 
-class BoardTest : public Match3Test {
+class Match3BoardTest : public Match3Test {
  protected:
   void startBoard(const std::vector<std::string>& rows, float speed = 8, const std::string& more = "") {
     newMatch3();
@@ -54,7 +54,7 @@ class BoardTest : public Match3Test {
   }
 };
 
-TEST_F(BoardTest, NeighboursFollowTheDropSide) {
+TEST_F(Match3BoardTest, NeighboursFollowTheDropSide) {
   startBoard(plainRows(6, 6));
   struct Case {
     int side, column, row;
@@ -88,7 +88,7 @@ TEST_F(BoardTest, NeighboursFollowTheDropSide) {
   }
 }
 
-TEST_F(BoardTest, LineOfThreeFromASwap) {
+TEST_F(Match3BoardTest, LineOfThreeFromASwap) {
   // Kind 3 at (0, 0), (1, 0) and (2, 1): moving (2, 1) up makes the line of row 0.
   startBoard({"33012", "12312", "20120", "01201", "12012"});
   EFigure* moving = cell(2, 1)->figure;
@@ -126,7 +126,7 @@ TEST_F(BoardTest, LineOfThreeFromASwap) {
   EXPECT_EQ(kindAt(3, 0), 1);
 }
 
-TEST_F(BoardTest, SameIdsAreRefusedBeforeTheMixEvent) {
+TEST_F(Match3BoardTest, SameIdsAreRefusedBeforeTheMixEvent) {
   startBoard({"00120", "12012", "20120", "01201", "12012"});
   EFigure* left = cell(0, 0)->figure;
   EFigure* right = cell(1, 0)->figure;
@@ -144,7 +144,7 @@ TEST_F(BoardTest, SameIdsAreRefusedBeforeTheMixEvent) {
   EXPECT_EQ(cell(1, 0)->figure, right);
 }
 
-TEST_F(BoardTest, SwapWithoutLineGoesBackUnlessTheMatchEventRefuses) {
+TEST_F(Match3BoardTest, SwapWithoutLineGoesBackUnlessTheMatchEventRefuses) {
   for (float answer : {1.0f, 0.0f}) {
     startBoard(plainRows(5, 5));
     setNumber("#answer", answer);
@@ -164,7 +164,7 @@ TEST_F(BoardTest, SwapWithoutLineGoesBackUnlessTheMatchEventRefuses) {
   }
 }
 
-TEST_F(BoardTest, FourInALineGivesOneListOfFourAndTheMatchOfFour) {
+TEST_F(Match3BoardTest, FourInALineGivesOneListOfFourAndTheMatchOfFour) {
   startBoard({"00102", "12012", "20120", "01201", "12012"});
   pressPair(2, 1, 2, 0);
   ticks(9);
@@ -183,7 +183,7 @@ TEST_F(BoardTest, FourInALineGivesOneListOfFourAndTheMatchOfFour) {
   EXPECT_NE(cell(2, 0)->findEffect(kKeyImplode), nullptr);
 }
 
-TEST_F(BoardTest, TOfThreeAndThreeGivesOneListOfFive) {
+TEST_F(Match3BoardTest, TOfThreeAndThreeGivesOneListOfFive) {
   startBoard({"12012", "10301", "21020", "12011", "20102"});
   pressPair(2, 0, 2, 1);
   EXPECT_EQ(number("#mixes"), 1);
@@ -193,7 +193,7 @@ TEST_F(BoardTest, TOfThreeAndThreeGivesOneListOfFive) {
   EXPECT_NE(cell(2, 1)->findEffect(kKeyMatch4), nullptr);
 }
 
-TEST_F(BoardTest, SelectionRefusedByTheScriptStaysEmpty) {
+TEST_F(Match3BoardTest, SelectionRefusedByTheScriptStaysEmpty) {
   startBoard(plainRows(5, 5));
   setNumber("#select", 0);
   board()->pressCell(cell(1, 1));
@@ -216,7 +216,7 @@ TEST_F(BoardTest, SelectionRefusedByTheScriptStaysEmpty) {
   EXPECT_EQ(number("#diselects"), 2);
 }
 
-TEST_F(BoardTest, SwapAtSpeedTenOverSixtyFourUnitsArrivesOnTheSeventhUpdate) {
+TEST_F(Match3BoardTest, SwapAtSpeedTenOverSixtyFourUnitsArrivesOnTheSeventhUpdate) {
   startBoard(plainRows(5, 5), 10);
   pressPair(1, 1, 1, 2);
   ASSERT_EQ(cell(1, 1)->state, kStateSwapOut);
@@ -233,7 +233,7 @@ TEST_F(BoardTest, SwapAtSpeedTenOverSixtyFourUnitsArrivesOnTheSeventhUpdate) {
   EXPECT_FLOAT_EQ(cell(1, 1)->slideY, 0);
 }
 
-TEST_F(BoardTest, DraggingAPressedFigureSwapsItTowardsTheDrag) {
+TEST_F(Match3BoardTest, DraggingAPressedFigureSwapsItTowardsTheDrag) {
   startBoard({"33012", "12312", "20120", "01201", "12012"});
   pointAt(2, 1, true);
   ticks(1);
@@ -262,7 +262,7 @@ TEST_F(BoardTest, DraggingAPressedFigureSwapsItTowardsTheDrag) {
   EXPECT_EQ(board()->selectedCell, nullptr);
 }
 
-TEST_F(BoardTest, DisabledInputIgnoresThePointer) {
+TEST_F(Match3BoardTest, DisabledInputIgnoresThePointer) {
   startBoard(plainRows(5, 5));
   board()->disableInputValue.setNumber(1.2f);
   pointAt(2, 2, true);
@@ -273,7 +273,7 @@ TEST_F(BoardTest, DisabledInputIgnoresThePointer) {
   EXPECT_EQ(number("#selects"), 1);
 }
 
-TEST_F(BoardTest, LandedLineCallsTheMatchEventAndRemovesNothing) {
+TEST_F(Match3BoardTest, LandedLineCallsTheMatchEventAndRemovesNothing) {
   // Column 0 falls one cell: the 2 that lands at (0, 4) makes a line with (1, 4) and (2, 4).
   startBoard({"1....", "0....", "1....", "2....", ".22.."});
   ticks(1);
@@ -290,7 +290,7 @@ TEST_F(BoardTest, LandedLineCallsTheMatchEventAndRemovesNothing) {
   EXPECT_EQ(cell(0, 4)->matchList.count, 0);
 }
 
-TEST_F(BoardTest, MissingDropSpeedFreezesTheBoardWithOneWarning) {
+TEST_F(Match3BoardTest, MissingDropSpeedFreezesTheBoardWithOneWarning) {
   clearLogBuffer();
   startBoard({"1....", "2....", ".....", ".....", "....."}, 0);
   ticks(30);
@@ -308,7 +308,7 @@ TEST_F(BoardTest, MissingDropSpeedFreezesTheBoardWithOneWarning) {
   EXPECT_EQ(log.find("has no \"drop_speed\"", first + 1), std::string::npos) << "once per board";
 }
 
-TEST_F(BoardTest, DropSideValueIsTakenModuloFourEvenWhenNegative) {
+TEST_F(Match3BoardTest, DropSideValueIsTakenModuloFourEvenWhenNegative) {
   startBoard(plainRows(4, 4));
   const struct {
     float value;
@@ -324,7 +324,7 @@ TEST_F(BoardTest, DropSideValueIsTakenModuloFourEvenWhenNegative) {
   EXPECT_EQ(board()->currentSide, 2) << "not a number";
 }
 
-TEST_F(BoardTest, ArrowAndHintTimesBelowOneAreOff) {
+TEST_F(Match3BoardTest, ArrowAndHintTimesBelowOneAreOff) {
   startBoard(plainRows(4, 4));
   board()->hintArrowTimeValue.setNumber(5);
   ticks(12);
@@ -337,7 +337,7 @@ TEST_F(BoardTest, ArrowAndHintTimesBelowOneAreOff) {
   EXPECT_EQ(number("#arrows"), 2);
 }
 
-TEST_F(BoardTest, PropertiesOfTheBoardForScripts) {
+TEST_F(Match3BoardTest, PropertiesOfTheBoardForScripts) {
   startBoard(plainRows(6, 4));
   start();
   const std::string text =

@@ -31,7 +31,7 @@ class CountingEffect : public EEffect {
   int* m_ends;
 };
 
-class CellsTest : public Match3Test {
+class Match3CellsTest : public Match3Test {
  protected:
   void startBoard(const std::vector<std::string>& rows, const std::string& text = "", float speed = 8) {
     newMatch3();
@@ -46,7 +46,7 @@ class CellsTest : public Match3Test {
   std::function<void(EInfoTable&)> configure;
 };
 
-TEST_F(CellsTest, EffectOfHundredTicksStepsHundredTimesAndEndsOnTheNextUpdate) {
+TEST_F(Match3CellsTest, EffectOfHundredTicksStepsHundredTimesAndEndsOnTheNextUpdate) {
   EElement node;
   int steps = 0, ends = 0;
   new CountingEffect(&node, 7, 100, &steps, &ends);
@@ -61,7 +61,7 @@ TEST_F(CellsTest, EffectOfHundredTicksStepsHundredTimesAndEndsOnTheNextUpdate) {
   EXPECT_EQ(node.effects.count, 0) << "deleted on the update after";
 }
 
-TEST_F(CellsTest, NewEffectFinishesTheRunningOneOfTheSameKey) {
+TEST_F(Match3CellsTest, NewEffectFinishesTheRunningOneOfTheSameKey) {
   EElement node;
   int steps1 = 0, ends1 = 0, steps2 = 0, ends2 = 0, steps3 = 0, ends3 = 0;
   new CountingEffect(&node, 1, 50, &steps1, &ends1);
@@ -77,7 +77,7 @@ TEST_F(CellsTest, NewEffectFinishesTheRunningOneOfTheSameKey) {
   EXPECT_EQ(node.effects.count, 2);
 }
 
-TEST_F(CellsTest, ImplodeReplacesImplodeAndClearsTheCellWhenItEnds) {
+TEST_F(Match3CellsTest, ImplodeReplacesImplodeAndClearsTheCellWhenItEnds) {
   startBoard({"012", "120", "201"});
   EField* c = cell(1, 1);
   EEffectImplode* first = new EEffectImplode(c, board());
@@ -93,7 +93,7 @@ TEST_F(CellsTest, ImplodeReplacesImplodeAndClearsTheCellWhenItEnds) {
   EXPECT_EQ(c->figure, nullptr);
 }
 
-TEST_F(CellsTest, SpawnAnsweredByANumberIsReplacedAtMostElevenTimes) {
+TEST_F(Match3CellsTest, SpawnAnsweredByANumberIsReplacedAtMostElevenTimes) {
   configure = [](EInfoTable& level) { m3::addSpawner(level, 0, 0, 2, {50, 50}); };
   // -1 draws again (and asks again); a kind replaces without asking.
   startBoard({".1", "20"},
@@ -114,14 +114,14 @@ TEST_F(CellsTest, SpawnAnsweredByANumberIsReplacedAtMostElevenTimes) {
   EXPECT_TRUE(cell(0, 0)->clip);
 }
 
-TEST_F(CellsTest, SpawnRefusedByTheScriptLeavesTheCellEmpty) {
+TEST_F(Match3CellsTest, SpawnRefusedByTheScriptLeavesTheCellEmpty) {
   configure = [](EInfoTable& level) { m3::addSpawner(level, 0, 0, 2, {0, 100}); };
   startBoard({".1", "20"}, "fun e_m3_on_spawn %t %f %r {\n set #e_m3_return 0\n}\n");
   ticks(3);
   EXPECT_EQ(cell(0, 0)->figure, nullptr);
 }
 
-TEST_F(CellsTest, ChancesAreNormalisedAndDrawnInOrder) {
+TEST_F(Match3CellsTest, ChancesAreNormalisedAndDrawnInOrder) {
   EField host;
   ESpawner spawner(&host);
   auto level = m3::record(1, 1);
@@ -155,7 +155,7 @@ TEST_F(CellsTest, ChancesAreNormalisedAndDrawnInOrder) {
   EXPECT_EQ(spawner.drawKind(50), -1);
 }
 
-TEST_F(CellsTest, SequenceSpawnerHandsOutItsKindsThenDrawsOrLoops) {
+TEST_F(Match3CellsTest, SequenceSpawnerHandsOutItsKindsThenDrawsOrLoops) {
   for (bool loop : {false, true}) {
     configure = [loop](EInfoTable& level) {
       EInfoCell& cell = level.cell(0, 0);
@@ -183,7 +183,7 @@ TEST_F(CellsTest, SequenceSpawnerHandsOutItsKindsThenDrawsOrLoops) {
   }
 }
 
-TEST_F(CellsTest, SpawnedFigureSlidesInFromOneCellAboveClipped) {
+TEST_F(Match3CellsTest, SpawnedFigureSlidesInFromOneCellAboveClipped) {
   newMatch3();
   addBoard("match3", 9, 9);
   start();  // the built-in level: spawners on the borders, an empty board
@@ -213,7 +213,7 @@ TEST_F(CellsTest, SpawnedFigureSlidesInFromOneCellAboveClipped) {
   EXPECT_EQ(top->figure, nullptr) << "no new figure while the one below still moves";
 }
 
-TEST_F(CellsTest, FigureSitsInItsCellWhileScriptsSeeItRelative) {
+TEST_F(Match3CellsTest, FigureSitsInItsCellWhileScriptsSeeItRelative) {
   startBoard({"012", "120", "201"});
   ticks(1);
   EFigure* figure = cell(2, 1)->figure;
@@ -232,7 +232,7 @@ TEST_F(CellsTest, FigureSitsInItsCellWhileScriptsSeeItRelative) {
   EXPECT_FLOAT_EQ(figure->transform.absX.number, 164);
 }
 
-TEST_F(CellsTest, AllowFlagsComeFromTheTemplateAndScriptsChangeThem) {
+TEST_F(Match3CellsTest, AllowFlagsComeFromTheTemplateAndScriptsChangeThem) {
   newMatch3();
   addBoard("match3", 3, 3);
   ESceneElement* t0 = addTemplate(0);
@@ -262,7 +262,7 @@ TEST_F(CellsTest, AllowFlagsComeFromTheTemplateAndScriptsChangeThem) {
   EXPECT_EQ(one->getPropertyAddress(N::x), &one->x) << "other names are the element's";
 }
 
-TEST_F(CellsTest, LandingBouncesTheCellAndReportsTheDrop) {
+TEST_F(Match3CellsTest, LandingBouncesTheCellAndReportsTheDrop) {
   startBoard({"1", ".", "."}, "fun e_m3_on_drop %t %f {\n add #drops 1\n set #dropped %f\n}\n");
   setNumber("#drops", 0);
   EFigure* figure = cell(0, 0)->figure;
@@ -279,7 +279,7 @@ TEST_F(CellsTest, LandingBouncesTheCellAndReportsTheDrop) {
   EXPECT_EQ(script->getVariable("#dropped")->value->asElement(), static_cast<ESceneElement*>(figure));
 }
 
-TEST_F(CellsTest, LightWaveRunsOverTheBoard) {
+TEST_F(Match3CellsTest, LightWaveRunsOverTheBoard) {
   startBoard({"0120", "1201", "2012"}, "fun fire %t {\n fire_light_surf %t 10\n}\n");
   EValue argument = EValue::makePointer(EValueKind::Function, static_cast<HoScriptFunction*>(board()));
   script->getFunction("fire")->callWithArgument(&argument);
@@ -297,7 +297,7 @@ TEST_F(CellsTest, LightWaveRunsOverTheBoard) {
   EXPECT_GT(cell(1, 1)->lightCounter, 0);
 }
 
-TEST_F(CellsTest, WhirlSwingsTheFigureAndEndsWhereItBegan) {
+TEST_F(Match3CellsTest, WhirlSwingsTheFigureAndEndsWhereItBegan) {
   startBoard({"012", "120", "201"}, "fun whirl %f {\n effect_whirl %f 10 0.5\n}\n");
   EFigure* figure = cell(1, 1)->figure;
   script->getFunction("whirl")->callWithArgument(&figure->selfValue);

@@ -12,7 +12,7 @@ namespace N = HoBuiltinNames;
 
 namespace {
 
-class CommandsTest : public Match3Test {
+class Match3CommandsTest : public Match3Test {
  protected:
   // A 4 x 3 board of kinds (c + r) mod 3, kind 0 figures having the element index 7; `body` runs as the
   // function "run" with %t the board.
@@ -37,7 +37,7 @@ class CommandsTest : public Match3Test {
   EValue* variable(const char* name) { return script->getVariable(name)->value; }
 };
 
-TEST_F(CommandsTest, GetFiguresListsIdleFiguresOfAnIndexUntilTheNextUpdate) {
+TEST_F(Match3CommandsTest, GetFiguresListsIdleFiguresOfAnIndexUntilTheNextUpdate) {
   startWith(" get_figures #sevens %t 7\n get_figures #none %t 30\n get_figures #negative %t -1\n"
             " get_figures #ones %t 1\n");
   variable("#none")->setNumber(5);
@@ -71,7 +71,7 @@ TEST_F(CommandsTest, GetFiguresListsIdleFiguresOfAnIndexUntilTheNextUpdate) {
   EXPECT_EQ(variable("#sevens")->getArray()->count, 3);
 }
 
-TEST_F(CommandsTest, GetFigureNamesTheFigureOfACell) {
+TEST_F(Match3CommandsTest, GetFigureNamesTheFigureOfACell) {
   startWith(" get_figure #a %t 3 1\n get_figure #outside %t 4 0\n get_figure #empty %t 1 1\n"
             " get_figure #defaults %t\n");
   board()->releaseFigure(cell(1, 1)->takeFigure());
@@ -81,7 +81,7 @@ TEST_F(CommandsTest, GetFigureNamesTheFigureOfACell) {
   for (const char* name : {"#outside", "#empty", "#defaults"}) EXPECT_TRUE(variable(name)->isNumber(9)) << name;
 }
 
-TEST_F(CommandsTest, CountByIndexCountsMatchIdsUpToThirty) {
+TEST_F(Match3CommandsTest, CountByIndexCountsMatchIdsUpToThirty) {
   startWith(" count_by_index #ones %t 1\n count_by_index #thirty %t 30\n count_by_index #beyond %t 31\n"
             " count_by_index #nothing $plain 1\n");
   board()->kinds.data[0]->matchId = 30;
@@ -96,7 +96,7 @@ TEST_F(CommandsTest, CountByIndexCountsMatchIdsUpToThirty) {
   EXPECT_TRUE(variable("#nothing")->isNumber(0)) << "set to 0 even when parameter 2 is no board";
 }
 
-TEST_F(CommandsTest, DropSideOfABoardElementEmptiesTheBoardAndKeepsTheSide) {
+TEST_F(Match3CommandsTest, DropSideOfABoardElementEmptiesTheBoardAndKeepsTheSide) {
   startWith(" drop_side $plain 1\n");
   run();
   EXPECT_NE(cell(0, 0)->figure, nullptr) << "an element that is not a board changes nothing";
@@ -113,7 +113,7 @@ TEST_F(CommandsTest, DropSideOfABoardElementEmptiesTheBoardAndKeepsTheSide) {
   EXPECT_EQ(board()->selectedCell, nullptr);
 }
 
-TEST_F(CommandsTest, DropSideFromAnotherScenesScriptDoesNothing) {
+TEST_F(Match3CommandsTest, DropSideFromAnotherScenesScriptDoesNothing) {
   startWith("");
   HoScene* other = newScene("other");
   ESceneElement* link = addElement(other, "match3");
@@ -127,7 +127,7 @@ TEST_F(CommandsTest, DropSideFromAnotherScenesScriptDoesNothing) {
   EXPECT_NE(cell(0, 0)->figure, nullptr);
 }
 
-TEST_F(CommandsTest, EmitPulsePushesAwayPullsBackAndZeroMovesNothing) {
+TEST_F(Match3CommandsTest, EmitPulsePushesAwayPullsBackAndZeroMovesNothing) {
   startWith(" emit_pulse %t 0 0 #strength 1000\n");
   setNumber("#strength", 0);
   run();
@@ -145,7 +145,7 @@ TEST_F(CommandsTest, EmitPulsePushesAwayPullsBackAndZeroMovesNothing) {
   EXPECT_FLOAT_EQ(cell(1, 0)->figure->pulseX, -pushed);
 }
 
-TEST_F(CommandsTest, ResetShufflesWithoutMakingLines) {
+TEST_F(Match3CommandsTest, ResetShufflesWithoutMakingLines) {
   startWith(" reset %t\n");
   run();
   int moved = 0;
@@ -160,7 +160,7 @@ TEST_F(CommandsTest, ResetShufflesWithoutMakingLines) {
   EXPECT_GT(moved, 0);
 }
 
-TEST_F(CommandsTest, DetachFigureLetsItLiveOnOutsideItsCell) {
+TEST_F(Match3CommandsTest, DetachFigureLetsItLiveOnOutsideItsCell) {
   startWith(" detach_figure %t #figure 0.5\n");
   EFigure* figure = cell(2, 1)->figure;
   script->getVariable("#figure")->value->setPointer(EValueKind::Element, static_cast<ESceneElement*>(figure));
@@ -183,7 +183,7 @@ TEST_F(CommandsTest, DetachFigureLetsItLiveOnOutsideItsCell) {
   EXPECT_TRUE(figure->isFree);
 }
 
-TEST_F(CommandsTest, EffectEndAndWhirlMarkTheElementAndReachOnlyFigures) {
+TEST_F(Match3CommandsTest, EffectEndAndWhirlMarkTheElementAndReachOnlyFigures) {
   startWith(" effect_end #figure 4\n effect_end $plain 5\n effect_whirl $plain 5 1\n");
   EFigure* figure = cell(1, 1)->figure;
   script->getVariable("#figure")->value->setPointer(EValueKind::Element, static_cast<ESceneElement*>(figure));
@@ -205,7 +205,7 @@ TEST_F(CommandsTest, EffectEndAndWhirlMarkTheElementAndReachOnlyFigures) {
   EXPECT_EQ(figure->EElement::effects.count, 0) << "deleted at the figure's next update";
 }
 
-TEST_F(CommandsTest, BoardAndFigureParametersOfAnotherKindDoNothing) {
+TEST_F(Match3CommandsTest, BoardAndFigureParametersOfAnotherKindDoNothing) {
   startWith(" reset $plain\n emit_pulse $plain 0 0 10\n fire_light_surf $plain\n get_figures #x $plain 7\n"
             " detach_figure %t $plain\n");
   variable("#x")->setNumber(1);

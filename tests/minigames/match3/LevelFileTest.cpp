@@ -14,7 +14,7 @@ using namespace NSMatch3;
 
 namespace {
 
-class LevelFileTest : public DataFolderTest {
+class Match3LevelFileTest : public DataFolderTest {
  protected:
   void SetUp() override {
     DataFolderTest::SetUp();
@@ -30,7 +30,7 @@ class LevelFileTest : public DataFolderTest {
   }
 };
 
-TEST_F(LevelFileTest, RefusesEveryHeaderThatDoesNotDescribeTheFile) {
+TEST_F(Match3LevelFileTest, RefusesEveryHeaderThatDoesNotDescribeTheFile) {
   const auto level = m3::record(6, 7);
   const std::string good = m3::levelFile({level.get(), level.get()});
   struct Case {
@@ -92,7 +92,7 @@ TEST_F(LevelFileTest, RefusesEveryHeaderThatDoesNotDescribeTheFile) {
   EXPECT_EQ(header->records.data[1]->rows, 7);
 }
 
-TEST_F(LevelFileTest, MissingFileIsSilentAndZeroRecordsPass) {
+TEST_F(Match3LevelFileTest, MissingFileIsSilentAndZeroRecordsPass) {
   EXPECT_EQ(readLevelFile("data/levels", "nowhere"), nullptr);
   EXPECT_EQ(logText().find("nowhere"), std::string::npos);
   std::unique_ptr<EInfoHeader> header(readBytes(m3::levelFile({})));
@@ -102,7 +102,7 @@ TEST_F(LevelFileTest, MissingFileIsSilentAndZeroRecordsPass) {
   EXPECT_EQ(header->fileSize, 48u);
 }
 
-TEST_F(LevelFileTest, ReservedHeaderBytesChangeNothing) {
+TEST_F(Match3LevelFileTest, ReservedHeaderBytesChangeNothing) {
   const auto level = m3::grid({"012", "210"});
   std::string bytes = m3::levelFile({level.get()});
   for (size_t i = 12; i < 32; i++) bytes[i] = static_cast<char>(0xA0 + i);
@@ -115,7 +115,7 @@ TEST_F(LevelFileTest, ReservedHeaderBytesChangeNothing) {
   EXPECT_EQ(header->reserved2[11], 0x50 + 47);
 }
 
-TEST_F(LevelFileTest, CellThreeTwoOfRecordZeroStartsAtOffset11416) {
+TEST_F(Match3LevelFileTest, CellThreeTwoOfRecordZeroStartsAtOffset11416) {
   const auto level = m3::record(5, 5);
   std::string bytes = m3::levelFile({level.get()});
   // 48 + 16 + (2 x 20 + 3) x 264 = 11,416: flags, initial kind, spawner flag, sides, sequence and chances.
@@ -143,7 +143,7 @@ TEST_F(LevelFileTest, CellThreeTwoOfRecordZeroStartsAtOffset11416) {
   EXPECT_EQ(header->records.data[0]->cell(2, 3).initialKind, -1) << "the grid is row-major";
 }
 
-TEST_F(LevelFileTest, RecordsOutsideTwentyByTwentyBecomeTheBuiltInLevel) {
+TEST_F(Match3LevelFileTest, RecordsOutsideTwentyByTwentyBecomeTheBuiltInLevel) {
   for (const auto& size : std::vector<std::pair<int, int>>{{0, 5}, {5, 0}, {21, 5}, {5, 21}, {-3, 4}}) {
     clearLogBuffer();
     auto bad = m3::record(5, 5);
@@ -160,7 +160,7 @@ TEST_F(LevelFileTest, RecordsOutsideTwentyByTwentyBecomeTheBuiltInLevel) {
   }
 }
 
-TEST_F(LevelFileTest, BuiltInLevel) {
+TEST_F(Match3LevelFileTest, BuiltInLevel) {
   const EInfoTable* level = defaultLevel();
   EXPECT_EQ(level, defaultLevel()) << "one shared record";
   EXPECT_EQ(level->columns, 9);
@@ -189,7 +189,7 @@ TEST_F(LevelFileTest, BuiltInLevel) {
   }
 }
 
-TEST_F(LevelFileTest, DefaultRecord) {
+TEST_F(Match3LevelFileTest, DefaultRecord) {
   EInfoTable level;
   std::memset(static_cast<void*>(&level), 0x5A, sizeof level);
   level.setDefaults();

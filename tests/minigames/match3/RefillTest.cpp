@@ -9,7 +9,7 @@ using namespace NSMatch3;
 
 namespace {
 
-class RefillTest : public Match3Test {
+class Match3RefillTest : public Match3Test {
  protected:
   void startBoard(const std::vector<std::string>& rows, float speed = 8) {
     newMatch3();
@@ -21,7 +21,7 @@ class RefillTest : public Match3Test {
   }
 };
 
-TEST_F(RefillTest, HintMarkerShowsAMoveAtTheHintTimeAndFadesIn) {
+TEST_F(Match3RefillTest, HintMarkerShowsAMoveAtTheHintTimeAndFadesIn) {
   // One move: (2, 1) and (2, 0) change places for the line of row 0 (found from either cell).
   startBoard({"003", "120", "456"});
   ticks(1);
@@ -57,7 +57,7 @@ TEST_F(RefillTest, HintMarkerShowsAMoveAtTheHintTimeAndFadesIn) {
   EXPECT_NEAR(numberOf(marker->a), 0.9f, 1e-5) << "then it fades";
 }
 
-TEST_F(RefillTest, BoardWithoutMovesReshufflesOnceIdleForMoreThanAHundredTicks) {
+TEST_F(Match3RefillTest, BoardWithoutMovesReshufflesOnceIdleForMoreThanAHundredTicks) {
   startBoard({"012", "345", "678"});
   board()->idleCounter = 99;
   ticks(1);
@@ -71,7 +71,7 @@ TEST_F(RefillTest, BoardWithoutMovesReshufflesOnceIdleForMoreThanAHundredTicks) 
   EXPECT_GE(moving, 2) << "figures changed places and slide";
 }
 
-TEST_F(RefillTest, FiguresDoNotFallThroughInactiveCellsButSlideDiagonally) {
+TEST_F(Match3RefillTest, FiguresDoNotFallThroughInactiveCellsButSlideDiagonally) {
   // (1, 2) lies under the inactive (1, 1): the figure above the gap stays, and the empty cell takes the
   // figure up-right of it first.
   startBoard({"123", "4#5", "6.7"});
@@ -91,7 +91,7 @@ TEST_F(RefillTest, FiguresDoNotFallThroughInactiveCellsButSlideDiagonally) {
   EXPECT_EQ(kindAt(1, 0), 2);
 }
 
-TEST_F(RefillTest, EmptyTallBoardWithoutSpawnersEndsItsFallAtOnce) {
+TEST_F(Match3RefillTest, EmptyTallBoardWithoutSpawnersEndsItsFallAtOnce) {
   // Every empty cell asks whether the cells above can deliver: without remembering the answers an empty
   // column of 20 cells costs about 3^19 questions.
   std::vector<std::string> rows(20, std::string(20, '.'));
@@ -104,7 +104,7 @@ TEST_F(RefillTest, EmptyTallBoardWithoutSpawnersEndsItsFallAtOnce) {
   EXPECT_EQ(board()->idleCounter, 3);
 }
 
-TEST_F(RefillTest, PulseWithRadiusZeroReachesEveryFigureWithinHalfTheDiagonal) {
+TEST_F(Match3RefillTest, PulseWithRadiusZeroReachesEveryFigureWithinHalfTheDiagonal) {
   // 8 x 6 cells of 50: 400 x 300, half its diagonal is 250.
   newMatch3();
   ESceneElement* element = addBoard("match3", 8, 6);
@@ -138,7 +138,7 @@ TEST_F(RefillTest, PulseWithRadiusZeroReachesEveryFigureWithinHalfTheDiagonal) {
   board()->emitPulse(-1, 0, 5, 0);  // no cell: nothing happens
 }
 
-TEST_F(RefillTest, PulseOfAFigureValueAndTheSpringBringsItHome) {
+TEST_F(Match3RefillTest, PulseOfAFigureValueAndTheSpringBringsItHome) {
   startBoard({"012", "120", "201"});
   cell(1, 1)->figure->emitPulse.setNumber(20);
   ticks(1);
