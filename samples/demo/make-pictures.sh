@@ -76,6 +76,21 @@ hotool=${1:-../../build/hotool}
 "$hotool" splash data/strategy_guide/screens/chest.png 160x120 6B4A2B C8A165
 "$hotool" splash data/strategy_guide/screens/key.png 160x120 8C7B5A 7FB069
 "$hotool" splash data/strategy_guide/screens/door.png 160x120 5C2E1A 6FA8DC
+# The match-3 board behind the second room's small portal: its backdrop, the board, the four kinds of figures
+# (ember, leaf, water, sun), the frame behind a selected figure, the lamp unlit and lit, the portal back and
+# the level (make-level.py).
+"$hotool" splash data/main/scenes/room2/lanterns_portal.png 64x64 2B1E3B A773D9
+"$hotool" splash data/main/scenes/lanterns/background.png 1024x768 1F2B24 2A3A30
+"$hotool" splash data/main/scenes/lanterns/board.png 320x320 3B2F25 4A3B2E
+"$hotool" splash data/main/scenes/lanterns/ember.png 56x56 C0392B F1948A
+"$hotool" splash data/main/scenes/lanterns/leaf.png 56x56 1E8449 A9DFBF
+"$hotool" splash data/main/scenes/lanterns/water.png 56x56 2471A3 AED6F1
+"$hotool" splash data/main/scenes/lanterns/sun.png 56x56 B7950B F9E79F
+"$hotool" splash data/main/scenes/lanterns/selected.png 64x64 F4F1DE F4F1DE
+"$hotool" splash data/main/scenes/lanterns/lamp.png 64x96 4A3B2C 6B625A
+"$hotool" splash data/main/scenes/lanterns/lamp_lit.png 64x96 4A3B2C FFD966
+"$hotool" splash data/main/scenes/lanterns/portal.png 64x64 1E3B2A 57A773
+python3 make-level.py data/main/scenes/lanterns/lanterns.m3bin
 # The HUD: the tooltip plane's left, middle and right pieces, the message line's back, the pointer sheet
 # (make-pointers.py) and the font of the tooltips and the message (printable ASCII of DejaVu Sans, 18 pixels).
 "$hotool" splash data/main/common/images/tooltip_left.png 10x32 6A5030 6A5030

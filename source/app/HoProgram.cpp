@@ -10,6 +10,8 @@
 #include "minigames/ESceneCredits.h"
 #include "minigames/HoSceneStrategyGuide.h"
 #include "minigames/HoSceneUntangle.h"
+#include "minigames/match3/EMatch3.h"
+#include "minigames/match3/Match3Commands.h"
 #include "script/HoScriptCommandDescription.h"
 
 namespace {
@@ -28,10 +30,11 @@ void registerMaker(const char* className, ESceneMaker maker) {
 
 void installProgramServices() {
   registerMainCommandTable();
+  NSMatch3::registerCommands();
   HoApplication::contentMaker = &makeContent;
   registerMaker("HoSceneStrategyGuide", createHoSceneStrategyGuide);
   registerMaker("ESceneCredits", createESceneCredits);
-  registerMaker("NSMatch3::EMatch3", pending::createEMatch3);
+  registerMaker("NSMatch3::EMatch3", NSMatch3::createEMatch3);
   registerMaker("HoSceneMahjong", pending::createHoSceneMahjong);
   registerMaker("HoScenesMatch3", pending::createHoScenesMatch3);
   registerMaker("HoSceneZuma", pending::createHoSceneZuma);

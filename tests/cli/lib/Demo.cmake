@@ -11,7 +11,8 @@
 #
 # demo_play_input(NAME FRAMES LINES...): plays until FRAMES with the splash click and the input lines
 # ("FRAME move X Y", "FRAME down left", "FRAME up left"); the run must exit 0, its log (WORK_DIR/NAME.log)
-# hold no load error, and WORK_DIR/NAME.png is a screenshot of the last frame.
+# hold no load error, and WORK_DIR/NAME.png is a screenshot of the last frame. The settings VAR=VALUE listed
+# in DEMO_ENV (when the caller sets it) go into the run's environment too.
 # demo_click(LIST FRAME X Y): appends to LIST the lines of a click at (X, Y) on FRAME, released 2 frames later.
 # demo_expect_pixels(PICTURE "X Y:0xAARRGGBB"...): each point of the picture has that colour.
 include(${SOURCE_DIR}/tests/cli/lib/Pixels.cmake)
@@ -21,6 +22,7 @@ function(demo_play_input name frames)
   file(WRITE ${WORK_DIR}/${name}.txt "${input}\n")
   execute_process(COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LP_NUM_THREADS=2
                           XDG_DATA_HOME=${WORK_DIR}/${name} HO_FIXED_FRAME_MS=16 HO_QUIT_AFTER_FRAMES=${frames}
+                          ${DEMO_ENV}
                           HO_LOG_FILE=${WORK_DIR}/${name}.log HO_SCREENSHOT=${WORK_DIR}/${name}.png
                           HO_INPUT_SCRIPT=${WORK_DIR}/${name}.txt ${HOGAME}
                   WORKING_DIRECTORY ${SOURCE_DIR}/samples/demo RESULT_VARIABLE rc OUTPUT_VARIABLE out
