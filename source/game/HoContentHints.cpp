@@ -210,7 +210,7 @@ void HoContent::scanSceneForHints(HoScene* scene, bool glitter) {
     if (!isShownOrProActive(element) || (!glitter && isNoHint(element))) continue;
     const HoSceneElementHoInfo* record = element->hoInfo;
     // Still to be found on the list shown now. The list entries keep no highlight element of their own.
-    if (!record || !record->item || record->found || !record->item->active) continue;
+    if (!record || !record->item || record->found || !record->item->enabled) continue;
     hintSecondary.addUnique(element);
   }
   if (hintSecondary.count > 0) return;
@@ -459,7 +459,8 @@ void HoContent::showHint() {
       }
       setNumber(hud("#hint_x"), e->cx.kind == EValueKind::Number ? e->cx.number - vx : 0.0f);
       setNumber(hud("#hint_y"), e->cy.kind == EValueKind::Number ? e->cy.number - vy : 0.0f);
-      ESceneElement* partner = e->hoInfo ? e->hoInfo->partner : nullptr;
+      // The partner is the picked element ("picked_<name>") when it is not the element itself.
+      ESceneElement* partner = e->hoInfo && e->hoInfo->picked != e ? e->hoInfo->picked : nullptr;
       if (EValue* second = hud("#hint_element_2")) {
         if (partner)
           second->setPointer(EValueKind::Element, partner);
