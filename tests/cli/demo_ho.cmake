@@ -72,5 +72,5 @@ foreach(point "966 860 520" "972 600 580" "978 90 600")
 endforeach()
 list(APPEND third "984 move 1000 100" "1146 move 700 745")
 demo_play_input(finished 1216 ${third})
-demo_expect_pixels(${WORK_DIR}/finished.png "20 20:0xFF4F3B2B" "512 360:0xFF6FA8DC" "452 270:0xFF0D0D0D"
+demo_expect_pixels(${WORK_DIR}/finished.png "20 120:0xFF4F3B2B" "512 360:0xFF6FA8DC" "452 270:0xFF0D0D0D"
                    "449 705:0xFF3BC98E" "473 729:0xFFE8F5A0" "520 760:0xFF243447" "512 730:0xFF3C5A78")

@@ -26,7 +26,7 @@ demo_click(walk 276 860 120)
 list(APPEND walk "281 move 1000 20")
 demo_play_input(tangled 356 ${walk})
 demo_expect_pixels(${WORK_DIR}/tangled.png "548 470:0xFFD03030" "476 470:0xFFD03030" "607 289:0xFFE8D8B0"
-                   "512 582:0xFFE8D8B0" "512 440:0xFF26302A" "394 582:0xFFD8B070" "20 20:0xFF2E3A2E")
+                   "512 582:0xFFE8D8B0" "512 440:0xFF26302A" "394 582:0xFFD8B070" "20 120:0xFF2E3A2E")
 
 set(one ${walk} "366 move 394 582" "367 down left" "370 move 450 600" "373 move 520 630" "376 move 600 660"
         "379 up left" "382 move 1000 20")
