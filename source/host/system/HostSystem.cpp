@@ -1,4 +1,5 @@
 #include "host/system/HostSystem.h"
+#include "host/files/HostFileSystem.h"
 
 #include <dirent.h>
 #include <pthread.h>
@@ -113,7 +114,10 @@ bool hostPathExists(const char* path) {
 bool hostCreateFolder(const char* path) {
   if (!path || !*path) return false;
   std::string folder = slashed(path);
-  if (mkdir(folder.c_str(), 0777) == 0) return true;
+  if (mkdir(folder.c_str(), 0777) == 0) {
+    hostNoteWrite(folder.c_str());
+    return true;
+  }
   struct stat st;
   return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -123,7 +127,7 @@ bool hostCreateFolders(const char* path) {
   std::string folder = slashed(path);
   for (size_t at = folder.find('/', 1); at != std::string::npos; at = folder.find('/', at + 1)) {
     std::string above = folder.substr(0, at);
-    if (!above.empty() && above.back() != '/') mkdir(above.c_str(), 0777);
+    if (!above.empty() && above.back() != '/' && mkdir(above.c_str(), 0777) == 0) hostNoteWrite(above.c_str());
   }
   return hostCreateFolder(folder.c_str());
 }
@@ -135,7 +139,10 @@ FILE* hostOpenFile(const char* path, const char* mode) {
   for (const char* m = mode; *m && length + 1 < sizeof plainMode; m++)
     if (*m != 't') plainMode[length++] = *m;
   plainMode[length] = 0;
-  return fopen(slashed(path).c_str(), plainMode);
+  const std::string file = slashed(path);
+  FILE* opened = fopen(file.c_str(), plainMode);
+  if (opened && strpbrk(plainMode, "wa+")) hostNoteWrite(file.c_str());
+  return opened;
 }
 
 bool hostListFolder(const char* folder, bool (*callback)(const char* name, bool isFolder, void* user), void* user) {
