@@ -3,9 +3,9 @@
 // wandering, and N / 5 tasks of the scene's script whose elements play their timelines and whose bodies
 // count and compare every tick; beside a bare loop that evaluates the same keys and fades of N elements.
 // Rounds run side by side (scene ticks, bare ticks, ...). Reported: the median tick of each side in
-// microseconds, the scene's tick per element in nanoseconds, the scene's tick as a fraction of the 10 ms
-// budget (goal at 1,000 elements: at most 0.10 on one core; the cost per element at 10,000 no more than
-// at 1,000), and the median ratio scene / bare.
+// microseconds, wall time and this thread's processor time, the scene's tick per element in nanoseconds,
+// the scene's tick as a fraction of the 10 ms budget (goal at 1,000 elements: at most 0.10 on one core; at
+// 10,000 elements at most 10 times the tick at 1,000), and the median ratios scene / bare.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -22,6 +22,7 @@
 #include "core/HoApplication.h"
 #include "core/HoDisplayState.h"
 #include "core/HoStringTable.h"
+#include "host/system/HostClock.h"
 #include "platform/KGame.h"
 #include "platform/KResourceArchive.h"
 #include "platform/KSystem.h"
@@ -153,24 +154,34 @@ class BareLoop {
   std::vector<Element> elements;
 };
 
-// Microseconds per tick of `ticks` calls of `tick`.
+// Microseconds per tick of `ticks` calls of `tick`: wall time, and this thread's processor time (which a
+// shared machine's other work disturbs less: time spent waiting for a processor does not count).
+struct TickCost {
+  double wall = 0, cpu = 0;
+};
+
 template <class F>
-double microsecondsPerTick(int ticks, F tick) {
+TickCost microsecondsPerTick(int ticks, F tick) {
+  const double cpuStart = hostThreadCpuMs();
   const Clock::time_point start = Clock::now();
   for (int t = 0; t < ticks; t++) tick();
-  return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / ticks;
+  TickCost cost;
+  cost.wall = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / ticks;
+  cost.cpu = (hostThreadCpuMs() - cpuStart) * 1e3 / ticks;
+  return cost;
 }
 
 void BM_SceneTickAgainstBareLoop(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   BusyScene busy(count);
   BareLoop bare(count);
-  SideBySide rounds;
+  SideBySide wall, cpu;
   for (auto _ : state) {
     busy.restart();
-    const double scene = microsecondsPerTick(kTicks, [&] { tickSceneOnItsOwn(busy.scene); });
-    const double reference = microsecondsPerTick(kTicks, [&] { bare.tick(); });
-    rounds.add(scene, reference);
+    const TickCost scene = microsecondsPerTick(kTicks, [&] { tickSceneOnItsOwn(busy.scene); });
+    const TickCost reference = microsecondsPerTick(kTicks, [&] { bare.tick(); });
+    wall.add(scene.wall, reference.wall);
+    cpu.add(scene.cpu, reference.cpu);
     benchmark::ClobberMemory();
   }
   state.counters["elements"] = busy.scene->elements.count;
@@ -178,9 +189,11 @@ void BM_SceneTickAgainstBareLoop(benchmark::State& state) {
   // The task counters start unset: a number shows the bodies ran.
   const EValue* counter = busy.scene->scriptContext->getVariable("$n0")->value;
   if (counter->kind != EValueKind::Number) state.SkipWithError("task bodies did not run");
-  rounds.report(state, "tick_us", "bare_tick_us", "scene_over_bare");
-  state.counters["element_ns"] = rounds.medianA() * 1e3 / count;
-  state.counters["budget_fraction"] = rounds.medianA() * 1e3 / kTickBudgetNs;
+  wall.report(state, "tick_us", "bare_tick_us", "scene_over_bare");
+  cpu.report(state, "tick_cpu_us", "bare_tick_cpu_us", "cpu_scene_over_bare");
+  state.counters["element_ns"] = wall.medianA() * 1e3 / count;
+  state.counters["element_cpu_ns"] = cpu.medianA() * 1e3 / count;
+  state.counters["budget_fraction"] = wall.medianA() * 1e3 / kTickBudgetNs;
 }
 
 }  // namespace
