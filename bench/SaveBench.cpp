@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "SceneObjects/HoScene.h"
-#include "core/HoApplication.h"
 #include "SceneObjects/HoSaveDocument.h"
 #include "SceneObjects/HoSaveStream.h"
+#include "SceneObjects/HoScene.h"
+#include "core/HoApplication.h"
 #include "script/HoScriptContext.h"
 #include "SideBySide.h"
 

@@ -18,6 +18,7 @@
 
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneStandalone.h"
+#include "commands/HoScriptCommands.h"
 #include "core/HoAngleTables.h"
 #include "core/HoApplication.h"
 #include "core/HoDisplayState.h"
@@ -26,7 +27,6 @@
 #include "platform/KGame.h"
 #include "platform/KResourceArchive.h"
 #include "platform/KSystem.h"
-#include "commands/HoScriptCommands.h"
 #include "script/HoScriptCommandDescription.h"
 #include "script/HoScriptContext.h"
 #include "SideBySide.h"

@@ -12,8 +12,8 @@ extern "C" {
 #include <lualib.h>
 }
 
-#include "core/HoStringTable.h"
 #include "commands/HoScriptCommands.h"
+#include "core/HoStringTable.h"
 #include "script/HoScriptCommandDescription.h"
 #include "script/HoScriptContext.h"
 #include "SideBySide.h"

@@ -4,9 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")"
 hotool=${1:-../../build/hotool}
 "$hotool" splash splash/splash.png 256x192 1B2A4A F2C14E
-"$hotool" splash data/splash/zqj.png 256x192 003565 E8E8E8
-"$hotool" splash data/splash/brevantholm.png 256x192 2E4A1E C9E265
-"$hotool" splash data/splash/VarnoLogoStatic.png 256x192 101010 D9402B
 # The room: a wall with a diamond of lamplight, the lantern unlit and lit, and the white fade picture.
 "$hotool" splash data/main/scenes/room/background.png 1024x768 2B3A4F 1F2A38
 "$hotool" splash data/main/scenes/room/lantern.png 64x96 4A3B2C 6B625A

@@ -5,16 +5,16 @@
 #include <cstring>
 #include <string>
 
-#include "SceneObjects/ScenePending.h"
+#include "SceneObjects/EInventoryItem.h"
 #include "SceneObjects/HoScene.h"
+#include "SceneObjects/HoSceneElementHoInfo.h"
+#include "SceneObjects/ScenePending.h"
+#include "core/EContent.h"
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
 #include "core/HoBuiltinNames.h"
 #include "core/HoDisplayState.h"
 #include "core/HoStringTable.h"
-#include "core/EContent.h"
-#include "SceneObjects/EInventoryItem.h"
-#include "SceneObjects/HoSceneElementHoInfo.h"
 #include "platform/KSystem.h"
 #include "script/HoScriptCommand.h"
 #include "script/HoScriptContext.h"

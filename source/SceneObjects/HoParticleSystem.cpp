@@ -8,6 +8,7 @@
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoScene.h"
+#include "core/EContent.h"
 #include "core/EFileBuffer.h"
 #include "core/ETextLineReader.h"
 #include "core/ETokenReader.h"
@@ -18,7 +19,6 @@
 #include "core/HoResourceManager.h"
 #include "core/HoTexture.h"
 #include "core/TextNumbers.h"
-#include "core/EContent.h"
 #include "platform/KGraphic.h"
 #include "platform/KSystem.h"
 

@@ -5,14 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "SceneObjects/ScenePending.h"
-#include "SceneObjects/HoScene.h"
-#include "core/HoApplication.h"
-#include "core/HoSaveFiles.h"
-#include "core/EContent.h"
 #include "SceneObjects/EInventoryItem.h"
+#include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneElementHoInfo.h"
 #include "SceneObjects/HoSceneHOItem.h"
+#include "SceneObjects/ScenePending.h"
+#include "core/EContent.h"
+#include "core/HoApplication.h"
+#include "core/HoSaveFiles.h"
 #include "host/system/HostSystem.h"
 #include "platform/KSystem.h"
 #include "script/HoScriptContext.h"

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "SceneObjects/HoSaveResolver.h"
 #include "SceneObjects/HoScene.h"
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
 #include "core/HoSaveFiles.h"
-#include "SceneObjects/HoSaveResolver.h"
 #include "host/files/HostFileReplace.h"
 #include "host/files/HostFileSystem.h"
 #include "host/system/HostSystem.h"

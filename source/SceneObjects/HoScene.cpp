@@ -2,14 +2,14 @@
 
 #include <cmath>
 
-#include "SceneObjects/HoTextInput.h"
 #include "SceneObjects/HoSceneCamera.h"
+#include "SceneObjects/HoTextInput.h"
+#include "core/EContent.h"
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
 #include "core/HoBuiltinNames.h"
 #include "core/HoDisplayState.h"
 #include "core/HoStringTable.h"
-#include "core/EContent.h"
 #include "script/HoScriptContext.h"
 
 namespace N = HoBuiltinNames;

@@ -1,7 +1,7 @@
 // The main script command table. Rows whose handler is not built yet report themselves when run.
+#include "commands/HoScriptCommands.h"
 #include "core/HoBuiltinNames.h"
 #include "script/HoScriptCommandDescription.h"
-#include "commands/HoScriptCommands.h"
 
 namespace N = HoBuiltinNames;
 

@@ -4,14 +4,14 @@
 #include <cstring>
 #include <string>
 
+#include "SceneObjects/HoParticleSystem.h"
 #include "SceneObjects/HoRenderable.h"
+#include "SceneObjects/HoTextInput.h"
+#include "commands/HoScriptCommands.h"
 #include "core/HoApplication.h"
 #include "core/HoConfiguration.h"
 #include "core/HoConfigurationValue.h"
-#include "SceneObjects/HoParticleSystem.h"
-#include "SceneObjects/HoTextInput.h"
 #include "game/HoContent.h"
-#include "commands/HoScriptCommands.h"
 #include "script/HoScriptCommandsSupportScene.h"
 #include "script/HoScriptContext.h"
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "SceneObjects/HoScene.h"
+#include "commands/HoScriptCommands.h"
 #include "core/HoApplication.h"
 #include "core/HoConfiguration.h"
 #include "core/HoConfigurationValue.h"
@@ -16,7 +17,6 @@
 #include "game/HoInventoryItem.h"
 #include "platform/KSystem.h"
 #include "script/HoScriptClosure.h"
-#include "commands/HoScriptCommands.h"
 #include "script/HoScriptCommandsSupportScene.h"
 #include "script/HoScriptContext.h"
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <thread>
 
+#include "core/CorePending.h"
+#include "core/EContent.h"
 #include "core/ENotificationCenter.h"
 #include "core/HoAtlasTexture.h"
 #include "core/HoConfiguration.h"
@@ -14,8 +16,6 @@
 #include "core/HoScriptVariable.h"
 #include "core/HoSound.h"
 #include "core/HoStringTable.h"
-#include "core/CorePending.h"
-#include "core/EContent.h"
 #include "host/video/HostVideo.h"
 #include "host/window/HostWindow.h"
 #include "platform/KBatch.h"

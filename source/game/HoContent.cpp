@@ -4,26 +4,26 @@
 #include <cstring>
 
 #include "SceneObjects/HoRenderable.h"
+#include "SceneObjects/HoSaveDocument.h"
 #include "SceneObjects/HoScene.h"
+#include "SceneObjects/HoTextInput.h"
 #include "SceneObjects/SceneTypeResolver.h"
 #include "core/HoApplication.h"
 #include "core/HoConfiguration.h"
-#include "script/HoProfileVariables.h"
 #include "core/HoResourceManager.h"
-#include "SceneObjects/HoSaveDocument.h"
+#include "core/HoScriptVariable.h"
 #include "core/HoSound.h"
 #include "core/HoStringTable.h"
 #include "core/HoTexture.h"
 #include "game/HoContentConfig.h"
 #include "game/HoInventoryItem.h"
 #include "game/HoSceneHo.h"
-#include "SceneObjects/HoTextInput.h"
-#include "script/HoScriptSignal.h"
-#include "core/HoScriptVariable.h"
 #include "platform/KSystem.h"
+#include "script/HoProfileVariables.h"
 #include "script/HoScriptClosure.h"
-#include "script/HoScriptObjectSaveManager.h"
 #include "script/HoScriptContext.h"
+#include "script/HoScriptObjectSaveManager.h"
+#include "script/HoScriptSignal.h"
 
 int32_t HoContent::switchDelay = -1;
 int32_t HoContent::contentChangeCountdown = 0;

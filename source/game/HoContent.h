@@ -6,14 +6,14 @@
 #include <cstdint>
 #include <string>
 
+#include "SceneObjects/HoParticleSystem.h"
 #include "core/EArray.h"
 #include "core/EContent.h"
 #include "core/ENamedArray.h"
 #include "core/ERecyclingProducer.h"
-#include "SceneObjects/HoParticleSystem.h"
+#include "core/EValue.h"
 #include "game/HoContentHud.h"
 #include "game/HoInventoryItem.h"
-#include "core/EValue.h"
 #include "script/HoScriptState.h"
 
 class ERenderable;

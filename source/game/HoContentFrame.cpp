@@ -11,8 +11,8 @@
 #include "platform/KGraphic.h"
 #include "platform/KInput.h"
 #include "platform/KWindow.h"
-#include "script/HoScriptObjectSaveManager.h"
 #include "script/HoScriptContext.h"
+#include "script/HoScriptObjectSaveManager.h"
 
 HoScene* fadeToSceneOf(HoScene* scene) { return scene ? scene->fadeToScene : nullptr; }
 

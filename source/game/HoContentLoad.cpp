@@ -9,11 +9,11 @@
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
 #include "core/HoGame.h"
-#include "script/HoProfileVariables.h"
 #include "core/HoStringTable.h"
 #include "game/GamePending.h"
 #include "game/HoContent.h"
 #include "game/HoContentConfig.h"
+#include "script/HoProfileVariables.h"
 #include "script/HoScriptContext.h"
 
 namespace {

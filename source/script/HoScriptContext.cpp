@@ -4,26 +4,26 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "SceneObjects/EInventoryItem.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/ESceneGroup.h"
 #include "SceneObjects/HoScene.h"
 #include "core/EBlockTokenizer.h"
+#include "core/EContent.h"
 #include "core/EFileBuffer.h"
-#include "core/EUtilities.h"
 #include "core/ENotificationCenter.h"
+#include "core/EUtilities.h"
+#include "core/HoBuiltinNames.h"
 #include "core/HoConfiguration.h"
 #include "core/HoGameInfo.h"
-#include "script/HoProfileVariables.h"
-#include "script/HoScriptObjectSaveManager.h"
-#include "core/HoBuiltinNames.h"
 #include "core/HoResourceManager.h"
 #include "core/HoSound.h"
-#include "core/EContent.h"
-#include "SceneObjects/EInventoryItem.h"
 #include "host/system/HostRandom.h"
 #include "platform/KResourceArchive.h"
 #include "platform/KSystem.h"
+#include "script/HoProfileVariables.h"
 #include "script/HoScriptNames.h"
+#include "script/HoScriptObjectSaveManager.h"
 
 namespace N = HoBuiltinNames;
 

@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "SceneObjects/HoScene.h"
-#include "core/HoResourceManager.h"
-#include "script/HoScriptObjectSaveManager.h"
-#include "core/XMLDataStore.h"
 #include "core/EContent.h"
 #include "core/HoApplication.h"
+#include "core/HoResourceManager.h"
+#include "core/XMLDataStore.h"
 #include "script/HoScriptContext.h"
 #include "script/HoScriptNames.h"
 #include "script/HoScriptObject.h"
+#include "script/HoScriptObjectSaveManager.h"
 
 namespace {
 

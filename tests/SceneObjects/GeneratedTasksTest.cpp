@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "game/HoInventoryItem.h"
 #include "SceneObjects/HoSceneElementHoInfo.h"
+#include "game/HoInventoryItem.h"
 #include "script/HoScriptCommand.h"
 #include "support/LogText.h"
 #include "support/SceneTestSupport.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "SceneObjects/HoScene.h"
 #include "core/EUtilities.h"
 #include "core/HoAngleTables.h"
-#include "SceneObjects/HoScene.h"
 #include "core/HoResourceManager.h"
 #include "platform/KGame.h"
 #include "support/DataFolderTest.h"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "SceneObjects/HoRenderable.h"
-#include "core/HoAngleTables.h"
 #include "SceneObjects/HoTextInput.h"
+#include "core/HoAngleTables.h"
 #include "script/HoScriptRunSupport.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/ESceneElementState.h"
 #include "SceneObjects/HoSaveDocument.h"
-#include "core/HoSaveFiles.h"
 #include "SceneObjects/HoSaveStream.h"
+#include "core/HoSaveFiles.h"
 #include "host/files/HostFileReplace.h"
 
 namespace {

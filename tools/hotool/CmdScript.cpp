@@ -6,16 +6,16 @@
 #include <vector>
 
 #include "HotoolCommand.h"
+#include "commands/HoScriptCommands.h"
 #include "core/EFileBuffer.h"
 #include "core/HoBuiltinNames.h"
 #include "core/HoGameInfo.h"
-#include "script/HoScriptObjectSaveManager.h"
 #include "core/HoStringTable.h"
 #include "platform/KGame.h"
 #include "platform/KResourceArchive.h"
-#include "commands/HoScriptCommands.h"
 #include "script/HoScriptCommandDescription.h"
 #include "script/HoScriptContext.h"
+#include "script/HoScriptObjectSaveManager.h"
 #include "script/HoScriptStandalone.h"
 
 namespace {

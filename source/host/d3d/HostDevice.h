@@ -13,16 +13,15 @@
 // texture is uploaded lazily, when it is first bound after a change.
 //
 // Where each part is implemented:
-// - HostDevice.cpp (window helper):       creation, capabilities, format checks, back buffer, present, clear,
-//                                         viewports, transforms, render states, lights and materials, scenes,
-//                                         loss/reset, render-target and depth surfaces switching, read-back,
-//                                         offscreen plain surfaces, HostSurface.
-// - HostDeviceTextures.cpp (gfx helper):  HostTexture (managed CPU copy + lazy upload, DXT, render-target
-//                                         textures with their framebuffers), texture-stage and sampler states,
-//                                         setTexture.
-// - HostDeviceDraw.cpp (gfx helper):      vertex formats, stream sources, HostVertexBuffer, draw calls.
-// - HostDeviceShaders.cpp (gfx helper):   HostPixelShader, setPixelShader, pixel-shader constants.
-// New members are added, never changed: each file owner extends its own section below.
+// - HostDevice.cpp:          creation, capabilities, format checks, back buffer, present, clear,
+//                            viewports, transforms, render states, lights and materials, scenes,
+//                            loss/reset, render-target and depth surfaces switching, read-back,
+//                            offscreen plain surfaces, HostSurface.
+// - HostDeviceTextures.cpp:  HostTexture (managed CPU copy + lazy upload, DXT, render-target
+//                            textures with their framebuffers), texture-stage and sampler states,
+//                            setTexture.
+// - HostDeviceDraw.cpp:      vertex formats, stream sources, HostVertexBuffer, draw calls.
+// - HostDeviceShaders.cpp:   HostPixelShader, setPixelShader, pixel-shader constants.
 #pragma once
 
 #include <atomic>
@@ -338,7 +337,7 @@ class HostSurface : public HostObject {
   friend class HostDevice;
 };
 
-// One-level 2D texture. (HostDeviceTextures.cpp, gfx helper)
+// One-level 2D texture. (HostDeviceTextures.cpp)
 // Managed pool: the pixels live in `cpuCopy`; lock/unlock edit it from any thread and mark it dirty; the GL
 // texture is made or refreshed on the device thread when the texture is bound (HostDevice::setTexture).
 // Default pool with HD_USAGE_RENDERTARGET: a GL texture with a framebuffer, made at creation (device thread);
@@ -367,7 +366,7 @@ class HostTexture : public HostObject {
   friend class HostDevice;
 };
 
-// Vertex store. (HostDeviceDraw.cpp, gfx helper)
+// Vertex store. (HostDeviceDraw.cpp)
 class HostVertexBuffer : public HostObject {
  public:
   HostResult lock(uint32_t offset, uint32_t size, void** data, uint32_t flags);
@@ -386,7 +385,7 @@ class HostVertexBuffer : public HostObject {
   friend class HostDevice;
 };
 
-// Pixel shader: a linked GL program built from the shader compiler's code. (HostDeviceShaders.cpp, gfx helper)
+// Pixel shader: a linked GL program built from the shader compiler's code. (HostDeviceShaders.cpp)
 class HostPixelShader : public HostObject {
  public:
   HostDevice* device = nullptr;
@@ -403,7 +402,7 @@ class HostPixelShader : public HostObject {
 // ---- The device ------------------------------------------------------------------------------------------
 class HostDevice {
  public:
-  // ===== HostDevice.cpp (window helper) =====
+  // ---- HostDevice.cpp ----
 
   // Adapter queries (no device needed): display mode of the desktop, format checks, capabilities.
   static HostResult getAdapterDisplayMode(HostDisplayMode* mode);
@@ -488,7 +487,7 @@ class HostDevice {
   // not keeping, when nothing was presented, or when the back buffer was drawn into since without holding.
   bool readPresentedFrame(std::vector<uint32_t>& pixels, uint32_t* width, uint32_t* height);
 
-  // ===== HostDeviceTextures.cpp (gfx helper) =====
+  // ---- HostDeviceTextures.cpp ----
   HostResult createTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, HostFormat format,
                            HostPool pool, HostTexture** texture);
   HostResult setTexture(uint32_t stage, HostTexture* texture);
@@ -497,7 +496,7 @@ class HostDevice {
   // Copies a system-memory texture into a default-pool one of the same size and format.
   HostResult updateTexture(HostTexture* source, HostTexture* destination);
 
-  // ===== HostDeviceDraw.cpp (gfx helper) =====
+  // ---- HostDeviceDraw.cpp ----
   HostResult setFVF(uint32_t fvf);
   HostResult createVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, HostPool pool,
                                 HostVertexBuffer** buffer);
@@ -506,7 +505,7 @@ class HostDevice {
   HostResult drawPrimitiveUP(HostPrimitiveType type, uint32_t primitiveCount, const void* vertices,
                              uint32_t stride);
 
-  // ===== HostDeviceShaders.cpp (gfx helper) =====
+  // ---- HostDeviceShaders.cpp ----
   // `code` is what d3dx::compileShaderFile produced (an encoded d3dx::ShaderProgram).
   HostResult createPixelShader(const void* code, size_t size, HostPixelShader** shader);
   HostResult setPixelShader(HostPixelShader* shader);

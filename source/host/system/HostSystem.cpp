@@ -217,3 +217,14 @@ void hostBeep() {
     (void)written;
   }
 }
+
+void hostExecSibling(const char* name, char** argv) {
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return;
+  self[length] = '\0';
+  std::string path(self);
+  const size_t slash = path.rfind('/');
+  path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + name;
+  execv(path.c_str(), argv);
+}

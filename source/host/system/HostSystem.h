@@ -53,3 +53,8 @@ bool hostPinThread(const std::vector<int>& processors);
 
 // The terminal bell, when the standard error stream is a terminal.
 void hostBeep();
+
+// Replaces this process with the program `name` that stands in the folder of this program's executable,
+// with the same arguments (argv[0] included, null-terminated). Returns only when that program cannot be
+// started.
+void hostExecSibling(const char* name, char** argv);
