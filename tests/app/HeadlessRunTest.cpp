@@ -9,11 +9,12 @@
 
 #include "app/HoProgram.h"
 #include "core/HoGame.h"
-#include "core/HoSplashSequence.h"
 #include "host/system/HostRandom.h"
 #include "host/window/HostWindow.h"
 #include "platform/KGame.h"
 #include "platform/KSystem.h"
+#include "support/FreshProcess.h"
+#include "support/ScopedEnv.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -51,33 +52,32 @@ class SampledGame : public HoGame {
 }  // namespace
 
 TEST(HeadlessRun, ResidentSizeHoldsSteadyOverThreeThousandFrames) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer's quarantine keeps freed memory resident";
-#endif
-  TempFolder temp;
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  setenv("XDG_DATA_HOME", (temp / "share").c_str(), 1);
-  setDataPath(HO_SOURCE_DIR "/samples/demo");
-  HostAutomation automation;
-  automation.fixedFrameMs = 16;
-  automation.quitAfterFrames = SampledGame::kLate;
-  hostSetAutomation(automation);
-  HoSplashSequence::rewind();
-  installProgramServices();
-  runtimeSeedRand(1);
-  long long early = 0, late = 0;
-  {
+  // Under the address sanitizer the run keeps a small quarantine of freed memory, which would otherwise stay
+  // resident up to its default 256 MB (the setting is read when the process starts; ignored without it).
+  const char* sanitizer = getenv("ASAN_OPTIONS");
+  ScopedEnv quarantine("ASAN_OPTIONS", std::string(sanitizer && *sanitizer ? std::string(sanitizer) + ":" : "") +
+                                           "quarantine_size_mb=4");
+  // A fresh process: the resident size is this run's alone, and the run's settings end with the process.
+  EXPECT_IN_FRESH_PROCESS({
+    TempFolder temp;
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("XDG_DATA_HOME", (temp / "share").c_str(), 1);
+    setDataPath(HO_SOURCE_DIR "/samples/demo");
+    HostAutomation automation;
+    automation.fixedFrameMs = 16;
+    automation.quitAfterFrames = SampledGame::kLate;
+    hostSetAutomation(automation);
+    installProgramServices();
+    runtimeSeedRand(1);
     SampledGame game;
     createStatePath();
     game.run();
     ASSERT_FALSE(game.openFailed);
     EXPECT_EQ(game.frames, SampledGame::kLate);
-    early = game.early;
-    late = game.late;
-  }
-  hostSetAutomation(HostAutomation());
-  ASSERT_GT(early, 0) << "no resident size at frame 500";
-  ASSERT_GT(late, 0) << "no resident size at frame 3000";
-  EXPECT_LE(late, early * 3 / 2) << "frame 500: " << early / 1024 << " KB, frame 3000: " << late / 1024 << " KB";
+    ASSERT_GT(game.early, 0) << "no resident size at frame 500";
+    ASSERT_GT(game.late, 0) << "no resident size at frame 3000";
+    EXPECT_LE(game.late, game.early * 3 / 2)
+        << "frame 500: " << game.early / 1024 << " KB, frame 3000: " << game.late / 1024 << " KB";
+  });
 }

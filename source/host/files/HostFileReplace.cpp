@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/files/HostFileSystem.h"
 #include "host/system/HostLog.h"
+#include "host/system/HostSystem.h"
 
 namespace {
 

@@ -150,6 +150,19 @@ bool resolveMissing(const char* path, std::string* out) {
   return true;
 }
 
+// The write listener: a change in the kept folder, of anything in it, or of a folder above it drops the
+// kept names.
+void dropKeptNames(const char* path) {
+  if (!path || !*path) return;
+  std::string written = path;
+  for (char& c : written)
+    if (c == '\\') c = '/';
+  std::lock_guard<std::mutex> hold(g_namesLock);
+  if (g_kept.empty() || g_absoluteRoot.empty()) return;
+  written = absolute(withoutTrailingSlashes(written));
+  if (isWithin(written, g_absoluteRoot) || isWithin(g_absoluteRoot, written)) g_kept.clear();
+}
+
 }  // namespace
 
 void hostKeepFolderNames(const char* folder) {
@@ -159,18 +172,7 @@ void hostKeepFolderNames(const char* folder) {
   const bool isFolder = folder && *folder && stat(folder, &st) == 0 && S_ISDIR(st.st_mode);
   g_root = isFolder ? withoutTrailingSlashes(folder) : std::string();
   g_absoluteRoot = g_root.empty() ? std::string() : absolute(g_root);
-}
-
-void hostNoteWrite(const char* path) {
-  if (!path || !*path) return;
-  std::string written = path;
-  for (char& c : written)
-    if (c == '\\') c = '/';
-  std::lock_guard<std::mutex> hold(g_namesLock);
-  if (g_kept.empty() || g_absoluteRoot.empty()) return;
-  written = absolute(withoutTrailingSlashes(written));
-  // A change of the kept folder itself, of anything in it, or of a folder above it.
-  if (isWithin(written, g_absoluteRoot) || isWithin(g_absoluteRoot, written)) g_kept.clear();
+  hostSetWriteListener(g_root.empty() ? nullptr : dropKeptNames);
 }
 
 bool hostResolvePathNoCase(const char* path, char* out, size_t capacity) {

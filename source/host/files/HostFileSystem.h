@@ -21,11 +21,9 @@ bool hostStatExact(const char* path, HostFileStat* out);
 bool hostResolvePathNoCase(const char* path, char* out, size_t capacity);
 
 // The folder whose names are kept for the lookups below (its own and those of every folder under it, each
-// read on its first lookup); empty or null keeps none. Setting it drops what was kept.
+// read on its first lookup); empty or null keeps none. Setting it drops what was kept. A change noted by
+// `hostNoteWrite` in the kept folder (or of a folder above it) drops them too.
 void hostKeepFolderNames(const char* folder);
-// `path` was written, created, renamed or removed: when it lies in the kept folder (or is a folder above
-// it), the kept names are dropped. Every host function that changes files calls it.
-void hostNoteWrite(const char* path);
 
 // Stat with the case fallback.
 bool hostStatNoCase(const char* path, HostFileStat* out);

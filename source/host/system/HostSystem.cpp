@@ -1,16 +1,16 @@
 #include "host/system/HostSystem.h"
-#include "host/files/HostFileSystem.h"
 
 #include <dirent.h>
 #include <pthread.h>
-#include <sched.h>
 #include <pwd.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -191,6 +191,18 @@ bool hostClaimInstance(const char* name) {
   }
   held.push_back(key);
   return true;
+}
+
+namespace {
+std::atomic<void (*)(const char*)> g_writeListener{nullptr};
+}  // namespace
+
+void hostNoteWrite(const char* path) {
+  if (auto listener = g_writeListener.load(std::memory_order_acquire)) listener(path);
+}
+
+void hostSetWriteListener(void (*listener)(const char* path)) {
+  g_writeListener.store(listener, std::memory_order_release);
 }
 
 std::vector<int> hostThreadProcessors() {

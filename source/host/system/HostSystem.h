@@ -46,6 +46,12 @@ bool hostClaimInstance(const char* name);
 // told apart per user folder, so runs with their own XDG_DATA_HOME never see each other.
 std::string hostInstanceKey(const char* prefix, const char* name);
 
+// `path` was written, created, renamed or removed by this process: the write listener is told. Every host
+// function that changes files calls it.
+void hostNoteWrite(const char* path);
+// The function told of each change noted above (null: none).
+void hostSetWriteListener(void (*listener)(const char* path));
+
 // The processors the calling thread may run on, lowest first (empty when the system does not tell).
 std::vector<int> hostThreadProcessors();
 // Keeps the calling thread on `processors`; the threads it starts afterwards inherit them. False when refused.

@@ -10,7 +10,7 @@ extern "C" {
 #include <cstring>
 #include <vector>
 
-#include "host/files/HostFileSystem.h"
+#include "host/system/HostSystem.h"
 
 namespace {
 
