@@ -16,10 +16,13 @@ namespace N = HoBuiltinNames;
 
 namespace {
 
-// Stable insertion sort of the element list by a key, ascending.
+// Stable insertion sort of the element list by a key, ascending. Elements a few places ahead are asked for
+// early: the depth order's key (sorted every tick) is in their first lines.
 template <class Key>
 void insertionSort(EArray<ESceneElement*, 0>& list, Key key) {
+  constexpr int kPrefetchAhead = 8;
   for (int i = 1; i < list.count; i++) {
+    if (i + kPrefetchAhead < list.count) list.data[i + kPrefetchAhead]->prefetchTickLines();
     ESceneElement* moving = list.data[i];
     const float movingKey = key(moving);
     int j = i - 1;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "host/files/HostFileSystem.h"
 #include "host/system/HostClock.h"
 #include "host/system/HostLock.h"
 #include "host/system/HostLog.h"
@@ -73,6 +74,7 @@ bool joinBounded(char* out, size_t capacity, const char* first, const char* seco
 void ensureDataFolder() {
   std::call_once(dataFolderOnce, [] {
     if (!hostCurrentFolder(dataFolder, sizeof dataFolder)) dataFolder[0] = 0;
+    hostKeepFolderNames(dataFolder);
   });
 }
 
@@ -190,6 +192,7 @@ void setDataPath(const char* folder) {
   std::call_once(dataFolderOnce, [] {});
   copyBounded(dataFolder, folder, sizeof dataFolder);
   hostSlashPath(dataFolder);
+  hostKeepFolderNames(dataFolder);
 }
 
 const char* dataPath() {

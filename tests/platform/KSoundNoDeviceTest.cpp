@@ -1,5 +1,5 @@
-// Without an audio device the sound card warning comes once per process and the game goes on silent. The
-// process is a fresh one, whose first sound tries the device.
+// Without an audio device the sound card warning comes once per process, the device is not tried again in
+// the process, and the game goes on silent. The process is a fresh one, whose first sound tries the device.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -26,7 +26,7 @@ int occurrences(const std::string& text, const std::string& part) {
   return count;
 }
 
-TEST(KSoundNoDevice, WarnsOnceAndPlaysNothing) {
+TEST(KSoundNoDevice, WarnsOnceTriesOnceAndPlaysNothing) {
   EXPECT_IN_FRESH_PROCESS({
     setenv("SDL_AUDIODRIVER", "nonexistent", 1);
     initPlatform();
@@ -60,15 +60,28 @@ TEST(KSoundNoDevice, WarnsOnceAndPlaysNothing) {
     EXPECT_EQ(occurrences(log, "Sound: DirectSoundCreate returned 0x"), 1) << log;
     EXPECT_EQ(occurrences(log, "Sound: DirectSound initialized"), 0) << log;
 
-    // After a shutdown the next sound tries the device again, without a second warning.
+    // After a shutdown (a new application) the next sound does not try the device again: the game stays
+    // silent, without a second warning or a second failed open.
     shutdownSound();
     EXPECT_FALSE(isSoundDisabled());
-    KSound again;
-    EXPECT_TRUE(isSoundDisabled());
+    {
+      KSound again;
+      EXPECT_TRUE(isSoundDisabled());
+      EXPECT_EQ(soundDevice(), nullptr);
+    }
     log = logText();
     EXPECT_EQ(occurrences(log, "Sound card is disabled or not available"), 1) << log;
-    EXPECT_EQ(occurrences(log, "Sound: DirectSoundCreate returned 0x"), 2) << log;
+    EXPECT_EQ(occurrences(log, "Sound: DirectSoundCreate returned 0x"), 1) << log;
     EXPECT_EQ(occurrences(log, "Sound: DirectSound released"), 0) << log;
+
+    // Told to forget the failure, the device is tried again.
+    shutdownSound();
+    forgetSoundDeviceFailure();
+    {
+      KSound retried;
+      EXPECT_TRUE(isSoundDisabled());
+    }
+    EXPECT_EQ(occurrences(logText(), "Sound: DirectSoundCreate returned 0x"), 2);
   });
 }
 

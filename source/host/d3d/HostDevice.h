@@ -475,9 +475,16 @@ class HostDevice {
   // reset() fails with HD_ERR_INVALIDCALL while any is alive, as the device it imitates does.
   void trackDefaultPool(int delta) { defaultPoolObjects.fetch_add(delta); }
   int presentedFrames() const { return presentCount; }
-  // Keeps a copy of every presented frame so that it can be read back after the next frame began.
+  // While on, the last presented frame stays readable with readPresentedFrame, without any copy, until the
+  // next drawing into the back buffer (on a window whose swap does not keep its buffer, the back buffer is
+  // then the offscreen one).
   void keepPresentedFrame(bool on);
-  // Reads the last kept presented frame as 32-bit words (see getRenderTargetData); false when none.
+  // From now on, while keeping, the first drawing into the back buffer after a present copies the presented
+  // frame aside first, so that it stays readable however much of the next frame is drawn. For the last
+  // moments of a window (a copy per frame from here on).
+  void holdPresentedFrame();
+  // Reads the last presented frame as 32-bit words, rows top first (see getRenderTargetData); false when
+  // not keeping, when nothing was presented, or when the back buffer was drawn into since without holding.
   bool readPresentedFrame(std::vector<uint32_t>& pixels, uint32_t* width, uint32_t* height);
 
   // ---- HostDeviceTextures.cpp ----
@@ -530,10 +537,24 @@ class HostDevice {
   bool clipUpperLeft = false;  // GL's clip control origin, upper left while drawing into the window's framebuffer
   int windowBuffersKnown = 0;  // 0 not asked yet, 1 the window's framebuffer has them, 2 it has not
   uint32_t backBufferFramebuffer = 0;
+  // The last presented frame (keepPresentedFrame): still in the back buffer (in the window's framebuffer when
+  // it was presented from there), or copied aside (holdPresentedFrame) into the kept framebuffer, rows top
+  // first.
   uint32_t keptFrameFramebuffer = 0, keptFrameRenderbuffer = 0;
   uint32_t keptFrameWidth = 0, keptFrameHeight = 0;
   bool keepFrames = false;
+  bool holdFrames = false;
+  bool presentedInBackBuffer = false;
+  bool presentedFromWindow = false;
   bool frameKept = false;
+  // Called before drawing into the current render target: a presented frame still in the back buffer is
+  // copied aside when holding, and is no longer there afterwards.
+  void backBufferWillChange() {
+    if (presentedInBackBuffer && currentRenderTarget == backBuffer) setPresentedFrameAside();
+  }
+  void setPresentedFrameAside();
+  // The back buffer may be the window's framebuffer: it fits, and a kept frame survives the swap there.
+  bool canDrawIntoWindow();
 
   // Pipeline state shadows; GL receives them in prepareDraw.
   HostViewport viewport;

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "host/system/HostLog.h"
+#include "host/system/HostSystem.h"
 
 namespace {
 
@@ -104,6 +105,7 @@ bool hostCommitFile(const char* temporaryPath, const char* path, const char* bac
   if (!syncFile(temporary)) {
     hostLog("System: cannot flush '%s', FAILED", temporary.c_str());
     unlink(temporary.c_str());
+    hostNoteWrite(temporary.c_str());
     return false;
   }
   if (backupPath && *backupPath) {
@@ -121,11 +123,15 @@ bool hostCommitFile(const char* temporaryPath, const char* path, const char* bac
       if (!kept) hostLog("System: cannot keep '%s' as '%s', WARNING", target.c_str(), backup.c_str());
     }
   }
-  if (rename(temporary.c_str(), target.c_str()) != 0) {
+  const bool replaced = rename(temporary.c_str(), target.c_str()) == 0;
+  if (!replaced) {
     hostLog("System: cannot replace '%s': %s, FAILED", target.c_str(), std::strerror(errno));
     unlink(temporary.c_str());
-    return false;
   }
+  hostNoteWrite(temporary.c_str());
+  hostNoteWrite(target.c_str());
+  if (backupPath && *backupPath) hostNoteWrite(backupPath);
+  if (!replaced) return false;
   syncFolderOf(target);
   hostRemoveStaleTemporaries(target.c_str());
   return true;
@@ -145,6 +151,7 @@ bool hostReplaceFile(const char* path, const void* data, size_t size, const char
   if (!written) {
     hostLog("System: cannot write '%s', FAILED", temporary.c_str());
     unlink(temporary.c_str());
+    hostNoteWrite(temporary.c_str());
     return false;
   }
   return hostCommitFile(temporary.c_str(), path, backupPath);
@@ -179,8 +186,15 @@ bool hostCopyFile(const char* from, const char* to) {
   return hostReplaceFile(to, bytes.data(), bytes.size());
 }
 
-bool hostRemoveFile(const char* path) { return path && *path && unlink(slashed(path).c_str()) == 0; }
+bool hostRemoveFile(const char* path) {
+  if (!path || !*path || unlink(slashed(path).c_str()) != 0) return false;
+  hostNoteWrite(slashed(path).c_str());
+  return true;
+}
 
 bool hostRenameFile(const char* from, const char* to) {
-  return from && to && *from && *to && rename(slashed(from).c_str(), slashed(to).c_str()) == 0;
+  if (!from || !to || !*from || !*to || rename(slashed(from).c_str(), slashed(to).c_str()) != 0) return false;
+  hostNoteWrite(slashed(from).c_str());
+  hostNoteWrite(slashed(to).c_str());
+  return true;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // "<system> <release> (<version>)" of the running kernel.
 bool hostSystemDescription(char* out, size_t capacity);
@@ -44,6 +45,17 @@ bool hostClaimInstance(const char* name);
 // The abstract socket name `prefix` + the application-data folder's hash + `name`: instances of a game are
 // told apart per user folder, so runs with their own XDG_DATA_HOME never see each other.
 std::string hostInstanceKey(const char* prefix, const char* name);
+
+// `path` was written, created, renamed or removed by this process: the write listener is told. Every host
+// function that changes files calls it.
+void hostNoteWrite(const char* path);
+// The function told of each change noted above (null: none).
+void hostSetWriteListener(void (*listener)(const char* path));
+
+// The processors the calling thread may run on, lowest first (empty when the system does not tell).
+std::vector<int> hostThreadProcessors();
+// Keeps the calling thread on `processors`; the threads it starts afterwards inherit them. False when refused.
+bool hostPinThread(const std::vector<int>& processors);
 
 // The terminal bell, when the standard error stream is a terminal.
 void hostBeep();
