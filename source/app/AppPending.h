@@ -14,8 +14,6 @@ HoScene* createESceneCredits(EContent* content) HO_WEAK_LINK;
 HoScene* createEMatch3(EContent* content) HO_WEAK_LINK;
 HoScene* createHoSceneMahjong(EContent* content) HO_WEAK_LINK;
 HoScene* createHoScenesMatch3(EContent* content) HO_WEAK_LINK;
-HoScene* createHoSceneZuma(EContent* content) HO_WEAK_LINK;
-HoScene* createHoSceneBubbleShooter(EContent* content) HO_WEAK_LINK;
 HoScene* createHoSceneUntangle(EContent* content) HO_WEAK_LINK;
 HoScene* createHoSceneHo(EContent* content) HO_WEAK_LINK;
 HoScene* createHoSceneIho(EContent* content) HO_WEAK_LINK;

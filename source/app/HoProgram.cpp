@@ -5,6 +5,8 @@
 #include "commands/HoScriptCommands.h"
 #include "core/HoApplication.h"
 #include "game/HoContent.h"
+#include "minigames/bubble/HoSceneBubbleShooter.h"
+#include "minigames/zuma/HoSceneZuma.h"
 #include "script/HoScriptCommandDescription.h"
 
 namespace {
@@ -29,8 +31,8 @@ void installProgramServices() {
   registerMaker("NSMatch3::EMatch3", pending::createEMatch3);
   registerMaker("HoSceneMahjong", pending::createHoSceneMahjong);
   registerMaker("HoScenesMatch3", pending::createHoScenesMatch3);
-  registerMaker("HoSceneZuma", pending::createHoSceneZuma);
-  registerMaker("HoSceneBubbleShooter", pending::createHoSceneBubbleShooter);
+  registerMaker("HoSceneZuma", createHoSceneZuma);
+  registerMaker("HoSceneBubbleShooter", createHoSceneBubbleShooter);
   registerMaker("HoSceneUntangle", pending::createHoSceneUntangle);
   registerMaker("HoSceneHo", pending::createHoSceneHo);
   registerMaker("HoSceneIho", pending::createHoSceneIho);
