@@ -46,6 +46,8 @@ export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 export LP_NUM_THREADS="${LP_NUM_THREADS:-2}"
 jobs="${HO_JOBS:-$(nproc)}"
 
+# HO_WERROR=1 (as CI sets it) turns compiler warnings into errors.
+if [ "${HO_WERROR:-0}" = "1" ]; then flags+=(-DHO_WERROR=ON); else flags+=(-DHO_WERROR=OFF); fi
 cmake -S . -B "$build" "${flags[@]}" >/dev/null
 cmake --build "$build" -j "$jobs"
 if [ "$mode" = "--fuzz" ]; then

@@ -1,18 +1,20 @@
-// Loading the sample game's content "main" and switching to its start scene (scenes, scripts, the
-// resident and start scene pictures), against decoding the same pictures alone in the same run.
-// Reported: both times per run and their ratio (goal: at most 1.3).
+// Loading the sample game's content "main" and switching to its start scene (scenes, scripts, the resident
+// and start scene pictures), against decoding alone the very pictures that load decoded. The pictures are
+// found after a first load, from the textures it took into use, and counted ("pictures"); their files are
+// read before the timing. Rounds run side by side (load, decode, load, decode, ...). Reported:
+// the median of each side in milliseconds and the median ratio (goal: at most 1.3).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "SideBySide.h"
 #include "core/HoApplication.h"
+#include "core/HoResourceManager.h"
 #include "core/HoStringTable.h"
+#include "core/HoTexture.h"
 #include "game/HoContent.h"
 #include "platform/KPixelImage.h"
 #include "platform/KResourceArchive.h"
@@ -21,69 +23,89 @@
 namespace {
 
 const std::string kDemo = std::string(HO_SOURCE_DIR) + "/samples/demo";
+constexpr int kRounds = 15;
 
-// Every picture of the content's scene folders.
-std::vector<std::string> contentPictures() {
-  std::vector<std::string> paths;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(kDemo + "/data/main"))
-    if (entry.path().extension() == ".png") paths.push_back(entry.path().string());
-  return paths;
+using Clock = std::chrono::steady_clock;
+
+struct Picture {
+  std::string path;
+  int type = 0;
+  std::vector<unsigned char> bytes;
+};
+
+bool isPicture(const HoResource* resource) {
+  return resource->kind == HO_RESOURCE_TEXTURE || resource->kind == HO_RESOURCE_ATLAS_TEXTURE;
 }
 
-double g_loadNs = 0, g_decodeNs = 0;
+// One load of the content; when `pictures` is given, the pictures it decoded, read from their files. The
+// benchmark has no window: a texture taken into use during the load reads and decodes its file, and then
+// has no device to go to; a texture whose file does not exist (the "_h" pictures of the high-definition
+// mode) reads nothing.
+double loadContent(std::vector<Picture>* pictures) {
+  HoApplication application(nullptr);
+  application.initialize();
+  std::set<const HoResource*> inUseBefore;
+  for (HoResource* r = application.resourceManager->firstResource(); r; r = r->creationNext)
+    if (isPicture(r) && r->useCount > 0) inUseBefore.insert(r);
+  const Clock::time_point start = Clock::now();
+  HoContent* content = new HoContent(&application, "main", "main");
+  content->load();
+  content->gotoScene(nullptr, nullptr);
+  content->tick();
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  benchmark::DoNotOptimize(content->mainScene);
+  if (pictures) {
+    for (HoResource* r = application.resourceManager->firstResource(); r; r = r->creationNext) {
+      if (!isPicture(r) || r->useCount <= 0 || inUseBefore.count(r)) continue;
+      char full[260];
+      char* data = nullptr;
+      uint32_t size = 0;
+      if (!readWholeResource(makeDataPath(r->path, full), &data, &size)) continue;
+      Picture picture;
+      picture.path = r->path;
+      picture.type = imageTypeOfPath(r->path);
+      picture.bytes.assign(data, data + size);
+      delete[] data;
+      pictures->push_back(std::move(picture));
+    }
+  }
+  delete content;
+  return ms;
+}
 
-void BM_ContentLoad(benchmark::State& state) {
+double decodePictures(const std::vector<Picture>& pictures, int* decoded) {
+  *decoded = 0;
+  const Clock::time_point start = Clock::now();
+  for (const Picture& picture : pictures) {
+    KPixelImage image;
+    if (image.decode(picture.type, picture.bytes.data(), picture.bytes.size())) ++*decoded;
+    benchmark::DoNotOptimize(image.pixels);
+  }
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void BM_ContentLoadAgainstItsDecodes(benchmark::State& state) {
   HoStringTable strings;
   HoStringTable::setActive(&strings);
   setDataPath(kDemo.c_str());
   initDirectArchive();
-  double total = 0;
-  int64_t runs = 0;
+  std::vector<Picture> pictures;
+  loadContent(&pictures);
+  SideBySide rounds;
+  int decoded = 0;
   for (auto _ : state) {
-    HoApplication application(nullptr);
-    application.initialize();
-    const auto start = std::chrono::steady_clock::now();
-    HoContent* content = new HoContent(&application, "main", "main");
-    content->load();
-    content->gotoScene(nullptr, nullptr);
-    content->tick();
-    const auto end = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(content->mainScene);
-    total += std::chrono::duration<double, std::nano>(end - start).count();
-    runs++;
-    delete content;
+    const double load = loadContent(nullptr);
+    const double decode = decodePictures(pictures, &decoded);
+    rounds.add(load, decode);
   }
-  g_loadNs = total / static_cast<double>(runs);
-  state.counters["ms"] = g_loadNs / 1e6;
+  if (pictures.empty() || decoded != static_cast<int>(pictures.size()))
+    state.SkipWithError("the pictures of the load do not all decode");
+  rounds.report(state, "load_ms", "decode_ms", "load_over_decode");
+  state.counters["pictures"] = static_cast<double>(pictures.size());
   shutdownArchives();
   HoStringTable::setActive(nullptr);
 }
 
-void BM_DecodePictures(benchmark::State& state) {
-  std::vector<std::vector<unsigned char>> files;
-  for (const std::string& path : contentPictures()) {
-    std::ifstream in(path, std::ios::binary);
-    files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  double total = 0;
-  int64_t runs = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    for (const std::vector<unsigned char>& file : files) {
-      KPixelImage image;
-      image.decode(3, file.data(), file.size());
-      benchmark::DoNotOptimize(image.pixels);
-    }
-    total += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-    runs++;
-  }
-  g_decodeNs = total / static_cast<double>(runs);
-  state.counters["ms"] = g_decodeNs / 1e6;
-  state.counters["pictures"] = static_cast<double>(files.size());
-  if (g_loadNs > 0) state.counters["load_over_decode"] = g_loadNs / g_decodeNs;
-}
-
-BENCHMARK(BM_ContentLoad)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_DecodePictures)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ContentLoadAgainstItsDecodes)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 
 }  // namespace

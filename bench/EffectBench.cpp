@@ -1,7 +1,8 @@
 // One logic tick of a scene whose 1000 elements each run an effect: a quarter move on curves, a quarter turn,
 // a quarter drive their highlight, a quarter wobble once; besides, one rope of 20 pieces and one explosion of
-// 30 x 30 fragments. Reported: the mean cost of a tick and its fraction of the 10 ms tick budget (goal: at
-// most 0.10 on one core), beside a bare loop doing the same effect arithmetic on flat arrays.
+// 30 x 30 fragments; beside a bare loop doing the same effect arithmetic on flat arrays. Rounds run side by
+// side (effect ticks, bare ticks, ...). Reported: the median tick of each in microseconds, the effects' tick
+// as a fraction of the 10 ms tick budget (goal: at most 0.10 on one core) and the median ratio.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -19,11 +20,13 @@
 #include "core/HoTexture.h"
 #include "platform/KGame.h"
 #include "script/HoScriptContext.h"
+#include "SideBySide.h"
 
 namespace {
 
 constexpr int kElements = 1000;
-constexpr int kTicks = 1000;
+constexpr int kTicks = 1000;  // per round
+constexpr int kRounds = 7;
 constexpr double kTickBudgetNs = 10e6;
 
 using Clock = std::chrono::steady_clock;
@@ -102,70 +105,64 @@ struct EffectScene {
   BenchPicture picture;
 };
 
-void report(benchmark::State& state, double ticks, double nanoseconds) {
-  state.counters["tick_us"] = nanoseconds / ticks * 1e-3;
-  state.counters["budget_fraction"] = nanoseconds / ticks / kTickBudgetNs;
-}
-
-void BM_EffectTick(benchmark::State& state) {
-  EffectScene effects;
-  double ticks = 0, nanoseconds = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    effects.restart();
-    state.ResumeTiming();
-    const Clock::time_point start = Clock::now();
-    for (int t = 0; t < kTicks; t++) effects.scene->update();
-    nanoseconds += std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-    ticks += kTicks;
-    benchmark::ClobberMemory();
+// The same effect arithmetic for the 1000 elements in flat arrays, without the scene model.
+class BareEffects {
+ public:
+  BareEffects() : items(kElements) {
+    buildSineTables();
+    for (int i = 0; i < kElements; i++)
+      items[i] = Item{float(i % 1024), float(i % 768), 300, 200, 500, 400, 0, 0, 0, 360, 0, 0};
   }
-  if (effects.scene->elements.data[0]->effects.count != 1) state.SkipWithError("the effects did not run");
-  report(state, ticks, nanoseconds);
-}
+  void tick(int t) {
+    const float f = float(t) / float(kTicks + 100);
+    for (int i = 0; i < kElements; i++) {
+      Item& e = items[i];
+      switch (i % 4) {
+        case 0: {
+          const float ax = e.sx + (e.kx - e.sx) * f, bx = e.kx + (e.tx - e.kx) * f;
+          const float ay = e.sy + (e.ky - e.sy) * f, by = e.ky + (e.ty - e.ky) * f;
+          e.x = ax + (bx - ax) * f, e.y = ay + (by - ay) * f;
+          break;
+        }
+        case 1: e.angle += (e.target - e.angle) / float(kTicks + 100 - t); break;
+        case 2: e.value += (0.9f - e.value) / float(kTicks + 100 - t); break;
+        default:
+          e.phase += 10;
+          if (e.phase > 360) e.phase -= 360;
+          e.x += ((1 + tableSin(e.phase) * -0.2f) - e.x) / 5;
+          e.y += ((1 + tableCos(e.phase) * -0.2f) - e.y) / 5;
+      }
+    }
+    benchmark::DoNotOptimize(items.data());
+  }
 
-// Reference: the same effect arithmetic for the 1000 elements in flat arrays, without the scene model.
-void BM_ReferenceBareEffects(benchmark::State& state) {
+ private:
   struct Item {
     float sx, sy, kx, ky, tx, ty, x, y, angle, target, value, phase;
   };
-  buildSineTables();
-  std::vector<Item> items(kElements);
-  for (int i = 0; i < kElements; i++)
-    items[i] = Item{float(i % 1024), float(i % 768), 300, 200, 500, 400, 0, 0, 0, 360, 0, 0};
-  double ticks = 0, nanoseconds = 0;
+  std::vector<Item> items;
+};
+
+void BM_EffectTickAgainstBareLoop(benchmark::State& state) {
+  EffectScene effects;
+  BareEffects bare;
+  SideBySide rounds;
   for (auto _ : state) {
-    const Clock::time_point start = Clock::now();
-    for (int t = 1; t <= kTicks; t++) {
-      const float f = float(t) / float(kTicks + 100);
-      for (int i = 0; i < kElements; i++) {
-        Item& e = items[i];
-        switch (i % 4) {
-          case 0: {
-            const float ax = e.sx + (e.kx - e.sx) * f, bx = e.kx + (e.tx - e.kx) * f;
-            const float ay = e.sy + (e.ky - e.sy) * f, by = e.ky + (e.ty - e.ky) * f;
-            e.x = ax + (bx - ax) * f, e.y = ay + (by - ay) * f;
-            break;
-          }
-          case 1: e.angle += (e.target - e.angle) / float(kTicks + 100 - t); break;
-          case 2: e.value += (0.9f - e.value) / float(kTicks + 100 - t); break;
-          default:
-            e.phase += 10;
-            if (e.phase > 360) e.phase -= 360;
-            e.x += ((1 + tableSin(e.phase) * -0.2f) - e.x) / 5;
-            e.y += ((1 + tableCos(e.phase) * -0.2f) - e.y) / 5;
-        }
-      }
-      benchmark::DoNotOptimize(items.data());
-    }
-    nanoseconds += std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-    ticks += kTicks;
+    effects.restart();
+    Clock::time_point start = Clock::now();
+    for (int t = 0; t < kTicks; t++) effects.scene->update();
+    const double scene = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / kTicks;
+    start = Clock::now();
+    for (int t = 1; t <= kTicks; t++) bare.tick(t);
+    const double reference = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / kTicks;
+    rounds.add(scene, reference);
     benchmark::ClobberMemory();
   }
-  report(state, ticks, nanoseconds);
+  if (effects.scene->elements.data[0]->effects.count != 1) state.SkipWithError("the effects did not run");
+  rounds.report(state, "tick_us", "bare_tick_us", "effects_over_bare");
+  state.counters["budget_fraction"] = rounds.medianA() * 1e3 / kTickBudgetNs;
 }
 
 }  // namespace
 
-BENCHMARK(BM_EffectTick)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReferenceBareEffects)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EffectTickAgainstBareLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kRounds);

@@ -1,15 +1,18 @@
-// Saving and restoring a scene of 500 changed elements in both save forms, and the chunk layer of the
-// binary stream against the same chunks appended plain (no scramble, no check byte).
+// Saving and restoring a scene of 500 changed elements in both save forms (no reference: the costs alone),
+// and the chunk layer of the binary stream against the same chunks appended plain (no scramble, no check
+// byte), side by side.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
-#include "SceneObjects/HoScene.h"
-#include "core/HoApplication.h"
 #include "SceneObjects/HoSaveDocument.h"
 #include "SceneObjects/HoSaveStream.h"
+#include "SceneObjects/HoScene.h"
+#include "core/HoApplication.h"
 #include "script/HoScriptContext.h"
+#include "SideBySide.h"
 
 namespace {
 
@@ -94,31 +97,36 @@ void BM_SceneRestoreXml(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneRestoreXml)->Unit(benchmark::kMillisecond);
 
-// The chunk layer: 100,000 four-byte chunks through the stream, and the same bytes appended plain.
-void BM_ChunksThroughStream(benchmark::State& state) {
+// The chunk layer: 100,000 four-byte chunks through the stream, against the same bytes appended plain (no
+// scramble, no check byte); rounds side by side, the median of each in milliseconds and the median ratio.
+void BM_ChunksThroughStreamAgainstPlain(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  SideBySide rounds;
   for (auto _ : state) {
-    HoSaveStream out(nullptr);
-    out.beginWrite();
-    for (int32_t i = 0; i < 100000; i++) out.serializeInt(&i);
-    benchmark::DoNotOptimize(out.buffer.data());
-  }
-  state.SetItemsProcessed(state.iterations() * 100000);
-}
-BENCHMARK(BM_ChunksThroughStream)->Unit(benchmark::kMillisecond);
-
-void BM_ChunksPlainReference(benchmark::State& state) {
-  for (auto _ : state) {
-    std::vector<uint8_t> buffer;
-    buffer.reserve(4u << 20);
-    for (int32_t i = 0; i < 100000; i++) {
-      const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&i);
-      buffer.insert(buffer.end(), bytes, bytes + 4);
-      buffer.push_back(0);
+    Clock::time_point start = Clock::now();
+    {
+      HoSaveStream out(nullptr);
+      out.beginWrite();
+      for (int32_t i = 0; i < 100000; i++) out.serializeInt(&i);
+      benchmark::DoNotOptimize(out.buffer.data());
     }
-    benchmark::DoNotOptimize(buffer.data());
+    const double stream = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    start = Clock::now();
+    {
+      std::vector<uint8_t> buffer;
+      buffer.reserve(4u << 20);
+      for (int32_t i = 0; i < 100000; i++) {
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&i);
+        buffer.insert(buffer.end(), bytes, bytes + 4);
+        buffer.push_back(0);
+      }
+      benchmark::DoNotOptimize(buffer.data());
+    }
+    const double plain = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    rounds.add(stream, plain);
   }
-  state.SetItemsProcessed(state.iterations() * 100000);
+  rounds.report(state, "stream_ms", "plain_ms", "stream_over_plain");
 }
-BENCHMARK(BM_ChunksPlainReference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChunksThroughStreamAgainstPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(21);
 
 }  // namespace

@@ -1,8 +1,11 @@
-// One logic tick of a busy scene: 1000 elements read from a scene file, each with keyframe tracks and a
-// running fade, a quarter of them children of others, 200 of them wandering, and 200 tasks of the scene's
-// script whose elements play their timelines and whose bodies count and compare every tick. Reported: the
-// mean cost of a tick as a fraction of the 10 ms tick budget (goal: at most 0.10 on one core), beside a
-// bare loop that evaluates the same keys and fades.
+// One logic tick of a busy scene of N elements (the argument: 100, 1,000, 10,000) read from a scene file,
+// each with keyframe tracks and a running fade, a quarter of them children of others, a fifth of them
+// wandering, and N / 5 tasks of the scene's script whose elements play their timelines and whose bodies
+// count and compare every tick; beside a bare loop that evaluates the same keys and fades of N elements.
+// Rounds run side by side (scene ticks, bare ticks, ...). Reported: the median tick of each side in
+// microseconds, wall time and this thread's processor time, the scene's tick per element in nanoseconds,
+// the scene's tick as a fraction of the 10 ms budget (goal at 1,000 elements: at most 0.10 on one core; at
+// 10,000 elements at most 10 times the tick at 1,000), and the median ratios scene / bare.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,29 +18,30 @@
 
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneStandalone.h"
+#include "commands/HoScriptCommands.h"
 #include "core/HoAngleTables.h"
 #include "core/HoApplication.h"
 #include "core/HoDisplayState.h"
 #include "core/HoStringTable.h"
+#include "host/system/HostClock.h"
 #include "platform/KGame.h"
 #include "platform/KResourceArchive.h"
 #include "platform/KSystem.h"
-#include "commands/HoScriptCommands.h"
 #include "script/HoScriptCommandDescription.h"
 #include "script/HoScriptContext.h"
+#include "SideBySide.h"
 
 namespace {
 
-constexpr int kElements = 1000;
-constexpr int kTasks = 200;
-constexpr int kTicks = 1000;
+constexpr int kTicks = 200;  // per round
+constexpr int kRounds = 9;
 constexpr double kTickBudgetNs = 10e6;
 
 // Keys of every element: x over 3 keys, y over 2, alpha over 2, within a 400-tick loop.
-std::string sceneText() {
+std::string sceneText(int elements) {
   std::string text;
   char line[160];
-  for (int i = 0; i < kElements; i++) {
+  for (int i = 0; i < elements; i++) {
     std::snprintf(line, sizeof line, "O e%d\n", i);
     text += line;
     if (i % 4 == 3) {
@@ -55,22 +59,23 @@ std::string sceneText() {
 }
 
 // Task N on element e(5N): its body runs in the event pass of every tick the game is not busy.
-std::string scriptText() {
+std::string scriptText(int tasks) {
   std::string text;
   char lines[200];
-  for (int i = 0; i < kTasks; i++) {
+  for (int i = 0; i < tasks; i++) {
     std::snprintf(lines, sizeof lines, "task task%d $e%d {\n  add $n%d 1\n  if $n%d > 99 {\n    set $n%d 0\n  }\n}\n",
-                  i, i * kElements / kTasks, i, i, i);
+                  i, i * 5, i, i, i);
     text += lines;
   }
   return text;
 }
 
 struct BusyScene {
-  BusyScene() {
+  explicit BusyScene(int elements) {
+    const int taskCount = elements / 5;
     std::filesystem::create_directories(folder / "scenes/busy");
-    std::ofstream(folder / "scenes/busy/busy.scene") << sceneText();
-    std::ofstream(folder / "scenes/busy/busy.script") << scriptText();
+    std::ofstream(folder / "scenes/busy/busy.scene") << sceneText(elements);
+    std::ofstream(folder / "scenes/busy/busy.script") << scriptText(taskCount);
     setDataPath(folder.string().c_str());
     initDirectArchive();
     HoStringTable::setActive(&names);
@@ -82,7 +87,7 @@ struct BusyScene {
     seedRandom(1);
     scene = makeSceneOnItsOwn("scenes/busy", "busy");
     enterSceneOnItsOwn(scene);
-    for (int i = 0; i < kTasks; i++) {
+    for (int i = 0; i < taskCount; i++) {
       char name[32];
       std::snprintf(name, sizeof name, "task%d", i);
       tasks.push_back(scene->scriptContext->getTask(name));
@@ -112,25 +117,71 @@ struct BusyScene {
   std::vector<HoScriptTask*> tasks;
 };
 
-// The mean tick in microseconds and as a fraction of the budget, from the ticks and the time they took.
-void report(benchmark::State& state, double ticks, double nanoseconds) {
-  state.counters["tick_us"] = nanoseconds / ticks * 1e-3;
-  state.counters["budget_fraction"] = nanoseconds / ticks / kTickBudgetNs;
-}
-
 using Clock = std::chrono::steady_clock;
 
-void BM_SceneTick(benchmark::State& state) {
-  BusyScene busy;
-  double ticks = 0, nanoseconds = 0;
+// The same keys and fades as the scene's elements, in flat arrays, evaluated by a bare loop.
+class BareLoop {
+ public:
+  explicit BareLoop(int count) : elements(static_cast<size_t>(count)) {
+    for (int i = 0; i < count; i++) {
+      Element& e = elements[i];
+      e = Element{{0, 200, 400}, {float(i % 1024), float((i * 7) % 1024), float(i % 1024)},
+                  {float((i * 3) % 768), float((i * 5) % 768)}, {1, 0.5f}, 0, 0, 0, 1, 0, 50 + i % 100};
+    }
+  }
+  void tick() {
+    for (Element& e : elements) {
+      e.time += 1;
+      int c = static_cast<int>(e.time + 0.5f) % 400;
+      const int k = c < 200 ? 0 : 1;
+      const float f = float(c - e.keyTimes[k]) / float(e.keyTimes[k + 1] - e.keyTimes[k]);
+      e.x = e.keyX[k] + (e.keyX[k + 1] - e.keyX[k]) * f;
+      e.y = e.keyY[0] + (e.keyY[1] - e.keyY[0]) * float(c) / 400.0f;
+      float alpha = e.keyA[0] + (e.keyA[1] - e.keyA[0]) * float(c) / 400.0f;
+      if (++e.fadeCounter >= e.fadeDuration) e.fadeCounter = 0;
+      e.alpha = (std::cos(float(e.fadeCounter) * 3.14159265f / float(e.fadeDuration)) + 1) * 0.5f * alpha;
+    }
+    benchmark::DoNotOptimize(elements.data());
+  }
+
+ private:
+  struct Element {
+    int keyTimes[3];
+    float keyX[3], keyY[2], keyA[2];
+    float time, x, y, alpha;
+    int fadeCounter, fadeDuration;
+  };
+  std::vector<Element> elements;
+};
+
+// Microseconds per tick of `ticks` calls of `tick`: wall time, and this thread's processor time (which a
+// shared machine's other work disturbs less: time spent waiting for a processor does not count).
+struct TickCost {
+  double wall = 0, cpu = 0;
+};
+
+template <class F>
+TickCost microsecondsPerTick(int ticks, F tick) {
+  const double cpuStart = hostThreadCpuMs();
+  const Clock::time_point start = Clock::now();
+  for (int t = 0; t < ticks; t++) tick();
+  TickCost cost;
+  cost.wall = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / ticks;
+  cost.cpu = (hostThreadCpuMs() - cpuStart) * 1e3 / ticks;
+  return cost;
+}
+
+void BM_SceneTickAgainstBareLoop(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  BusyScene busy(count);
+  BareLoop bare(count);
+  SideBySide wall, cpu;
   for (auto _ : state) {
-    state.PauseTiming();
     busy.restart();
-    state.ResumeTiming();
-    const Clock::time_point start = Clock::now();
-    for (int t = 0; t < kTicks; t++) tickSceneOnItsOwn(busy.scene);
-    nanoseconds += std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-    ticks += kTicks;
+    const TickCost scene = microsecondsPerTick(kTicks, [&] { tickSceneOnItsOwn(busy.scene); });
+    const TickCost reference = microsecondsPerTick(kTicks, [&] { bare.tick(); });
+    wall.add(scene.wall, reference.wall);
+    cpu.add(scene.cpu, reference.cpu);
     benchmark::ClobberMemory();
   }
   state.counters["elements"] = busy.scene->elements.count;
@@ -138,48 +189,19 @@ void BM_SceneTick(benchmark::State& state) {
   // The task counters start unset: a number shows the bodies ran.
   const EValue* counter = busy.scene->scriptContext->getVariable("$n0")->value;
   if (counter->kind != EValueKind::Number) state.SkipWithError("task bodies did not run");
-  report(state, ticks, nanoseconds);
-}
-
-// Reference: the same keys and fades in flat arrays, evaluated by a bare loop without the scene model.
-void BM_ReferenceBareLoop(benchmark::State& state) {
-  struct Element {
-    int keyTimes[3];
-    float keyX[3], keyY[2], keyA[2];
-    float time, x, y, alpha;
-    int fadeCounter, fadeDuration;
-  };
-  std::vector<Element> elements(kElements);
-  for (int i = 0; i < kElements; i++) {
-    Element& e = elements[i];
-    e = Element{{0, 200, 400}, {float(i % 1024), float((i * 7) % 1024), float(i % 1024)},
-                {float((i * 3) % 768), float((i * 5) % 768)}, {1, 0.5f}, 0, 0, 0, 1, 0, 50 + i % 100};
-  }
-  double ticks = 0, nanoseconds = 0;
-  for (auto _ : state) {
-    const Clock::time_point start = Clock::now();
-    for (int t = 0; t < kTicks; t++) {
-      for (Element& e : elements) {
-        e.time += 1;
-        int c = static_cast<int>(e.time + 0.5f) % 400;
-        const int k = c < 200 ? 0 : 1;
-        const float f = float(c - e.keyTimes[k]) / float(e.keyTimes[k + 1] - e.keyTimes[k]);
-        e.x = e.keyX[k] + (e.keyX[k + 1] - e.keyX[k]) * f;
-        e.y = e.keyY[0] + (e.keyY[1] - e.keyY[0]) * float(c) / 400.0f;
-        float alpha = e.keyA[0] + (e.keyA[1] - e.keyA[0]) * float(c) / 400.0f;
-        if (++e.fadeCounter >= e.fadeDuration) e.fadeCounter = 0;
-        e.alpha = (std::cos(float(e.fadeCounter) * 3.14159265f / float(e.fadeDuration)) + 1) * 0.5f * alpha;
-      }
-      benchmark::DoNotOptimize(elements.data());
-    }
-    nanoseconds += std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-    ticks += kTicks;
-    benchmark::ClobberMemory();
-  }
-  report(state, ticks, nanoseconds);
+  wall.report(state, "tick_us", "bare_tick_us", "scene_over_bare");
+  cpu.report(state, "tick_cpu_us", "bare_tick_cpu_us", "cpu_scene_over_bare");
+  state.counters["element_ns"] = wall.medianA() * 1e3 / count;
+  state.counters["element_cpu_ns"] = cpu.medianA() * 1e3 / count;
+  state.counters["budget_fraction"] = wall.medianA() * 1e3 / kTickBudgetNs;
 }
 
 }  // namespace
 
-BENCHMARK(BM_SceneTick)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReferenceBareLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SceneTickAgainstBareLoop)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(kRounds);

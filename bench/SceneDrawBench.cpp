@@ -2,13 +2,18 @@
 // sprite batch, device), side by side with the plain OpenGL loop of "hotool bench quads --plain-gl" drawing
 // 200 textured 256x256 quads of the same picture at the same centres. The elements are 192, 256 or 304 units
 // square in turn (about the area of a 256 quad on average), every fifth turned by 30 degrees, every twentieth
-// cropped by a crop element. Reported: ms_per_frame of each; the goal is an engine frame at most 1.3 times the
-// plain one.
+// cropped by a crop element. Both draw through the same window and renderer (the plain loop in a GL context of
+// its own): the renderer's threads (LP_NUM_THREADS, 2 unless set) are kept on two processors and the main
+// thread on a third, and rounds run side by side (engine frames, plain frames, ...). Reported: the median wall
+// time per frame of each and their median ratio (goal: at most 1.3), and the main thread's processor time per
+// frame of each and their median ratio (goal: at most 2); the renderer's threads do the same rasterising for
+// both, so the main thread's time is where the engine's own work shows.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -16,25 +21,29 @@
 
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneStandalone.h"
+#include "commands/HoScriptCommands.h"
 #include "core/HoAngleTables.h"
 #include "core/HoApplication.h"
 #include "core/HoDisplayState.h"
 #include "core/HoStringTable.h"
 #include "host/d3d/HostPlainQuads.h"
+#include "host/system/HostClock.h"
+#include "host/system/HostSystem.h"
 #include "host/window/HostWindow.h"
 #include "platform/KPixelImage.h"
 #include "platform/KResourceArchive.h"
 #include "platform/KSystem.h"
 #include "platform/KWindowD3D9.h"
-#include "commands/HoScriptCommands.h"
 #include "script/HoScriptCommandDescription.h"
+#include "SideBySide.h"
 
 namespace {
 
 constexpr int kWidth = 2048, kHeight = 1536;
 constexpr int kElements = 200;
 constexpr int kQuadSize = 256;
-constexpr int kFrames = 30;
+constexpr int kFrames = 30;  // per side and round
+constexpr int kRounds = 9;
 
 using Clock = std::chrono::steady_clock;
 
@@ -142,48 +151,59 @@ struct DrawnScene {
   HoScene* scene = nullptr;
 };
 
-void BM_SceneDraw(benchmark::State& state) {
-  DrawnScene drawn;
-  if (!drawn.window) {
-    state.SkipWithError("no window");
-    return;
+// Keeps the calling thread on two processors while the renderer starts its threads (which inherit them),
+// then on a third of its own. Returns false when the process has fewer than three processors.
+bool pinRendererAndMainThread(const std::function<void()>& startRenderer) {
+  setenv("LP_NUM_THREADS", "2", 0);
+  const std::vector<int> processors = hostThreadProcessors();
+  if (processors.size() < 3) {
+    startRenderer();
+    return false;
   }
-  drawn.frame();
-  hostFinishDrawing();
-  double ms = 0;
-  int frames = 0;
-  for (auto _ : state) {
-    const Clock::time_point start = Clock::now();
-    for (int f = 0; f < kFrames; f++) drawn.frame();
-    hostFinishDrawing();
-    ms += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    frames += kFrames;
-  }
-  state.counters["ms_per_frame"] = ms / frames;
-  state.counters["elements"] = drawn.scene->elements.count;
+  const size_t n = processors.size();
+  hostPinThread({processors[n - 3], processors[n - 2]});
+  startRenderer();
+  hostPinThread({processors[n - 1]});
+  return true;
 }
 
-// Reference: the plain OpenGL loop of the quad benchmark, the same picture and corners.
-void BM_ReferencePlainGLQuads(benchmark::State& state) {
-  initPlatform();
-  HostWindow* bare = HostWindow::create("scene draw bench", kWidth, kHeight, false);
-  if (!bare) {
+void BM_SceneDrawAgainstPlainGL(benchmark::State& state) {
+  std::unique_ptr<DrawnScene> drawn;
+  const bool pinned = pinRendererAndMainThread([&] { drawn = std::make_unique<DrawnScene>(); });
+  if (!drawn->window) {
     state.SkipWithError("no window");
     return;
   }
   const std::vector<uint32_t> pixels = picture();
   const std::vector<float> corners = positions();
-  double ms = 0;
-  int runs = 0;
-  for (auto _ : state) {
-    ms += hostPlainQuadsBench(bare, kWidth, kHeight, pixels.data(), kQuadSize, corners.data(), kElements, kFrames);
-    runs++;
+  std::unique_ptr<HostPlainQuads> plain(HostPlainQuads::create(drawn->window->hwnd, kWidth, kHeight, pixels.data(),
+                                                               kQuadSize, corners.data(), kElements));
+  if (!plain) {
+    state.SkipWithError("no second GL context");
+    return;
   }
-  bare->destroy();
-  state.counters["ms_per_frame"] = ms / runs;
+  drawn->frame();
+  hostFinishDrawing();
+  SideBySide wall, cpu;
+  for (auto _ : state) {
+    const double cpuStart = hostThreadCpuMs();
+    const Clock::time_point start = Clock::now();
+    for (int f = 0; f < kFrames; f++) drawn->frame();
+    hostFinishDrawing();
+    const double engineWall = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / kFrames;
+    const double engineCpu = (hostThreadCpuMs() - cpuStart) / kFrames;
+    double plainWall = 0, plainCpu = 0;
+    plain->run(kFrames, &plainWall, &plainCpu);
+    wall.add(engineWall, plainWall);
+    cpu.add(engineCpu, plainCpu);
+  }
+  wall.report(state, "ms_per_frame", "plain_ms_per_frame", "wall_ratio");
+  cpu.report(state, "main_cpu_ms", "plain_main_cpu_ms", "main_cpu_ratio");
+  state.counters["elements"] = drawn->scene->elements.count;
+  state.counters["pinned"] = pinned ? 1 : 0;
+  plain.reset();
 }
 
 }  // namespace
 
-BENCHMARK(BM_ReferencePlainGLQuads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_SceneDraw)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SceneDrawAgainstPlainGL)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kRounds);

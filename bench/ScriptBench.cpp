@@ -1,9 +1,9 @@
 // The script interpreter against Lua 5.4 on the same work: a loop of 1,000,000 iterations with
-// arithmetic, a comparison and a function call. Prints both times and their ratio.
+// arithmetic, a comparison and a function call. Rounds run side by side (script, Lua, ...). Reported: the
+// median time of each in milliseconds and the median ratio.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
+#include <chrono>
 #include <string>
 
 extern "C" {
@@ -12,10 +12,11 @@ extern "C" {
 #include <lualib.h>
 }
 
-#include "core/HoStringTable.h"
 #include "commands/HoScriptCommands.h"
+#include "core/HoStringTable.h"
 #include "script/HoScriptCommandDescription.h"
 #include "script/HoScriptContext.h"
+#include "SideBySide.h"
 
 namespace {
 
@@ -59,74 +60,48 @@ function work()
 end
 )";
 
-void BM_ScriptLoop(benchmark::State& state) {
+using Clock = std::chrono::steady_clock;
+
+void BM_ScriptAgainstLua(benchmark::State& state) {
   HoStringTable names;
   HoStringTable::setActive(&names);
   names.registerNames();
   registerMainCommandTable();
+  lua_State* lua = luaL_newstate();
+  luaL_openlibs(lua);
   {
     HoScriptContext context(nullptr, nullptr);
     context.compileText(kScript, context.topLevelBlock, "bench", false);
     context.compileScripts();
-    if (context.state()->errorFlag) {
-      state.SkipWithError("the script does not compile");
-      return;
+    if (context.state()->errorFlag) state.SkipWithError("the script does not compile");
+    else if (luaL_dostring(lua, kLua) != LUA_OK) state.SkipWithError("the Lua chunk does not load");
+    HoScriptFunction* work = context.state()->errorFlag ? nullptr : context.getFunction("work");
+    SideBySide rounds;
+    lua_Integer result = 0;
+    for (auto _ : state) {
+      if (!work) break;
+      Clock::time_point start = Clock::now();
+      work->call(true, nullptr);
+      const double script = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      start = Clock::now();
+      lua_getglobal(lua, "work");
+      lua_call(lua, 0, 1);
+      result = lua_tointeger(lua, -1);
+      lua_pop(lua, 1);
+      const double reference = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      rounds.add(script, reference);
     }
-    HoScriptFunction* work = context.getFunction("work");
-    for (auto _ : state) work->call(true, nullptr);
-    EValue* calls = context.getVariable("$calls")->value;
-    if (calls->kind != EValueKind::Number || calls->number != static_cast<float>(kIterations))
-      state.SkipWithError("the script loop did not run to its end");
+    if (work) {
+      EValue* calls = context.getVariable("$calls")->value;
+      if (calls->kind != EValueKind::Number || calls->number != static_cast<float>(kIterations))
+        state.SkipWithError("the script loop did not run to its end");
+      if (result != 2 * kIterations) state.SkipWithError("the Lua loop did not run to its end");
+    }
+    rounds.report(state, "script_ms", "lua_ms", "script_over_lua");
   }
-  HoStringTable::setActive(nullptr);
-  state.SetItemsProcessed(state.iterations() * kIterations);
-}
-BENCHMARK(BM_ScriptLoop)->Unit(benchmark::kMillisecond);
-
-void BM_LuaLoop(benchmark::State& state) {
-  lua_State* lua = luaL_newstate();
-  luaL_openlibs(lua);
-  if (luaL_dostring(lua, kLua) != LUA_OK) {
-    state.SkipWithError("the Lua chunk does not load");
-    lua_close(lua);
-    return;
-  }
-  lua_Integer result = 0;
-  for (auto _ : state) {
-    lua_getglobal(lua, "work");
-    lua_call(lua, 0, 1);
-    result = lua_tointeger(lua, -1);
-    lua_pop(lua, 1);
-  }
-  if (result != 2 * kIterations) state.SkipWithError("the Lua loop did not run to its end");
   lua_close(lua);
-  state.SetItemsProcessed(state.iterations() * kIterations);
+  HoStringTable::setActive(nullptr);
 }
-BENCHMARK(BM_LuaLoop)->Unit(benchmark::kMillisecond);
-
-// Keeps the mean real time of each run for the ratio printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred)
-        seconds[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> seconds;
-};
+BENCHMARK(BM_ScriptAgainstLua)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto script = reporter.seconds.find("BM_ScriptLoop");
-  auto lua = reporter.seconds.find("BM_LuaLoop");
-  if (script != reporter.seconds.end() && lua != reporter.seconds.end() && lua->second > 0)
-    std::printf("script %.1f ms, Lua %.1f ms, ratio %.2f\n", script->second * 1e3, lua->second * 1e3,
-                script->second / lua->second);
-  benchmark::Shutdown();
-  return 0;
-}

@@ -1,13 +1,15 @@
 // Decoding a generated 1024x768 clip through the video playback layer (data source, decode worker, colour
 // conversion to RGB, frame queue) against FFmpeg's decoder alone on the same file, in the same run.
-// Goal: the layer takes at most 1.2 times the decoder's time per frame. Besides the wall time per frame, each
-// benchmark reports the processor time of the whole process per frame (the layer's worker included), which
-// a busy machine disturbs less.
+// Goal: the layer takes at most 1.2 times the decoder's time per frame. Rounds run side by side (the layer,
+// the decoder alone, ...), for decoder threads 1 and 2 (the application's setting). Reported: the median wall
+// time per frame of each and their median ratio, and the same for the processor time of the whole process
+// per frame (the layer's worker included), which a busy machine disturbs less.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -15,10 +17,12 @@
 #include "host/video/HostVideo.h"
 #include "host/video/HostVideoPlainDecode.h"
 #include "host/video/HostVideoWriter.h"
+#include "SideBySide.h"
 
 namespace {
 
 constexpr int kWidth = 1024, kHeight = 768, kFrames = 50, kFps = 25;
+constexpr int kRounds = 9;
 
 // A moving pattern with detail everywhere, so that the decoder has real work.
 void paintPattern(int frame, uint8_t* rgb, int width, int height, void*) {
@@ -53,16 +57,38 @@ const std::string& clipPath(const std::string& extension) {
   return path;
 }
 
-// Frames per second, and wall and processor milliseconds per frame.
-void report(benchmark::State& state, int frames, std::clock_t cpu) {
-  state.SetItemsProcessed(state.iterations() * frames);
-  const double decoded = double(state.iterations()) * frames;
-  state.counters["frame_ms"] = benchmark::Counter(double(frames) / 1000.0, benchmark::Counter::kIsIterationInvariantRate |
-                                                                           benchmark::Counter::kInvert);
-  state.counters["frame_cpu_ms"] = decoded > 0 ? 1000.0 * double(cpu) / CLOCKS_PER_SEC / decoded : 0;
+// Wall and processor milliseconds per frame of one pass over the clip; false when not every frame came out.
+struct Pass {
+  double wallMs = 0, cpuMs = 0;
+  bool complete = false;
+};
+
+template <class F>
+Pass timePass(F decode) {
+  const std::clock_t cpu = std::clock();
+  const auto start = std::chrono::steady_clock::now();
+  const int frames = decode();
+  Pass pass;
+  pass.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kFrames;
+  pass.cpuMs = 1000.0 * double(std::clock() - cpu) / CLOCKS_PER_SEC / kFrames;
+  pass.complete = frames == kFrames;
+  return pass;
 }
 
-void decodeThroughLayer(benchmark::State& state, const std::string& extension) {
+// The frames that came out of one pass through the playback layer.
+int decodeThroughLayer(HostVideoManager& manager, const std::string& path) {
+  HostVideoClip* clip = manager.createClip(HostVideoFileSource::open(path.c_str()), HOST_VIDEO_RGB);
+  if (!clip) return -1;
+  int frames = 0;
+  while (clip->waitForFrame(60000)) {
+    clip->popFrame();
+    frames++;
+  }
+  manager.destroyClip(clip);
+  return frames;
+}
+
+void layerAgainstDecoder(benchmark::State& state, const std::string& extension) {
   const std::string& path = clipPath(extension);
   const int threads = static_cast<int>(state.range(0));
   if (path.empty()) {
@@ -70,50 +96,24 @@ void decodeThroughLayer(benchmark::State& state, const std::string& extension) {
     return;
   }
   HostVideoManager manager(threads);
-  int frames = 0;
-  const std::clock_t start = std::clock();
+  SideBySide wall, cpu;
+  bool complete = true;
   for (auto _ : state) {
-    HostVideoClip* clip = manager.createClip(HostVideoFileSource::open(path.c_str()), HOST_VIDEO_RGB);
-    if (!clip) {
-      state.SkipWithError("cannot open the clip");
-      return;
-    }
-    frames = 0;
-    while (clip->waitForFrame(60000)) {
-      clip->popFrame();
-      frames++;
-    }
-    manager.destroyClip(clip);
+    const Pass layer = timePass([&] { return decodeThroughLayer(manager, path); });
+    const Pass plain = timePass([&] { return hostPlainDecodeFrames(path.c_str(), threads); });
+    complete = complete && layer.complete && plain.complete;
+    wall.add(layer.wallMs, plain.wallMs);
+    cpu.add(layer.cpuMs, plain.cpuMs);
   }
-  const std::clock_t cpu = std::clock() - start;
-  if (frames != kFrames) state.SkipWithError("not every frame came out");
-  report(state, frames, cpu);
+  if (!complete) state.SkipWithError("not every frame came out");
+  wall.report(state, "frame_ms", "plain_frame_ms", "wall_ratio");
+  cpu.report(state, "frame_cpu_ms", "plain_frame_cpu_ms", "cpu_ratio");
 }
 
-void decodePlain(benchmark::State& state, const std::string& extension) {
-  const std::string& path = clipPath(extension);
-  const int threads = static_cast<int>(state.range(0));
-  if (path.empty()) {
-    state.SkipWithError("cannot write the clip");
-    return;
-  }
-  int frames = 0;
-  const std::clock_t start = std::clock();
-  for (auto _ : state) frames = hostPlainDecodeFrames(path.c_str(), threads);
-  const std::clock_t cpu = std::clock() - start;
-  if (frames != kFrames) state.SkipWithError("not every frame came out");
-  report(state, frames, cpu);
-}
-
-void BM_LayerTheora(benchmark::State& state) { decodeThroughLayer(state, "ogv"); }
-void BM_PlainTheora(benchmark::State& state) { decodePlain(state, "ogv"); }
-void BM_LayerH264(benchmark::State& state) { decodeThroughLayer(state, "mp4"); }
-void BM_PlainH264(benchmark::State& state) { decodePlain(state, "mp4"); }
+void BM_TheoraLayerAgainstDecoder(benchmark::State& state) { layerAgainstDecoder(state, "ogv"); }
+void BM_H264LayerAgainstDecoder(benchmark::State& state) { layerAgainstDecoder(state, "mp4"); }
 
 }  // namespace
 
-// Decoder threads 1 and 2 (the application's setting), each pair side by side.
-BENCHMARK(BM_PlainTheora)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LayerTheora)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainH264)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LayerH264)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TheoraLayerAgainstDecoder)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kRounds);
+BENCHMARK(BM_H264LayerAgainstDecoder)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kRounds);

@@ -4,9 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")"
 hotool=${1:-../../build/hotool}
 "$hotool" splash splash/splash.png 256x192 1B2A4A F2C14E
-"$hotool" splash data/splash/zqj.png 256x192 003565 E8E8E8
-"$hotool" splash data/splash/brevantholm.png 256x192 2E4A1E C9E265
-"$hotool" splash data/splash/VarnoLogoStatic.png 256x192 101010 D9402B
 # The room: a wall with a diamond of lamplight, the lantern unlit and lit, and the white fade picture.
 "$hotool" splash data/main/scenes/room/background.png 1024x768 2B3A4F 1F2A38
 "$hotool" splash data/main/scenes/room/lantern.png 64x96 4A3B2C 6B625A
@@ -37,6 +34,63 @@ hotool=${1:-../../build/hotool}
 "$hotool" splash data/main/scenes/room2/background.png 1024x768 4F3B2B 382A1F
 "$hotool" splash data/main/scenes/room2/door.png 128x192 5C2E1A 9E5B3A
 "$hotool" splash data/main/scenes/room2/door_open.png 128x192 0D0D0D 6FA8DC
+# The cellar's hidden objects: its wall, the objects of the word list (the shard lies in three pieces), those
+# of the silhouette stage with their silhouettes, the list's panel and strike line in the HUD, and the amulet
+# it rewards.
+"$hotool" splash data/main/scenes/room2/ho_cellar/background.png 1024x768 3B2F45 2A2133
+"$hotool" splash data/main/scenes/room2/ho_cellar/key.png 56x40 C9A227 8C6B12
+"$hotool" splash data/main/scenes/room2/ho_cellar/shard.png 40x40 7FD1C0 2E8B7A
+"$hotool" splash data/main/scenes/room2/ho_cellar/lamp.png 48x64 D98E3B 7A4512
+"$hotool" splash data/main/scenes/room2/ho_cellar/cup.png 48x48 E8E2D0 A89F86
+"$hotool" splash data/main/scenes/room2/ho_cellar/book.png 64x48 6E2E3B C25B6E
+"$hotool" splash data/main/scenes/room2/ho_cellar/bell.png 48x48 B8B8C8 6A6A80
+"$hotool" splash data/main/scenes/room2/ho_cellar/vase.png 48x64 4A7BC9 1F3F7A
+"$hotool" splash data/main/scenes/room2/ho_cellar/clock.png 56x56 D0C060 605020
+"$hotool" splash data/main/scenes/room2/ho_cellar/mask.png 56x48 9B3BC9 501A70
+"$hotool" splash data/main/scenes/room2/ho_cellar/sil_vase.png 48x64 202020 505050
+"$hotool" splash data/main/scenes/room2/ho_cellar/sil_clock.png 56x56 202020 505050
+"$hotool" splash data/main/scenes/room2/ho_cellar/sil_mask.png 56x48 202020 505050
+"$hotool" splash data/main/common/hud/ho_list_back.png 640x96 1C2430 27364A
+"$hotool" splash data/main/common/hud/strikeout.png 8x4 C03030 C03030
+"$hotool" splash data/main/inventory/amulet.png 48x48 3BC98E E8F5A0
+# The untangle puzzle behind the second room: its portal there and the one back, the board, a pin, the
+# string tiles plain and tangled, and the mark shown once it is solved.
+"$hotool" splash data/main/scenes/room2/untangle_portal.png 64x64 2A4A6A 9FC8E8
+"$hotool" splash data/main/scenes/mg_untangle/portal.png 64x128 1E3B2A 57A773
+"$hotool" splash data/main/scenes/mg_untangle/background.png 1024x768 2E3A2E 26302A
+"$hotool" splash data/main/scenes/mg_untangle/pin.png 32x32 5A4632 D8B070
+"$hotool" splash data/main/scenes/mg_untangle/string.png 8x8 E8D8B0 E8D8B0
+"$hotool" splash data/main/scenes/mg_untangle/string_tangled.png 8x8 D03030 D03030
+"$hotool" splash data/main/scenes/mg_untangle/solved.png 96x96 2F6F3F A8F0B0
+# The credits: their portal in the second room, the plain backdrop and "The End".
+"$hotool" splash data/main/scenes/room2/credits_portal.png 64x64 4A2A5A C89FE8
+"$hotool" splash data/main/scenes/credits/background.png 1024x768 141A2A 141A2A
+"$hotool" splash data/main/scenes/credits/the_end.png 128x64 3A2A10 F0C060
+# The strategy guide: the HUD's book button, the guide's page, its arrows and cross, and the screenshots.
+"$hotool" splash data/main/common/hud/guide_button.png 64x48 5A3A1A E0B060
+"$hotool" splash data/main/scenes/strategy_guide/panel.png 800x560 2A2418 3A3224
+"$hotool" splash data/main/scenes/strategy_guide/prev.png 48x48 3A3224 C0A060
+"$hotool" splash data/main/scenes/strategy_guide/next.png 48x48 3A3224 60C0A0
+"$hotool" splash data/main/scenes/strategy_guide/close.png 48x48 802020 E0E0E0
+"$hotool" splash data/strategy_guide/screens/lantern.png 160x120 2B3A4F FFD966
+"$hotool" splash data/strategy_guide/screens/chest.png 160x120 6B4A2B C8A165
+"$hotool" splash data/strategy_guide/screens/key.png 160x120 8C7B5A 7FB069
+"$hotool" splash data/strategy_guide/screens/door.png 160x120 5C2E1A 6FA8DC
+# The match-3 board behind the second room's small portal: its backdrop, the board, the four kinds of figures
+# (ember, leaf, water, sun), the frame behind a selected figure, the lamp unlit and lit, the portal back and
+# the level (make-level.py).
+"$hotool" splash data/main/scenes/room2/lanterns_portal.png 64x64 2B1E3B A773D9
+"$hotool" splash data/main/scenes/lanterns/background.png 1024x768 1F2B24 2A3A30
+"$hotool" splash data/main/scenes/lanterns/board.png 320x320 3B2F25 4A3B2E
+"$hotool" splash data/main/scenes/lanterns/ember.png 56x56 C0392B F1948A
+"$hotool" splash data/main/scenes/lanterns/leaf.png 56x56 1E8449 A9DFBF
+"$hotool" splash data/main/scenes/lanterns/water.png 56x56 2471A3 AED6F1
+"$hotool" splash data/main/scenes/lanterns/sun.png 56x56 B7950B F9E79F
+"$hotool" splash data/main/scenes/lanterns/selected.png 64x64 F4F1DE F4F1DE
+"$hotool" splash data/main/scenes/lanterns/lamp.png 64x96 4A3B2C 6B625A
+"$hotool" splash data/main/scenes/lanterns/lamp_lit.png 64x96 4A3B2C FFD966
+"$hotool" splash data/main/scenes/lanterns/portal.png 64x64 1E3B2A 57A773
+python3 make-level.py data/main/scenes/lanterns/lanterns.m3bin
 # The HUD: the tooltip plane's left, middle and right pieces, the message line's back, the pointer sheet
 # (make-pointers.py) and the font of the tooltips and the message (printable ASCII of DejaVu Sans, 18 pixels).
 "$hotool" splash data/main/common/images/tooltip_left.png 10x32 6A5030 6A5030
@@ -50,3 +104,10 @@ python3 -c "print(''.join(chr(c) for c in range(32, 127)))" > "$chars"
 rm -f "$chars"
 # The room's music: a soft two-second tone that loops.
 python3 make-music.py data/music/room.wav
+# The HUD's hint and quit buttons, the hint markers (over the hinted element; the second when an item is
+# to be used on it) and the idle glitter.
+"$hotool" splash data/main/common/hud/hint_button.png 64x48 2F5D3A B8E986
+"$hotool" splash data/main/common/hud/quit_button.png 48x48 5D2F2F E98686
+"$hotool" splash data/main/common/hud/hint_marker.png 48x48 FF4FD8 FFFFFF
+"$hotool" splash data/main/common/hud/hint_use.png 48x48 4FD8FF FFFFFF
+"$hotool" splash data/main/common/hud/glitter.png 32x32 FFF3A0 FFFFFF

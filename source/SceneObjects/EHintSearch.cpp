@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "SceneObjects/EInventoryItem.h"
 #include "SceneObjects/ETaskInfo.h"
 #include "SceneObjects/HoScene.h"
-#include "core/EUtilities.h"
-#include "SceneObjects/EInventoryItem.h"
 #include "core/EContent.h"
+#include "core/EUtilities.h"
 
 namespace {
 

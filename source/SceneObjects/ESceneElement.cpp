@@ -3,23 +3,23 @@
 #include <cstring>
 #include <string>
 
+#include "SceneObjects/EInventoryItem.h"
 #include "SceneObjects/EScriptEvent.h"
 #include "SceneObjects/EWanderMotion.h"
 #include "SceneObjects/HoEffect.h"
+#include "SceneObjects/HoParticleSystem.h"
 #include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoShader.h"
+#include "SceneObjects/HoTextInput.h"
 #include "SceneObjects/Spine/SpineBase.h"
+#include "core/EContent.h"
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
-#include "core/HoConfiguration.h"
-#include "SceneObjects/HoParticleSystem.h"
-#include "SceneObjects/HoTextInput.h"
 #include "core/HoBuiltinNames.h"
+#include "core/HoConfiguration.h"
 #include "core/HoDisplayState.h"
 #include "core/HoResourceManager.h"
-#include "core/EContent.h"
-#include "SceneObjects/EInventoryItem.h"
 
 namespace N = HoBuiltinNames;
 
@@ -447,6 +447,7 @@ void ESceneElement::copyFrom(ESceneElement* s) {
   fontAcquired = s->fontAcquired;
   boxLayout = s->boxLayout;
   outlineThickness = s->outlineThickness;
+  outlined = s->outlined;
   scaleWithElement = s->scaleWithElement;
   localizationName = s->localizationName;
   portalScene = s->portalScene;

@@ -47,7 +47,8 @@ enum ESceneElementParentFlag {
   PARENT_FLAG_COUNT = 9
 };
 
-class ESceneElement : public ERenderable {
+// Aligned to cache lines, so that its per-tick fields (first) take as few lines as they can.
+class alignas(64) ESceneElement : public ERenderable {
  public:
   ESceneElement();
   explicit ESceneElement(ESceneElement* source);
@@ -135,6 +136,13 @@ class ESceneElement : public ERenderable {
   // Runs the "on_end_move" handlers of the scene script's tasks that are bound to this element.
   void fireOnEndMove();
 
+  // Asks the processor for the lines of the fields that the passes in depth order read (a list in depth
+  // order visits elements all over memory): the caller does it a few elements ahead.
+  void prefetchTickLines() const {
+    __builtin_prefetch(this);
+    __builtin_prefetch(reinterpret_cast<const char*>(this) + 64);
+  }
+
   // Drawing: the quad TL, TR, BR, BL of the absolute rectangle, its on-screen test through the scene's
   // camera, and the parts of drawTransformed.
   void getQuad(float* quad);
@@ -166,42 +174,80 @@ class ESceneElement : public ERenderable {
   // The property bag under the save document's current node ("ElementProperty" entries).
   void serializeXmlProperties(HoSaveDocument* document);
 
-  // Identity and links
+  // Per tick: what every logic tick reads or writes for each element (timeline, fades, players, state,
+  // transform, effects, depth order, hover sound), kept together ahead of the rest so that a scene of
+  // thousands of elements walks few cache lines per element. The first two lines (prefetchTickLines) hold
+  // what the passes in depth order read: the timeline, the depth and the hover sound.
+  EValue active;
+  float currentTime = 0;
+  int32_t lastKeyTime = 0;
+  int32_t fromTime = 0, toTime = 0;
+  float speed = 1.0f;
+  float depth = 0;
+  uint8_t animateActive = 0, afterAnimate = 0, spineLoaded = 0, tracksChanged = 0;
+  uint8_t visible = 1, animateIsEffect = 0, afterAnimateEffect = 0;
+  SpineAnimation* spine = nullptr;
+  HoShader* shader = nullptr;
+  EArray<EScriptEvent*, 0> events;
+  HoSound* hoverSound = nullptr;
+  float hoverTargetVolume = 0, hoverVolume = 0;
+  int32_t fadeDuration = 0, fadeCounter = 0;
   HoScene* scene = nullptr;
+  ESceneElement* parent = nullptr;
+  float customAlpha = 1.0f;
+  float highlight = 0;
+  uint8_t fadeShow = 0, fadeEffect = 0, fadeActive = 0;
+  uint8_t forcedPosition = 0, forcedZ = 0, forcedColour = 0, forcedAngle = 0;
+  uint8_t forcedScaleXFlag = 0, forcedScaleYFlag = 0;
+  uint8_t parentFlags[PARENT_FLAG_COUNT] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+  HoScriptClosure* completion = nullptr;
+  HoScriptClosure* afterAnimateClosure = nullptr;
+  HoScriptClosure* fadeCompletion = nullptr;
+  HoRenderable* renderable = nullptr;
+  HoTextInput* textInput = nullptr;
+  EWanderMotion* wander = nullptr;
+  HoParticleSystemInstance* particleInstance = nullptr;
+  // A replaced instance that emits no more and fades by the step each tick until no particle is left.
+  HoParticleSystemInstance* fadingParticleInstance = nullptr;
+  HoVideo* video = nullptr;
+  EValue currentFrame;
+  EArray<HoEffect*, 0> effects;
+  // Script-visible channels read by the transform, and the absolute transform with what follows it.
+  EValue x, y, z, offsetZ, sx, sy, angle, a, alpha;
+  ETransformValues transform;
+  EValue cx, cy;
+  float baseWidth = 0, baseHeight = 0;
+  float hotspotCentreX = 0, hotspotCentreY = 0;
+  float parallaxStrength = 0, parallaxSmoothing = 0, parallaxOffsetX = 0, parallaxOffsetY = 0;
+  int32_t parallaxSwitchX = 0, parallaxSwitchY = 0;
+  EValue charsCount, charsSpeed;
+  float hoverSoundVolume = 1.0f;  // the hover sound plays at this volume times the hover level
+
+  // Identity and links
   EValue sceneValue;  // kind 6
   EValue selfValue;   // kind 4
   const char* name = nullptr;          // interned
   const char* resourceName = nullptr;  // interned
   EValue nameValue;
   const char* parentName = nullptr;  // interned; resolved by the scene's link step
-  ESceneElement* parent = nullptr;
   EValue parentValue;
-  uint8_t tracksChanged = 0;
-  HoRenderable* renderable = nullptr;
   uint8_t untangle = 0;
   HoRenderable* savedRenderable = nullptr;
   ESceneElement* imageElement = nullptr;
   uint8_t resourcesAcquired = 0;
   uint8_t placed = 0;
-  float parallaxStrength = 0, parallaxSmoothing = 0, parallaxOffsetX = 0, parallaxOffsetY = 0;
-  int32_t parallaxSwitchX = 0, parallaxSwitchY = 0;
-  EWanderMotion* wander = nullptr;
   int32_t warpColumns = 0;
   float warpSpeedX = 1.0f, warpAmplitudeX = 0.5f;
   int32_t warpRows = 0;
   float warpSpeedY = 1.0f, warpAmplitudeY = 0.5f;
   uint8_t warpShading = 1;
   int32_t warpShadingColour = 0;
-  float baseWidth = 0, baseHeight = 0;
   EValue flipX, flipY, ignoreCamera;
   ESceneElementHotspot* hotspots = nullptr;
   int32_t hotspotCount = 0;
   uint8_t* hitMask = nullptr;
   int32_t hitMaskWidth = 0, hitMaskHeight = 0;
-  uint8_t parentFlags[PARENT_FLAG_COUNT] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
-  uint8_t animateActive = 0, animateIsEffect = 0, particleElement = 0;
-  uint8_t forcedPosition = 0, forcedZ = 0, forcedColour = 0, forcedAngle = 0;
-  uint8_t fadeShow = 0, fadeEffect = 0, visible = 1;
+  uint8_t particleElement = 0;
   uint8_t lookable = 0, pickable = 0, takeable = 0, movable = 0, rotatable = 0, clickable = 0, slidable = 0,
           gotoable = 0;
   uint8_t pointerIndex = 255;
@@ -209,51 +255,26 @@ class ESceneElement : public ERenderable {
   uint8_t itemTarget = 0, pickedItemTarget = 0;
   ESceneElement* useTarget = nullptr;
   uint8_t textInputFlag = 0;
-  HoTextInput* textInput = nullptr;
   uint8_t ownsTextInput = 0;  // made by this element (a clone shares its source's)
   uint8_t hud = 0, hoHud = 0, journal = 0, pickedOnce = 0, changed = 0;
   EValue noSerialize;
-  uint8_t afterAnimate = 0, afterAnimateEffect = 0, backPortal = 0;
+  uint8_t backPortal = 0;
 
-  // Script-visible channels
-  EValue x, y, z, offsetZ, hoTextX, hoTextY, sx, sy, angle, a, alpha, emission, r, g, b;
+  // The other script-visible channels
+  EValue hoTextX, hoTextY, emission, r, g, b;
 
-  // Timeline and fades
-  float currentTime = 0;
-  int32_t lastKeyTime = 0;
-  int32_t fromTime = 0, toTime = 0;
-  float speed = 1.0f;
-  HoScriptClosure* completion = nullptr;
-  EValue currentFrame;
-  HoScriptClosure* afterAnimateClosure = nullptr;
+  // Players and forced values
   HoParticleSystem* particleSystem = nullptr;
-  HoParticleSystemInstance* particleInstance = nullptr;
-  // A replaced instance that emits no more and fades by the step each tick until no particle is left.
-  HoParticleSystemInstance* fadingParticleInstance = nullptr;
   float particleFadeStep = 0;
-  HoVideo* video = nullptr;
   float forcedX = 0, forcedY = 0, forcedZValue = 0, forcedR = 0, forcedG = 0, forcedB = 0, forcedA = 0,
         forcedAngleValue = 0;
   float forcedScaleX = 0, forcedScaleY = 0;
-  uint8_t forcedScaleXFlag = 0, forcedScaleYFlag = 0;
 
-  // Absolute transform and what follows it
-  ETransformValues transform;
+  // What follows the transform
   EValue* cropX = nullptr;  // x1, x2
   EValue* cropY = nullptr;  // y1, y2
-  float hotspotCentreX = 0, hotspotCentreY = 0;
   float startAbsX = 0, startAbsY = 0, startAbsAngle = 0;
-  EValue cx, cy;
-  float depth = 0;
-  int32_t fadeDuration = 0, fadeCounter = 0;
-  HoScriptClosure* fadeCompletion = nullptr;
-  uint8_t fadeActive = 0;
-  float customAlpha = 1.0f;
   ESceneElement* forcedBounder = nullptr;
-  HoSound* hoverSound = nullptr;
-  float hoverTargetVolume = 0, hoverVolume = 0;
-  float hoverSoundVolume = 1.0f;  // the hover sound plays at this volume times the hover level
-  float highlight = 0;
 
   // Text
   EValue textKey;
@@ -264,10 +285,11 @@ class ESceneElement : public ERenderable {
   uint8_t fontAcquired = 0;
   float boxLayout = 0;
   int32_t outlineThickness = 0;
-  EValue textHoverForce, vspace, text, charsCount, charsSpeed, textOffsetX, textOffsetY;
+  uint8_t outlined = 0;  // the text is drawn with its outline even at thickness 0
+  EValue textHoverForce, vspace, text, textOffsetX, textOffsetY;
   uint8_t scaleWithElement = 0;
   const char* localizationName = nullptr;
-  EValue tooltipActive, active, proActive, noHint, inventory;
+  EValue tooltipActive, proActive, noHint, inventory;
   const char* tooltipText = nullptr;  // interned
   // Set by the probe pass of the element events: the element dragged onto, and the pointer while dragging.
   ESceneElement* moveTarget = nullptr;
@@ -280,18 +302,13 @@ class ESceneElement : public ERenderable {
 
   // Owned collections and extras
   EPropertiesArray properties;
-  EArray<EScriptEvent*, 0> events;
   void (*drawHook)(HoScene* scene) = nullptr;
   HoEffect* drawingEffect = nullptr;
   ESceneElement* cropElement = nullptr;
   uint8_t notDrawn = 0;
   ESceneElement* maskElement = nullptr;
   HoSceneElementHoInfo* hoInfo = nullptr;
-  SpineAnimation* spine = nullptr;
-  uint8_t spineLoaded = 0;
-  HoShader* shader = nullptr;
   EArray<void*, 0> drawGuards;
-  EArray<HoEffect*, 0> effects;
 
  private:
   void setDefaults();

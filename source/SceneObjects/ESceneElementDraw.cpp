@@ -1,31 +1,33 @@
 // How one scene element puts itself on the screen: guards, the camera bypass, drawing effects, resources on
 // first sight, the shader, the stencil crop, then one picture (hook, video, particles, renderable or
 // skeleton), its text input, its text, the hover glow.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "SceneObjects/ScenePending.h"
 #include "SceneObjects/ESceneDrawHooks.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/ESceneMaskClip.h"
+#include "SceneObjects/EUntangleStringLayer.h"
 #include "SceneObjects/HoEffect.h"
+#include "SceneObjects/HoParticleSystem.h"
 #include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneCamera.h"
+#include "SceneObjects/HoSceneElementHoInfo.h"
 #include "SceneObjects/HoShader.h"
+#include "SceneObjects/HoTextInput.h"
+#include "SceneObjects/ScenePending.h"
 #include "SceneObjects/Spine/SpineBase.h"
+#include "core/EContent.h"
 #include "core/EUtilities.h"
-#include "core/HoBuiltinNames.h"
 #include "core/HoAngleTables.h"
 #include "core/HoApplication.h"
+#include "core/HoBuiltinNames.h"
 #include "core/HoDisplayState.h"
 #include "core/HoGame.h"
-#include "SceneObjects/HoParticleSystem.h"
-#include "SceneObjects/HoTextInput.h"
 #include "core/HoTexture.h"
 #include "core/HoVideo.h"
-#include "core/EContent.h"
-#include "SceneObjects/HoSceneElementHoInfo.h"
 #include "platform/KGraphic.h"
 #include "platform/KTextFace.h"
 #include "platform/KWindow.h"
@@ -236,10 +238,6 @@ void ESceneElement::drawImage(float alphaArgument) {
     } else {
       drawPart(renderable, drawAlpha, quad, source);
     }
-    if (hoInfo && hoInfo->clip) {
-      flushBatch();
-      if (KWindow* window = sceneWindow()) window->setClipRegion(false, 0, 0, 0, 0);
-    }
   }
 
   if (isInteractionElement(this)) {
@@ -368,7 +366,7 @@ void ESceneElement::drawText(float alphaArgument) {
     const bool hovered = (content && content->hoveredElement == this) || textHoverForce.isNumber(1);
     float outline[4] = {0, 0, 0, 0};
     if (hovered) outline[0] = colour[0] * 0.5f, outline[1] = colour[1] * 0.5f, outline[2] = colour[2] * 0.5f;
-    outline[3] = outlineThickness > 0 ? drawAlpha : 0;
+    outline[3] = outlined || outlineThickness > 0 ? drawAlpha : 0;
     const float left = numberOf(textOffsetX) + absXValue - transform.pivotX.number * boxWidth;
     const float right = left + boxWidth;
     if (verticalCentring)
@@ -382,16 +380,19 @@ void ESceneElement::drawText(float alphaArgument) {
 }
 
 void ESceneElement::drawUntangleStrings() {
-  if (!scene || !pending::untangleStringLayer || !pending::updateUntangleStrings) return;
-  if (pending::untangleStringLayer(scene, numberOf(z))) pending::updateUntangleStrings(scene);
+  EUntangleStringLayer* layer = scene ? scene->untangleLayer : nullptr;
+  if (layer && layer->isStringLayer(numberOf(z))) layer->updateStrings();
 }
 
 void ESceneElement::applyCrop() { ESceneCrop::apply(this); }
 
 void ESceneElement::updateHoItemWipe() {
-  if (!hoInfo || !hoInfo->element || hoInfo->revealProgress <= 0 || hoInfo->itemKind != 1) return;
+  // The dissolve of a found hidden object cuts the picture from the left as its sweep advances.
+  if (!hoInfo || !hoInfo->disappearing || hoInfo->disappearType != 1 || hoInfo->disappearProgress <= 0) return;
+  const float width = hoInfo->disappearMax[0] - hoInfo->disappearMin[0];
+  if (width <= 0) return;
   EValue* first = getPropertyAddress(HoBuiltinNames::x1, true);
-  if (first) first->setNumber(hoInfo->revealProgress);
+  if (first) first->setNumber(std::min(1.0f, hoInfo->disappearProgress / width));
 }
 
 void ESceneElement::resetHoItemValues() {

@@ -3,20 +3,20 @@
 #include <algorithm>
 
 #include "SceneObjects/ESceneElement.h"
+#include "SceneObjects/HoParticleSystem.h"
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoShader.h"
+#include "SceneObjects/HoTextInput.h"
 #include "SceneObjects/Spine/SpineBase.h"
+#include "core/EContent.h"
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
-#include "SceneObjects/HoParticleSystem.h"
 #include "core/HoResourceManager.h"
 #include "core/HoSound.h"
-#include "SceneObjects/HoTextInput.h"
-#include "core/HoVideo.h"
-#include "spine/Skeleton.h"
 #include "core/HoStringTable.h"
-#include "core/EContent.h"
+#include "core/HoVideo.h"
 #include "script/HoScriptContext.h"
+#include "spine/Skeleton.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "SceneObjects/ESceneElementState.h"
 
-#include "SceneObjects/HoScene.h"
-#include "core/HoApplication.h"
 #include "SceneObjects/HoSaveDocument.h"
 #include "SceneObjects/HoSaveStream.h"
+#include "SceneObjects/HoScene.h"
+#include "core/HoApplication.h"
 
 namespace {
 

@@ -5,16 +5,16 @@
 #include <cstring>
 #include <string>
 
-#include "SceneObjects/ScenePending.h"
+#include "SceneObjects/EInventoryItem.h"
 #include "SceneObjects/HoScene.h"
+#include "SceneObjects/HoSceneElementHoInfo.h"
+#include "SceneObjects/ScenePending.h"
+#include "core/EContent.h"
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
 #include "core/HoBuiltinNames.h"
 #include "core/HoDisplayState.h"
 #include "core/HoStringTable.h"
-#include "core/EContent.h"
-#include "SceneObjects/EInventoryItem.h"
-#include "SceneObjects/HoSceneElementHoInfo.h"
 #include "platform/KSystem.h"
 #include "script/HoScriptCommand.h"
 #include "script/HoScriptContext.h"
@@ -251,8 +251,7 @@ void ESceneElement::generateScriptTasks() {
     }
     if (listed || startsWith(e, "picked_ho_") || startsWith(e, "target_")) {
       HoSceneElementHoInfo* record = scene->hoInfoPool.take<HoSceneElementHoInfo>();
-      record->element = this;
-      if (pending::initHoInfo) pending::initHoInfo(record, this);
+      record->init(this);
       hoInfo = record;
     }
   }
@@ -270,14 +269,14 @@ HoScriptFunction* definedFunction(HoScene* scene, const char* name) {
   return function && function->isDefined.kind == EValueKind::Number && function->isDefined.number != 0 ? function : nullptr;
 }
 
-// In a hidden-object scene whose script defines the function: "#ho_found_object" := the element, then
-// the call. True when it was called.
+// In a hidden-object scene: "#ho_found_object" := the element, then the call when the script defines the
+// function. True when it was called.
 bool callHoFunction(ESceneElement* element, const char* name) {
   HoScene* scene = element->scene;
   if (!scene || !(scene->kindFlags & kSceneHiddenObject)) return false;
+  setSceneVariable(scene, "#ho_found_object", EValueKind::Element, element);
   HoScriptFunction* function = definedFunction(scene, name);
   if (!function) return false;
-  setSceneVariable(scene, "#ho_found_object", EValueKind::Element, element);
   function->call(true, nullptr);
   return true;
 }
@@ -312,9 +311,12 @@ void ESceneElement::take() {
 }
 
 void ESceneElement::takeOrPick() {
-  if (!hoInfo || !hoInfo->item || !hoInfo->item->takeable) return;
-  if (EContent* content = scene ? scene->content : nullptr) content->hoPickValue.setNumber(0);
-  if (!hoInfo->partner) {
+  if (!hoInfo || !hoInfo->item || !hoInfo->item->enabled) return;
+  if (EContent* content = scene ? scene->content : nullptr) {
+    content->hoPickValue.setNumber(0);
+    content->resetMissClicks(false);
+  }
+  if (!hoInfo->target) {
     pick();
     return;
   }
@@ -326,37 +328,39 @@ void ESceneElement::pick() {
   HoSceneElementHoInfo* record = hoInfo;
   if (!record || !record->item || record->found) return;
   EContent* content = scene ? scene->content : nullptr;
-  record->picked = 1;
-  if (!record->partner || !record->partner->visible) {
-    record->found = 1;
-    record->item->foundCount++;
-    record->foundIndex = record->item->foundCount;
-    ESceneElement* target = record->target;
-    if (target && target != this) target->fade(true, 20, true, nullptr);
-    if (target && target->hoInfo) {
-      // The target flies to the list in front of everything, unclipped.
-      HoSceneElementHoInfo* flight = target->hoInfo;
-      flight->flying = 1;
-      flight->flyTimer = -70;
-      flight->clipX = 0;
-      flight->clipY = 0;
-      flight->clipWidth = screenWidth;
-      flight->clipHeight = screenHeight;
-      record->targetZ = target->z.number;
-      target->forcedZ = 1;
-      const float front = scene && scene->elements.count > 0 ? scene->elements.data[0]->depth : 0.0f;
-      target->forcedZValue = front - 1;
+  record->foundTriggered = true;
+  if (record->target && record->target->visible) {
+    // Dropped on its target: the script places it; it is not found by this.
+    if (content) {
+      content->placed = 1;
+      releaseTakenImage(content);
+      content->takenElement = nullptr;
     }
-    if (callHoFunction(this, "ho_found")) changed = 1;
+    visible = 0;
+    callHoFunction(this, "ho_placed");
     return;
   }
-  if (content) {
-    content->placed = 1;
-    releaseTakenImage(content);
-    content->takenElement = nullptr;
+  record->found = true;
+  if (record->foundIndex == 0) record->foundIndex = ++record->item->foundOrderCounter;
+  ESceneElement* partner = record->picked;
+  if (partner && partner != this) partner->fade(true, 20, true, nullptr);
+  if (partner && partner->hoInfo) {
+    // The partner plays the found animation in front of everything.
+    HoSceneElementHoInfo* animation = partner->hoInfo;
+    animation->disappearing = true;
+    animation->disappearTimer = -70;
+    animation->disappearProgress = 0;
+    animation->disappearMin[0] = animation->disappearMin[1] = 0;
+    animation->disappearMax[0] = screenWidth;
+    animation->disappearMax[1] = screenHeight;
   }
-  visible = 0;
-  callHoFunction(this, "ho_placed");
+  if (partner) {
+    record->partnerDepth = numberOf(partner->z);
+    partner->forcedZ = 1;
+    const float front = scene && scene->elements.count > 0 ? scene->elements.data[0]->depth : 0.0f;
+    partner->forcedZValue = front - 1;
+  }
+  if (callHoFunction(this, "ho_found")) changed = 1;
 }
 
 void ESceneElement::untake() {

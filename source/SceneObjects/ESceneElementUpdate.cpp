@@ -10,11 +10,11 @@
 #include "SceneObjects/HoParticleSystem.h"
 #include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoScene.h"
+#include "core/EContent.h"
 #include "core/EUtilities.h"
 #include "core/HoAngleTables.h"
 #include "core/HoApplication.h"
 #include "core/HoDisplayState.h"
-#include "core/EContent.h"
 #include "script/HoScriptClosure.h"
 #include "script/HoScriptContext.h"
 

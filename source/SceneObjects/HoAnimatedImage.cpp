@@ -1,5 +1,6 @@
 // Named frame animations of a scene element, read from an ".anim" file.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,8 +23,9 @@ void addRenderableQuad(HoTexture* texture, int blendKind, ESceneElement* element
 
 namespace {
 
-// Frames one line may add; a larger count or range is refused as damaged data.
+// Frames one line may add, and one file in all; a larger count or range is refused as damaged data.
 constexpr int kMaxFramesPerLine = 1000;
+constexpr int kMaxFramesPerFile = 10000;
 
 HoResourceManager* manager() {
   HoApplication* application = HoApplication::instance();
@@ -64,6 +66,8 @@ void HoAnimatedImage::readText(const char* text, uint32_t size, const char* path
   HoApplication* application = HoApplication::instance();
   const std::string base = folder ? folder : "";
 
+  int frames = 0;
+  bool full = false;
   uint32_t position = 0;
   while (position < size) {
     uint32_t end = position;
@@ -102,7 +106,12 @@ void HoAnimatedImage::readText(const char* text, uint32_t size, const char* path
       for (char& c : framePath)
         if (c == '\\') c = '/';
       auto addFrame = [&](const std::string& framePathText) {
-        if (!application || !application->resourceManager) return;
+        if (!application || !application->resourceManager || full) return;
+        if (++frames > kMaxFramesPerFile) {
+          logMessage("ERROR: %s: more than %d frames, the rest not added", path, kMaxFramesPerFile);
+          full = true;
+          return;
+        }
         if (HoTexture* texture = application->getTexture(HoApplication::intern(framePathText.c_str()), true))
           current->frames.add(texture);
       };
@@ -132,13 +141,13 @@ void HoAnimatedImage::readText(const char* text, uint32_t size, const char* path
           report(message);
           continue;
         }
-        if (to - from >= kMaxFramesPerLine) {
+        if (int64_t(to) - from >= kMaxFramesPerLine) {
           logMessage("ERROR: %s: frames %d to %d of %s, too many, not added", path, from, to, key.c_str());
           continue;
         }
-        for (int i = from; i <= to; i++) {
-          char number[16];
-          std::snprintf(number, sizeof number, "%02d", i);
+        for (int64_t i = from; i <= to; i++) {
+          char number[24];
+          std::snprintf(number, sizeof number, "%02lld", static_cast<long long>(i));
           addFrame(framePath.substr(0, marker) + number + framePath.substr(marker + 2));
         }
       }

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "SceneObjects/ESceneElement.h"
+#include "SceneObjects/HoParticleSystem.h"
 #include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoScene.h"
 #include "core/EUtilities.h"
 #include "core/HoAngleTables.h"
 #include "core/HoDisplayState.h"
-#include "SceneObjects/HoParticleSystem.h"
 
 HoFigure::HoFigure(HoScene* owner, ESceneElement* boundElement, HoFigure* parentFigure)
     : scene(owner), parent(parentFigure) {

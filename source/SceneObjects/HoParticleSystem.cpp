@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoScene.h"
+#include "core/EContent.h"
 #include "core/EFileBuffer.h"
 #include "core/ETextLineReader.h"
 #include "core/ETokenReader.h"
@@ -18,7 +20,6 @@
 #include "core/HoResourceManager.h"
 #include "core/HoTexture.h"
 #include "core/TextNumbers.h"
-#include "core/EContent.h"
 #include "platform/KGraphic.h"
 #include "platform/KSystem.h"
 
@@ -29,6 +30,11 @@ constexpr float kMaxSeconds = 3600.0f;       // times: delays, durations, lives,
 constexpr float kMaxMagnitude = 1000000.0f;  // sizes, angles, speeds
 constexpr float kMaxPerEmission = 10000.0f;  // particles placed by one emission
 constexpr int kMaxChildDepth = 8;            // nesting of child systems an instance runs
+// What one instance an element owns may run, its children included: the particles alive at once, the
+// instances of child systems, and the particle steps of one pre-emission (a few milliseconds).
+constexpr int kMaxLiveParticles = 10000;
+constexpr int kMaxTreeInstances = 64;
+constexpr int64_t kMaxPreEmitSteps = 2000000;
 
 float lerp(float a, float b, float t) { return a + (b - a) * t; }
 
@@ -86,13 +92,25 @@ void acquireImage(HoRenderable* image, bool acquire) {
     image->release();
 }
 
-// True when `target` is `from` or one of its descendants.
-bool reaches(const HoParticleSystem* from, const HoParticleSystem* target, int depth) {
+// True when `target` is `from` or one of its descendants; each system is walked once (`seen`).
+bool reaches(const HoParticleSystem* from, const HoParticleSystem* target, int depth,
+             std::vector<const HoParticleSystem*>& seen) {
   if (from == target) return true;
   if (depth > kMaxChildDepth * 4) return true;  // deeper than any instance would run
+  if (std::find(seen.begin(), seen.end(), from) != seen.end()) return false;
+  seen.push_back(from);
   for (int i = 0; i < from->childSystems.count; i++)
-    if (reaches(from->childSystems.data[i], target, depth + 1)) return true;
+    if (reaches(from->childSystems.data[i], target, depth + 1, seen)) return true;
   return false;
+}
+
+// The limits of an instance, each logged once per system.
+enum : uint8_t { kLiveLimit = 1, kTreeLimit = 2, kPreEmitLimit = 4 };
+
+void reportLimit(HoParticleSystem* system, uint8_t limit, const char* what) {
+  if (!system || (system->reportedLimits & limit)) return;
+  system->reportedLimits |= limit;
+  logMessage("ERROR: particle system %s: %s", system->path ? system->path : "", what);
 }
 
 }  // namespace
@@ -141,6 +159,7 @@ void HoParticleSystem::setDefaults() {
   ownsImage = 0;
   blendKind = 0;
   invalid = 0;
+  reportedLimits = 0;
 }
 
 void HoParticleSystem::load(HoResourceManager* manager) {
@@ -339,8 +358,9 @@ void HoParticleSystem::parse(const char* text, HoResourceManager* manager) {
         } else {
           auto* still = new HoSceneImage();
           still->load((folder + imageName).c_str());
+          // Clamped as a float: a number beyond the int range is never converted.
           const auto byte = [](float value) {
-            return static_cast<uint8_t>(std::isfinite(value) ? std::clamp(static_cast<int>(value), 0, 255) : 0);
+            return static_cast<uint8_t>(std::isfinite(value) ? std::clamp(value, 0.0f, 255.0f) : 0.0f);
           };
           still->rows = byte(sheet[0]);
           still->columns = byte(sheet[1]);
@@ -363,7 +383,8 @@ void HoParticleSystem::parse(const char* text, HoResourceManager* manager) {
         if (hadChildren || !manager || !reader.next()) break;
         HoParticleSystem* child = manager->getParticleSystem((folder + reader.token).c_str());
         // A child that leads back to this system would make instances without end.
-        if (reaches(child, this, 0)) {
+        std::vector<const HoParticleSystem*> seen;
+        if (reaches(child, this, 0, seen)) {
           logMessage("ERROR: particle system %s names itself among its children", path ? path : "");
           break;
         }
@@ -440,6 +461,8 @@ void HoParticleSystemInstance::init(HoParticleSystem* particleSystem, HoParticle
   emitted = 0;
   depth = 0;
   layer = -1;
+  root = nullptr;
+  treeInstances = 1;
 }
 
 HoParticleSystemInstance* HoParticlePools::take(HoParticleSystem* particleSystem) {
@@ -507,12 +530,20 @@ void HoParticleSystemInstance::start(ESceneElement* ownerElement, bool loop, int
     if (s->emissionDuration <= 0) alive = 0;
   }
 
-  const HoParticleSystem* s = effectiveSystem();
+  HoParticleSystem* s = effectiveSystem();
+  HoParticleSystemInstance* top = root ? root : this;
+  if (!root) treeInstances = 1;
   if (!s || !pools || depth >= kMaxChildDepth) return;
   for (int i = 0; i < s->childSystems.count; i++) {
+    if (top->treeInstances >= kMaxTreeInstances) {
+      reportLimit(s, kTreeLimit, "more than 64 instances of child systems; the rest are not run");
+      return;
+    }
     HoParticleSystemInstance* child = pools->instances.take();
     child->init(s->childSystems.data[i], pools);
     child->depth = depth + 1;
+    child->root = top;
+    top->treeInstances++;
     children.add(child);
     child->start(ownerElement, loop, storedValue, placingElement, offsetXValue, offsetYValue, storedNumber);
   }
@@ -526,12 +557,21 @@ void HoParticleSystemInstance::killParticles() {
 }
 
 void HoParticleSystemInstance::emit() {
-  const HoParticleSystem* s = effectiveSystem();
+  HoParticleSystem* s = effectiveSystem();
   countdown = randomInRange(s->intervalMin, s->intervalMax);
   const float contentMultiplier = pools ? pools->multiplier : 1.0f;
   const int n = roundToInt(lerp(s->countMin, s->countMax, randomUnit()) * multiplier * contentMultiplier);
+  if (n <= 0) return;
+  // The particles this emission may still place: the whole instance (children included) keeps at most
+  // kMaxLiveParticles alive.
+  int room = kMaxLiveParticles - (root ? root : this)->aliveCount();
   for (int i = 0; i < n && !stopped; i++) {
     if (!pools) return;
+    if (room <= 0) {
+      reportLimit(s, kLiveLimit, "more than 10000 particles alive at once; no more are placed");
+      return;
+    }
+    room--;
     HoParticle* particle = pools->particles.take();
     if (!particle->spawn(this)) {
       pools->particles.release(particle);
@@ -601,11 +641,17 @@ void HoParticleSystemInstance::step(int mode) {
 }
 
 void HoParticleSystemInstance::preEmit() {
-  const HoParticleSystem* s = effectiveSystem();
+  HoParticleSystem* s = effectiveSystem();
   if (!s) return;
+  int64_t steps = 0;
   for (int round = 0; round < s->lifeMax; round++) {
+    if (steps >= kMaxPreEmitSteps) {
+      reportLimit(s, kPreEmitLimit, "pre-emission cut short");
+      break;
+    }
     if (!stepSelf(2)) continue;
     stepChildren(2);
+    steps += aliveCount() + 1;
   }
   for (int i = 0; i < children.count; i++) children.data[i]->step(2);
 }

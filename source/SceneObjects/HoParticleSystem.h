@@ -88,6 +88,8 @@ struct HoParticleSystemInstance {
   uint32_t emitted = 0;  // particles placed since the start
   int32_t depth = 0;     // nesting below the instance an element owns
   int32_t layer = -1;    // draw depth given by a script; -1 draws with its owner's scene
+  HoParticleSystemInstance* root = nullptr;  // for a child, the instance an element owns; null for that one
+  int32_t treeInstances = 1;                 // instances of this one's tree, counted on the top instance
 
  private:
   // Step 1 of `step`; false when the tick is still in the start delay.
@@ -154,6 +156,7 @@ class HoParticleSystem : public HoResource {
   int32_t blendKind = 0;
   EArray<HoParticleSystem*, 0> childSystems;
   uint8_t invalid = 0;
+  uint8_t reportedLimits = 0;  // the limits of its instances already logged, one bit each
 
   int32_t option(char letter) const { return options[letter - 'A']; }
 };

@@ -5,14 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "SceneObjects/ScenePending.h"
-#include "SceneObjects/HoScene.h"
-#include "core/HoApplication.h"
-#include "core/HoSaveFiles.h"
-#include "core/EContent.h"
 #include "SceneObjects/EInventoryItem.h"
+#include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneElementHoInfo.h"
 #include "SceneObjects/HoSceneHOItem.h"
+#include "SceneObjects/ScenePending.h"
+#include "core/EContent.h"
+#include "core/HoApplication.h"
+#include "core/HoSaveFiles.h"
 #include "host/system/HostSystem.h"
 #include "platform/KSystem.h"
 #include "script/HoScriptContext.h"
@@ -105,19 +105,9 @@ std::string HoSaveDocument::printDocument(const pugi::xml_document& document) {
 }
 
 bool HoSaveDocument::readSavFile(pugi::xml_document* document, const char* path) {
-  std::string text;
-  const HoSaveArchiveRead read = hoReadSaveArchive(path, &text);
-  if (read == HoSaveArchiveRead::Missing) return false;
-  pugi::xml_document parsed;
-  if (read == HoSaveArchiveRead::Read) {
-    const pugi::xml_parse_result result = parsed.load_buffer(text.data(), text.size());
-    if (result) {
-      document->reset(parsed);
-      return true;
-    }
-    logMessage("ERROR: damaged save file %s: %s at byte %td", path, result.description(), result.offset);
-  }
-  hoKeepDamagedFile(path, hoReplaceExtension(path, ".bck").c_str());
+  const HoSaveArchiveRead read = hoReadSaveDocument(path, document);
+  if (read == HoSaveArchiveRead::Read) return true;
+  if (read == HoSaveArchiveRead::Damaged) hoKeepDamagedFile(path, hoReplaceExtension(path, ".bck").c_str());
   return false;
 }
 
@@ -516,11 +506,11 @@ bool HoSaveDocument::serializeVariable(HoScriptVariable* variable, const char* n
 }
 
 bool HoSaveDocument::serializeHoItem(HoSceneHOItem* item, const char* entryName) {
-  if (!item || !pending::serializeHoItemXml) return false;
-  return objectEntry("HoItem", nullptr, entryName ? entryName : "", [&] { return pending::serializeHoItemXml(item, this); });
+  if (!item) return false;
+  return objectEntry("HoItem", nullptr, entryName ? entryName : "", [&] { return item->serializeXml(this); });
 }
 
 bool HoSaveDocument::serializeHoInfo(HoSceneElementHoInfo* info, const char* entryName) {
-  if (!info || !pending::serializeHoInfoXml) return false;
-  return objectEntry("HoInfo", nullptr, entryName, [&] { return pending::serializeHoInfoXml(info, this); });
+  if (!info) return false;
+  return objectEntry("HoInfo", nullptr, entryName, [&] { return info->serializeXml(this); });
 }

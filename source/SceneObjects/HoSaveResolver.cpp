@@ -3,14 +3,14 @@
 #include <cstring>
 #include <mutex>
 
-#include "SceneObjects/ScenePending.h"
+#include "SceneObjects/EInventoryItem.h"
 #include "SceneObjects/HoScene.h"
+#include "SceneObjects/ScenePending.h"
+#include "core/EContent.h"
 #include "core/HoApplication.h"
 #include "core/HoResourceManager.h"
 #include "core/HoSound.h"
 #include "core/HoStringTable.h"
-#include "core/EContent.h"
-#include "SceneObjects/EInventoryItem.h"
 #include "script/HoScriptContext.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "SceneObjects/HoSaveResolver.h"
 #include "SceneObjects/HoScene.h"
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
 #include "core/HoSaveFiles.h"
-#include "SceneObjects/HoSaveResolver.h"
 #include "host/files/HostFileReplace.h"
 #include "host/files/HostFileSystem.h"
 #include "host/system/HostSystem.h"
@@ -148,18 +148,18 @@ bool HoSaveStream::openReadBytes(const void* data, size_t size) {
   return openInput();
 }
 
-bool HoSaveStream::beginWrite() {
+bool HoSaveStream::beginWrite(int32_t writtenVersion) {
   close();
   writing = 1;
   resolving = 0;
   memoryMode = 1;
-  version = kVersion;
+  version = writtenVersion;
   failure.clear();
   buffer.clear();
   // randomUnit may be exactly 1, and 2^31 does not fit an int.
   const double drawn = static_cast<double>(randomUnit()) * 2147483648.0;
   int32_t header = drawn >= 2147483647.0 ? 2147483647 : static_cast<int32_t>(drawn);
-  int32_t written = kVersion;
+  int32_t written = writtenVersion;
   return serializeInt(&header) && serializeInt(&header) && serializeInt(&written);
 }
 

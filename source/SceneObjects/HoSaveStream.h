@@ -40,8 +40,9 @@ class HoSaveStream {
   bool openRead(const char* path);
   // The same over bytes in memory (a copy is kept).
   bool openReadBytes(const void* data, size_t size);
-  // Writing into memory: the header value twice and the version.
-  bool beginWrite();
+  // Writing into memory: the header value twice and the version (an older one only for tests and tools
+  // that make saves of earlier forms; the records written after it are the caller's).
+  bool beginWrite(int32_t writtenVersion = kVersion);
   // The target of the write: the bytes go to "<name>.temp" beside it, which close renames over the
   // target; with `keepBackup` the previous target stays as "<name>.bak".
   bool openWrite(const char* path, bool keepBackup = false);

@@ -2,24 +2,27 @@
 
 #include <cmath>
 
-#include "SceneObjects/HoTextInput.h"
 #include "SceneObjects/HoSceneCamera.h"
+#include "SceneObjects/HoTextInput.h"
+#include "core/EContent.h"
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
 #include "core/HoBuiltinNames.h"
 #include "core/HoDisplayState.h"
 #include "core/HoStringTable.h"
-#include "core/EContent.h"
 #include "script/HoScriptContext.h"
 
 namespace N = HoBuiltinNames;
 
 namespace {
 
-// Stable insertion sort of the element list by a key, ascending.
+// Stable insertion sort of the element list by a key, ascending. Elements a few places ahead are asked for
+// early: the depth order's key (sorted every tick) is in their first lines.
 template <class Key>
 void insertionSort(EArray<ESceneElement*, 0>& list, Key key) {
+  constexpr int kPrefetchAhead = 8;
   for (int i = 1; i < list.count; i++) {
+    if (i + kPrefetchAhead < list.count) list.data[i + kPrefetchAhead]->prefetchTickLines();
     ESceneElement* moving = list.data[i];
     const float movingKey = key(moving);
     int j = i - 1;

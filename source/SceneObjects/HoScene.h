@@ -27,6 +27,7 @@ class EInventoryItem;
 class HoSaveDocument;
 class HoSaveStream;
 class HoSceneCamera;
+class EUntangleStringLayer;
 class HoScriptClosure;
 class HoScriptContext;
 struct ETaskInfo;
@@ -227,6 +228,7 @@ class HoScene : public ERenderable {
   HoScriptFunction* hoPunishment = nullptr;
   uint8_t runtimeLoadingOverride = 0, resourcesAcquired = 0;
   uint8_t untangle = 0;  // set by the untangle scene
+  EUntangleStringLayer* untangleLayer = nullptr;  // the untangle scene's strings
   // Set by the content: its transition does not acquire the scene's resources on entry; the tree is
   // unloaded, or loaded again, when another location is entered; no darkening under it as a mini-scene.
   uint8_t noAcquireOnEntry = 0, unloadMark = 0, reloadMark = 0, transparent = 0;

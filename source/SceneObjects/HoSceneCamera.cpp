@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "SceneObjects/HoScene.h"
+#include "core/EContent.h"
 #include "core/HoAngleTables.h"
 #include "core/HoDisplayState.h"
-#include "core/EContent.h"
 #include "script/HoScriptContext.h"
 
 namespace {

@@ -4,22 +4,22 @@
 #include <cstdio>
 #include <vector>
 
-#include "SceneObjects/ScenePending.h"
+#include "SceneObjects/EInventoryItem.h"
 #include "SceneObjects/ESceneDrawHooks.h"
 #include "SceneObjects/ESceneMaskClip.h"
+#include "SceneObjects/HoParticleSystem.h"
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneCamera.h"
+#include "SceneObjects/HoSceneElementHoInfo.h"
+#include "SceneObjects/ScenePending.h"
+#include "core/EContent.h"
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
 #include "core/HoConfiguration.h"
 #include "core/HoConfigurationValue.h"
 #include "core/HoDisplayState.h"
 #include "core/HoGame.h"
-#include "SceneObjects/HoParticleSystem.h"
 #include "core/HoSound.h"
-#include "core/EContent.h"
-#include "SceneObjects/EInventoryItem.h"
-#include "SceneObjects/HoSceneElementHoInfo.h"
 #include "platform/KGraphicD3D9.h"
 #include "platform/KWindow.h"
 #include "platform/KWindowD3D9.h"
@@ -131,10 +131,11 @@ void HoScene::markItemElements() {
     }
   for (int i = 0; i < elements.count; i++) {
     ESceneElement* element = elements.data[i];
+    // The target of an object still to be found.
     HoSceneElementHoInfo* record = element->hoInfo;
-    ESceneElement* linked = record ? record->partner : nullptr;
-    HoSceneElementHoInfo* linkedRecord = linked ? linked->hoInfo : nullptr;
-    if (linkedRecord && linkedRecord->item && linkedRecord->item->foundCount < linkedRecord->item->partCount)
+    ESceneElement* object = record ? record->targetOf : nullptr;
+    HoSceneElementHoInfo* objectRecord = object ? object->hoInfo : nullptr;
+    if (objectRecord && objectRecord->item && objectRecord->item->foundCount < objectRecord->item->elements.count)
       element->itemTarget = 1;
   }
   if (!content) return;
@@ -160,7 +161,7 @@ bool HoScene::processInput() {
     e->movable = e->rotatable = e->clickable = e->slidable = e->gotoable = 0;
     e->pointerIndex = 255;
     HoSceneElementHoInfo* record = e->hoInfo;
-    if ((record && record->item && record->item->active && !record->found) || e->textInput) e->clickable = 1;
+    if ((record && record->item && record->item->enabled && !record->found) || e->textInput) e->clickable = 1;
   }
   if (c->eventMarking && scriptContext) {
     // The element events only mark which elements answer which pointer action.
@@ -185,8 +186,12 @@ bool HoScene::processInput() {
       if (c->activeScene == this && target && target->scene == this && inside && target->visible &&
           target->hitTest(px, py)) {
         c->useTarget = target;
-        if (click) c->useClicked = target;
         held->updateTransform();
+        if (click) {
+          // Dropped on its target.
+          c->useClicked = target;
+          held->pick();
+        }
         hit = true;
       }
     } else if (c->activeScene != this) {
@@ -270,7 +275,7 @@ bool HoScene::processInput() {
       } else {
         if (e->isActive()) c->hoveredElement = e;
         const bool hiddenObject = isHiddenObjectScene(this);
-        if (hiddenObject && e->hoInfo && e->hoInfo->item && e->hoInfo->item->active) c->pickTarget = e;
+        if (hiddenObject && e->hoInfo && e->hoInfo->item && e->hoInfo->item->enabled) c->pickTarget = e;
         if (click) {
           c->clickedElement = e;
           if (hiddenObject && e->hoInfo) {

@@ -4,17 +4,17 @@
 #include <cstring>
 #include <string>
 
-#include "SceneObjects/ScenePending.h"
 #include "SceneObjects/EScriptEvent.h"
+#include "SceneObjects/HoSaveDocument.h"
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneCamera.h"
+#include "SceneObjects/ScenePending.h"
+#include "core/EContent.h"
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
 #include "core/HoConfiguration.h"
 #include "core/HoConfigurationValue.h"
-#include "SceneObjects/HoSaveDocument.h"
 #include "core/HoStringTable.h"
-#include "core/EContent.h"
 #include "host/system/HostClock.h"
 #include "platform/KSystem.h"
 #include "script/HoScriptClosure.h"
@@ -183,8 +183,8 @@ void HoScene::initialize() {
   if (scriptContext) hoPunishment = scriptContext->getFunction("ho_punishment");
   initializedOnce = 1;
   if (fullName && std::strcmp(fullName, "main_menu") == 0 && !mainMenuRecord) mainMenuRecord = new HoSceneMainMenu();
-  if (ownerScene && (ownerScene->kindFlags & kSceneInteractiveHiddenObject) && pending::bindIhoPieces)
-    pending::bindIhoPieces(ownerScene, this);
+  if (ownerScene && (ownerScene->kindFlags & kSceneInteractiveHiddenObject) && content)
+    content->bindIhoPieces(ownerScene, this);
 }
 
 void HoScene::unload() {

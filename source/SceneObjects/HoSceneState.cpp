@@ -2,13 +2,13 @@
 // values, the scene script's saved variables, its tasks, pending signals and modified groups.
 #include <cstring>
 
-#include "SceneObjects/ScenePending.h"
-#include "SceneObjects/HoScene.h"
-#include "core/HoApplication.h"
 #include "SceneObjects/HoSaveDocument.h"
 #include "SceneObjects/HoSaveResolver.h"
 #include "SceneObjects/HoSaveStream.h"
+#include "SceneObjects/HoScene.h"
+#include "SceneObjects/ScenePending.h"
 #include "core/EContent.h"
+#include "core/HoApplication.h"
 #include "platform/KSystem.h"
 #include "script/HoScriptContext.h"
 

@@ -7,9 +7,17 @@
 #include "script/HoScriptClosure.h"
 #include "script/HoScriptContext.h"
 
+namespace {
+// How many elements ahead the passes in depth order ask for the lines they will read.
+constexpr int kPrefetchAhead = 8;
+}  // namespace
+
 void HoScene::update() {
   frameCounter++;
-  for (int i = 0; i < elements.count; i++) elements.data[i]->updateTimeline();
+  for (int i = 0; i < elements.count; i++) {
+    if (i + kPrefetchAhead < elements.count) elements.data[i + kPrefetchAhead]->prefetchTickLines();
+    elements.data[i]->updateTimeline();
+  }
   if (tracksDirty) {
     refreshTracks();
     tracksDirty = 0;

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <string>
 
+#include "core/EContent.h"
 #include "core/EFileBuffer.h"
 #include "core/ETextLineReader.h"
 #include "core/HoApplication.h"
 #include "core/TextNumbers.h"
-#include "core/EContent.h"
 #include "platform/KGame.h"
 #include "platform/KGraphicD3D9.h"
 #include "platform/KPixelShader.h"

@@ -7,9 +7,9 @@
 
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoScene.h"
+#include "core/EContent.h"
 #include "core/HoApplication.h"
 #include "core/HoDisplayState.h"
-#include "core/EContent.h"
 #include "platform/KGraphic.h"
 #include "platform/KSystem.h"
 #include "platform/KTextEncoding.h"

@@ -10,8 +10,6 @@ class EValueBlockPool;
 class ESceneElement;
 class HoSaveDocument;
 class HoScene;
-class HoSceneElementHoInfo;
-class HoSceneHOItem;
 struct HoParticleSystemInstance;
 struct ZipData;
 
@@ -25,19 +23,5 @@ void queueZipData(EContent* content, ZipData* job) HO_WEAK_LINK;
 // `capacity`); their number.
 int depthParticlesOfScene(EContent* content, HoScene* scene, HoParticleSystemInstance** instances, int32_t* depths,
                           int capacity) HO_WEAK_LINK;
-// The interactive hidden-object scene binds the pieces of one of its sub-scenes once that is initialised
-// (`HoSceneIho::bindIhoPieces`).
-void bindIhoPieces(HoScene* ihoScene, HoScene* subScene) HO_WEAK_LINK;
-// The hidden-object record of an element: reset and bound to it (`HoSceneElementHoInfo::init`), and its
-// state written or read under the document's current node (`HoSceneElementHoInfo::serializeXml`).
-void initHoInfo(HoSceneElementHoInfo* record, ESceneElement* owner) HO_WEAK_LINK;
-bool serializeHoInfoXml(HoSceneElementHoInfo* record, HoSaveDocument* document) HO_WEAK_LINK;
-// One entry of a hidden-object list written or read under the document's current node
-// (`HoSceneHOItem::serializeXml`).
-bool serializeHoItemXml(HoSceneHOItem* item, HoSaveDocument* document) HO_WEAK_LINK;
-// The untangle scene: whether `z` is the layer of its strings while it has strings, and the re-placing of
-// every string between its pins.
-bool untangleStringLayer(HoScene* scene, float z) HO_WEAK_LINK;
-void updateUntangleStrings(HoScene* scene) HO_WEAK_LINK;
 
 }  // namespace pending

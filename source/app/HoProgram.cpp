@@ -5,7 +5,14 @@
 #include "commands/HoScriptCommands.h"
 #include "core/HoApplication.h"
 #include "game/HoContent.h"
+#include "game/HoSceneHo.h"
+#include "game/HoSceneIho.h"
+#include "minigames/ESceneCredits.h"
+#include "minigames/HoSceneStrategyGuide.h"
+#include "minigames/HoSceneUntangle.h"
 #include "minigames/bubble/HoSceneBubbleShooter.h"
+#include "minigames/match3/EMatch3.h"
+#include "minigames/match3/Match3Commands.h"
 #include "minigames/zuma/HoSceneZuma.h"
 #include "script/HoScriptCommandDescription.h"
 
@@ -25,15 +32,16 @@ void registerMaker(const char* className, ESceneMaker maker) {
 
 void installProgramServices() {
   registerMainCommandTable();
+  NSMatch3::registerCommands();
   HoApplication::contentMaker = &makeContent;
-  registerMaker("HoSceneStrategyGuide", pending::createHoSceneStrategyGuide);
-  registerMaker("ESceneCredits", pending::createESceneCredits);
-  registerMaker("NSMatch3::EMatch3", pending::createEMatch3);
+  registerMaker("HoSceneStrategyGuide", createHoSceneStrategyGuide);
+  registerMaker("ESceneCredits", createESceneCredits);
+  registerMaker("NSMatch3::EMatch3", NSMatch3::createEMatch3);
   registerMaker("HoSceneMahjong", pending::createHoSceneMahjong);
   registerMaker("HoScenesMatch3", pending::createHoScenesMatch3);
   registerMaker("HoSceneZuma", createHoSceneZuma);
   registerMaker("HoSceneBubbleShooter", createHoSceneBubbleShooter);
-  registerMaker("HoSceneUntangle", pending::createHoSceneUntangle);
-  registerMaker("HoSceneHo", pending::createHoSceneHo);
-  registerMaker("HoSceneIho", pending::createHoSceneIho);
+  registerMaker("HoSceneUntangle", createHoSceneUntangle);
+  registerMaker("HoSceneHo", createHoSceneHo);
+  registerMaker("HoSceneIho", createHoSceneIho);
 }

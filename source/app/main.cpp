@@ -2,11 +2,15 @@
 #include "app/HoProgram.h"
 #include "core/HoGame.h"
 #include "host/system/HostRandom.h"
+#include "platform/KGame.h"
 
 namespace {
 
 int startGame() {
-  runtimeSeedRand(hostRandomSeed());
+  // One seed for both generators, so that HO_RANDOM_SEED repeats every draw of the run.
+  const uint32_t seed = hostRandomSeed();
+  runtimeSeedRand(seed);
+  seedRandom(seed);
   installProgramServices();
   HoGame* game = new HoGame();
   createStatePath();

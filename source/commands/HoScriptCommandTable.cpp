@@ -1,7 +1,7 @@
 // The main script command table. Rows whose handler is not built yet report themselves when run.
+#include "commands/HoScriptCommands.h"
 #include "core/HoBuiltinNames.h"
 #include "script/HoScriptCommandDescription.h"
-#include "commands/HoScriptCommands.h"
 
 namespace N = HoBuiltinNames;
 
@@ -36,18 +36,18 @@ HoScriptCommandDescription g_mainCommandTable[] = {
     {0, N::shuffle_array, "v", cmdShuffleArray, 0},
     {0, N::shuffle_array_a, "v****", cmdShuffleArrayA, 0},
     {0, N::get_local_number, "vv", cmdGetLocalNumber, 0},
-    {0, N::quit, "", cmdNotAvailable, 0},
-    {0, N::restart, "c", cmdNotAvailable, 0},
-    {0, N::survey, "", cmdNotAvailable, 0},
-    {0, N::open_link, "x", cmdNotAvailable, 0},
-    {0, N::change_content, "x", cmdNotAvailable, 0},
-    {0, N::generate_content, "xxv", cmdNotAvailable, 0},
-    {0, N::push_content, "x", cmdNotAvailable, 0},
-    {0, N::pop_content, "", cmdNotAvailable, 0},
-    {0, N::save_wallpapers, "***", cmdNotAvailable, 0},
-    {0, N::save_soundtrack, "", cmdNotAvailable, 0},
-    {0, N::screenshoot, "*", cmdNotAvailable, 0},
-    {0, N::hash, "v", cmdNotAvailable, 0},
+    {0, N::quit, "", cmdQuit, 0},
+    {0, N::restart, "c", cmdRestart, 0},
+    {0, N::survey, "", cmdSurvey, 0},
+    {0, N::open_link, "x", cmdOpenLink, 0},
+    {0, N::change_content, "x", cmdChangeContent, 0},
+    {0, N::generate_content, "xxv", cmdGenerateContent, 0},
+    {0, N::push_content, "x", cmdPushContent, 0},
+    {0, N::pop_content, "", cmdPopContent, 0},
+    {0, N::save_wallpapers, "***", cmdSaveWallpapers, 0},
+    {0, N::save_soundtrack, "", cmdSaveSoundtrack, 0},
+    {0, N::screenshoot, "*", cmdScreenshoot, 0},
+    {0, N::hash, "v", cmdHash, 0},
     {0, N::group_add, "eg", cmdGroupAdd, 0},
     {0, N::group_remove, "eg", cmdGroupRemove, 0},
     {0, N::print, "xxxxxxxx", cmdPrint, 0},
@@ -160,8 +160,8 @@ HoScriptCommandDescription g_mainCommandTable[] = {
     {0, N::draw_eraser, "e*****", cmdDrawEraser, 0},
     {0, N::draw_total_alpha, "ve", cmdDrawTotalAlpha, 0},
     {0, N::draw_restore, "e", cmdDrawRestore, 0},
-    {0, N::new_untangle_string, "ee", cmdNotAvailable, 0},
-    {0, N::clear_untangle_strings, "", cmdNotAvailable, 0},
+    {0, N::new_untangle_string, "ee", cmdNewUntangleString, 0},
+    {0, N::clear_untangle_strings, "", cmdClearUntangleStrings, 0},
     {0, N::sp_animate, "e****", cmdSpAnimate, 0},
     {0, N::sp_set_mix, "e***", cmdSpSetMix, 0},
     {0, N::sp_mix_all, "e*", cmdSpMixAll, 0},

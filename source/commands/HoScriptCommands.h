@@ -58,6 +58,29 @@ void cmdGetLocalNumber(HoScriptContext* context, HoScriptCommand* command);
 void cmdShuffleArray(HoScriptContext* context, HoScriptCommand* command);
 void cmdShuffleArrayA(HoScriptContext* context, HoScriptCommand* command);
 
+// Content and system commands.
+void cmdQuit(HoScriptContext* context, HoScriptCommand* command);
+void cmdRestart(HoScriptContext* context, HoScriptCommand* command);
+void cmdSurvey(HoScriptContext* context, HoScriptCommand* command);
+void cmdOpenLink(HoScriptContext* context, HoScriptCommand* command);
+void cmdChangeContent(HoScriptContext* context, HoScriptCommand* command);
+void cmdGenerateContent(HoScriptContext* context, HoScriptCommand* command);
+void cmdPushContent(HoScriptContext* context, HoScriptCommand* command);
+void cmdPopContent(HoScriptContext* context, HoScriptCommand* command);
+void cmdScreenshoot(HoScriptContext* context, HoScriptCommand* command);
+void cmdSaveWallpapers(HoScriptContext* context, HoScriptCommand* command);
+void cmdSaveSoundtrack(HoScriptContext* context, HoScriptCommand* command);
+void cmdHash(HoScriptContext* context, HoScriptCommand* command);
+// The folder of the collector's-edition extras: "<documents>/<safe game name>CE".
+std::string collectorsEditionFolder();
+// A name made of game data may become a file name: not empty, no '/', '\\' or "..".
+bool isSafeFileName(const char* name);
+// "<folder>/<content>_<scene>_<ms>.png" when named, else "<folder>/screenshoot_<ms>.png".
+std::string screenshotFileName(const char* folder, bool named, const char* contentName, const char* sceneName,
+                               int milliseconds);
+// "<prefix>_wallpaper0<number>_<resolution>.jpg"; empty for number 0 or a resolution index outside 1..6.
+std::string wallpaperFileName(const char* prefix, int number, int resolution);
+
 // Element display.
 void cmdPrint(HoScriptContext* context, HoScriptCommand* command);
 
@@ -269,3 +292,7 @@ void cmdClose(HoScriptContext* context, HoScriptCommand* command);
 void cmdCloseAllScenes(HoScriptContext* context, HoScriptCommand* command);
 void cmdCloneElement(HoScriptContext* context, HoScriptCommand* command);
 void cmdForceInheritZ(HoScriptContext* context, HoScriptCommand* command);
+
+// The untangle puzzle.
+void cmdNewUntangleString(HoScriptContext* context, HoScriptCommand* command);
+void cmdClearUntangleStrings(HoScriptContext* context, HoScriptCommand* command);

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "SceneObjects/HoRenderable.h"
+#include "commands/HoScriptCommands.h"
 #include "core/HoDisplayState.h"
 #include "platform/KGraphic.h"
-#include "commands/HoScriptCommands.h"
 #include "script/HoScriptCommandsSupportScene.h"
 #include "script/HoScriptContext.h"
 

@@ -5,8 +5,8 @@
 #include "SceneObjects/HoEffect.h"
 #include "SceneObjects/HoEffectKinds.h"
 #include "SceneObjects/HoRenderable.h"
-#include "script/HoScriptClosure.h"
 #include "commands/HoScriptCommands.h"
+#include "script/HoScriptClosure.h"
 #include "script/HoScriptCommandsSupportScene.h"
 #include "script/HoScriptContext.h"
 

@@ -4,14 +4,14 @@
 #include <cstring>
 #include <string>
 
+#include "SceneObjects/HoParticleSystem.h"
 #include "SceneObjects/HoRenderable.h"
+#include "SceneObjects/HoTextInput.h"
+#include "commands/HoScriptCommands.h"
 #include "core/HoApplication.h"
 #include "core/HoConfiguration.h"
 #include "core/HoConfigurationValue.h"
-#include "SceneObjects/HoParticleSystem.h"
-#include "SceneObjects/HoTextInput.h"
 #include "game/HoContent.h"
-#include "commands/HoScriptCommands.h"
 #include "script/HoScriptCommandsSupportScene.h"
 #include "script/HoScriptContext.h"
 
@@ -373,7 +373,9 @@ void cmdGroupRemove(HoScriptContext* context, HoScriptCommand* command) {
     if (group->members[i] != element) continue;
     if (group->name && std::strncmp(group->name, "crop_", 5) == 0) element->cropElement = nullptr;
     if (group->name && std::strncmp(group->name, "mask_", 5) == 0) element->maskElement = nullptr;
-    group->members.removeValue(element);
+    // The last member takes the removed one's place: the order of the others is not kept.
+    group->members.data[i] = group->members.data[group->members.count - 1];
+    group->members.count--;
     return;
   }
 }

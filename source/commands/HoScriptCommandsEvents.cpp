@@ -7,16 +7,15 @@
 #include <string>
 
 #include "SceneObjects/HoScene.h"
+#include "commands/HoScriptCommands.h"
 #include "core/HoApplication.h"
 #include "core/HoConfiguration.h"
 #include "core/HoConfigurationValue.h"
 #include "core/HoStringTable.h"
-#include "game/GamePending.h"
 #include "game/HoContent.h"
 #include "game/HoInventoryItem.h"
 #include "platform/KSystem.h"
 #include "script/HoScriptClosure.h"
-#include "commands/HoScriptCommands.h"
 #include "script/HoScriptCommandsSupportScene.h"
 #include "script/HoScriptContext.h"
 
@@ -68,7 +67,7 @@ int roundedParameter(HoScriptContext* context, HoScriptCommand* command, int p, 
 void setPointerIndex(ESceneElement* element, int index) { element->pointerIndex = static_cast<uint8_t>(index); }
 
 void offerHint(EventScope& scope, ESceneElement* element, HoInventoryItem* item = nullptr) {
-  if (scope.content && pending::addHintCandidate) pending::addHintCandidate(scope.content, element, item);
+  if (scope.content) scope.content->addHintCandidate(element, item);
 }
 
 // The task runs the block: running, the block, then the event's end.
@@ -137,8 +136,7 @@ void cmdOnHint(HoScriptContext* context, HoScriptCommand*) {
   EventScope scope;
   scopeOf(context, &scope);
   if (!scope.task || scope.pass != Pass::Hint || !isTask(scope.task) || !scope.content) return;
-  const bool taken = pending::addHintCandidate && pending::addHintCandidate(scope.content, nullptr, nullptr);
-  if (!taken) scope.content->hintTasks.addUnique(scope.task);
+  if (scope.content->addHintCandidate(nullptr, nullptr) == 0) scope.content->hintTasks.addUnique(scope.task);
 }
 
 void cmdOnLook(HoScriptContext* context, HoScriptCommand* command) {
@@ -152,9 +150,9 @@ void cmdOnLook(HoScriptContext* context, HoScriptCommand* command) {
       if ((startsWith(e->name, "mg_") || startsWith(e->name, "dia_")) && !scope.state->glitterProbe) {
         ENamedValue* property = e->getProperty(HoApplication::intern("goto_scene"), false);
         HoScene* target = property ? property->value.asScene() : nullptr;
-        if (target && scope.content && pending::queueHintVisit) {
+        if (target && scope.content) {
           const bool viaPortal = e->scene != scope.content->activeScene && scope.content->hintScanningPortal;
-          pending::queueHintVisit(scope.content, viaPortal ? scope.content->hintPortal : e, target, false);
+          scope.content->queueHintVisit(viaPortal ? scope.content->hintPortal : e, target, false);
         }
       } else if (isTask(scope.task) && (showHints(context) || scope.state->glitterProbe)) {
         offerHint(scope, e);
@@ -285,10 +283,9 @@ void cmdOnGoto(HoScriptContext* context, HoScriptCommand* command) {
       if (roundedNumber(*level) == 2) {
         offerHint(scope, e);
       } else if (e->zoomZoneScene) {
-        if (pending::queueHintVisit) pending::queueHintVisit(content, record, e->zoomZoneScene, true);
-      } else if (e->portalScene && !scope.state->glitterProbe && pending::hintVisited && pending::queueHintVisit &&
-                 !pending::hintVisited(content, e->portalScene)) {
-        pending::queueHintVisit(content, record, e->portalScene, false);
+        content->queueHintVisit(record, e->zoomZoneScene, true);
+      } else if (e->portalScene && !scope.state->glitterProbe && !content->hintVisited(e->portalScene)) {
+        content->queueHintVisit(record, e->portalScene, false);
       }
       break;
     }
@@ -410,9 +407,8 @@ void cmdOnSlide(HoScriptContext* context, HoScriptCommand* command) {
 
   HoContent* content = HoContent::of(context->owner);
   if (state->hintProbe) {
-    if (isShown(empty) && !isNoHint(empty) && isTask(task) && showHints(context) && content &&
-        pending::addHintCandidate)
-      pending::addHintCandidate(content, e, nullptr);
+    if (isShown(empty) && !isNoHint(empty) && isTask(task) && showHints(context) && content)
+      content->addHintCandidate(e, nullptr);
     return;
   }
   if (!state->elementProbe || !content) return;

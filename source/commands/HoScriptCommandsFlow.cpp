@@ -11,12 +11,12 @@
 
 #include "SceneObjects/ESceneGroup.h"
 #include "SceneObjects/HoScene.h"
+#include "commands/HoScriptCommands.h"
 #include "game/HoContent.h"
 #include "host/system/HostClock.h"
 #include "host/system/HostRandom.h"
 #include "platform/KGame.h"
 #include "script/HoScriptCommandSupport.h"
-#include "commands/HoScriptCommands.h"
 #include "script/HoScriptContext.h"
 #include "script/HoScriptNames.h"
 

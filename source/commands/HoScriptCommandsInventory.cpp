@@ -10,16 +10,15 @@
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/ESceneGroup.h"
 #include "SceneObjects/HoScene.h"
+#include "SceneObjects/HoSceneElementHoInfo.h"
+#include "commands/HoScriptCommands.h"
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
-#include "game/GamePending.h"
 #include "game/HoContent.h"
 #include "game/HoContentHud.h"
 #include "game/HoInventoryItem.h"
-#include "SceneObjects/HoSceneElementHoInfo.h"
 #include "script/HoScriptCommand.h"
 #include "script/HoScriptCommandSupport.h"
-#include "commands/HoScriptCommands.h"
 #include "script/HoScriptFunction.h"
 #include "script/HoScriptSignal.h"
 #include "script/HoScriptTask.h"
@@ -71,12 +70,7 @@ void cmdPick(HoScriptContext* context, HoScriptCommand* command) {
     ESceneElement* other = second ? second->asElement() : nullptr;
     if (!other || !other->hoInfo) return;
     other->markChanged();
-    if (!element->hoInfo && element->scene) {
-      element->hoInfo = element->scene->hoInfoPool.take<HoSceneElementHoInfo>();
-      element->hoInfo->element = element;
-    }
-    if (element->hoInfo) element->hoInfo->item = other->hoInfo->item;
-    element->pick();
+    if (HoSceneElementHoInfo::handOverEntry(other, element)) element->pick();
     return;
   }
   if (content)
@@ -200,7 +194,7 @@ void cmdCheckLocationTasks(HoScriptContext* context, HoScriptCommand* command) {
   HoScene* scene = second ? second->asScene() : nullptr;
   if (!scene) scene = sceneNamed(content, second);
   if (!scene) context->reportError("input scene is invalid or missing!", nullptr, 0);
-  if (content && pending::checkLocationTasks) pending::checkLocationTasks(content, result, scene);
+  if (content) content->checkLocationTasks(result, scene);
 }
 
 // ---- mini-scenes --------------------------------------------------------------------------------------

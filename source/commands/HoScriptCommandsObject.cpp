@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "SceneObjects/HoScene.h"
+#include "commands/HoScriptCommands.h"
 #include "host/system/HostClock.h"
 #include "script/HoScriptCommandSupport.h"
-#include "commands/HoScriptCommands.h"
 #include "script/HoScriptNames.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneCamera.h"
+#include "commands/HoScriptCommands.h"
 #include "core/HoAngleTables.h"
 #include "script/HoScriptCommandSupport.h"
-#include "commands/HoScriptCommands.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // list), music requests for the content's music step, pausing groups of sounds, hover sounds, and the
 // video of a video element (restart, loop, speed, seek, play a range, pause).
 #include "SceneObjects/ESceneElement.h"
+#include "commands/HoScriptCommands.h"
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
 #include "core/HoResourceManager.h"
@@ -12,7 +13,6 @@
 #include "platform/KSound.h"
 #include "script/HoScriptCommand.h"
 #include "script/HoScriptCommandSupport.h"
-#include "commands/HoScriptCommands.h"
 #include "script/HoScriptCommandsSupportScene.h"
 
 namespace {

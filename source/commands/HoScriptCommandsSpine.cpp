@@ -3,8 +3,8 @@
 #include <string>
 
 #include "SceneObjects/Spine/SpineBase.h"
-#include "script/HoScriptClosure.h"
 #include "commands/HoScriptCommands.h"
+#include "script/HoScriptClosure.h"
 #include "script/HoScriptCommandsSupportScene.h"
 #include "script/HoScriptContext.h"
 #include "spine/AnimationState.h"

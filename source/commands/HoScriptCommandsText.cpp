@@ -9,13 +9,13 @@
 
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoScene.h"
-#include "core/HoApplication.h"
 #include "SceneObjects/HoTextInput.h"
+#include "commands/HoScriptCommands.h"
+#include "core/HoApplication.h"
 #include "game/HoContent.h"
 #include "platform/KTextEncoding.h"
 #include "platform/KTextFace.h"
 #include "script/HoScriptCommandSupport.h"
-#include "commands/HoScriptCommands.h"
 #include "script/HoScriptNames.h"
 
 namespace {

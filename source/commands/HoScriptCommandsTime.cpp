@@ -6,8 +6,8 @@
 
 #include "SceneObjects/ESceneElementProperty.h"
 #include "SceneObjects/EScriptEvent.h"
-#include "script/HoScriptClosure.h"
 #include "commands/HoScriptCommands.h"
+#include "script/HoScriptClosure.h"
 #include "script/HoScriptCommandsSupportScene.h"
 #include "script/HoScriptContext.h"
 

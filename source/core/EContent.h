@@ -16,7 +16,7 @@ class HoProfileVariables;
 class HoSaveDocument;
 class HoScene;
 class HoScriptFunction;
-class HoScriptState;
+struct HoScriptState;
 class HoScriptTask;
 class HoSound;
 struct HoParticlePools;
@@ -95,6 +95,9 @@ class EContent {
   virtual int saveVersion() = 0;
   // The hint search's question: a hidden-object scene whose game is not finished.
   virtual bool isUnfinishedHiddenObjectScene(HoScene* scene) = 0;
+  // A scene owned by an interactive hidden-object scene has been initialised: its "iho_" elements become
+  // pieces of the owner's items.
+  virtual void bindIhoPieces(HoScene* ihoScene, HoScene* scene) = 0;
 
   // Identity.
   HoApplication* application = nullptr;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <thread>
 
+#include "core/CorePending.h"
+#include "core/EContent.h"
 #include "core/ENotificationCenter.h"
 #include "core/HoAtlasTexture.h"
 #include "core/HoConfiguration.h"
@@ -14,8 +16,6 @@
 #include "core/HoScriptVariable.h"
 #include "core/HoSound.h"
 #include "core/HoStringTable.h"
-#include "core/CorePending.h"
-#include "core/EContent.h"
 #include "host/video/HostVideo.h"
 #include "host/window/HostWindow.h"
 #include "platform/KBatch.h"
@@ -269,8 +269,12 @@ bool HoApplication::contentExists(const char* contentName) {
   return false;
 }
 
-void HoApplication::addGeneratedContent(const char* contentName, const char* contentPath) {
-  generatedContents.add(new EContentInfo{intern(contentName), intern(contentPath)});
+EGeneratedContentInfo* HoApplication::addGeneratedContent(const char* contentName, const char* contentPath) {
+  auto* record = new EGeneratedContentInfo();
+  record->name = intern(contentName);
+  record->path = intern(contentPath);
+  generatedContents.add(record);
+  return record;
 }
 
 void HoApplication::pollKeyboard() {
@@ -335,7 +339,7 @@ void HoApplication::openSurveyLink() {
   std::snprintf(target, sizeof target, "%s", link);
   // Data text never reaches anything but a web address.
   if (std::strncmp(target, "http://", 7) != 0 && std::strncmp(target, "https://", 8) != 0) {
-    logMessage("Warning: survey link refused (not a web address)");
+    logMessage("Warning: links.cfg: survey link refused (not a web address)");
     return;
   }
   shellOpen(target);

@@ -33,6 +33,14 @@ struct EContentInfo {
   const char* path;  // interned text
 };
 
+// A content made at run time ("generate_content"): the listed scenes (with their sub-scenes) of another
+// content's folder.
+struct EGeneratedContentInfo : EContentInfo {
+  EGeneratedContentInfo() : EContentInfo{nullptr, nullptr} {}
+  const char* sourceName = nullptr;  // interned
+  EArray<const char*, 0> sceneNames;  // interned
+};
+
 namespace HoCore {
 struct HoLocalizationEntry {
   const char* key = nullptr;    // interned
@@ -91,8 +99,8 @@ class HoApplication {
   static void contentChangeThread(void* user, int value);
   void pushContent(const char* contentName);
   bool contentExists(const char* contentName);
-  // A content made at run time ("generate_content").
-  void addGeneratedContent(const char* contentName, const char* contentPath);
+  // A content made at run time ("generate_content") of the folder, without scenes yet.
+  EGeneratedContentInfo* addGeneratedContent(const char* contentName, const char* contentPath);
 
   void pollKeyboard();
   void applyDisplaySettings();
@@ -146,7 +154,7 @@ class HoApplication {
   HoGame* game;
   uint32_t serial;  // differs for every application made in the process
   ENamedArray<EContentInfo*> contents;
-  ENamedArray<EContentInfo*> generatedContents;
+  ENamedArray<EGeneratedContentInfo*> generatedContents;
   EContent* currentContent = nullptr;
   std::atomic<EContent*> loadedContent{nullptr};
   EContent* pushedContent = nullptr;

@@ -52,7 +52,9 @@ void HoConfiguration::unload(HoResourceManager*) {
 
 HoConfigurationValue* HoConfiguration::find(const char* keyText) const {
   const char* key = HoStringTable::active()->lookup(keyText);
-  return key ? values.find(key) : nullptr;
+  if (!key) return nullptr;
+  HostLockGuard guard(configurationLock());
+  return values.find(key);
 }
 
 const char* HoConfiguration::getText(const char* keyText, const char* fallback) const {
@@ -67,6 +69,13 @@ HoConfigurationValue* HoConfiguration::addValue(const char* keyText) {
   value->setText("");
   values.add(value);
   return value;
+}
+
+bool HoConfiguration::addFileMarker(const char* keyText) {
+  HostLockGuard guard(configurationLock());
+  if (find(keyText)) return false;
+  addValue(keyText)->setFileMarker();
+  return true;
 }
 
 void HoConfiguration::save() {

@@ -4,13 +4,13 @@
 #include <thread>
 
 #include "core/EArchiveResourceLoader.h"
+#include "core/EContent.h"
 #include "core/ENotificationCenter.h"
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
 #include "core/HoConfiguration.h"
 #include "core/HoResourceManager.h"
 #include "core/HoSplashSequence.h"
-#include "core/EContent.h"
 #include "host/system/HostLock.h"
 #include "platform/KResourceArchive.h"
 #include "platform/KSound.h"

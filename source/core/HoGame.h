@@ -2,10 +2,10 @@
 // sequence and application; runs the frame loop of 10 ms logic ticks and shuts the game down.
 #pragma once
 
+#include "core/EValue.h"
 #include "core/HoGameInfo.h"
 #include "core/HoStringTable.h"
 #include "platform/KGame.h"
-#include "core/EValue.h"
 
 class HoApplication;
 class HoSplashSequence;

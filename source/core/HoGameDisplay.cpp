@@ -13,6 +13,7 @@
 #include "core/HoDisplayState.h"
 #include "core/HoGame.h"
 #include "core/TextNumbers.h"
+#include "host/files/HostFileReplace.h"
 #include "host/system/HostSystem.h"
 #include "platform/KInput.h"
 #include "platform/KResourceArchive.h"
@@ -265,8 +266,8 @@ bool HoGame::saveOptions() {
   bool written = !ferror(file);
   written = fclose(file) == 0 && written;
   // The complete file replaces the old one in one step, so a crash never leaves half an options file.
-  if (!written || rename(mappedTemporary, mapped) != 0) {
-    remove(mappedTemporary);
+  if (!written || !hostRenameFile(mappedTemporary, mapped)) {
+    hostRemoveFile(mappedTemporary);
     return false;
   }
   return true;

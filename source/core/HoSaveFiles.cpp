@@ -1,7 +1,11 @@
 #include "core/HoSaveFiles.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
+
+#include "core/EValue.h"
 
 #include "host/files/HostFileReplace.h"
 #include "host/files/HostFileSystem.h"
@@ -60,20 +64,109 @@ bool hoWriteSaveArchive(const char* path, const std::string& text) {
   return hostCommitFile(temporary.c_str(), target.c_str(), nullptr);
 }
 
-HoSaveArchiveRead hoReadSaveArchive(const char* path, std::string* text) {
-  const std::string target = hoSaveFilePath(path);
+namespace {
+
+// The entry of the archive at `target` into memory from pugixml's allocator (the caller frees it with the
+// matching function); the reason when it cannot be read.
+HoSaveArchiveRead readEntry(const std::string& target, char** data, uint32_t* size, std::string* reason) {
   HostFileStat st;
   if (target.empty() || !hostStatExact(target.c_str(), &st) || st.isFolder) return HoSaveArchiveRead::Missing;
   KResourceArchiveZip archive;
-  char* data = nullptr;
-  uint32_t size = 0;
-  if (archive.openArchive(target.c_str(), 0, nullptr) != K_RES_OK || !archive.readEntry(kEntryName, &data, &size)) {
-    logMessage("ERROR: damaged save file %s", target.c_str());
+  if (archive.openArchive(target.c_str(), 0, nullptr) != K_RES_OK) {
+    *reason = "not a save archive";
     return HoSaveArchiveRead::Damaged;
   }
-  text->assign(data, size);
-  delete[] data;
+  const int64_t declared = archive.entrySize(kEntryName);
+  if (declared < 0) {
+    *reason = std::string("no entry ") + kEntryName;
+    return HoSaveArchiveRead::Damaged;
+  }
+  if (static_cast<uint64_t>(declared) > kLargestSaveEntry) {
+    *reason = std::string(kEntryName) + " holds " + std::to_string(declared) + " bytes, more than " +
+              std::to_string(kLargestSaveEntry >> 20) + " MB";
+    return HoSaveArchiveRead::Damaged;
+  }
+  if (!archive.readEntry(kEntryName, data, size, pugi::get_memory_allocation_function(),
+                         pugi::get_memory_deallocation_function())) {
+    *reason = std::string(kEntryName) + " fails its check";
+    return HoSaveArchiveRead::Damaged;
+  }
   return HoSaveArchiveRead::Read;
+}
+
+HoSaveArchiveRead damaged(const std::string& target, const std::string& why, std::string* reason) {
+  logMessage("ERROR: damaged save file %s: %s", target.c_str(), why.c_str());
+  if (reason) *reason = why;
+  return HoSaveArchiveRead::Damaged;
+}
+
+bool isArrayValue(const pugi::xml_node& node) {
+  return std::strtoul(node.attribute("evalue_type2").value(), nullptr, 10) ==
+         static_cast<unsigned long>(EValueKind::Array);
+}
+
+}  // namespace
+
+HoSaveArchiveRead hoReadSaveArchive(const char* path, std::string* text) {
+  const std::string target = hoSaveFilePath(path);
+  char* data = nullptr;
+  uint32_t size = 0;
+  std::string why;
+  const HoSaveArchiveRead read = readEntry(target, &data, &size, &why);
+  if (read == HoSaveArchiveRead::Damaged) return damaged(target, why, nullptr);
+  if (read != HoSaveArchiveRead::Read) return read;
+  text->assign(data, size);
+  pugi::get_memory_deallocation_function()(data);
+  return HoSaveArchiveRead::Read;
+}
+
+HoSaveArchiveRead hoReadSaveDocument(const char* path, pugi::xml_document* document, std::string* reason) {
+  const std::string target = hoSaveFilePath(path);
+  char* data = nullptr;
+  uint32_t size = 0;
+  std::string why;
+  const HoSaveArchiveRead read = readEntry(target, &data, &size, &why);
+  if (read == HoSaveArchiveRead::Damaged) return damaged(target, why, reason);
+  if (read != HoSaveArchiveRead::Read) return read;
+  pugi::xml_document parsed;
+  // The document owns the entry's memory from here on, whether the parse succeeds or not.
+  const pugi::xml_parse_result result = parsed.load_buffer_inplace_own(data, size);
+  if (!result)
+    return damaged(target, std::string(result.description()) + " at byte " + std::to_string(result.offset), reason);
+  why = hoSaveNestingDamage(parsed);
+  if (!why.empty()) return damaged(target, why, reason);
+  *document = std::move(parsed);
+  return HoSaveArchiveRead::Read;
+}
+
+std::string hoSaveNestingDamage(const pugi::xml_node& root) {
+  // A walk without recursion: the depth of elements and of array values on the way down.
+  int depth = 0, arrays = 0;
+  pugi::xml_node node = root.first_child();
+  while (node) {
+    const bool element = node.type() == pugi::node_element;
+    if (element) {
+      if (++depth > kMaxSaveElementDepth)
+        return "elements nested deeper than " + std::to_string(kMaxSaveElementDepth);
+      if (isArrayValue(node) && ++arrays > kMaxSaveArrayDepth)
+        return "arrays nested deeper than " + std::to_string(kMaxSaveArrayDepth);
+      if (pugi::xml_node child = node.first_child()) {
+        node = child;
+        continue;
+      }
+      depth--;
+      if (isArrayValue(node)) arrays--;
+    }
+    // Up until a node with a next sibling, leaving each element passed.
+    while (!node.next_sibling()) {
+      node = node.parent();
+      if (!node || node == root) return std::string();
+      depth--;
+      if (isArrayValue(node)) arrays--;
+    }
+    node = node.next_sibling();
+  }
+  return std::string();
 }
 
 void hoKeepDamagedFile(const char* path, const char* backupPath) {

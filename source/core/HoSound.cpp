@@ -4,13 +4,13 @@
 #include <cstring>
 #include <string>
 
+#include "core/EContent.h"
 #include "core/EFileBuffer.h"
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
 #include "core/HoConfiguration.h"
 #include "core/HoGame.h"
 #include "core/HoResourceManager.h"
-#include "core/EContent.h"
 #include "host/system/HostLock.h"
 #include "platform/KResourceArchive.h"
 #include "platform/KSound.h"

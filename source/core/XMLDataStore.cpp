@@ -71,6 +71,7 @@ int XMLDataStore::currentSaveVersion() {
 
 bool XMLDataStore::load() {
   if (!root) return true;
+  if (!path.empty()) hostRemoveStaleTemporaries(hoSaveFilePath(path.c_str()).c_str());
   HostFileStat st;
   if (path.empty() || !hostStatExact(hoSaveFilePath(path.c_str()).c_str(), &st) || st.isFolder) return false;
   std::string text;

@@ -4,11 +4,8 @@
 
 #include "core/HoWeakLink.h"
 
-class EInventoryItem;
-class ESceneElement;
 class HoContent;
 class HoScene;
-struct EValue;
 
 namespace pending {
 
@@ -25,16 +22,5 @@ void autosaveStep(HoContent* content) HO_WEAK_LINK;
 void registerNativeFunctions(HoContent* content) HO_WEAK_LINK;
 // The video manager's step, first in every tick.
 void stepVideoManager(HoContent* content) HO_WEAK_LINK;
-// The hidden-object scene draws its list, the interactive one its item bar, in place of the inventory bar.
-void drawHoList(HoScene* hiddenObjectScene) HO_WEAK_LINK;
-void drawItemBar(HoScene* interactiveScene) HO_WEAK_LINK;
-// The hint search: an element (none for a task's own hint blocks) offered with the item to use on it (false
-// when it took nothing); a record (element, scene) appended to the portals-to-visit queue (`zoomZone`) or
-// the scenes-to-visit queue; whether the visited queue holds a record of the scene.
-bool addHintCandidate(HoContent* content, ESceneElement* element, EInventoryItem* item) HO_WEAK_LINK;
-void queueHintVisit(HoContent* content, ESceneElement* recordElement, HoScene* scene, bool zoomZone) HO_WEAK_LINK;
-bool hintVisited(HoContent* content, HoScene* scene) HO_WEAK_LINK;
-// The location-task check of a scene (or of none) into a result cell.
-void checkLocationTasks(HoContent* content, EValue* result, HoScene* scene) HO_WEAK_LINK;
 
 }  // namespace pending

@@ -4,26 +4,28 @@
 #include <cstring>
 
 #include "SceneObjects/HoRenderable.h"
+#include "SceneObjects/HoSaveDocument.h"
 #include "SceneObjects/HoScene.h"
+#include "SceneObjects/HoSceneElementHoInfo.h"
+#include "SceneObjects/HoTextInput.h"
 #include "SceneObjects/SceneTypeResolver.h"
 #include "core/HoApplication.h"
 #include "core/HoConfiguration.h"
-#include "script/HoProfileVariables.h"
 #include "core/HoResourceManager.h"
-#include "SceneObjects/HoSaveDocument.h"
+#include "core/HoScriptVariable.h"
 #include "core/HoSound.h"
 #include "core/HoStringTable.h"
 #include "core/HoTexture.h"
 #include "game/HoContentConfig.h"
 #include "game/HoInventoryItem.h"
 #include "game/HoSceneHo.h"
-#include "SceneObjects/HoTextInput.h"
-#include "script/HoScriptSignal.h"
-#include "core/HoScriptVariable.h"
+#include "game/HoSceneIho.h"
 #include "platform/KSystem.h"
+#include "script/HoProfileVariables.h"
 #include "script/HoScriptClosure.h"
-#include "script/HoScriptObjectSaveManager.h"
 #include "script/HoScriptContext.h"
+#include "script/HoScriptObjectSaveManager.h"
+#include "script/HoScriptSignal.h"
 
 int32_t HoContent::switchDelay = -1;
 int32_t HoContent::contentChangeCountdown = 0;
@@ -267,7 +269,7 @@ void HoContent::createSceneTree(SceneFound* found, HoScene* owner) {
 }
 
 void HoContent::readScenesConfig() {
-  const EContentInfo* generated = application ? application->generatedContents.find(name) : nullptr;
+  const EGeneratedContentInfo* generated = application ? application->generatedContents.find(name) : nullptr;
   gameScene = createScene("data", nullptr, "game", true);
   if (gameScene) scriptState.globalContext = gameScene->scriptContext;
   if (!application || !application->resourceManager) return;
@@ -313,6 +315,13 @@ void HoContent::readScenesConfig() {
     for (int i = 0; i < found.count; i++)
       if (startsWith(found.data[i]->folder, prefix)) createTop(found.data[i]);
   }
+  // Each listed scene: the tree of the first scene of that name, from its top-most owner.
+  for (int n = 0; n < generated->sceneNames.count; n++)
+    for (int i = 0; i < found.count; i++)
+      if (found.data[i]->name == generated->sceneNames.data[n]) {
+        createTop(found.data[i]);
+        break;
+      }
   for (int i = 0; i < found.count; i++) found.data[i]->children.freeStorage();
   found.deleteAll();
 }
@@ -424,8 +433,19 @@ bool HoContent::isUnfinishedHiddenObjectScene(HoScene* scene) {
   return hidden && !hidden->finished;
 }
 
+void HoContent::bindIhoPieces(HoScene* ihoScene, HoScene* scene) {
+  if (auto* interactive = dynamic_cast<HoSceneIho*>(ihoScene)) interactive->bindIhoPieces(scene);
+}
+
+ESceneElement* HoContent::heldPictureElement(ESceneElement* held) {
+  HoSceneElementHoInfo* record = held ? held->hoInfo : nullptr;
+  const bool hiddenObject = held && held->scene && (held->scene->kindFlags & kSceneHiddenObject);
+  return hiddenObject && record && record->picked ? record->picked : held;
+}
+
 void HoContent::acquireTakenElementImage() {
-  HoRenderable* picture = takenElement ? takenElement->renderable : nullptr;
+  ESceneElement* shown = heldPictureElement(takenElement);
+  HoRenderable* picture = shown ? shown->renderable : nullptr;
   if (!picture || !application || !application->resourceManager || takenTexture) return;
   takenTexture = picture->getTexture();
   if (takenTexture) application->resourceManager->acquire(takenTexture);

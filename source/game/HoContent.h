@@ -6,14 +6,14 @@
 #include <cstdint>
 #include <string>
 
+#include "SceneObjects/HoParticleSystem.h"
 #include "core/EArray.h"
 #include "core/EContent.h"
 #include "core/ENamedArray.h"
 #include "core/ERecyclingProducer.h"
-#include "SceneObjects/HoParticleSystem.h"
+#include "core/EValue.h"
 #include "game/HoContentHud.h"
 #include "game/HoInventoryItem.h"
-#include "core/EValue.h"
 #include "script/HoScriptState.h"
 
 class ERenderable;
@@ -29,6 +29,7 @@ class HoScene;
 class HoScriptContext;
 class HoScriptFunction;
 class HoScriptTask;
+class HoScriptCommand;
 class HoSound;
 class KGraphic;
 class HoTexture;
@@ -89,6 +90,9 @@ class HoContent : public EContent {
   bool isHudShown();
   // The top mini-scene, else the main scene; null when none.
   HoScene* getActiveScene() override;
+  // The element whose picture shows a held element: in a hidden-object scene the picked partner its
+  // hidden-object record designates, else the element itself.
+  static ESceneElement* heldPictureElement(ESceneElement* held);
   // Acquires, or drops one use of, the texture of the element held on the pointer.
   void acquireTakenElementImage() override;
   void releaseTakenElementImage() override;
@@ -238,6 +242,57 @@ class HoContent : public EContent {
   HoContent* cleanListOwner = nullptr;
   uint8_t cleanRequested = 0, cleanWhileLoading = 0;
 
+  // Hints and location tasks. A request searches, from the active scene, the scenes reached through
+  // portals and zoom zones (and the forced hint scenes and picked plus items' scenes) by running their
+  // element events in the hint pass; the events offer candidates and queue scenes to visit.
+  struct ScenePortal {
+    ESceneElement* portal;  // null for a scene that is not reached through an element
+    HoScene* scene;
+  };
+  // "engine_request_hint": publishes one candidate (or a task, or a scene with work) to the HUD script.
+  void showHint();
+  // "engine_request_glitter_hint": a random candidate of the active location for a sparkle.
+  void showGlitterHint();
+  // "check_location_tasks": 0 into the result (else "##location_tasks_state") when the location (the
+  // scene when both are given, else the one "##check_location_name" names) still has work, else -1.
+  void checkLocationTasks(EValue* result, HoScene* scene);
+  // The event definitions' offer of an element (none for a task's own hint) with the item to use on it:
+  // 0 nothing taken, 1 a direct (or filtered) candidate, 2 a candidate elsewhere.
+  int addHintCandidate(ESceneElement* element, EInventoryItem* item);
+  // A scene for the search to visit, reached through `recordElement`: on the portals queue (zoom zones,
+  // scanned even after a direct candidate is found) or the scenes queue. A scene already visited or
+  // queued is not queued again.
+  void queueHintVisit(ESceneElement* recordElement, HoScene* scene, bool portalQueue);
+  bool hintVisited(HoScene* scene);
+  void scanSceneForHints(HoScene* scene, bool glitter);
+  void collectHintCandidates();
+  // Scans the portals queue unless a direct candidate exists; whether a zoom zone with a running or enabled
+  // skip was visited.
+  bool drainPortalQueue();
+  // The natives of the HUD scene ("engine_request_hint", "engine_request_glitter_hint") and of the
+  // journal scene ("check_location_tasks"); their bodies take the content as receiver.
+  void registerHintNatives();
+  static void nativeRequestHint(void* content, HoScriptCommand* argument);
+  static void nativeRequestGlitterHint(void* content, HoScriptCommand* argument);
+  static void nativeCheckLocationTasks(void* content, HoScriptCommand* argument);
+
+  EArray<ESceneElement*, 0> hintCandidates;  // direct, without duplicates
+  EArray<HoInventoryItem*, 0> hintItems;     // paired with them, in order; may hold nulls
+  EArray<ESceneElement*, 0> hintSecondary;   // elsewhere, without duplicates
+  EArray<HoScene*, 0> hintLocations, hintLinkedScenes;
+  int32_t hintOwnLocationCount = 0;  // candidates elsewhere found before leaving the active location
+  EArray<ScenePortal*, 0> portalsToVisit, scenesToVisit, visitedScenes;
+  ScenePortal* currentPortal = nullptr;
+  ESceneElement* previousGlitterPick = nullptr;
+  int32_t hintSearchStamp = 0;  // marks the scenes one task-info search visited
+
+  // A screenshot (PNG) of the next drawn frame written to the path; one request at a time, the last wins.
+  void requestScreenshot(const char* path);
+  // Writes the requested screenshot from the back buffer (the end of the frame's drawing); false when
+  // there was none or it could not be read.
+  bool writeRequestedScreenshot();
+  std::string screenshotPath;
+
   HoParticlePools* getParticlePools() override { return &particlePools; }
   void raiseInActiveScene(const char* signalName) override;
   void showLoadingPercentage(float percentage) override;
@@ -245,6 +300,7 @@ class HoContent : public EContent {
   void resetMissClicks(bool withPenalty) override;
   int saveVersion() override;
   bool isUnfinishedHiddenObjectScene(HoScene* scene) override;
+  void bindIhoPieces(HoScene* ihoScene, HoScene* scene) override;
 
   // Identity.
   EContentType* contentType = nullptr;

@@ -1,5 +1,9 @@
 // The content's frame: drawing in layer order, the logic tick in its fixed order of passes, the
 // activity accounting and the content's particle instances.
+#include <cstdio>
+#include <memory>
+#include <string>
+
 #include "SceneObjects/HoScene.h"
 #include "core/HoApplication.h"
 #include "core/HoDisplayState.h"
@@ -10,9 +14,11 @@
 #include "game/HoContent.h"
 #include "platform/KGraphic.h"
 #include "platform/KInput.h"
+#include "platform/KPixelImage.h"
+#include "platform/KSystem.h"
 #include "platform/KWindow.h"
-#include "script/HoScriptObjectSaveManager.h"
 #include "script/HoScriptContext.h"
+#include "script/HoScriptObjectSaveManager.h"
 
 HoScene* fadeToSceneOf(HoScene* scene) { return scene ? scene->fadeToScene : nullptr; }
 
@@ -215,6 +221,36 @@ void HoContent::render() {
   drawPointer();
   drawFade();
   drawItemTooltip(hud.itemTooltipName);
+  if (!screenshotPath.empty()) writeRequestedScreenshot();
+}
+
+void HoContent::requestScreenshot(const char* path) { screenshotPath = path ? path : ""; }
+
+bool HoContent::writeRequestedScreenshot() {
+  const std::string path = screenshotPath;
+  screenshotPath.clear();
+  if (path.empty()) return false;
+  if (application) application->flushBatch();
+  const int width = static_cast<int>(screenWidth + screenOffsetX), height = static_cast<int>(screenHeight);
+  if (width <= 0 || height <= 0 || width > 32768 || height > 32768) return false;
+  std::unique_ptr<KGraphic> graphic(createGraphic());
+  KPixelImage image;
+  image.width = width;
+  image.height = height;
+  image.hasAlpha = 1;
+  image.pixels = new uint32_t[static_cast<size_t>(width) * static_cast<size_t>(height)]();
+  if (!graphic || !graphic->readScreenRegion(0, 0, width, height, image.pixels)) return false;
+  unsigned char* data = nullptr;
+  size_t size = 0;
+  if (!image.encode(&data, &size, 3)) return false;
+  FILE* file = openFileUtf8(path.c_str(), "wb");
+  bool written = false;
+  if (file) {
+    written = std::fwrite(data, 1, size, file) == size;
+    written = std::fclose(file) == 0 && written;
+  }
+  delete[] data;
+  return written;
 }
 
 // ---- particles ----------------------------------------------------------------------------------------

@@ -15,11 +15,11 @@
 #include "core/HoConfigurationValue.h"
 #include "core/HoDisplayState.h"
 #include "core/HoResourceManager.h"
-#include "game/GamePending.h"
 #include "game/HoContent.h"
 #include "game/HoContentConfig.h"
 #include "game/HoInventoryItem.h"
 #include "game/HoSceneHo.h"
+#include "game/HoSceneIho.h"
 #include "platform/KSystem.h"
 #include "platform/KTextFace.h"
 #include "script/HoScriptContext.h"
@@ -70,11 +70,16 @@ void HoContent::callInventoryHook(int hook, bool hasArgument, float argument) {
 
 namespace {
 
+// Items a content's list may make; the lines after them are not read.
+constexpr int kMaxInventoryItems = 4096;
+
 struct InventoryReader {
-  HoContent* content;
-  const char* folder;
+  HoContent* content = nullptr;
+  const char* folder = "";
   std::string inventoryFolder;
-  HoConfiguration* counts;  // "inventory_num.cfg", with lazy loading only
+  HoConfiguration* counts = nullptr;  // "inventory_num.cfg", with lazy loading only
+  std::string listPath;
+  bool full = false;
 };
 
 void readInventoryLine(void* user, const char* key, const char* text) {
@@ -82,7 +87,13 @@ void readInventoryLine(void* user, const char* key, const char* text) {
   HoContent* content = reader->content;
   // A line without '=' is a value under the empty key; a line with one is read whole again.
   std::string line = key[0] ? std::string(key) + "=" + text : std::string(text);
-  if (line.empty() || line[0] == ';') return;
+  if (line.empty() || line[0] == ';' || reader->full) return;
+  if (content->inventoryItems.count >= kMaxInventoryItems) {
+    logMessage("ERROR: %s: more than %d inventory items, the rest not read", reader->listPath.c_str(),
+               kMaxInventoryItems);
+    reader->full = true;
+    return;
+  }
   HoInventoryItem* item = nullptr;
   std::string itemName;
   const size_t colon = line.find(':');
@@ -138,8 +149,13 @@ void HoContent::loadInventory() {
   HoApplication* app = application;
   if (!app || !app->resourceManager) return;
   const HoContentConfig config(app);
-  InventoryReader reader{this, folder ? folder : "", config.text("scenes.paths.inventory", "data/inventory/"), nullptr};
+  InventoryReader reader;
+  reader.content = this;
+  reader.folder = folder ? folder : "";
+  reader.inventoryFolder = config.text("scenes.paths.inventory", "data/inventory/");
+  reader.counts = nullptr;
   const std::string base = std::string("data/") + reader.folder + "/" + reader.inventoryFolder;
+  reader.listPath = base + "inventory.cfg";
   HoConfiguration* list =
       app->resourceManager->getConfiguration(HoApplication::intern((base + "inventory.cfg").c_str()), true);
   if (lazyLoad > 0) {
@@ -227,7 +243,10 @@ void HoContent::removeFromInventoryBar(HoInventoryItem* item) {
 
 void HoContent::updateInventoryScrolling() {
   if (mainScene && !isHiddenObjectMain(mainScene)) {
-    if (isInteractiveMain(mainScene)) return;
+    if (isInteractiveMain(mainScene)) {
+      if (HoSceneIho* interactive = HoSceneIho::of(mainScene)) interactive->updateItemBar();
+      return;
+    }
     const HoContentConfig config(application);
     const float speed = config.number("hud.inventory.scroll_speed", 0.04f);
     if (HoInventoryItem* item = hud.revealItem) {
@@ -486,11 +505,11 @@ void HoContent::processInventoryBarInput(ESceneElement* clickedNow) {
 void HoContent::drawInventoryBar() {
   if (application) application->flushBatch();
   if (isHiddenObjectMain(mainScene)) {
-    if (pending::drawHoList) pending::drawHoList(mainScene);
+    if (HoSceneHo* hidden = HoSceneHo::of(mainScene)) hidden->drawHoList();
     return;
   }
   if (isInteractiveMain(mainScene)) {
-    if (pending::drawItemBar) pending::drawItemBar(mainScene);
+    if (HoSceneIho* interactive = HoSceneIho::of(mainScene)) interactive->drawItemBar();
     drawPickingAnimations();
     return;
   }

@@ -9,11 +9,11 @@
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
 #include "core/HoGame.h"
-#include "script/HoProfileVariables.h"
 #include "core/HoStringTable.h"
 #include "game/GamePending.h"
 #include "game/HoContent.h"
 #include "game/HoContentConfig.h"
+#include "script/HoProfileVariables.h"
 #include "script/HoScriptContext.h"
 
 namespace {
@@ -216,6 +216,7 @@ void HoContent::registerScriptGlobals() {
     if (application) application->windowFullScreen = game->optionInteger(HO_OPTION_FULLSCREEN) != 0 ? 1 : 0;
   }
   if (pending::registerNativeFunctions) pending::registerNativeFunctions(this);
+  registerHintNatives();
 
   overrideInventoryAnimValue = globalValue("#e_override_inventory_anim");
   pointerXValue = globalValue("##pointer_x");

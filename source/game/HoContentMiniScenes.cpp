@@ -118,7 +118,7 @@ void HoContent::openMiniScene(HoScene* scene, ESceneElement* source, bool transp
   EMiniSceneInfo* info = new EMiniSceneInfo;
   info->scene = scene;
   info->source = source;
-  info->state = 3;
+  info->state = EMiniSceneInfo::kOpening;
   info->elapsed = 0;
   info->duration = sceneTimeTicks(scene->openTime);
   info->progress = 0;
@@ -142,7 +142,7 @@ void HoContent::closeMiniScene(HoScene* scene, int duration) {
   }
   if (info) {
     info->elapsed = 0;
-    info->state = 1;
+    info->state = EMiniSceneInfo::kClosing;
     info->duration = duration >= 0 ? duration : sceneTimeTicks(scene->closeTime);
     scene->close();
     if (duration == 0) scene->closed();
@@ -203,16 +203,16 @@ void HoContent::updateMiniSceneZoom(EMiniSceneInfo* info) {
   }
 
   // 2-3. Opening and closing.
-  if (info->state == 3) {
+  if (info->state == EMiniSceneInfo::kOpening) {
     info->elapsed++;
     if (info->elapsed < info->duration) {
       info->progress = std::clamp(static_cast<float>(info->elapsed) / static_cast<float>(info->duration), 0.0f, 1.0f);
     } else {
       scene->opened();
       info->progress = 1;
-      info->state = 0;
+      info->state = EMiniSceneInfo::kOpen;
     }
-  } else if (info->state == 1) {
+  } else if (info->state == EMiniSceneInfo::kClosing) {
     info->elapsed++;
     if (info->elapsed == info->duration) {
       info->progress = 0;
@@ -220,7 +220,7 @@ void HoContent::updateMiniSceneZoom(EMiniSceneInfo* info) {
     } else if (info->elapsed > info->duration) {
       info->scene = nullptr;
       info->progress = 0;
-      info->state = 0;
+      info->state = EMiniSceneInfo::kOpen;
       return;
     } else {
       info->progress =

@@ -6,15 +6,15 @@
 
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoScene.h"
+#include "SceneObjects/HoSceneElementHoInfo.h"
+#include "SceneObjects/HoTextInput.h"
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
 #include "core/HoDisplayState.h"
 #include "core/HoStringTable.h"
-#include "SceneObjects/HoTextInput.h"
 #include "game/HoContent.h"
 #include "game/HoContentConfig.h"
 #include "game/HoInventoryItem.h"
-#include "SceneObjects/HoSceneElementHoInfo.h"
 #include "platform/KInput.h"
 #include "script/HoScriptCommandsSupportScene.h"
 #include "script/HoScriptContext.h"
@@ -61,7 +61,7 @@ void HoContent::updateActiveScene() {
   if (transitionState != kIdle) state.busyCount = transitionCount = 1;
   for (EArray<EMiniSceneInfo*, 0>* list : {&lowerMiniScenes, &upperMiniScenes})
     for (int i = 0; i < list->count; i++)
-      if (list->data[i]->state != 0) state.busyCount++;
+      if (list->data[i]->state != EMiniSceneInfo::kOpen) state.busyCount++;
   HoScene* active = topMiniScene();
   if (!active) active = mainScene;
   if (active != activeScene) {

@@ -226,7 +226,7 @@ void HoContent::drawPointer() {
   } else if (ESceneElement* held = takenElement) {
     HoTexture* texture = nullptr;
     float rect[4];
-    if (currentFrame(held, &texture, rect)) {
+    if (currentFrame(heldPictureElement(held), &texture, rect)) {
       HoScene* active = getActiveScene();
       if (active && (active->kindFlags & kSceneHiddenObject) && held->name) {
         char name[300];

@@ -4,6 +4,7 @@
 #include "core/HoApplication.h"
 #include "game/HoContent.h"
 #include "game/HoInventoryItem.h"
+#include "game/HoSceneHo.h"
 #include "script/HoScriptClosure.h"
 #include "script/HoScriptContext.h"
 
@@ -57,6 +58,7 @@ void HoContent::runCleanRebuild() {
     for (int i = 0; i < owner->inventoryItems.count; i++) owner->inventoryItems.data[i]->boundElements.count = 0;
     for (int i = 0; i < set.count; i++) {
       HoScene* scene = set.data[i];
+      if (HoSceneHo* hidden = HoSceneHo::of(scene)) hidden->resetList();
       while (scene->pendingClosures.count > 0) delete scene->pendingClosures.removeAt(scene->pendingClosures.count - 1);
       scene->unload();  // forgets elements, groups and bound variables; a fresh script context
       scene->loadAndLink();

@@ -6,11 +6,11 @@
 
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoRenderable.h"
+#include "SceneObjects/HoSaveDocument.h"
+#include "SceneObjects/HoSaveStream.h"
 #include "SceneObjects/HoScene.h"
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
-#include "SceneObjects/HoSaveDocument.h"
-#include "SceneObjects/HoSaveStream.h"
 #include "core/HoTexture.h"
 #include "game/HoContent.h"
 #include "game/HoContentConfig.h"

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
+#include "SceneObjects/EInventoryItem.h"
 #include "core/EArray.h"
 #include "core/ENamedArray.h"
-#include "SceneObjects/EInventoryItem.h"
 #include "core/EValue.h"
 
 class ESceneElement;

@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -154,7 +156,8 @@ bool KResourceArchiveZip::queryEntry(const char* name, KResourceInfo* info) {
   return true;
 }
 
-bool KResourceArchiveZip::readEntryData(const Entry& entry, char** data, uint32_t* size) {
+bool KResourceArchiveZip::readEntryData(const Entry& entry, char** data, uint32_t* size, void* (*allocate)(size_t),
+                                        void (*release)(void*)) {
   const unz_file_info64& info = entry.info;
   bool encrypted = (info.flag & 1) != 0;
   size_t header = encrypted ? KResourceArchiveZipCrypt::kHeaderSize : 0;
@@ -173,7 +176,11 @@ bool KResourceArchiveZip::readEntryData(const Entry& entry, char** data, uint32_
   int method = 0, level = 0;
   if (unzOpenCurrentFile2(m_zip, &method, &level, 1) != UNZ_OK) return false;
 
-  char* out = new char[plain + 1];
+  char* out = allocate ? static_cast<char*>(allocate(plain + 1)) : new char[plain + 1];
+  if (!out) {
+    unzCloseCurrentFile(m_zip);
+    return false;
+  }
   out[plain] = 0;
   bool ok = true;
   std::unique_ptr<KResourceArchiveZipCrypt> crypt;
@@ -198,7 +205,10 @@ bool KResourceArchiveZip::readEntryData(const Entry& entry, char** data, uint32_
     if (encrypted && !m_warned)
       logMessage("Resource: archive '%s': an entry failed its password or data check", m_path);
     if (encrypted) m_warned = true;
-    delete[] out;
+    if (allocate)
+      release(out);
+    else
+      delete[] out;
     return false;
   }
   *data = out;
@@ -217,4 +227,15 @@ KResourceFile* KResourceArchiveZip::openEntry(const char* name) {
 bool KResourceArchiveZip::readEntry(const char* name, char** data, uint32_t* size) {
   const Entry* entry = findEntry(name, true);
   return entry && readEntryData(*entry, data, size);
+}
+
+int64_t KResourceArchiveZip::entrySize(const char* name) const {
+  const Entry* entry = findEntry(name, true);
+  return entry ? static_cast<int64_t>(std::min<uint64_t>(entry->info.uncompressed_size, INT64_MAX)) : -1;
+}
+
+bool KResourceArchiveZip::readEntry(const char* name, char** data, uint32_t* size, void* (*allocate)(size_t),
+                                    void (*release)(void*)) {
+  const Entry* entry = findEntry(name, true);
+  return entry && allocate && release && readEntryData(*entry, data, size, allocate, release);
 }

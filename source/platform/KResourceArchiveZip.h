@@ -17,6 +17,11 @@ class KResourceArchiveZip : public KResourceArchive {
   bool queryEntry(const char* name, KResourceInfo* info) override;
   KResourceFile* openEntry(const char* name) override;
   bool readEntry(const char* name, char** data, uint32_t* size) override;
+  // The entry's size as its header gives it, or -1 when there is no such file.
+  int64_t entrySize(const char* name) const;
+  // readEntry into memory from `allocate` (size + 1 bytes, zero terminated), which the caller frees with
+  // the matching function; on failure it is freed with `release`.
+  bool readEntry(const char* name, char** data, uint32_t* size, void* (*allocate)(size_t), void (*release)(void*));
 
   struct Entry {
     char name[260];
@@ -30,8 +35,10 @@ class KResourceArchiveZip : public KResourceArchive {
  private:
   void close();
   const Entry* findEntry(const char* name, bool filesOnly) const;
-  // The entry's bytes into a new[] buffer of size + 1 (zero terminated); false when it cannot be read.
-  bool readEntryData(const Entry& entry, char** data, uint32_t* size);
+  // The entry's bytes into a buffer of size + 1 (zero terminated) from `allocate`, new[] when null; false when
+  // it cannot be read.
+  bool readEntryData(const Entry& entry, char** data, uint32_t* size, void* (*allocate)(size_t) = nullptr,
+                     void (*release)(void*) = nullptr);
 
   unzFile m_zip = nullptr;
   char m_password[256] = {};

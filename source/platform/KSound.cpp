@@ -32,6 +32,7 @@ using SoundList = KObjectList<KSound>;
 HostAudioDevice* g_device = nullptr;
 bool g_initialised = false;
 bool g_warned = false;
+bool g_deviceFailed = false;  // an open failed: the device is not tried again in this process
 bool g_allPaused = false;
 HostLock g_soundLock;
 KThreadRunner g_soundThread;
@@ -92,10 +93,14 @@ void soundThread(void*, int) {
 }
 
 void openSoundDevice() {
+  // Opening a missing device can take tens of milliseconds: a failure is not repeated for every
+  // initialisation (every content the game loads, every restart).
+  if (g_deviceFailed) return;
   const char* reason = nullptr;
   const int result = HostAudioDevice::open(&g_device, &reason);
   if (result != HOST_AUDIO_OK) {
     g_device = nullptr;
+    g_deviceFailed = true;
     if (!g_warned) {
       g_warned = true;
       showWarningBox("Error", "Sound card is disabled or not available");
@@ -138,6 +143,7 @@ int silenceByte(const KSoundFormat& format) { return format.bitsPerSample == 8 ?
 int soundVolumeDb(int volume) { return g_volumeTable[std::clamp(volume, 0, 99)]; }
 int soundPanDb(int pan) { return g_panTable[std::clamp(pan, -100, 100) + 100]; }
 bool isSoundDisabled() { return g_initialised && !g_device; }
+void forgetSoundDeviceFailure() { g_deviceFailed = false; }
 HostAudioDevice* soundDevice() { return g_device; }
 
 KSound::KSound() {

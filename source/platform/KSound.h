@@ -1,7 +1,8 @@
 // Sound samples and streams on the host audio device. A sample is a WAV or Ogg Vorbis file decoded whole
 // into up to 16 buffers played round robin; a stream is an Ogg Vorbis file kept compressed in memory (or a
 // caller's fill function) decoded chunk by chunk into a two-half looping buffer that the sound thread
-// refills every 20 ms. The first sound opens the device; shutdownSound closes it.
+// refills every 20 ms. The first sound opens the device; shutdownSound closes it. A device that failed to open
+// is not tried again in the process.
 #pragma once
 
 #include <atomic>
@@ -127,6 +128,8 @@ void shutdownSound();
 
 // True once a sound found no audio device: the game plays silently.
 bool isSoundDisabled();
+// Test switch: the next first sound tries to open the device again even though an open failed before.
+void forgetSoundDeviceFailure();
 // The attenuation in hundredths of a decibel of a volume (0-100) and of a pan (-100..100).
 int soundVolumeDb(int volume);
 int soundPanDb(int pan);

@@ -5,18 +5,16 @@
 #include <cstring>
 #include <mutex>
 
+#include "host/files/HostFileSystem.h"
 #include "host/system/HostClock.h"
 #include "host/system/HostLock.h"
 #include "host/system/HostLog.h"
-#include "host/system/HostMessageBox.h"
 #include "host/system/HostOpener.h"
 #include "host/system/HostSystem.h"
-#include "host/window/HostWindow.h"
 #include "platform/KResourceArchive.h"
 #include "platform/KWindow.h"
 
 int g_rendererType = 0;
-KWindow* g_messageBoxWindow = nullptr;
 
 namespace {
 
@@ -37,9 +35,6 @@ std::once_flag clockOnce;
 // Per thread, so that the main and the loading thread never write into each other's result.
 thread_local char sharedPath[kPathSize];
 
-char dialogMessage[1024];
-char instanceClass[256];
-bool instanceClassFormed = false;
 
 struct LogState {
   HostLock lock;
@@ -79,6 +74,7 @@ bool joinBounded(char* out, size_t capacity, const char* first, const char* seco
 void ensureDataFolder() {
   std::call_once(dataFolderOnce, [] {
     if (!hostCurrentFolder(dataFolder, sizeof dataFolder)) dataFolder[0] = 0;
+    hostKeepFolderNames(dataFolder);
   });
 }
 
@@ -99,13 +95,6 @@ bool isRootedPath(const char* path) {
   return !hostPathExists(inData);
 }
 
-// Shows a box when a display can; the game window leaves full screen for it first.
-bool showBox(const char* caption, const char* text, const char* buttonText, HostMessageBoxKind kind) {
-  if (!hostCanShowMessageBox()) return false;
-  if (g_messageBoxWindow) g_messageBoxWindow->leaveFullScreenBriefly();
-  if (kind == HOST_MESSAGE_ERROR) beep();
-  return hostShowMessageBox(caption, text, buttonText, kind);
-}
 
 // The text faces' shared batch is left to the text-face module: naming it here would link the whole
 // graphics stack into every program that logs.
@@ -203,6 +192,7 @@ void setDataPath(const char* folder) {
   std::call_once(dataFolderOnce, [] {});
   copyBounded(dataFolder, folder, sizeof dataFolder);
   hostSlashPath(dataFolder);
+  hostKeepFolderNames(dataFolder);
 }
 
 const char* dataPath() {
@@ -354,28 +344,3 @@ void shellOpen(const char* target) {
   if (!hostOpenWithDesktop(target)) logMessage("System: cannot open '%s', FAILED", target);
 }
 
-void showWarningBox(const char* caption, const char* text) {
-  if (!showBox(caption, text, nullptr, HOST_MESSAGE_WARNING))
-    logMessage("System: %s: %s", caption ? caption : "", text ? text : "");
-}
-
-char* errorDialogMessage() { return dialogMessage; }
-
-int showErrorDialog(const char* caption, const char* buttonText) {
-  dialogMessage[sizeof dialogMessage - 1] = 0;
-  if (!showBox(caption, dialogMessage, buttonText, HOST_MESSAGE_ERROR))
-    logMessage("System: %s: %s", caption ? caption : "", dialogMessage);
-  return 0;  // the one button and closing both end the dialog with 0
-}
-
-void beep() { hostBeep(); }
-
-bool activateRunningInstance(const char* safeGameName) {
-  snprintf(instanceClass, sizeof instanceClass, "__kwin_wclass_%s__", safeGameName ? safeGameName : "");
-  instanceClassFormed = true;
-  if (hostClaimInstance(instanceClass)) return false;
-  hostRequestFront(instanceClass);  // the running instance's window comes to the front
-  return true;
-}
-
-const char* instanceClassName() { return instanceClassFormed ? instanceClass : nullptr; }

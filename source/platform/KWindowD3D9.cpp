@@ -386,11 +386,21 @@ const char* KWindowD3D9::clipboardText() { return hostClipboardText(); }
 
 bool KWindowD3D9::quitRequested() { return quitFlag != 0; }
 
-void KWindowD3D9::setQuitRequested(bool quit) { quitFlag = quit ? 1 : 0; }
+void KWindowD3D9::setQuitRequested(bool quit) {
+  quitFlag = quit ? 1 : 0;
+  if (quit) holdScreenshotFrame();
+}
 
 void KWindowD3D9::requestQuit() {
   quitFlag = 1;
+  holdScreenshotFrame();
   if (hwnd) hwnd->postQuit();
+}
+
+// HO_SCREENSHOT: the window is closing, so from here on each presented frame stays readable however the next
+// one is drawn (until then it is read, without a copy, from the back buffer it was presented from).
+void KWindowD3D9::holdScreenshotFrame() {
+  if (device && !hostAutomation().screenshotPath.empty()) device->holdPresentedFrame();
 }
 
 bool KWindowD3D9::isForegroundActive() { return hwnd && hwnd->isForegroundActive(); }

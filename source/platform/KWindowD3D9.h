@@ -190,6 +190,7 @@ class KWindowD3D9 : public KWindow {
   void sendSimpleEvent(int type, int x, int y, uint32_t button);
   bool translateAccelerator(const HostMessage& message);
   void writeAutomationScreenshot();
+  void holdScreenshotFrame();
   int frameClock();
   void setDeviceView(const KMatrix& view);
 

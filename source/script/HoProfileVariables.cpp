@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "core/HoApplication.h"
 #include "SceneObjects/HoSaveDocument.h"
 #include "SceneObjects/HoSaveResolver.h"
 #include "SceneObjects/HoSaveStream.h"
+#include "core/HoApplication.h"
 
 namespace {
 

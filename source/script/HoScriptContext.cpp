@@ -1,29 +1,30 @@
 #include "script/HoScriptContext.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "SceneObjects/EInventoryItem.h"
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/ESceneGroup.h"
 #include "SceneObjects/HoScene.h"
 #include "core/EBlockTokenizer.h"
+#include "core/EContent.h"
 #include "core/EFileBuffer.h"
-#include "core/EUtilities.h"
 #include "core/ENotificationCenter.h"
+#include "core/EUtilities.h"
+#include "core/HoBuiltinNames.h"
 #include "core/HoConfiguration.h"
 #include "core/HoGameInfo.h"
-#include "script/HoProfileVariables.h"
-#include "script/HoScriptObjectSaveManager.h"
-#include "core/HoBuiltinNames.h"
 #include "core/HoResourceManager.h"
 #include "core/HoSound.h"
-#include "core/EContent.h"
-#include "SceneObjects/EInventoryItem.h"
 #include "host/system/HostRandom.h"
 #include "platform/KResourceArchive.h"
 #include "platform/KSystem.h"
+#include "script/HoProfileVariables.h"
 #include "script/HoScriptNames.h"
+#include "script/HoScriptObjectSaveManager.h"
 
 namespace N = HoBuiltinNames;
 
@@ -227,7 +228,10 @@ void HoScriptContext::reportError(const char* message, const char* displayName, 
     used = std::snprintf(text, sizeof text, "Error: ");
   if (used < 0) used = 0;
   if (used < static_cast<int>(sizeof text)) std::snprintf(text + used, sizeof text - used, "%s", message);
+  const bool wasReporting = m_state->reporting;
+  m_state->reporting = true;
   toErrorHook(text);
+  m_state->reporting = wasReporting;
   m_state->errorFlag = true;
 }
 
@@ -582,17 +586,31 @@ EValue* HoScriptContext::resolveAccess(EValue* value, bool forWrite) {
 
 namespace {
 
-int indexOf(const EValue* value) {
-  return value && value->kind == EValueKind::Number ? roundToInt(value->number) : 0;
+// The index a value gives: its number rounded half away from zero (saturated to the int range), 0 for a
+// text or a missing value; an infinite number stays infinite and an undefined one undefined.
+double indexOf(const EValue* value) {
+  if (!value || value->kind != EValueKind::Number) return 0;
+  const float x = value->number;
+  if (std::isnan(x)) return std::nan("");
+  if (std::isinf(x)) return x;
+  return roundToInt(x);
 }
 
 }  // namespace
 
 EValue* HoScriptContext::resolveIndexing(EValueIndexing* indexing, bool forWrite) {
   if (!indexing) return nullptr;
-  int index = indexOf(resolveValue(&indexing->index, false));
-  if (indexing->secondIndex) index = index * 10 + indexOf(resolveValue(indexing->secondIndex, false));
-  if (index < 0) return nullptr;
+  double wanted = indexOf(resolveValue(&indexing->index, false));
+  if (indexing->secondIndex) wanted = wanted * 10 + indexOf(resolveValue(indexing->secondIndex, false));
+  if (wanted < 0) return nullptr;
+  // An index that is not a number or lies beyond the largest one would grow the array without end.
+  if (!(wanted <= kMaxArrayIndex)) {
+    if (forWrite)
+      reportErrorf(currentCommand ? currentCommand->displayName : nullptr, currentCommand ? currentCommand->line : 0,
+                   "Array index %.0f out of range 0 to %d", wanted, kMaxArrayIndex);
+    return nullptr;
+  }
+  const int index = static_cast<int>(wanted);
   // A base written to must be writable storage: a constant base is never turned into an array.
   EValue* base = resolveValue(&indexing->base, forWrite);
   if (!base) return nullptr;

@@ -9,6 +9,7 @@
 #include "core/ENamedArray.h"
 #include "core/EProducer.h"
 #include "core/EValue.h"
+#include "core/HoScriptVariable.h"
 #include "script/EValueIndexing.h"
 #include "script/EValueProperty.h"
 #include "script/EValueSceneObject.h"
@@ -19,7 +20,6 @@
 #include "script/HoScriptSignal.h"
 #include "script/HoScriptState.h"
 #include "script/HoScriptTask.h"
-#include "core/HoScriptVariable.h"
 
 class EContent;
 class HoScriptClosure;

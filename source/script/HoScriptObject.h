@@ -14,6 +14,9 @@ class XMLDataStore;
 // Objects and arrays nested deeper than this are neither walked nor stored: a deeper chain (or one that
 // loops back on itself) would run the stack out.
 constexpr int kMaxObjectNesting = 64;
+// The largest index of a script array, written by a script or restored from a store: a larger one would
+// make a gigantic array out of one number.
+constexpr int kMaxArrayIndex = 1000000;
 
 class HoScriptObject {
  public:

@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "SceneObjects/HoScene.h"
-#include "core/HoResourceManager.h"
-#include "script/HoScriptObjectSaveManager.h"
-#include "core/XMLDataStore.h"
 #include "core/EContent.h"
 #include "core/HoApplication.h"
+#include "core/HoResourceManager.h"
+#include "core/XMLDataStore.h"
 #include "script/HoScriptContext.h"
 #include "script/HoScriptNames.h"
 #include "script/HoScriptObject.h"
+#include "script/HoScriptObjectSaveManager.h"
 
 namespace {
 
@@ -23,9 +23,6 @@ constexpr const char kIsSaved[] = "is_saved";
 constexpr const char kSaveRevision[] = "save_revision";
 constexpr const char kSaveVersion[] = "save_version";
 constexpr const char kDeprecatedSave[] = "deprecated_save";
-// Array keys of a store beyond this index are not restored: a few bytes of text must not make a
-// gigantic array.
-constexpr long kLargestStoredIndex = 1000000;
 
 // The scene of that name: the context's own, else the content's.
 HoScene* sceneNamed(HoScriptContext* context, const std::string& sceneName) {
@@ -114,7 +111,7 @@ long storedIndex(const char* key, size_t baseLength) {
   if (*digits < '0' || *digits > '9') return -1;
   char* end = nullptr;
   long index = std::strtol(digits, &end, 10);
-  return *end == '\0' && index <= kLargestStoredIndex ? index : -1;
+  return *end == '\0' && index <= kMaxArrayIndex ? index : -1;
 }
 
 }  // namespace

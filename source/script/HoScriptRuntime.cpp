@@ -2,8 +2,8 @@
 // closures, signals, initialisation and the binding of tasks to the scene's task infos.
 #include "SceneObjects/ETaskInfo.h"
 #include "SceneObjects/HoScene.h"
-#include "core/HoBuiltinNames.h"
 #include "core/EContent.h"
+#include "core/HoBuiltinNames.h"
 #include "script/HoScriptClosure.h"
 #include "script/HoScriptContext.h"
 

@@ -34,6 +34,9 @@ struct HoScriptState {
   HoScriptErrorCallback errorCallback = nullptr;
   void* errorUserData = nullptr;
   int32_t errorLevel = 0;
+  // Set while reportError hands a report to the hook, so that the hook can tell reports from what
+  // "print" and "dump" write.
+  bool reporting = false;
 
   // Cells of the global "#@" and "#$", found on the first change of the current task.
   HoScriptContext* mirrorContext = nullptr;

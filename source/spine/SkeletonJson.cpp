@@ -1,8 +1,12 @@
 #include "spine/SkeletonJson.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -16,6 +20,15 @@ using Json = nlohmann::ordered_json;
 
 // The most influences one vertex of a weighted mesh may have.
 constexpr int kMaxVertexBones = 64;
+// The slot indexes all draw-order keys of a skeleton may hold (each key with offsets holds one per slot).
+constexpr size_t kMaxDrawOrderEntries = size_t(1) << 22;
+
+// An event's whole number: the (finite) float truncated, beyond the int range the nearest end.
+int wholeOf(float value) {
+  if (value <= -2147483648.0f) return INT_MIN;
+  if (value >= 2147483648.0f) return INT_MAX;
+  return static_cast<int>(value);
+}
 
 class Reader {
  public:
@@ -173,7 +186,7 @@ class Reader {
       bone.length *= scale_;
       bone.x *= scale_;
       bone.y *= scale_;
-      data->bones.push_back(std::move(bone));
+      data->addBone(std::move(bone));
     }
     return true;
   }
@@ -216,7 +229,7 @@ class Reader {
           !boolean(entry, "bendPositive", true, &bendPositive, named))
         return false;
       constraint.bendDirection = bendPositive ? 1 : -1;
-      data->ikConstraints.push_back(std::move(constraint));
+      if (!data->addIkConstraint(std::move(constraint))) return fail(named + " appears twice");
     }
     return true;
   }
@@ -241,7 +254,7 @@ class Reader {
           !text(entry, "attachment", &slot.attachmentName, &present, named) ||
           !boolean(entry, "additive", false, &slot.additive, named))
         return false;
-      data->slots.push_back(std::move(slot));
+      data->addSlot(std::move(slot));
     }
     return true;
   }
@@ -254,7 +267,7 @@ class Reader {
       const std::string named = "skin '" + skinEntry.key() + "'";
       if (!skinEntry->is_object()) return fail(named + " is not an object");
       if (data->findSkin(skinEntry.key())) return fail(named + " appears twice");
-      auto skin = std::make_unique<Skin>(skinEntry.key(), static_cast<int>(data->slots.size()));
+      auto skin = std::make_unique<Skin>(skinEntry.key());
       for (auto slotEntry = skinEntry->begin(); slotEntry != skinEntry->end(); ++slotEntry) {
         const int slot = data->findSlot(slotEntry.key());
         if (slot < 0) return fail(named + ": slot '" + slotEntry.key() + "' not found");
@@ -267,8 +280,7 @@ class Reader {
           skin->add(slot, std::move(attachment));
         }
       }
-      if (skin->name == "default") data->defaultSkin = skin.get();
-      data->skins.push_back(std::move(skin));
+      data->addSkin(std::move(skin));
     }
     return true;
   }
@@ -404,6 +416,7 @@ class Reader {
     for (auto entry = map->begin(); entry != map->end(); ++entry) {
       const std::string named = "event '" + entry.key() + "'";
       if (!entry->is_object()) return fail(named + " is not an object");
+      if (data->findEvent(entry.key())) return fail(named + " appears twice");
       auto event = std::make_unique<EventData>();
       event->name = entry.key();
       float intValue;
@@ -411,8 +424,8 @@ class Reader {
       if (!number(*entry, "int", 0, &intValue, named) || !number(*entry, "float", 0, &event->floatValue, named) ||
           !text(*entry, "string", &event->stringValue, &present, named))
         return false;
-      event->intValue = static_cast<int>(intValue);
-      data->events.push_back(std::move(event));
+      event->intValue = wholeOf(intValue);
+      data->addEvent(std::move(event));
     }
     return true;
   }
@@ -472,7 +485,7 @@ class Reader {
           !ikTimelines(*entry, data, animation.get(), named) || !drawOrder(*entry, data, animation.get(), named) ||
           !eventKeys(*entry, data, animation.get(), named))
         return false;
-      data->animations.push_back(std::move(animation));
+      data->addAnimation(std::move(animation));
     }
     return true;
   }
@@ -610,6 +623,9 @@ class Reader {
           if (!ok) return false;
           std::vector<int> order;
           if (offsets) {
+            drawOrderEntries_ += static_cast<size_t>(slotCount);
+            if (drawOrderEntries_ > kMaxDrawOrderEntries)
+              return fail(named + ": more than " + std::to_string(kMaxDrawOrderEntries) + " slot places in draw-order keys");
             order.assign(static_cast<size_t>(slotCount), -1);
             std::vector<int> unchanged;
             int original = 0;
@@ -665,7 +681,7 @@ class Reader {
           !text(key, "string", &event.stringValue, &present, named))
         return false;
       if (event.time < 0) return fail(named + ": a negative time");
-      event.intValue = static_cast<int>(intValue);
+      event.intValue = wholeOf(intValue);
       animation->duration = std::max(animation->duration, event.time);
       animation->events.push_back(std::move(event));
     }
@@ -678,6 +694,86 @@ class Reader {
   AttachmentLoader* loader_;
   float scale_;
   std::string* error_;
+  size_t drawOrderEntries_ = 0;
+};
+
+// Builds the document of a skeleton text in one pass: the members of an object are gathered in file order
+// without looking for an earlier member of the same name (a name given twice stays twice, for the reader to
+// refuse) and moved into the object once it closes, so that an object of many members costs no more than
+// its size.
+class DocumentBuilder : public nlohmann::json_sax<Json> {
+ public:
+  explicit DocumentBuilder(Json* root) : root_(root) {}
+
+  bool null() override { return place(Json(nullptr)); }
+  bool boolean(bool value) override { return place(Json(value)); }
+  bool number_integer(number_integer_t value) override { return place(Json(value)); }
+  bool number_unsigned(number_unsigned_t value) override { return place(Json(value)); }
+  bool number_float(number_float_t value, const string_t&) override { return place(Json(value)); }
+  bool string(string_t& value) override { return place(Json(std::move(value))); }
+  bool binary(binary_t& value) override { return place(Json::binary(std::move(value))); }
+  bool start_object(std::size_t) override { return open(Json::object()); }
+  bool key(string_t& name) override {
+    open_.back().members.emplace_back(std::move(name), Json());
+    return true;
+  }
+  bool end_object() override {
+    Open& object = open_.back();
+    object.value->get_ref<Json::object_t&>() = Json::object_t(std::make_move_iterator(object.members.begin()),
+                                                               std::make_move_iterator(object.members.end()));
+    open_.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) override { return open(Json::array()); }
+  bool end_array() override {
+    open_.pop_back();
+    return true;
+  }
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) override {
+    const auto* syntax = dynamic_cast<const Json::parse_error*>(&e);
+    errorOffset = syntax ? syntax->byte : position;
+    numberOverflow = !syntax;
+    return false;
+  }
+
+  size_t errorOffset = 0;  // one past the byte where the text went wrong
+  bool numberOverflow = false;
+
+ private:
+  // An open object or array; an object's members wait here until it closes.
+  struct Open {
+    Json* value;
+    std::vector<std::pair<std::string, Json>> members;
+  };
+
+  // Where a value goes: the document itself, the end of the open array, or the member just named.
+  Json* put(Json&& value) {
+    if (open_.empty()) {
+      *root_ = std::move(value);
+      return root_;
+    }
+    Open& top = open_.back();
+    if (top.value->is_array()) {
+      auto& items = top.value->get_ref<Json::array_t&>();
+      items.push_back(std::move(value));
+      return &items.back();
+    }
+    Json& member = top.members.back().second;
+    member = std::move(value);
+    return &member;
+  }
+  bool place(Json&& value) {
+    put(std::move(value));
+    return true;
+  }
+  bool open(Json&& container) {
+    Json* placed = put(std::move(container));
+    open_.push_back(Open{placed, {}});
+    return true;
+  }
+
+  Json* root_;
+  std::vector<Open> open_;  // innermost last
 };
 
 // Line and column of a byte offset, for parse errors.
@@ -745,10 +841,16 @@ SkeletonData* SkeletonJson::readSkeletonData(const char* text, size_t length) {
     return nullptr;
   }
   Json root;
+  DocumentBuilder builder(&root);
+  bool parsed = false;
   try {
-    root = Json::parse(text, text + length);
-  } catch (const Json::parse_error& e) {
-    error_ = "Invalid JSON at " + placeOf(text, length, e.byte > 0 ? e.byte - 1 : 0);
+    parsed = Json::sax_parse(text, text + length, &builder);
+  } catch (const Json::exception&) {
+    builder.errorOffset = 0;
+  }
+  if (!parsed) {
+    error_ = "Invalid JSON at " + placeOf(text, length, builder.errorOffset > 0 ? builder.errorOffset - 1 : 0);
+    if (builder.numberOverflow) error_ += ": a number out of range";
     return nullptr;
   }
   auto data = std::make_unique<SkeletonData>();

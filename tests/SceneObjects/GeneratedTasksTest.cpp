@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "game/HoInventoryItem.h"
 #include "SceneObjects/HoSceneElementHoInfo.h"
+#include "game/HoInventoryItem.h"
 #include "script/HoScriptCommand.h"
 #include "support/LogText.h"
 #include "support/SceneTestSupport.h"
@@ -271,9 +271,10 @@ class Picking : public GeneratedTasks {
     front->depth = -3;
     key = addElement(scene, "ho_key");
     key->hoInfo = &record;
-    record.element = key;
+    record.init(key);
     record.item = &item;
-    item.takeable = 1;
+    item.enabled = true;
+    item.elements.add(key);
   }
 
   HoScene* scene = nullptr;
@@ -285,85 +286,84 @@ class Picking : public GeneratedTasks {
 
 }  // namespace
 
-TEST_F(Picking, FoundWithoutPartnerAndTheTargetFlies) {
-  ESceneElement* target = addElement(scene, "target_key");
-  HoSceneElementHoInfo targetRecord;
-  target->hoInfo = &targetRecord;
-  target->visible = 0;
-  target->z.setNumber(4);
-  record.target = target;
-  item.foundCount = 2;
+TEST_F(Picking, FoundThenThePartnerPlaysTheFoundAnimationInFront) {
+  ESceneElement* partner = addElement(scene, "picked_ho_key");
+  HoSceneElementHoInfo partnerRecord;
+  partnerRecord.init(partner);
+  partner->hoInfo = &partnerRecord;
+  partner->visible = 0;
+  partner->z.setNumber(4);
+  record.picked = partner;
+  item.foundOrderCounter = 2;
   key->pick();
-  EXPECT_EQ(record.picked, 1);
-  EXPECT_EQ(record.found, 1);
-  EXPECT_EQ(item.foundCount, 3);
+  EXPECT_TRUE(record.foundTriggered);
+  EXPECT_TRUE(record.found);
+  EXPECT_EQ(item.foundOrderCounter, 3);
   EXPECT_EQ(record.foundIndex, 3);
-  EXPECT_EQ(target->visible, 1);
-  EXPECT_EQ(target->fadeShow, 1);
-  EXPECT_EQ(target->fadeDuration, 20);
-  EXPECT_EQ(target->fadeEffect, 1);
-  EXPECT_EQ(targetRecord.flying, 1);
-  EXPECT_EQ(targetRecord.flyTimer, -70);
-  EXPECT_EQ(targetRecord.clipWidth, 1024.0f);
-  EXPECT_EQ(targetRecord.clipHeight, 768.0f);
-  EXPECT_EQ(record.targetZ, 4.0f);
-  EXPECT_EQ(target->forcedZ, 1);
-  EXPECT_EQ(target->forcedZValue, -4.0f);  // in front of the scene's front element
+  EXPECT_EQ(item.foundCount, 0) << "counted once its strike-out has ended";
+  EXPECT_EQ(partner->visible, 1);
+  EXPECT_EQ(partner->fadeShow, 1);
+  EXPECT_EQ(partner->fadeDuration, 20);
+  EXPECT_TRUE(partnerRecord.disappearing);
+  EXPECT_EQ(partnerRecord.disappearTimer, -70);
+  EXPECT_EQ(partnerRecord.disappearMax[0], screenWidth);
+  EXPECT_EQ(partnerRecord.disappearMax[1], screenHeight);
+  EXPECT_EQ(record.partnerDepth, 4.0f);
+  EXPECT_EQ(partner->forcedZ, 1);
+  EXPECT_EQ(partner->forcedZValue, -4.0f);  // in front of the scene's front element
   EXPECT_EQ(key->visible, 1);
   // A found record is not picked again.
-  record.picked = 0;
+  record.foundTriggered = false;
   key->pick();
-  EXPECT_EQ(record.picked, 0);
-  EXPECT_EQ(item.foundCount, 3);
+  EXPECT_FALSE(record.foundTriggered);
+  EXPECT_EQ(item.foundOrderCounter, 3);
 }
 
-TEST_F(Picking, PlacedOnAVisiblePartner) {
+TEST_F(Picking, PlacedOnAVisibleTarget) {
   struct Case {
     const char* name;
-    bool partnerVisible;
+    bool targetVisible;
     bool found;
   };
-  const Case cases[] = {{"visible partner: placed", true, false}, {"hidden partner: found", false, true}};
+  const Case cases[] = {{"visible target: placed", true, false}, {"hidden target: found", false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    HoSceneElementHoInfo fresh;
-    record = fresh;
-    record.element = key;
+    record.init(key);
     record.item = &item;
     key->visible = 1;
-    ESceneElement* partner = addElement(scene, "picked_ho_key");
-    partner->visible = c.partnerVisible;
-    record.partner = partner;
+    ESceneElement* target = addElement(scene, "target_ho_key");
+    target->visible = c.targetVisible;
+    record.target = target;
     content->takenElement = key;
     content->placed = 0;
     key->pick();
-    EXPECT_EQ(record.picked, 1);
+    EXPECT_TRUE(record.foundTriggered);
     EXPECT_EQ(record.found, c.found);
     EXPECT_EQ(content->placed, c.found ? 0 : 1);
     EXPECT_EQ(content->takenElement, c.found ? key : nullptr);
     EXPECT_EQ(key->visible, c.found ? 1 : 0);
+    EXPECT_EQ(variable(scene, "#ho_found_object")->asElement(), key) << "set for ho_placed or ho_found";
+    variable(scene, "#ho_found_object")->clear();
   }
 }
 
-TEST_F(Picking, TakeOrPickNeedsATakeableItem) {
+TEST_F(Picking, AClickNeedsAnEnabledEntry) {
   struct Case {
     const char* name;
-    bool takeable;
-    bool partner;
+    bool enabled;
+    bool target;
     bool taken;
     bool found;
   };
-  const Case cases[] = {{"not takeable", false, false, false, false},
-                        {"no partner: picked", true, false, false, true},
-                        {"partner: taken onto the pointer", true, true, true, false}};
+  const Case cases[] = {{"entry not enabled", false, false, false, false},
+                        {"no target: found", true, false, false, true},
+                        {"target: taken onto the pointer", true, true, true, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    HoSceneElementHoInfo fresh;
-    record = fresh;
-    record.element = key;
+    record.init(key);
     record.item = &item;
-    item.takeable = c.takeable;
-    record.partner = c.partner ? front : nullptr;
+    item.enabled = c.enabled;
+    record.target = c.target ? front : nullptr;
     key->visible = 1;
     key->fadeDuration = 0;
     content->takenElement = nullptr;
@@ -371,9 +371,26 @@ TEST_F(Picking, TakeOrPickNeedsATakeableItem) {
     key->takeOrPick();
     EXPECT_EQ(content->takenElement == key, c.taken);
     EXPECT_EQ(record.found, c.found);
-    EXPECT_EQ(content->hoPickValue.number, c.takeable ? 0.0f : 5.0f);
+    EXPECT_EQ(content->hoPickValue.number, c.enabled ? 0.0f : 5.0f);
     EXPECT_EQ(key->fadeDuration, c.taken ? 5 : 0);
   }
+}
+
+TEST_F(Picking, PickWithASecondElementHandsTheEntryOver) {
+  ESceneElement* shown = addElement(scene, "shown_key");
+  ASSERT_EQ(shown->hoInfo, nullptr);
+  ASSERT_TRUE(HoSceneElementHoInfo::handOverEntry(key, shown));
+  ASSERT_NE(shown->hoInfo, nullptr) << "a record from the scene's pool";
+  EXPECT_EQ(shown->hoInfo->element, shown);
+  EXPECT_EQ(shown->hoInfo->picked, shown);
+  EXPECT_EQ(shown->hoInfo->item, &item);
+  EXPECT_EQ(record.item, &item);
+  ASSERT_EQ(item.elements.count, 1);
+  EXPECT_EQ(item.elements.data[0], shown) << "the entry's element becomes the picked one";
+  shown->pick();
+  EXPECT_TRUE(shown->hoInfo->found);
+  EXPECT_EQ(item.foundOrderCounter, 1);
+  EXPECT_FALSE(HoSceneElementHoInfo::handOverEntry(front, shown)) << "the source has no record";
 }
 
 TEST_F(Picking, TakingReturnsTheElementTakenBefore) {

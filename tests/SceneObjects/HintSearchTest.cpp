@@ -11,8 +11,8 @@
 #include "SceneObjects/ETaskInfo.h"
 #include "game/HoInventoryItem.h"
 #include "game/HoSceneHo.h"
-#include "support/TestContent.h"
 #include "support/SceneTestSupport.h"
+#include "support/TestContent.h"
 
 namespace {
 

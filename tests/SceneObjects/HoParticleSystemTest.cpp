@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "SceneObjects/HoRenderable.h"
+#include "SceneObjects/HoScene.h"
 #include "core/EUtilities.h"
 #include "core/HoAngleTables.h"
-#include "SceneObjects/HoScene.h"
 #include "core/HoResourceManager.h"
 #include "platform/KGame.h"
 #include "support/DataFolderTest.h"
+#include "support/LogText.h"
 
 namespace {
 
@@ -412,6 +414,66 @@ TEST_F(HoParticleSystemTest, ASavedElementRestartsItsParticlesOnTheElementRead) 
   EXPECT_EQ(second->aliveCount(), 1);
   second->killParticles();
   owner->particleInstance = nullptr;
+}
+
+TEST_F(HoParticleSystemTest, SheetNumbersBeyondAByteAreClampedBeforeAnyConversion) {
+  // Rows, columns, start frame: clamped to 0..255 as numbers, never converted to int out of its range.
+  const HoParticleSystem* s = system("sheet.particles", "I a.png 99999999999 -99999999999 300.7\n");
+  ASSERT_NE(s->image, nullptr);
+  const auto* image = static_cast<const HoSceneImage*>(s->image);
+  EXPECT_EQ(image->rows, 255);
+  EXPECT_EQ(image->columns, 0);
+  EXPECT_EQ(image->startFrame, 255);
+}
+
+TEST_F(HoParticleSystemTest, LiveParticlesOfAnInstanceAndItsChildrenAreBounded) {
+  clearLogBuffer();
+  // 24 bytes: 100 emissions a second of 10000 particles that live an hour.
+  HoParticleSystem* flood = system("flood.particles", "E 100\nC 10000\nL 3600\n");
+  HoParticleSystemInstance* i = instance(flood);
+  for (int k = 0; k < 300; k++) i->step(2);
+  EXPECT_EQ(i->aliveCount(), 10000);
+  EXPECT_EQ(i->emittedCount(), 10000u);
+  // One log line for the system, however often the bound holds an emission back.
+  const std::string log = logText();
+  const std::string line = "particle system data/particles/flood.particles: more than 10000 particles alive";
+  EXPECT_NE(log.find(line), std::string::npos) << log;
+  EXPECT_EQ(log.find(line), log.rfind(line));
+
+  // A parent and its child share the bound; the child, emitting after its parent, gets what is left.
+  writeFile("data/particles/drop.particles", "E 100\nC 4000\nL 3600\n");
+  HoParticleSystemInstance* pair = instance(system("rain.particles", "E 100\nC 7000\nL 3600\nP drop.particles\n"));
+  ASSERT_EQ(pair->children.count, 1);
+  pair->step(2);
+  EXPECT_EQ(pair->particles.count, 7000);
+  EXPECT_EQ(pair->children.data[0]->particles.count, 3000);
+  for (int k = 0; k < 10; k++) pair->step(2);
+  EXPECT_EQ(pair->aliveCount(), 10000);
+
+  // Pre-emission stops once it has stepped its share of particles, the instance full.
+  clearLogBuffer();
+  HoParticleSystemInstance* ahead = instance(system("ahead.particles", "E 100\nC 10000\nL 3600\n"));
+  ahead->preEmit();
+  EXPECT_EQ(ahead->aliveCount(), 10000);
+  EXPECT_NE(logText().find("ahead.particles: pre-emission cut short"), std::string::npos);
+}
+
+TEST_F(HoParticleSystemTest, ChildInstancesOfOneInstanceAreBounded) {
+  clearLogBuffer();
+  writeFile("data/particles/leaf.particles", "E 0\nL 1\n");
+  std::string many = "E 0\nL 1\n";
+  for (int k = 0; k < 100; k++) many += "P leaf.particles\n";
+  HoParticleSystem* tree = system("tree.particles", many);
+  ASSERT_EQ(tree->childSystems.count, 100);
+  HoParticleSystemInstance* i = instance(tree);
+  // The instance itself and 63 children.
+  EXPECT_EQ(i->children.count, 63);
+  i->step(2);
+  EXPECT_EQ(i->aliveCount(), 64);
+  EXPECT_NE(logText().find("tree.particles: more than 64 instances of child systems"), std::string::npos);
+  // A restart makes the same 63 children again.
+  i->start(nullptr, false, 0, nullptr, 0, 0, 0);
+  EXPECT_EQ(i->children.count, 63);
 }
 
 TEST_F(HoParticleSystemTest, ParticlesComeFromThePoolAndGoBack) {

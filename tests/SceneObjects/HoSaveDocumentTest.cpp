@@ -355,6 +355,97 @@ TEST_F(SaveDocument, DamagedFilesLeaveTheDocumentAndAreKept) {
   EXPECT_NE(logText().find("damaged save file"), std::string::npos);
 }
 
+namespace {
+
+// `levels` values nested one in the other, arrays of one element each when `arrays`, plain elements
+// otherwise; the innermost holds a number.
+std::string nested(int levels, bool arrays) {
+  std::string open, close;
+  for (int i = 0; i < levels; i++) {
+    open += arrays ? "<value evalue_type2=\"14\" type=\"evalue\" evalue_type=\"vtArray\" array_lenght=\"1\">"
+                   : "<e>";
+    close += arrays ? "</value>" : "</e>";
+  }
+  return open + "<value evalue_type2=\"1\" type=\"evalue\"><value type=\"float\" value=\"5\"/></value>" + close;
+}
+
+// Puts `value` into a little-endian field of the bytes.
+void patch32(std::string& bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; i++) bytes[at + static_cast<size_t>(i)] = static_cast<char>(value >> (8 * i));
+}
+
+}  // namespace
+
+TEST_F(SaveDocument, DocumentsNestedBeyondTheLimitsAreDamaged) {
+  const std::string path = folder / "global.sav";
+  struct Case {
+    std::string text;
+    const char* damage;  // null: read
+  } cases[] = {
+      // 64 arrays inside a scene's variable: as deep as the writer goes.
+      {"<Scene><VARS><var>" + nested(64, true) + "</var></VARS></Scene>", nullptr},
+      {"<Scene><VARS><var>" + nested(65, true) + "</var></VARS></Scene>", "arrays nested deeper than 64"},
+      // <a>, the plain levels and the value's two elements: 96 deep, then 97.
+      {"<a>" + nested(93, false) + "</a>", nullptr},
+      {"<a>" + nested(94, false) + "</a>", "elements nested deeper than 96"},
+      {"<a>" + nested(20000, false) + "</a>", "elements nested deeper than 96"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.damage ? c.damage : "read");
+    clearLogBuffer();
+    ASSERT_TRUE(hoWriteSaveArchive(path.c_str(), c.text));
+    pugi::xml_document document;
+    document.append_child("Previous");
+    EXPECT_EQ(HoSaveDocument::readSavFile(&document, path.c_str()), c.damage == nullptr);
+    if (c.damage) {
+      EXPECT_TRUE(document.child("Previous"));
+      EXPECT_NE(logText().find("damaged save file " + path + ": " + c.damage), std::string::npos) << logText();
+    } else {
+      EXPECT_FALSE(document.child("Previous"));
+    }
+  }
+  // The deepest array the writer accepts reads back whole, its innermost number included.
+  ASSERT_TRUE(hoWriteSaveArchive(path.c_str(), nested(64, true)));
+  pugi::xml_document document;
+  ASSERT_TRUE(HoSaveDocument::readSavFile(&document, path.c_str()));
+  HoSaveDocument reading(nullptr);
+  reading.resolving = 1;
+  reading.setCurrent(document.first_child());
+  EValue value;
+  ASSERT_TRUE(reading.serializeValue(&value));
+  const EValue* inner = &value;
+  for (int level = 0; level < 64; level++) {
+    ASSERT_EQ(inner->kind, EValueKind::Array) << level;
+    ASSERT_EQ(inner->getArray()->count, 1);
+    inner = inner->getArray()->data[0];
+  }
+  EXPECT_EQ(inner->kind, EValueKind::Number);
+  EXPECT_EQ(inner->number, 5.0f);
+}
+
+TEST_F(SaveDocument, AnEntryLargerThanASaveCanBeIsDamagedBeforeItIsInflated) {
+  const std::string path = folder / "global.sav";
+  ASSERT_TRUE(hoWriteSaveArchive(path.c_str(), "<CONTENT/>"));
+  // The sizes the archive declares for data.xml: its local header (offset 22) and its central directory
+  // record (offset 24 after the record's signature) say 64 MB and one byte.
+  std::string bytes = readFileBytes(path);
+  const size_t central = bytes.find(std::string("PK\x01\x02", 4));
+  ASSERT_NE(central, std::string::npos);
+  patch32(bytes, 22, (64u << 20) + 1);
+  patch32(bytes, central + 24, (64u << 20) + 1);
+  writeFileBytes(path, bytes);
+  clearLogBuffer();
+  std::string text = "kept";
+  EXPECT_EQ(hoReadSaveArchive(path.c_str(), &text), HoSaveArchiveRead::Damaged);
+  EXPECT_EQ(text, "kept");
+  pugi::xml_document document;
+  EXPECT_FALSE(HoSaveDocument::readSavFile(&document, path.c_str()));
+  EXPECT_NE(logText().find("damaged save file " + path + ": data.xml holds 67108865 bytes, more than 64 MB"),
+            std::string::npos)
+      << logText();
+  EXPECT_EQ(readFileBytes(folder / "global.bck"), bytes);
+}
+
 TEST_F(SaveDocument, SceneNamesThatLeaveTheFolderAreRefused) {
   const std::string saveFolder = folder / "save";
   std::filesystem::create_directories(saveFolder);

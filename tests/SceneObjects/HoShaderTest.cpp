@@ -213,6 +213,29 @@ TEST_F(HoShaderTest, AShaderLoadedOffTheWindowsThreadGetsItsDeviceObjectAtItsFir
   EXPECT_NEAR(red(pixels[12 * kSize + 12]), 0.25f * 255, 1.0);
 }
 
+// A shader freed right after its last draw (its element gone with the scene) leaves the draws after it
+// unshaded.
+TEST_F(HoShaderTest, DrawsAfterAShaderIsFreedAreUnshaded) {
+  writeFile("data/shaders/tint.psh", kPixelShader);
+  writeFile("data/shaders/tint.shader", "pshader=data/shaders/tint.psh\nparam float first=0.25\n");
+  KGraphicD3D9 white;
+  const std::vector<uint32_t> texels(64, 0xFFFFFFFF);
+  ASSERT_TRUE(white.createFromPixels(texels.data(), 8, 8, true, true));
+  window->device->clear(0, nullptr, HD_CLEAR_TARGET, kBackground, 1.0f, 0);
+  {
+    HoShader shader;
+    ASSERT_TRUE(shader.load("data/shaders/tint.shader", nullptr));
+    shader.begin();
+    white.drawOpaque(0, 0, 8, 8, 10, 10, false, false);
+    shader.end();
+  }
+  white.drawOpaque(0, 0, 8, 8, 30, 10, false, false);
+  const std::vector<uint32_t> pixels = readBackBuffer(window);
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(kSize * kSize));
+  EXPECT_NEAR(red(pixels[12 * kSize + 12]), 0.25f * 255, 1.0);
+  EXPECT_EQ(pixels[12 * kSize + 32] & 0xFFFFFF, 0xFFFFFFu);
+}
+
 TEST_F(HoShaderTest, ElementsGetTheirShadersFromSceneFilesAndCopiesGetTheirOwn) {
   writeFile("data/shaders/glow.psh", kPixelShader);
   writeFile("data/shaders/glow.shader", "pshader=data/shaders/glow.psh\nparam time t\n");

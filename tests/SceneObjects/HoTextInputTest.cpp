@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "SceneObjects/HoScene.h"
+#include "commands/HoScriptCommands.h"
 #include "core/HoApplication.h"
 #include "core/HoDisplayState.h"
 #include "core/HoFont.h"
@@ -18,7 +19,6 @@
 #include "platform/KTrueText.h"
 #include "platform/KWindowEvent.h"
 #include "platform/TextTestFonts.h"
-#include "commands/HoScriptCommands.h"
 #include "script/HoScriptCommandDescription.h"
 #include "script/HoScriptContext.h"
 #include "support/DataFolderTest.h"

@@ -180,4 +180,19 @@ TEST_F(RenderableImageTest, HugeFrameCountsAreRefused) {
   EXPECT_NE(logText().find("anims/walk.anim: frame repeat.png repeated 999999 times"), std::string::npos);
 }
 
+TEST_F(RenderableImageTest, FramesOfOneFileAreBoundedAndRangesNearTheLargestNumberEnd) {
+  // Eleven lines of a thousand repeats: the file's first 10000 frames are kept, over its animations.
+  std::string text;
+  for (int i = 0; i < 11; i++) text += (i == 5 ? "Animation=second\n" : "") + std::string("f.png=x1000\n");
+  HoAnimatedImage* a = anim(text);
+  ASSERT_EQ(a->animations.count, 2);
+  EXPECT_EQ(a->animations.data[0]->frames.count, 5000);
+  EXPECT_EQ(a->animations.data[1]->frames.count, 5000);
+  EXPECT_NE(logText().find("anims/walk.anim: more than 10000 frames, the rest not added"), std::string::npos);
+  // A range that ends at the largest int, and one that runs backwards from it, each end.
+  clearLogBuffer();
+  HoAnimatedImage* edge = anim("e_xx.png=2147483646:2147483647\nb_xx.png=1:-2147483648\n");
+  EXPECT_EQ(frameNames(edge->current), (std::vector<std::string>{"anims/e_2147483646.png", "anims/e_2147483647.png"}));
+}
+
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/KSystem.h"
 #include "script/HoScriptContext.h"
 #include "support/LogText.h"
+#include "support/SavedDataPath.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -60,6 +61,7 @@ class SceneFiles : public ::testing::Test {
     screenHeight = 1536;
   }
   void TearDown() override { shutdownArchives(); }
+  SavedDataPath savedDataPath;
 
   void write(const std::string& relative, const std::string& content) { writeFile(data / relative, content); }
 

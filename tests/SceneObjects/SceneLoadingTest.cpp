@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include "SceneObjects/HoSaveDocument.h"
 #include "SceneObjects/HoSceneStandalone.h"
 #include "core/HoConfiguration.h"
-#include "SceneObjects/HoSaveDocument.h"
 #include "game/HoInventoryItem.h"
 #include "support/LogText.h"
 #include "support/SceneTestSupport.h"

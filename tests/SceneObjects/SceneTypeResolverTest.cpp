@@ -14,6 +14,7 @@
 #include "core/HoConfiguration.h"
 #include "platform/KResourceArchive.h"
 #include "platform/KSystem.h"
+#include "support/SavedDataPath.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -51,6 +52,7 @@ const std::pair<const char*, ESceneMaker> kTaggedMakers[] = {
 
 class SceneTypeResolverTest : public ::testing::Test {
  protected:
+  SavedDataPath savedDataPath;
   void SetUp() override {
     // The registry is the process's: the makers in place are put back after the test.
     for (const auto& [className, maker] : kTaggedMakers) {

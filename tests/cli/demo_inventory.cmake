@@ -19,31 +19,32 @@ include(${SOURCE_DIR}/tests/cli/lib/Demo.cmake)
 set(bar_empty "449 705:0xFF243447" "473 729:0xFF243447" "520 760:0xFF243447" "512 730:0xFF3C5A78")
 set(bar_coin "449 705:0xFF8A6D1E" "473 729:0xFFF5D76E" "520 760:0xFF243447" "512 730:0xFF3C5A78")
 
-# The room is fully shown by frame 1032. The coin is clicked at frame 1060: its flight to the first slot
+# The content starts on frame 128, after the splash (lib/Demo.cmake), and the room is fully shown by frame
+# 160. The coin is clicked at frame 186: its flight to the first slot
 # takes 150 ticks and its arrival 79 more, then the item fades in over 50 ticks (279 ticks, 175 frames).
 set(pick "")
-demo_click(pick 1060 300 450)
-list(APPEND pick "1065 move 700 100")
-demo_play_input(picked 1260 ${pick})
-demo_expect_pixels(${WORK_DIR}/picked.png ${bar_coin} "300 450:0xFF2B3A4F" "20 20:0xFF2B3A4F")
+demo_click(pick 186 300 450)
+list(APPEND pick "191 move 700 100")
+demo_play_input(picked 386 ${pick})
+demo_expect_pixels(${WORK_DIR}/picked.png ${bar_coin} "300 450:0xFF2B3A4F" "20 120:0xFF2B3A4F")
 
-# The portal (64x128 at 960, 500) is clicked at frame 1270; the scene change closes the room and opens the
+# The portal (64x128 at 960, 500) is clicked at frame 396; the scene change closes the room and opens the
 # second one over 0.5 s each. The bar still holds the coin there, and the door is closed.
 set(walk ${pick})
-demo_click(walk 1270 960 500)
-list(APPEND walk "1275 move 700 100")
-demo_play_input(arrived 1350 ${walk})
-demo_expect_pixels(${WORK_DIR}/arrived.png ${bar_coin} "20 20:0xFF4F3B2B" "512 360:0xFF9E5B3A"
+demo_click(walk 396 960 500)
+list(APPEND walk "401 move 700 100")
+demo_play_input(arrived 476 ${walk})
+demo_expect_pixels(${WORK_DIR}/arrived.png ${bar_coin} "20 120:0xFF4F3B2B" "512 360:0xFF9E5B3A"
                    "452 270:0xFF5C2E1A" "64 500:0xFF57A773")
 
-# The pointer enters the bar's zone at frame 1400: the bar slides in over 70 ticks (44 frames), during which
-# the game waits. The coin is taken at frame 1452 and used on the door at 1460: the door opens and the coin
-# leaves the bar. A last click on its slot at 1476 would drop a coin that were only held back into the bar.
+# The pointer enters the bar's zone at frame 526: the bar slides in over 70 ticks (44 frames), during which
+# the game waits. The coin is taken at frame 578 and used on the door at 586: the door opens and the coin
+# leaves the bar. A last click on its slot at 602 would drop a coin that were only held back into the bar.
 set(use ${walk})
-list(APPEND use "1400 move 473 740")
-demo_click(use 1452 473 729)
-demo_click(use 1460 512 360)
-demo_click(use 1476 473 729)
-list(APPEND use "1480 move 700 100")
-demo_play_input(used 1500 ${use})
-demo_expect_pixels(${WORK_DIR}/used.png ${bar_empty} "512 360:0xFF6FA8DC" "452 270:0xFF0D0D0D" "20 20:0xFF4F3B2B")
+list(APPEND use "526 move 473 740")
+demo_click(use 578 473 729)
+demo_click(use 586 512 360)
+demo_click(use 602 473 729)
+list(APPEND use "606 move 700 100")
+demo_play_input(used 626 ${use})
+demo_expect_pixels(${WORK_DIR}/used.png ${bar_empty} "512 360:0xFF6FA8DC" "452 270:0xFF0D0D0D" "20 120:0xFF4F3B2B")

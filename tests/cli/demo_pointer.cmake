@@ -15,12 +15,6 @@ file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 include(${SOURCE_DIR}/tests/cli/lib/Demo.cmake)
 
-execute_process(COMMAND nm -C ${HOGAME} OUTPUT_VARIABLE symbols)
-if(NOT symbols MATCHES "[TW] HoScene::drawElements\\(")
-  message(STATUS "scene drawing is not part of this build: pixels not checked")
-  return()
-endif()
-
 function(text_width text out)
   execute_process(COMMAND ${HOTOOL} text measure ${SOURCE_DIR}/samples/demo/data/texts/font_1.ktext "${text}"
                   OUTPUT_VARIABLE measured RESULT_VARIABLE rc)
@@ -46,37 +40,38 @@ function(tooltip_points text px py behind out)
              "${past} ${middle}:${behind}" PARENT_SCOPE)
 endfunction()
 
-# The room is fully shown from frame 1032. The lantern is clicked at 1060; at 1200 (224 ticks later) its
-# flights are over and the 3 s message still shows at full brightness. The pointer stays on the lantern:
+# The content starts on frame 128, after the splash (lib/Demo.cmake), and the room is fully shown from frame
+# 160. The lantern is clicked at 186; at 326 (224 ticks later) its flights are over and the 3 s message still
+# shows at full brightness. The pointer stays on the lantern:
 # pointer 3 and the lantern's tooltip (at 680, 420; the first pixel past it, 770, is on the wall).
-set(lit "1040 move 640 400")
-demo_click(lit 1060 640 400)
-demo_play_input(lit 1200 ${lit})
+set(lit "166 move 640 400")
+demo_click(lit 186 640 400)
+demo_play_input(lit 326 ${lit})
 tooltip_points("Lantern" 640 400 0xFF2B3A4F lantern)
 demo_expect_pixels(${WORK_DIR}/lit.png "649 400:0xFF5CC45C" "640 400:0xFFFFD966" ${lantern} "330 15:0xFF1E2630")
 
 # Over the chest (no answering event): pointer 0 and the chest's tooltip at (460, 580); past its right piece
 # the background's diamond. No message.
-demo_play_input(chest 1100 "1040 move 420 560")
+demo_play_input(chest 226 "166 move 420 560")
 tooltip_points("Old chest" 420 560 0xFF1F2A38 chest)
 demo_expect_pixels(${WORK_DIR}/chest.png "429 560:0xFFE8E8E8" ${chest} "330 15:0xFF2B3A4F")
 
-# Leaving the lantern for the wall at 1060: 64 ticks later its tooltip has faded out (25 ticks), the plane's
+# Leaving the lantern for the wall at 186: 64 ticks later its tooltip has faded out (25 ticks), the plane's
 # place shows the diamond again and the pointer is 0.
-demo_play_input(left 1100 "1040 move 640 400" "1060 move 300 250")
+demo_play_input(left 226 "166 move 640 400" "186 move 300 250")
 demo_expect_pixels(${WORK_DIR}/left.png "309 250:0xFFE8E8E8" "300 250:0xFF2B3A4F" "700 417:0xFF1F2A38"
                    "674 430:0xFF1F2A38")
 
 # Over the coin lying in the room (40 x 40 at 300, 450; its task's "on_click 4"): pointer 4, F08A24, and its
 # tooltip "Old coin" at (340, 470); past the plane the background's diamond.
-demo_play_input(coin 1100 "1040 move 300 450")
+demo_play_input(coin 226 "166 move 300 450")
 tooltip_points("Old coin" 300 450 0xFF1F2A38 coin)
 demo_expect_pixels(${WORK_DIR}/coin.png "309 450:0xFFF08A24" ${coin})
 
 # Over the portal (64 x 128 at 960, 500; its task's "on_goto 2"): pointer 2, F5D142, and its tooltip "Back
 # room", pushed left so that it ends 16 pixels before the screen's edge: x = 1024 - w - 16, the right piece
 # at 1014..1021, the wall at 1023.
-demo_play_input(portal 1100 "1040 move 960 500")
+demo_play_input(portal 226 "166 move 960 500")
 text_width("Back room" w)
 math(EXPR x "1024 - ${w} - 16")
 math(EXPR left "${x} - 6")

@@ -9,40 +9,33 @@
 # shown while the pointer is over the box): FFF4B0; moth.png (32x32 at 100, 100, flying the curve through
 # (512, 40) to (900, 300) in one second): diamond 5A5A6E; star.png (32x32 at 120, 300, moving to
 # (900, 120) in one second): diamond FFFFFF; sparkle.png (48x48 at 960, 60, shown when the star arrives):
-# diamond 2060A0.
+# diamond 2060A0, seen below the HUD's hint button (64x48 at 960, 40, so y 16..63) and checked at (960, 72).
+# The HUD's quit button covers 16..63 in both directions: the wall is checked at (20, 120).
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 include(${SOURCE_DIR}/tests/cli/lib/Demo.cmake)
 
-# The splash shows its four pictures for 4000 ms each (1000 frames); the content then switches to "room"
-# and opens it in 0.5 s. A first run stops at frame 1100 without a click; a second clicks the lantern at
-# frame 1060 and stops at 1100 (64 ticks later: the half-second fade and the box's opening are over); a
-# third clicks at 1060, moves the pointer over the box at 1150 and stops at 1200, after the one-second
-# flights.
-demo_play(before 1100 HO_SCREENSHOT=${WORK_DIR}/before.png)
-file(WRITE ${WORK_DIR}/click.txt "1060 move 640 400\n1060 down left\n1062 up left\n")
-demo_play(after 1100 HO_SCREENSHOT=${WORK_DIR}/after.png HO_INPUT_SCRIPT=${WORK_DIR}/click.txt)
-file(WRITE ${WORK_DIR}/hover.txt "1060 move 640 400\n1060 down left\n1062 up left\n1150 move 200 620\n")
-demo_play(final 1200 HO_SCREENSHOT=${WORK_DIR}/final.png HO_INPUT_SCRIPT=${WORK_DIR}/hover.txt)
+# The content starts on frame 128, after the splash (lib/Demo.cmake), switches to "room" and opens it in
+# 0.5 s. A first run stops at frame 226 without a click in the room; a second clicks the lantern at frame 186 and stops at
+# 226 (64 ticks later: the half-second fade and the box's opening are over); a third clicks at 186, moves the
+# pointer over the box at 276 and stops at 326, after the one-second flights.
+demo_play_input(before 226)
+set(click "")
+demo_click(click 186 640 400)
+demo_play_input(after 226 ${click})
+demo_play_input(final 326 ${click} "276 move 200 620")
 execute_process(COMMAND ${HOTOOL} image info ${WORK_DIR}/before.png OUTPUT_VARIABLE out)
 if(NOT out MATCHES " w=1024 h=768 ")
   message(FATAL_ERROR "screenshot: '${out}'")
 endif()
 
-# Scene pictures reach the screen through the scene's element drawing; without it in the build the
-# pixels cannot be checked.
-execute_process(COMMAND nm -C ${HOGAME} OUTPUT_VARIABLE symbols)
-if(NOT symbols MATCHES "[TW] HoScene::drawElements\\(")
-  message(STATUS "scene drawing is not part of this build: pixels not checked")
-  return()
-endif()
 set(wall 0xFF2B3A4F)
-set(room "20 20:${wall}" "512 384:0xFF1F2A38" "1000 740:${wall}" "610 354:0xFF4A3B2C" "669 445:0xFF4A3B2C"
+set(room "20 120:${wall}" "512 384:0xFF1F2A38" "1000 740:${wall}" "610 354:0xFF4A3B2C" "669 445:0xFF4A3B2C"
          "154 590:0xFF6E4B2A")
 # Before the click: the lantern unlit, the note and the sparkle hidden, the box closed without its glow,
 # the moth and the star where they start.
 demo_expect_pixels(${WORK_DIR}/before.png ${room} "640 400:0xFF6B625A" "820 200:${wall}" "200 620:0xFF3A2614"
-              "148 620:${wall}" "100 100:0xFF5A5A6E" "120 300:0xFFFFFFFF" "960 60:${wall}")
+              "148 620:${wall}" "100 100:0xFF5A5A6E" "120 300:0xFFFFFFFF" "960 72:${wall}")
 # The click lights the lantern ("on_click", "set_image"), fades the note in and, when the fade ends, its
 # signal opens the box ("signal", "wait").
 demo_expect_pixels(${WORK_DIR}/after.png ${room} "640 400:0xFFFFD966" "820 200:0xFF8B2E2E" "200 620:0xFFE8C55A"
@@ -51,4 +44,4 @@ demo_expect_pixels(${WORK_DIR}/after.png ${room} "640 400:0xFFFFD966" "820 200:0
 # completion showed, and the box glowing under the pointer ("on_hover").
 demo_expect_pixels(${WORK_DIR}/final.png ${room} "640 400:0xFFFFD966" "820 200:0xFF8B2E2E" "200 620:0xFFE8C55A"
               "148 620:0xFFFFF4B0" "100 100:${wall}" "900 300:0xFF5A5A6E" "120 300:${wall}"
-              "900 120:0xFFFFFFFF" "960 60:0xFF2060A0")
+              "900 120:0xFFFFFFFF" "960 72:0xFF2060A0")

@@ -19,18 +19,19 @@ function(run_clicks name frames clicks)
   demo_play_input(${name} ${frames} ${input})
 endfunction()
 
-set(room "20 20:0xFF2B3A4F" "1000 740:0xFF2B3A4F" "420 560:0xFFC8A165" "374 530:0xFF6B4A2B")
+set(room "20 120:0xFF2B3A4F" "1000 740:0xFF2B3A4F" "420 560:0xFFC8A165" "374 530:0xFF6B4A2B")
 set(closeup "200 150:0xFF3A2F25" "512 300:0xFF5C4A36" "482 370:0xFF8C7B5A" "800 176:0xFFE0E0E0"
-            "778 154:0xFF802020" "20 20:0xFF0B0F14" "1000 740:0xFF0B0F14")
+            "778 154:0xFF802020" "20 120:0xFF0B0F14" "1000 740:0xFF0B0F14")
 
-# The room opens at frame 1000 (after the splash) and is fully shown 0.5 s later; the chest is clicked at
-# frame 1060 and the close-up is fully open 50 ticks (32 frames) after that click.
-run_clicks(opened 1120 "1060 420 560")
+# The content starts on frame 128, after the splash (lib/Demo.cmake), and the room is fully shown 0.5 s
+# later; the chest is clicked at frame 186 and the close-up is fully open 50 ticks (32 frames) after that
+# click.
+run_clicks(opened 246 "186 420 560")
 
 # The zone opens through the chest's task: its "on_click" runs "open".
 demo_expect_pixels(${WORK_DIR}/opened.png ${closeup} "512 400:0xFFD4C28E")
 # A click on the key turns it; a click on the cross closes the close-up over 0.5 s.
-run_clicks(turned 1120 "1060 420 560;1100 512 400")
+run_clicks(turned 246 "186 420 560;226 512 400")
 demo_expect_pixels(${WORK_DIR}/turned.png ${closeup} "512 400:0xFF7FB069")
-run_clicks(closed 1200 "1060 420 560;1100 800 176")
+run_clicks(closed 326 "186 420 560;226 800 176")
 demo_expect_pixels(${WORK_DIR}/closed.png ${room})

@@ -46,3 +46,13 @@ execute_process(COMMAND ${HOTOOL} script run missing.script WORKING_DIRECTORY ${
 if(NOT rc EQUAL 1 OR NOT err STREQUAL "hotool script run: cannot read missing.script\n")
   message(FATAL_ERROR "hotool script run missing.script: exit ${rc}, stderr '${err}'")
 endif()
+
+# A command that cannot stand at the top level is a report like any other: standard error, not standard
+# output, even when the command is "print".
+file(MAKE_DIRECTORY ${WORK_DIR})
+file(WRITE ${WORK_DIR}/root_print.script "print hello\n")
+execute_process(COMMAND ${HOTOOL} script run ${WORK_DIR}/root_print.script WORKING_DIRECTORY ${WORK_DIR}
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT rc EQUAL 1 OR NOT out STREQUAL "" OR NOT err STREQUAL "Error: print cannot be used as root command\n")
+  message(FATAL_ERROR "hotool script run root_print.script: exit ${rc}\nstdout:\n${out}\nstderr:\n${err}")
+endif()

@@ -73,6 +73,10 @@ expect_failure("unknown animation" "Cannot find animation: jump" arm --animate j
 expect_failure("damaged skeleton"
                "Error parsing animation: data/spine/broken/broken.atlas (skin 'default', attachment 'skin': bad bone index of vertex 0)"
                broken --animate wave --ticks 1)
+# A number beyond a double's range is damage like any other, not an abort.
+expect_failure("number overflow"
+               "Error parsing animation: data/spine/overflow/overflow.atlas (Invalid JSON at line 1, column 39: a number out of range)"
+               overflow --animate wave --ticks 1)
 expect_failure("no skeleton" "Unable to read atlas file: data/spine/nothing/nothing.atlas" nothing --animate wave)
 expect_failure("nothing to play" "empty has no animation or no skin" empty --animate wave)
 

@@ -20,9 +20,10 @@ if(rc EQUAL 0)
   message(FATAL_ERROR "hotool text measure of a version 1 table: expected a failure")
 endif()
 
+# The font comes with fonts-dejavu-core (scripts/install-deps.sh).
 set(font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
 if(NOT EXISTS ${font})
-  return()
+  message(FATAL_ERROR "${font} is missing: the font bake cannot be checked")
 endif()
 file(MAKE_DIRECTORY ${WORK_DIR})
 execute_process(COMMAND ${HOTOOL} font bake ${font} 32 ${WORK_DIR}/dv32 RESULT_VARIABLE rc OUTPUT_VARIABLE out)

@@ -10,6 +10,8 @@
 #include "platform/KResourceArchiveZipWriter.h"
 #include "platform/KSystem.h"
 #include "support/LogText.h"
+#include "support/ScopedEnv.h"
+#include "support/SavedDataPath.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -37,6 +39,7 @@ void writeArchive(const std::string& path, const std::string& key, const std::st
 
 class ArchiveLoaderTest : public ::testing::Test {
  protected:
+  SavedDataPath savedDataPath;
   void SetUp() override {
     setDataPath(folder.str().c_str());
     initDirectArchive();
@@ -47,15 +50,15 @@ class ArchiveLoaderTest : public ::testing::Test {
     key = throwawayKey(1);
     writeArchive(folder / "data.pak", key, "main");
     writeArchive(folder / "data_hd.pak", key, "hd");
-    setenv("HO_ARCHIVE_PASSWORD", key.c_str(), 1);
+    password.set(key);
   }
   void TearDown() override {
-    unsetenv("HO_ARCHIVE_PASSWORD");
     unmountArchives();
     EArchiveResourceLoader::deleteInstance();
   }
   TempFolder folder;
   std::string key;
+  ScopedEnv password{"HO_ARCHIVE_PASSWORD", nullptr};
 };
 
 TEST_F(ArchiveLoaderTest, MountOrderAndRemounts) {

@@ -13,6 +13,8 @@
 #include "core/HoSplashSequence.h"
 #include "host/window/HostWindow.h"
 #include "platform/KSystem.h"
+#include "support/SavedDataPath.h"
+#include "support/ScopedEnv.h"
 #include "support/TempFolder.h"
 
 inline void writeFile(const std::string& path, const std::string& text) {
@@ -34,9 +36,6 @@ inline std::string gameXml(const std::string& body) {
 class GameFolders : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    setenv("XDG_DATA_HOME", (temp / "share").c_str(), 1);
     std::filesystem::create_directories(temp / "data");
     setDataPath((temp / "data").c_str());
     hostSetAutomation(HostAutomation());
@@ -50,4 +49,8 @@ class GameFolders : public ::testing::Test {
   std::string statePath(const char* safeName) { return temp / ("share/Varno/" + std::string(safeName)); }
 
   TempFolder temp;
+  SavedDataPath savedDataPath;
+  ScopedEnv video{"SDL_VIDEODRIVER", "offscreen", false};
+  ScopedEnv audio{"SDL_AUDIODRIVER", "dummy", false};
+  ScopedEnv dataHome{"XDG_DATA_HOME", temp / "share"};
 };

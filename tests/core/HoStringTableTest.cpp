@@ -75,7 +75,10 @@ TEST(HoStringTableTest, BuiltInListHasNoDuplicates) {
   table.registerNames();
   for (const char* name : HoBuiltinNames::kAll) EXPECT_EQ(table.lookup(name), name) << name;
   EXPECT_EQ(HoBuiltinNames::kAll[0], HoBuiltinNames::picked);
-  EXPECT_STREQ(HoBuiltinNames::kAll[HoBuiltinNames::kCount - 1], "bundle_get_progress");
+  // The engine's names end with "bundle_get_progress"; the 29 names of the second match-3 game follow.
+  EXPECT_STREQ(HoBuiltinNames::kAll[HoBuiltinNames::kCount - 30], "bundle_get_progress");
+  EXPECT_STREQ(HoBuiltinNames::kAll[HoBuiltinNames::kCount - 29], "table");
+  EXPECT_STREQ(HoBuiltinNames::kAll[HoBuiltinNames::kCount - 1], "isAllowedMatch");
 }
 
 TEST(HoStringTableTest, AddStringLinksTheGivenPointerAtTheHead) {

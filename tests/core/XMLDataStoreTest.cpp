@@ -114,6 +114,30 @@ TEST_F(DataStore, AnUnreadableStoreIsKeptBeforeAnythingReplacesIt) {
   }
 }
 
+TEST_F(DataStore, TemporaryFilesOfKilledWritesGoWhenTheStoreIsNextReadOrWritten) {
+  // A write killed mid-way leaves "<store>.<pid>-<n>.tmp" of a process that is gone (no process has a
+  // number above the largest the system hands out, 4194304); pid 1 always runs.
+  const std::string path = folder / "progress_store.xml";
+  const std::string stale[] = {path + ".4194305-1.tmp", path + ".4194306-17.tmp"};
+  const std::string kept[] = {path + ".1-1.tmp", path + ".x-1.tmp", path + ".4194305-1.tmp.old",
+                              folder / "other_store.xml.4194305-1.tmp", path + ".4194305-.tmp"};
+  for (const bool reading : {true, false}) {
+    SCOPED_TRACE(reading ? "read" : "written");
+    for (const std::string& file : stale) writeFileBytes(file, "<value>");
+    for (const std::string& file : kept) writeFileBytes(file, "<value>");
+    XMLDataStore store("progress", folder.str().c_str());
+    if (reading) {
+      store.load();
+    } else {
+      store.clear();
+      ASSERT_TRUE(store.save());
+    }
+    for (const std::string& file : stale) EXPECT_FALSE(std::filesystem::exists(file)) << file;
+    for (const std::string& file : kept) EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    EXPECT_NE(logText().find("removed '" + stale[0] + "', left by a write that did not finish"), std::string::npos);
+  }
+}
+
 TEST_F(DataStore, NamesThatLeaveTheFolderAreRefused) {
   for (const char* name : {"../escape", "a/b", "a\\b", "..", "x..y"}) {
     SCOPED_TRACE(name);

@@ -1,6 +1,6 @@
 // What every harness shares: a data folder of its own (a fresh temporary folder read through the file-system
 // archive, removed at exit) with an intern table installed, and a way to put the input there as a file, so
-// that readers run on their real loading path. Header only: each harness is its own executable.
+// that readers run on their real loading path. Header only: one harness runs in a process.
 #pragma once
 
 #include <unistd.h>

@@ -1,21 +1,37 @@
 // Runs a harness over files and folders of inputs without the fuzzing engine, so that the seed corpora are
-// regression tests of every build. Arguments are files or folders (every file inside, in name order);
+// regression tests of every build. Every harness is linked in, its entry point renamed hoFuzz_<Reader>; the
+// first argument names the harness, the others are files or folders (every file inside, in name order);
 // arguments starting with '-' are the fuzzing engine's options and are ignored.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+#define HO_FUZZ_HARNESS(reader) extern "C" int hoFuzz_##reader(const uint8_t* data, size_t size);
+#include "FuzzHarnesses.inc"
+#undef HO_FUZZ_HARNESS
 
 namespace {
 
-bool runFile(const std::filesystem::path& path) {
+using Harness = int (*)(const uint8_t* data, size_t size);
+
+struct NamedHarness {
+  const char* name;
+  Harness run;
+};
+
+const NamedHarness kHarnesses[] = {
+#define HO_FUZZ_HARNESS(reader) {#reader, hoFuzz_##reader},
+#include "FuzzHarnesses.inc"
+#undef HO_FUZZ_HARNESS
+};
+
+bool runFile(Harness harness, const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     std::fprintf(stderr, "cannot read %s\n", path.c_str());
@@ -26,17 +42,26 @@ bool runFile(const std::filesystem::path& path) {
   // A copy of exactly the input's size, so that a read past its end is seen by the address checker.
   std::vector<uint8_t> input(bytes.begin(), bytes.end());
   uint8_t* data = input.empty() ? nullptr : input.data();
-  LLVMFuzzerTestOneInput(data, input.size());
+  harness(data, input.size());
   return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
+  Harness harness = nullptr;
+  if (argc > 1)
+    for (const NamedHarness& named : kHarnesses)
+      if (std::strcmp(named.name, argv[1]) == 0) harness = named.run;
+  if (!harness) {
+    std::fprintf(stderr, "usage: %s HARNESS [FILE|FOLDER]...; harnesses:", argv[0]);
+    for (const NamedHarness& named : kHarnesses) std::fprintf(stderr, " %s", named.name);
+    std::fprintf(stderr, "\n");
+    return 2;
+  }
   int ran = 0;
   bool ok = true;
-  for (int i = 1; i < argc; i++) {
+  for (int i = 2; i < argc; i++) {
     const std::string argument = argv[i];
     if (argument.rfind("-", 0) == 0) continue;
     std::vector<std::filesystem::path> files;
@@ -48,7 +73,7 @@ int main(int argc, char** argv) {
       files.push_back(argument);
     }
     for (const auto& file : files) {
-      ok = runFile(file) && ok;
+      ok = runFile(harness, file) && ok;
       ran++;
     }
   }

@@ -440,7 +440,7 @@ TEST_F(ContentFrame, StartSceneAndTheFirstTick) {
   EXPECT_EQ(trace, expected);
 }
 
-struct TraceTickable : ETickable {
+struct TraceTickable final : ETickable {
   void update() override { g_trace.push_back("tickable"); }
 };
 

@@ -9,14 +9,14 @@
 
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoScene.h"
+#include "commands/HoScriptCommands.h"
 #include "core/HoApplication.h"
 #include "game/HoContent.h"
 #include "game/HoInventoryItem.h"
-#include "commands/HoScriptCommands.h"
+#include "host/window/HostCursor.h"
 #include "script/HoScriptCommandDescription.h"
 #include "script/HoScriptContext.h"
 #include "script/HoScriptFunction.h"
-#include "host/window/HostCursor.h"
 #include "support/CursorFiles.h"
 #include "support/DataFolderTest.h"
 

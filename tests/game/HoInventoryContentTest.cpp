@@ -9,25 +9,26 @@
 
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoEffect.h"
+#include "SceneObjects/HoParticleSystem.h"
 #include "SceneObjects/HoRenderable.h"
+#include "SceneObjects/HoSaveDocument.h"
+#include "SceneObjects/HoSaveStream.h"
 #include "SceneObjects/HoScene.h"
+#include "commands/HoScriptCommands.h"
 #include "core/HoApplication.h"
 #include "core/HoConfiguration.h"
 #include "core/HoConfigurationValue.h"
-#include "SceneObjects/HoParticleSystem.h"
 #include "core/HoResourceManager.h"
+#include "core/HoStringTable.h"
 #include "core/HoTexture.h"
-#include "SceneObjects/HoSaveDocument.h"
-#include "SceneObjects/HoSaveStream.h"
 #include "game/HoContent.h"
 #include "game/HoInventoryItem.h"
-#include "core/HoStringTable.h"
-#include "commands/HoScriptCommands.h"
 #include "script/HoScriptCommandDescription.h"
 #include "script/HoScriptContext.h"
 #include "script/HoScriptFunction.h"
 #include "script/HoScriptTask.h"
 #include "support/DataFolderTest.h"
+#include "support/LogText.h"
 
 namespace {
 
@@ -594,6 +595,30 @@ TEST_F(InventoryCommands, InteractiveItemsSaveTheirPiecesAndRefuseAnotherCount) 
     EXPECT_TRUE(target.isUsed());
     EXPECT_FALSE(roundTrip(content.get(), &source, &fewer, binary, folder.str().c_str()));
   }
+}
+
+class InventoryList : public DataFolderTest {};
+
+TEST_F(InventoryList, ItemsOfAListAreBounded) {
+  strings.registerNames();
+  registerMainCommandTable();
+  clearLogBuffer();
+  writeFile("data/game.cfg", "scenes.paths.inventory=inventory/\n");
+  writeFile("data/main/scenes.cfg", "");
+  std::string list;
+  for (int i = 0; i < 4100; i++) list += "item" + std::to_string(i) + "\n";
+  writeFile("data/main/inventory/inventory.cfg", list);
+  HoApplication application(nullptr);
+  {
+    HoContent content(&application, "main", "main");
+    content.load();
+    ASSERT_EQ(content.inventoryItems.count, 4096);
+    EXPECT_STREQ(content.inventoryItems.data[4095]->name, "item4095");
+  }
+  const std::string log = logText();
+  const std::string line = "data/main/inventory/inventory.cfg: more than 4096 inventory items, the rest not read";
+  EXPECT_NE(log.find(line), std::string::npos) << log;
+  EXPECT_EQ(log.find(line), log.rfind(line));
 }
 
 }  // namespace

@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "SceneObjects/HoScene.h"
-#include "core/HoApplication.h"
 #include "SceneObjects/HoSaveDocument.h"
 #include "SceneObjects/HoSaveStream.h"
+#include "SceneObjects/HoScene.h"
+#include "core/HoApplication.h"
 #include "game/HoContent.h"
 #include "game/HoContentHud.h"
 #include "support/DataFolderTest.h"

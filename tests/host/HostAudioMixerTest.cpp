@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/sound/HostAudioDevice.h"
+#include "support/ScopedEnv.h"
 #include "support/SoundSignals.h"
 
 namespace {
@@ -327,17 +328,11 @@ TEST(HostAudioDevice, OpensOrFailsCleanly) {
   device->close();
   buffer->release();
 
-  const char* saved = getenv("SDL_AUDIODRIVER");
-  const std::string previous = saved ? saved : "";
-  setenv("SDL_AUDIODRIVER", "nonexistent", 1);
+  ScopedEnv driver("SDL_AUDIODRIVER", "nonexistent");
   device = reinterpret_cast<HostAudioDevice*>(1);
   EXPECT_EQ(HostAudioDevice::open(&device, &error), HOST_AUDIO_NO_DEVICE);
   EXPECT_EQ(device, nullptr);
   EXPECT_STRNE(error, "");
-  if (saved)
-    setenv("SDL_AUDIODRIVER", previous.c_str(), 1);
-  else
-    unsetenv("SDL_AUDIODRIVER");
 }
 
 }  // namespace

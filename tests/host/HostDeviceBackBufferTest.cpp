@@ -193,17 +193,23 @@ TEST_P(HostDeviceBackBufferTest, StencilCropsOnTheBackBufferAndInARenderTarget) 
 }
 
 TEST_P(HostDeviceBackBufferTest, KeptFrameHasRowsTopFirst) {
+  // Read from the back buffer it was presented from, and from the copy set aside while held.
   device->keepPresentedFrame(true);
-  device->clear(0, nullptr, HD_CLEAR_TARGET, 0xFF000000u, 1, 0);
-  rect(0, 0, 3, 2, 0xFFFF0000u);
-  ASSERT_EQ(device->present(), HD_OK);
-  std::vector<uint32_t> frame;
-  uint32_t w = 0, h = 0;
-  ASSERT_TRUE(device->readPresentedFrame(frame, &w, &h));
-  ASSERT_EQ(w, width_);
-  ASSERT_EQ(h, height_);
-  for (uint32_t& p : frame) p &= 0xFFFFFF;
-  expectFrame(frame, [](uint32_t x, uint32_t y) { return x < 3 && y < 2 ? kRed : kBlack; });
+  for (bool held : {false, true}) {
+    SCOPED_TRACE(held ? "held" : "in the back buffer");
+    if (held) device->holdPresentedFrame();
+    device->clear(0, nullptr, HD_CLEAR_TARGET, 0xFF000000u, 1, 0);
+    rect(0, 0, 3, 2, 0xFFFF0000u);
+    ASSERT_EQ(device->present(), HD_OK);
+    if (held) device->clear(0, nullptr, HD_CLEAR_TARGET, 0xFF0000FFu, 1, 0);
+    std::vector<uint32_t> frame;
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(device->readPresentedFrame(frame, &w, &h));
+    ASSERT_EQ(w, width_);
+    ASSERT_EQ(h, height_);
+    for (uint32_t& p : frame) p &= 0xFFFFFF;
+    expectFrame(frame, [](uint32_t x, uint32_t y) { return x < 3 && y < 2 ? kRed : kBlack; });
+  }
 }
 
 TEST_P(HostDeviceBackBufferTest, ResetChoosesTheFormForTheNewSize) {

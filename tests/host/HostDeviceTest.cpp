@@ -178,18 +178,49 @@ TEST_F(HostDeviceTest, LossAndReset) {
   EXPECT_EQ(device->present(), HD_OK);
 }
 
-TEST_F(HostDeviceTest, KeptFrameIsTheLastPresentedOne) {
-  device->keepPresentedFrame(true);
+TEST_F(HostDeviceTest, KeptFrameIsTheLastPresentedOneUntilTheNextFrameDrawsUnlessHeld) {
   std::vector<uint32_t> frame;
   uint32_t w = 0, h = 0;
-  EXPECT_FALSE(device->readPresentedFrame(frame, &w, &h));
+  device->clear(0, nullptr, HD_CLEAR_TARGET, 0xFF654321u, 1.0f, 0);
+  device->present();
+  EXPECT_FALSE(device->readPresentedFrame(frame, &w, &h));  // not keeping
+  device->keepPresentedFrame(true);
+  EXPECT_FALSE(device->readPresentedFrame(frame, &w, &h));  // nothing presented since
   device->clear(0, nullptr, HD_CLEAR_TARGET, 0xFF123456u, 1.0f, 0);
   device->present();
-  device->clear(0, nullptr, HD_CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
   ASSERT_TRUE(device->readPresentedFrame(frame, &w, &h));
   EXPECT_EQ(w, 32u);
   EXPECT_EQ(h, 16u);
   for (uint32_t p : frame) ASSERT_EQ(p & 0xFFFFFF, 0x123456u);
+  // The next frame draws over it: without holding, it is gone rather than read half drawn.
+  device->clear(0, nullptr, HD_CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+  EXPECT_FALSE(device->readPresentedFrame(frame, &w, &h));
+  // Held, it is set aside before the next frame draws; each present makes the new frame the one read.
+  device->holdPresentedFrame();
+  device->clear(0, nullptr, HD_CLEAR_TARGET, 0xFF0000FFu, 1.0f, 0);
+  device->present();
+  gameView();
+  fill(0, 0, 32, 16, 0xFF00FF00u, 0);  // the next frame, drawn and never presented
+  ASSERT_TRUE(device->readPresentedFrame(frame, &w, &h));
+  for (uint32_t p : frame) ASSERT_EQ(p & 0xFFFFFF, 0x0000FFu);
+  device->present();
+  ASSERT_TRUE(device->readPresentedFrame(frame, &w, &h));
+  for (uint32_t p : frame) ASSERT_EQ(p & 0xFFFFFF, 0x00FF00u);
+  // Drawing into a render target leaves the presented frame where it is.
+  HostTexture* target = nullptr;
+  ASSERT_EQ(device->createTexture(8, 8, 1, HD_USAGE_RENDERTARGET, HD_FMT_A8R8G8B8, HD_POOL_DEFAULT, &target), HD_OK);
+  HostSurface* targetSurface = nullptr;
+  ASSERT_EQ(target->getSurfaceLevel(0, &targetSurface), HD_OK);
+  HostSurface* back = nullptr;
+  device->getBackBuffer(0, 0, &back);
+  ASSERT_EQ(device->setRenderTarget(0, targetSurface), HD_OK);
+  device->clear(0, nullptr, HD_CLEAR_TARGET, 0xFFFF0000u, 1.0f, 0);
+  ASSERT_EQ(device->setRenderTarget(0, back), HD_OK);
+  ASSERT_TRUE(device->readPresentedFrame(frame, &w, &h));
+  for (uint32_t p : frame) ASSERT_EQ(p & 0xFFFFFF, 0x00FF00u);
+  back->release();
+  targetSurface->release();
+  target->release();
 }
 
 TEST(HostDeviceFormats, Checks) {

@@ -10,6 +10,7 @@
 
 #include "host/system/HostClock.h"
 #include "host/system/HostLock.h"
+#include "support/ScopedEnv.h"
 #include "support/TempFolder.h"
 
 TEST(HostSystem, CreatesFoldersOneOrAllLevels) {
@@ -71,15 +72,12 @@ TEST(HostClock, IsMonotonicInMilliseconds) {
 }
 
 TEST(HostSystem, InstanceKeysDifferPerUserDataFolder) {
-  const char* old = getenv("XDG_DATA_HOME");
-  std::string saved = old ? old : "";
-  setenv("XDG_DATA_HOME", "/tmp/ho-a", 1);
+  ScopedEnv dataHome("XDG_DATA_HOME", "/tmp/ho-a");
   std::string a = hostInstanceKey("p-", "Game");
   EXPECT_EQ(a, hostInstanceKey("p-", "Game"));
-  setenv("XDG_DATA_HOME", "/tmp/ho-b", 1);
+  dataHome.set("/tmp/ho-b");
   std::string b = hostInstanceKey("p-", "Game");
   EXPECT_NE(a, b);
   EXPECT_EQ(a.rfind("p-", 0), 0u);
   EXPECT_EQ(a.substr(a.size() - 5), "-Game");
-  if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1); else unsetenv("XDG_DATA_HOME");
 }

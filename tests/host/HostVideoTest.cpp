@@ -340,3 +340,99 @@ TEST(HostVideoSourceTest, DamagedClipsShowWhatTheyCanThenEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// The CRC of an Ogg page (polynomial 0x04C11DB7, no reflection, initial value 0) with its CRC field zero.
+uint32_t oggPageCrc(const std::string& page) {
+  uint32_t crc = 0;
+  for (size_t i = 0; i < page.size(); i++) {
+    const uint8_t byte = i >= 22 && i < 26 ? 0 : static_cast<uint8_t>(page[i]);
+    crc ^= uint32_t(byte) << 24;
+    for (int bit = 0; bit < 8; bit++) crc = crc & 0x80000000u ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+  }
+  return crc;
+}
+
+// A Theora clip whose identification header says width x height (both multiples of 16): the header
+// sits alone on the first Ogg page, whose CRC is made again.
+std::string theoraClaiming(const std::string& clip, int width, int height) {
+  std::string bytes = clip;
+  const size_t id = bytes.find("\x80theora");
+  if (id == std::string::npos || bytes.compare(0, 4, "OggS") != 0) return std::string();
+  auto put = [&](size_t at, uint32_t value, int count) {
+    for (int i = 0; i < count; i++) bytes[at + i] = static_cast<char>(value >> (8 * (count - 1 - i)));
+  };
+  put(id + 10, static_cast<uint32_t>(width / 16), 2);  // frame width and height in macroblocks
+  put(id + 12, static_cast<uint32_t>(height / 16), 2);
+  put(id + 14, static_cast<uint32_t>(width), 3);  // picture width and height
+  put(id + 17, static_cast<uint32_t>(height), 3);
+  bytes[id + 20] = bytes[id + 21] = 0;  // picture offset
+  const size_t segments = static_cast<uint8_t>(bytes[26]);
+  size_t length = 27 + segments;
+  for (size_t i = 0; i < segments; i++) length += static_cast<uint8_t>(bytes[27 + i]);
+  const uint32_t crc = oggPageCrc(bytes.substr(0, length));
+  for (int i = 0; i < 4; i++) bytes[22 + i] = static_cast<char>(crc >> (8 * i));
+  return bytes;
+}
+
+}  // namespace
+
+TEST(HostVideoSourceTest, PicturesBeyondTheMovieLimitAreRefusedBeforeAnyFrameIsDecoded) {
+  TempFolder folder;
+  const std::string path = folder / "small.ogv";
+  ASSERT_EQ(writeSmallClip(path, FlatClip{kColours}, 2), "");
+  std::unique_ptr<HostVideoFileSource> file(HostVideoFileSource::open(path.c_str()));
+  ASSERT_NE(file, nullptr);
+  std::string clip(file->getSize(), '\0');
+  file->read(clip.data(), static_cast<int>(clip.size()));
+  HostVideoManager manager(2);
+  // The same few kilobytes claiming bigger pictures: 8192 x 8192 and 4112 x 16 (a side too long) are
+  // refused; 4096 x 2048 is the largest picture and is opened.
+  struct Case {
+    int width, height;
+    bool refused;
+  } cases[] = {{8192, 8192, true}, {4112, 16, true}, {4096, 2064, true}, {4096, 2048, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    const std::string claiming = theoraClaiming(clip, c.width, c.height);
+    ASSERT_FALSE(claiming.empty());
+    HostVideoClip* opened = manager.createClip(new MemorySource(claiming, "huge.ogv"), HOST_VIDEO_RGBA);
+    if (c.refused) {
+      EXPECT_EQ(opened, nullptr);
+      EXPECT_NE(manager.lastError().find("has an unsupported picture size " + std::to_string(c.width) + "x" +
+                                         std::to_string(c.height)),
+                std::string::npos)
+          << manager.lastError();
+    } else {
+      ASSERT_NE(opened, nullptr) << manager.lastError();
+      EXPECT_EQ(opened->getWidth(), c.width);
+      EXPECT_EQ(opened->getHeight(), c.height);
+      // 32 MB a frame: two of them fill the queue's 64 MB.
+      EXPECT_EQ(opened->getQueueSize(), 2);
+      manager.destroyClip(opened);
+    }
+  }
+}
+
+TEST(HostVideoSourceTest, TheQueueOfAClipHoldsAtMost64MegabytesOfFrames) {
+  TempFolder folder;
+  const std::string path = folder / "square.ogv";
+  HostClipSpec spec;
+  spec.width = 1024;
+  spec.height = 1024;
+  spec.frames = 3;
+  ASSERT_EQ(writeFlatClip(path, spec, FlatClip{kColours}), "");
+  HostVideoManager manager(1);
+  // 4 MB a frame with alpha, 3 MB without: 16 and 21 frames of the 100 asked for; 4 asked, 4 given; never
+  // fewer than two.
+  struct Case {
+    int mode, asked, expected;
+  } cases[] = {{HOST_VIDEO_RGBA, 100, 16}, {HOST_VIDEO_RGB, 100, 21}, {HOST_VIDEO_RGBA, 4, 4}, {HOST_VIDEO_RGB, 1, 2}};
+  for (const Case& c : cases) {
+    HostVideoClip* clip = manager.createClip(HostVideoFileSource::open(path.c_str()), c.mode, c.asked);
+    ASSERT_NE(clip, nullptr) << manager.lastError();
+    EXPECT_EQ(clip->getQueueSize(), c.expected) << c.mode << " " << c.asked;
+    manager.destroyClip(clip);
+  }
+}

@@ -1,6 +1,7 @@
 // Host window services: the front request between instances, the pointer show count, the test display.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "host/window/HostWindow.h"
@@ -8,7 +9,9 @@
 namespace {
 
 TEST(HostFront, ASecondInstanceReachesTheRunningOne) {
-  std::string name = "__kwin_wclass_front_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed());
+  // A name no other test run uses, in this process or one beside it.
+  std::string name = "__kwin_wclass_front_test_" + std::to_string(std::random_device{}()) + "_" +
+                     std::to_string(std::random_device{}());
   EXPECT_FALSE(hostRequestFront(name.c_str()));
   hostListenForFront(name.c_str());
   EXPECT_TRUE(hostRequestFront(name.c_str()));

@@ -13,6 +13,8 @@
 
 #include "platform/KSystem.h"
 #include "platform/KWindowD3D9.h"
+#include "support/FreshProcess.h"
+#include "support/ScopedEnv.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -84,7 +86,7 @@ TEST(KGameTicks, NothingHappensWithoutAWindow) {
 }
 
 TEST(KGameTicks, CountsFromTheWindowsAverageFrameTime) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  ScopedEnv video("SDL_VIDEODRIVER", "offscreen");
   TestGame game;
   KWindowD3D9* window = new KWindowD3D9();
   game.window = window;  // the game owns it from here
@@ -161,7 +163,7 @@ TEST(KGameRandom, SeedsItselfOnFirstUse) {
 TEST(KGameStatePath, BuildsCompanyAndGameFolders) {
   TempFolder home;
   std::string appData = home / "share";
-  setenv("XDG_DATA_HOME", appData.c_str(), 1);
+  ScopedEnv dataHome("XDG_DATA_HOME", appData);
   TestGame game;
   clearLogBuffer();
   createStatePath();
@@ -176,7 +178,7 @@ TEST(KGameStatePath, BuildsCompanyAndGameFolders) {
 TEST(KGameStatePath, NamesCannotLeaveTheApplicationDataFolder) {
   TempFolder home;
   std::string appData = home / "share";
-  setenv("XDG_DATA_HOME", appData.c_str(), 1);
+  ScopedEnv dataHome("XDG_DATA_HOME", appData);
   TestGame game;
   game.company = "..";
   game.safeName = "../../escape";
@@ -188,7 +190,7 @@ TEST(KGameStatePath, NamesCannotLeaveTheApplicationDataFolder) {
 
 TEST(KGameStatePath, LongNamesAreCutAt259Characters) {
   TempFolder home;
-  setenv("XDG_DATA_HOME", (home / "share").c_str(), 1);
+  ScopedEnv dataHome("XDG_DATA_HOME", home / "share");
   TestGame game;
   game.safeName = std::string(300, 's');
   createStatePath();
@@ -196,17 +198,15 @@ TEST(KGameStatePath, LongNamesAreCutAt259Characters) {
   EXPECT_EQ(std::string(game.statePath).rfind(home / "share/Varno/sss", 0), 0u);
 }
 
+// The process ends: it runs in a fresh one, whose log goes to standard error for the expectation to read.
 TEST(KGameDeathTest, FatalFileErrorShowsTheMessageAndExitsWithFailure) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  TempFolder folder;
-  std::string logPath = folder / "fatal.log";
-  setLogFile(logPath.c_str());
-  TestGame game;
-  EXPECT_EXIT(game.fatalFileError("data/missing.png"), testing::ExitedWithCode(1), "");
-  setLogFile(nullptr);
-  std::ifstream in(logPath);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_NE(text.str().find("Game: error opening file: data/missing.png\n"), std::string::npos);
-  EXPECT_NE(text.str().find("System: Test Game: Error opening file: data/missing.png\n"), std::string::npos);
+  EXPECT_EXIT_IN_FRESH_PROCESS(1,
+                               "Game: error opening file: data/missing.png\n.*"
+                               "System: Test Game: Error opening file: data/missing.png\n",
+                               {
+                                 setenv("SDL_VIDEODRIVER", "offscreen", 1);
+                                 setLogFile("/dev/stderr");
+                                 TestGame game;
+                                 game.fatalFileError("data/missing.png");
+                               });
 }

@@ -21,6 +21,7 @@
 #include "platform/KPixelShaderD3D9.h"
 #include "platform/KSystem.h"
 #include "platform/KWindowD3D9.h"
+#include "support/FreshProcess.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -892,6 +893,17 @@ TEST_F(GraphicTest, ShaderSyntaxErrorIsLogged) {
   EXPECT_EQ(shader.shader, nullptr);
 }
 
+// A pixel shader the compiler made, written to the folder; its path.
+std::string compiledShaderFile(const TempFolder& folder) {
+  const char* source = "float4 main(float2 uv : TEXCOORD0) : COLOR { return float4(uv, 0, 1); }";
+  std::vector<unsigned char> code;
+  std::string errors;
+  EXPECT_TRUE(d3dx::compileShaderSource(source, strlen(source), "uv.psh", "main", "ps_2_0", code, errors)) << errors;
+  const std::string path = folder / "uv.pso";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(code.data()), code.size());
+  return path;
+}
+
 TEST_F(GraphicTest, LoadCompiledCode) {
   TempFolder folder;
   const std::string empty = folder / "empty.pso";
@@ -908,24 +920,31 @@ TEST_F(GraphicTest, LoadCompiledCode) {
   shader.releaseShader();
   EXPECT_EQ(shader.byteCode, nullptr);
 
-  // Code the compiler made: accepted by the device; the support line is written once per run.
-  const char* source = "float4 main(float2 uv : TEXCOORD0) : COLOR { return float4(uv, 0, 1); }";
-  std::vector<unsigned char> code;
-  std::string errors;
-  ASSERT_TRUE(d3dx::compileShaderSource(source, strlen(source), "uv.psh", "main", "ps_2_0", code, errors)) << errors;
-  const std::string good = folder / "uv.pso";
-  std::ofstream(good, std::ios::binary).write(reinterpret_cast<const char*>(code.data()), code.size());
-  clearLogBuffer();
-  KPixelShaderD3D9 a, b;
+  // Code the compiler made: accepted by the device.
+  const std::string good = compiledShaderFile(folder);
+  KPixelShaderD3D9 a;
   EXPECT_TRUE(a.loadCompiled(good.c_str()));
-  EXPECT_TRUE(b.loadCompiled(good.c_str()));
   EXPECT_NE(a.shader, nullptr);
-  EXPECT_NE(b.shader, nullptr);
-  char log[4096];
-  logBufferText(log, sizeof log);
-  const char* line = strstr(log, "D3D9: pixel shaders are supported");
-  ASSERT_NE(line, nullptr);
-  EXPECT_EQ(strstr(line + 1, "D3D9: pixel shaders are supported"), nullptr);
+  EXPECT_NE(a.byteCode, nullptr);
+}
+
+// The support line is written once per run: a fresh process.
+TEST_F(GraphicTest, PixelShaderSupportIsLoggedOncePerRun) {
+  EXPECT_IN_FRESH_PROCESS({
+    TempFolder folder;
+    const std::string good = compiledShaderFile(folder);
+    clearLogBuffer();
+    KPixelShaderD3D9 a, b;
+    EXPECT_TRUE(a.loadCompiled(good.c_str()));
+    EXPECT_TRUE(b.loadCompiled(good.c_str()));
+    EXPECT_NE(a.shader, nullptr);
+    EXPECT_NE(b.shader, nullptr);
+    char log[4096];
+    logBufferText(log, sizeof log);
+    const char* line = strstr(log, "D3D9: pixel shaders are supported");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(strstr(line + 1, "D3D9: pixel shaders are supported"), nullptr);
+  });
 }
 
 }  // namespace

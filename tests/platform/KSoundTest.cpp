@@ -28,8 +28,7 @@ class KSoundTest : public ::testing::Test {
  protected:
   void SetUp() override {
     initPlatform();
-    static KSound* opener = new KSound();  // the first sound opens the device for the whole run
-    (void)opener;
+    { KSound opener; }  // the first sound opens the device; it stays open until shutdownSound
     ASSERT_NE(soundDevice(), nullptr);
     soundDevice()->setRunning(false);  // the tests drive the mixer themselves
   }

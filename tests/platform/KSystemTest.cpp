@@ -12,6 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "support/FreshProcess.h"
+#include "support/SavedDataPath.h"
+#include "support/ScopedEnv.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -77,20 +80,23 @@ TEST(KSystemLog, MemoryLogKeepsOnly8192Bytes) {
   EXPECT_EQ(logText().find("dropped"), std::string::npos);
 }
 
+// The setting is read on the first line a process logs.
 TEST(KSystemLog, SettingNamesAFileThatGetsEveryLine) {
-  TempFolder folder;
-  std::string path = folder / "game.log";
-  setenv("HO_LOG_FILE", path.c_str(), 1);
-  logMessage("first %d", 1);
-  std::string written = fileText(path);  // flushed at once
-  EXPECT_NE(written.find(": first 1\n"), std::string::npos);
-  // Past the memory log's end the file still gets every line.
-  for (int i = 0; i < 20; i++) logMessage("%s", std::string(900, 'z').c_str());
-  logMessage("last line");
-  written = fileText(path);
-  EXPECT_NE(written.find(": last line\n"), std::string::npos);
-  EXPECT_EQ(logText().find("last line"), std::string::npos);
-  setLogFile(nullptr);
+  EXPECT_IN_FRESH_PROCESS({
+    TempFolder folder;
+    std::string path = folder / "game.log";
+    setenv("HO_LOG_FILE", path.c_str(), 1);
+    logMessage("first %d", 1);
+    std::string written = fileText(path);  // flushed at once
+    EXPECT_NE(written.find(": first 1\n"), std::string::npos);
+    // Past the memory log's end the file still gets every line.
+    for (int i = 0; i < 20; i++) logMessage("%s", std::string(900, 'z').c_str());
+    logMessage("last line");
+    written = fileText(path);
+    EXPECT_NE(written.find(": last line\n"), std::string::npos);
+    EXPECT_EQ(logText().find("last line"), std::string::npos);
+    setLogFile(nullptr);
+  });
 }
 
 TEST(KSystemLog, LinesFromSeveralThreadsNeverInterleave) {
@@ -126,15 +132,17 @@ TEST(KSystemLog, LinesFromSeveralThreadsNeverInterleave) {
 }
 
 TEST(KSystemStartup, InitPlatformLogsSystemAndDataPathOnce) {
-  clearLogBuffer();
-  initPlatform();
-  initPlatform();
-  std::string text = logText();
-  EXPECT_NE(text.find("System: running on "), std::string::npos);
-  EXPECT_NE(text.find(std::string("System: data path is ") + dataPath() + "\n"), std::string::npos);
-  EXPECT_EQ(text.find("System: running on "), text.rfind("System: running on "));
-  EXPECT_EQ(dataPath(), std::filesystem::current_path().string());
-  EXPECT_NE(userName()[0], 0);
+  EXPECT_IN_FRESH_PROCESS({
+    clearLogBuffer();
+    initPlatform();
+    initPlatform();
+    std::string text = logText();
+    EXPECT_NE(text.find("System: running on "), std::string::npos);
+    EXPECT_NE(text.find(std::string("System: data path is ") + dataPath() + "\n"), std::string::npos);
+    EXPECT_EQ(text.find("System: running on "), text.rfind("System: running on "));
+    EXPECT_EQ(dataPath(), std::filesystem::current_path().string());
+    EXPECT_NE(userName()[0], 0);
+  });
 }
 
 TEST(KSystemClock, ElapsedMillisecondsAdvance) {
@@ -147,6 +155,7 @@ TEST(KSystemClock, ElapsedMillisecondsAdvance) {
 }
 
 TEST(KSystemPaths, MakeDataPath) {
+  SavedDataPath savedDataPath;
   TempFolder data;
   std::filesystem::create_directories(data.path() / "data");
   setDataPath(data.str().c_str());
@@ -253,24 +262,24 @@ TEST(KSystemFiles, OpenExistsAndList) {
 TEST(KSystemFolders, AppDataFolderFollowsTheSetting) {
   TempFolder home;
   std::string appData = home / "xdg/data";
-  setenv("XDG_DATA_HOME", appData.c_str(), 1);
+  ScopedEnv dataHome("XDG_DATA_HOME", appData);
   EXPECT_EQ(std::string(appDataFolder()), appData);
   EXPECT_TRUE(std::filesystem::is_directory(appData));  // created when missing
 
-  setenv("HOME", home.str().c_str(), 1);
-  setenv("XDG_DATA_HOME", "relative/path", 1);  // not absolute: ignored
+  ScopedEnv homeFolder("HOME", home.str());
+  dataHome.set("relative/path");  // not absolute: ignored
   EXPECT_EQ(std::string(appDataFolder()), home / ".local/share");
-  unsetenv("XDG_DATA_HOME");
+  dataHome.set(nullptr);
   EXPECT_EQ(std::string(appDataFolder()), home / ".local/share");
 
-  unsetenv("XDG_DOCUMENTS_DIR");
+  ScopedEnv documents("XDG_DOCUMENTS_DIR", nullptr);
   EXPECT_EQ(std::string(documentsFolder()), home / "Documents");
-  setenv("XDG_DOCUMENTS_DIR", (home / "Docs").c_str(), 1);
+  documents.set(home / "Docs");
   EXPECT_EQ(std::string(documentsFolder()), home / "Docs");
 }
 
 TEST(KSystemDialogs, HeadlessBoxesLogAndReturnAtOnce) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  ScopedEnv video("SDL_VIDEODRIVER", "offscreen");
   clearLogBuffer();
   showWarningBox("Sound", "Sound card is disabled or not available");
   snprintf(errorDialogMessage(), 1024, "Error opening file: %s", "data/x.png");
@@ -292,19 +301,20 @@ TEST(KSystemShell, RefusedTargetsAreLoggedNotOpened) {
 }
 
 TEST(KSystemInstance, FirstInstanceFormsTheClassNameAndRuns) {
-  EXPECT_EQ(instanceClassName(), nullptr);
-  std::string name = "HoTestGame" + std::to_string(std::random_device{}());
-  EXPECT_FALSE(activateRunningInstance(name.c_str()));
-  EXPECT_EQ(std::string(instanceClassName()), "__kwin_wclass_" + name + "__");
+  EXPECT_IN_FRESH_PROCESS({
+    EXPECT_EQ(instanceClassName(), nullptr);
+    std::string name = "HoTestGame" + std::to_string(std::random_device{}());
+    EXPECT_FALSE(activateRunningInstance(name.c_str()));
+    EXPECT_EQ(std::string(instanceClassName()), "__kwin_wclass_" + name + "__");
+  });
 }
 
 TEST(KSystemInstanceDeathTest, ASecondProcessFindsTheRunningInstance) {
   // The child process runs this test again from the start, with the same token in its environment.
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  if (!getenv("INSTANCE_TEST_TOKEN"))
-    setenv("INSTANCE_TEST_TOKEN", std::to_string(std::random_device{}()).c_str(), 1);
+  const char* inherited = getenv("INSTANCE_TEST_TOKEN");
+  ScopedEnv token("INSTANCE_TEST_TOKEN", inherited ? inherited : std::to_string(std::random_device{}()));
   std::string name = std::string("HoTestGame") + getenv("INSTANCE_TEST_TOKEN");
   bool another = activateRunningInstance(name.c_str());
-  EXPECT_EXIT(exit(another ? 3 : 0), testing::ExitedWithCode(3), "");
+  EXPECT_EXIT_IN_FRESH_PROCESS(3, "", exit(another ? 3 : 0));
   EXPECT_FALSE(another);
 }

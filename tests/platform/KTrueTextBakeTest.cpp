@@ -42,7 +42,9 @@ int bake(int pixels, const std::string& prefix, const std::string& charsFile = "
 class KTrueTextBakeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!exists(hotoolPath()) || !exists(kFont)) GTEST_SKIP() << "needs hotool and the DejaVu fonts";
+    // hotool is built with the tests; the font comes with fonts-dejavu-core (scripts/install-deps.sh).
+    ASSERT_TRUE(exists(hotoolPath())) << hotoolPath() << " is missing";
+    ASSERT_TRUE(exists(kFont)) << kFont << " is missing";
     initDirectArchive();
     setTextEncodingInUse(K_ENCODING_UTF8);
     ASSERT_EQ(FT_Init_FreeType(&library), 0);

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "core/HoApplication.h"
-#include "script/HoProfileVariables.h"
 #include "SceneObjects/HoSaveDocument.h"
 #include "SceneObjects/HoSaveStream.h"
+#include "core/HoApplication.h"
+#include "script/HoProfileVariables.h"
 #include "script/HoScriptContext.h"
 
 namespace {

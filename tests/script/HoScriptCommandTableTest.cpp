@@ -60,15 +60,18 @@ TEST_F(CommandTableTest, SignatureLetters) {
   EXPECT_EQ(findCommandDescription(nullptr), nullptr);
 }
 
+// The table stays registered for the rest of the process, so its names are texts of its own that every test's
+// intern table can hold, never texts of one test's table.
+char kResetExtra[] = "reset_extra";
 HoScriptCommandDescription g_extraTable[] = {
-    {0, "reset_extra", "*", cmdNothing, 0},
+    {0, kResetExtra, "*", cmdNothing, 0},
     {0, "show", "e*", cmdNothing, 0},  // shadowed by the main table's own text pointer below
     {0, "", "", nullptr, 0},
 };
 
 TEST_F(CommandTableTest, LaterTablesAreSearchedAfterTheMainTable) {
-  g_extraTable[1].name = HoApplication::intern("show");
-  g_extraTable[0].name = HoApplication::intern("reset_extra");
+  g_extraTable[1].name = HoApplication::intern("show");  // the built-in name: a program constant
+  names.addString(kResetExtra);
   std::thread reader([] {
     for (int i = 0; i < 2000; i++) findCommandDescription(HoApplication::intern("show"));
   });

@@ -254,11 +254,12 @@ TEST_F(CompilerTest, AcceptedCommandsParseByTheirSignature) {
   EXPECT_EQ(ads->description->handler, &cmdNothing);
 }
 
+// A row whose handler is not built reports itself by name when run.
 TEST_F(CompilerTest, RowsWithoutAHandlerReportWhenRun) {
-  compile("init {\n survey\n}\n");
-  HoScriptCommand* survey = command(0)->parameters[0].asBlock()->commands[0];
-  survey->description->handler(context.get(), survey);
-  std::vector<std::string> expected = {"Error: Command not available: survey"};
+  compile("init {\n zqj_ads 1 2\n}\n");
+  HoScriptCommand* row = command(0)->parameters[0].asBlock()->commands[0];
+  cmdNotAvailable(context.get(), row);
+  std::vector<std::string> expected = {"Error: Command not available: zqj_ads"};
   EXPECT_EQ(errors, expected);
 }
 

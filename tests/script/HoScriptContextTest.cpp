@@ -147,14 +147,21 @@ TEST_F(ContextTest, ConfigurationAndProfileNamesWithoutAnApplication) {
 int g_nameNotifications = 0;
 
 TEST_F(ContextTest, PlainNamesPostNotificationThree) {
-  ENotificationCenter::gameCenter()->addKeyCallback(3, [](HoGame*, HoApplication*) { g_nameNotifications++; });
+  // The game's center is process-wide and keeps its callbacks: one is added once, and this test counts the
+  // posts from its start.
+  static const bool counting = [] {
+    ENotificationCenter::gameCenter()->addKeyCallback(3, [](HoGame*, HoApplication*) { g_nameNotifications++; });
+    return true;
+  }();
+  (void)counting;
+  const int start = g_nameNotifications;
   value('*', "plain");
   value('*', "$x");
-  EXPECT_EQ(g_nameNotifications, 2);
+  EXPECT_EQ(g_nameNotifications - start, 2);
   value('*', "a.b");  // the object part is a plain name too
-  EXPECT_EQ(g_nameNotifications, 3);
+  EXPECT_EQ(g_nameNotifications - start, 3);
   value('*', "5");
-  EXPECT_EQ(g_nameNotifications, 4);
+  EXPECT_EQ(g_nameNotifications - start, 4);
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "SceneObjects/HoRenderable.h"
-#include "core/HoAngleTables.h"
 #include "SceneObjects/HoTextInput.h"
+#include "core/HoAngleTables.h"
 #include "script/HoScriptRunSupport.h"
 
 namespace {
@@ -164,6 +164,19 @@ TEST_F(ElementCommands, GroupMembershipMarksTheGroupAndLinksItsCropElement) {
   EXPECT_EQ(crop->members.count, 0);
   EXPECT_EQ(crop->modified, 1);
   EXPECT_EQ(e->cropElement, nullptr);
+}
+
+TEST_F(ElementCommands, GroupRemoveMovesTheLastMemberIntoTheGap) {
+  ESceneGroup* group = addGroup("row");
+  for (const char* name : {"a", "b", "c", "d"}) group->members.add(placed(name, 0, 0));
+  // What a script walking the group sees after each removal.
+  EXPECT_EQ(runInit("group_remove $b $$row\nfor_each $m $$row {\n  print $m\n}\n"),
+            (std::vector<std::string>{"$room:a", "$room:d", "$room:c"}));
+  EXPECT_EQ(runInit("group_remove $c $$row\ngroup_remove $b $$row\nfor_each $m $$row {\n  print $m\n}\n"),
+            (std::vector<std::string>{"$room:a", "$room:d"}));
+  EXPECT_EQ(runInit("group_remove $a $$row\nfor_each $m $$row {\n  print $m\n}\n"),
+            (std::vector<std::string>{"$room:d"}));
+  EXPECT_EQ(runInit("group_remove $d $$row\nfor_each $m $$row {\n  print $m\n}\n"), std::vector<std::string>{});
 }
 
 TEST_F(ElementCommands, TextsAreCutToTheirBuffers) {

@@ -10,24 +10,9 @@
 #include <vector>
 
 #include "core/HoApplication.h"
-#include "game/GamePending.h"
 #include "game/HoInventoryItem.h"
 #include "script/HoScriptRunSupport.h"
 #include "support/TestContent.h"
-
-namespace {
-
-std::vector<std::pair<ESceneElement*, EInventoryItem*>> g_hints;
-
-}  // namespace
-
-// The hint search is not part of this build: the candidates offered are recorded.
-namespace pending {
-bool addHintCandidate(HoContent*, ESceneElement* element, EInventoryItem* item) {
-  g_hints.emplace_back(element, item);
-  return element != nullptr;
-}
-}  // namespace pending
 
 namespace {
 
@@ -37,11 +22,12 @@ class EventCommands : public ScriptRunTest {
  protected:
   void SetUp() override {
     ScriptRunTest::SetUp();
-    g_hints.clear();
     content = makeTestContent();
     newScene(content);
+    content->activeScene = scene.get();
   }
   void TearDown() override {
+    content->hintCandidates.count = content->hintItems.count = 0;
     scene.reset();
     overHud.reset();
     destroyTestContent(content);
@@ -111,35 +97,40 @@ TEST_F(EventCommands, PointerEventsAnswerTheProbeAndRunWhenTheirSlotHoldsTheElem
   }
 }
 
+// The hint pass offers the elements of tasks (not actions) to the hint search: shown ones, and those
+// marked no_hint only through "on_pick".
 TEST_F(EventCommands, HintsAreOfferedByShownTasksOnlyAndOnPickDespiteNoHint) {
-  const char* events[] = {"on_look", "on_pick", "on_click"};
-  ESceneElement* plain = placed("plain");
-  ESceneElement* marked = placed("marked");
-  ESceneElement* hidden = placed("hidden");
-  ESceneElement* acted = placed("acted");
-  marked->noHint.setNumber(1);
-  hidden->visible = 0;
-  std::string script;
-  for (const char* event : events) {
+  for (const char* event : {"on_look", "on_pick", "on_click"}) {
+    newScene(content);
+    content->activeScene = scene.get();
+    content->hintCandidates.count = 0;
+    ESceneElement* plain = placed("plain");
+    ESceneElement* marked = placed("marked");
+    ESceneElement* hidden = placed("hidden");
+    ESceneElement* acted = placed("acted");
+    marked->noHint.setNumber(1);
+    hidden->visible = 0;
+    std::string script;
     for (const char* name : {"plain", "marked", "hidden"})
-      script += std::string("task t_") + event + "_" + name + " $" + name + " {\n  " + event + " 1 { }\n}\n";
-    script += std::string("action x_") + event + " $acted {\n  " + event + " 1 { }\n}\n";
+      script += std::string("task t_") + name + " $" + name + " {\n  " + event + " 1 { }\n}\n";
+    script += std::string("action x_acted $acted {\n  ") + event + " 1 { }\n}\n";
+    load(script);
+    hint();
+    auto offered = [this](ESceneElement* e) {
+      for (int i = 0; i < content->hintCandidates.count; i++)
+        if (content->hintCandidates[i] == e) return true;
+      return false;
+    };
+    EXPECT_TRUE(offered(plain)) << event;
+    EXPECT_EQ(offered(marked), std::string(event) == "on_pick") << event;
+    EXPECT_FALSE(offered(hidden)) << event;
+    EXPECT_FALSE(offered(acted)) << event;  // actions offer no hints
+    EXPECT_EQ(content->hintCandidates.count, std::string(event) == "on_pick" ? 2 : 1) << event;
   }
-  load(script);
-  hint();
-  auto offered = [](ESceneElement* e) {
-    int n = 0;
-    for (const auto& h : g_hints) n += h.first == e;
-    return n;
-  };
-  EXPECT_EQ(offered(plain), 3);
-  EXPECT_EQ(offered(marked), 1);  // on_pick only
-  EXPECT_EQ(offered(hidden), 0);
-  EXPECT_EQ(offered(acted), 0);  // actions offer no hints
 }
 
 TEST_F(EventCommands, UseHintsOfferPlusItemsOnlyWhenTheyDisableTheirScene) {
-  placed("door");
+  ESceneElement* door = placed("door");
   HoInventoryItem plain;
   HoPlusInventoryItem plusOff(content, "plus_off"), plusOn(content, "plus_on");
   plusOn.disableSceneValue.setNumber(1);
@@ -158,14 +149,13 @@ TEST_F(EventCommands, UseHintsOfferPlusItemsOnlyWhenTheyDisableTheirScene) {
        "task t_on $door {\n  on_use $on 1 { }\n}\n");
   context->globalContext()->getVariable(HoApplication::intern("##show_hint"))->value->setNumber(1);
   hint();
-  auto offered = [](HoInventoryItem* item) {
-    int n = 0;
-    for (const auto& h : g_hints) n += h.second == item;
-    return n;
-  };
-  EXPECT_EQ(offered(&plain), 1);
-  EXPECT_EQ(offered(&plusOff), 0);  // a plus item only when its "disable_scene" is 1
-  EXPECT_EQ(offered(&plusOn), 1);
+  // The door once, with the item of each use that offered it, in order: a plus item only when its
+  // "disable_scene" is 1.
+  ASSERT_EQ(content->hintCandidates.count, 1);
+  EXPECT_EQ(content->hintCandidates[0], door);
+  ASSERT_EQ(content->hintItems.count, 2);
+  EXPECT_EQ(content->hintItems[0], &plain);
+  EXPECT_EQ(content->hintItems[1], &plusOn);
 }
 
 TEST_F(EventCommands, SlotEventsRunPlainBlocks) {

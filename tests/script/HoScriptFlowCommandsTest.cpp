@@ -3,6 +3,7 @@
 #include "platform/KGame.h"
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 
 namespace {
@@ -99,6 +100,41 @@ TEST_F(FlowTest, ForEachWalksArraysAndGroups) {
   EXPECT_EQ(run("  set $v ~keep\n  for_each $v $list {\n    print $v\n  }\n  for_each $v $$doors {\n    print $v\n"
                 "  }\n  for_each $v 5 {\n    print no\n  }\n  print after $v\n"),
             (std::vector<std::string>{"1", "?", "x", "$room:a", "$room:b", "after keep"}));
+}
+
+TEST_F(FlowTest, ArrayIndexesBeyondTheLargestAreRefused) {
+  // Each write is refused with the script's name and line and leaves the array as it was; the read gives
+  // nothing.
+  struct Case {
+    const char* setup;
+    const char* index;
+    const char* shown;
+  } cases[] = {
+      {"math $x 1 / 0", "$x", "inf"},
+      {"set $x 0\nmath $x $x / 0", "$x", "nan"},
+      {"set $x 1000000\nmath $x $x * 3000", "$x", "2147483647"},  // 3e9, saturated
+      {"set $x 1000001", "$x", "1000001"},
+      {"set $x 100001", "$x,0", "1000010"},
+      {"set $x 1000000\nmath $x $x * 3000", "$x,$x", "23622320117"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setup);
+    run("set $a 0\nset $a[0] 5\n");
+    std::vector<std::string> out = run(std::string(c.setup) + "\nset $a[" + c.index + "] 1\nprint $a[0] $a[" +
+                                       c.index + "]\ncount_array $n $a\nprint $n\n");
+    // "init {" is line 1, the setup starts on line 2 and the write follows it.
+    const int line = 3 + static_cast<int>(std::count(c.setup, c.setup + std::strlen(c.setup), '\n'));
+    EXPECT_EQ(out, (std::vector<std::string>{"Error in script test, line " + std::to_string(line) + ": Array index " +
+                                                 c.shown + " out of range 0 to 1000000",
+                                             "5", "1"}));
+  }
+  // A negative index, infinite too, is no slot: nothing is written and nothing reported.
+  EXPECT_EQ(run("set $c[0] 5\nmath $x 0 - 1\nmath $x $x / 0\nset $c[$x] 1\nset $c[-1] 1\ncount_array $n $c\n"
+                "print $n\n"),
+            std::vector<std::string>{"1"});
+  // The largest index is written.
+  EXPECT_EQ(run("set $b[1000000] 7\ncount_array $n $b\nprint $b[1000000]\nif $n = 1000001 {\n  print full\n}\n"),
+            (std::vector<std::string>{"7", "full"}));
 }
 
 TEST_F(FlowTest, WhileAndDo) {

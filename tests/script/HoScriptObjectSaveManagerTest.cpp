@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "script/HoScriptObjectSaveManager.h"
 #include "core/XMLDataStore.h"
 #include "script/HoScriptContext.h"
 #include "script/HoScriptNames.h"
+#include "script/HoScriptObjectSaveManager.h"
 #include "support/TempFolder.h"
 
 namespace {

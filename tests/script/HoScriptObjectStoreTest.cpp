@@ -10,9 +10,9 @@
 #include <sstream>
 #include <utility>
 
-#include "script/HoScriptObjectSaveManager.h"
 #include "core/XMLDataStore.h"
 #include "platform/KGame.h"
+#include "script/HoScriptObjectSaveManager.h"
 #include "support/LogText.h"
 #include "support/TempFolder.h"
 

@@ -11,12 +11,13 @@
 
 #include "SceneObjects/ETaskInfo.h"
 #include "SceneObjects/HoScene.h"
+#include "commands/HoScriptCommands.h"
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
 #include "core/HoStringTable.h"
 #include "platform/KResourceArchive.h"
+#include "platform/KSystem.h"
 #include "script/HoScriptClosure.h"
-#include "commands/HoScriptCommands.h"
 #include "script/HoScriptCommandDescription.h"
 #include "script/HoScriptContext.h"
 #include "script/HoScriptStandalone.h"
@@ -117,6 +118,7 @@ inline HoScriptCommandDescription g_testCommands[] = {
 class ScriptRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    clearLogBuffer();  // the checks of log lines see this test's lines only
     initDirectArchive();
     HoStringTable::setActive(&names);
     names.registerNames();
@@ -141,6 +143,7 @@ class ScriptRunTest : public ::testing::Test {
 
   void TearDown() override {
     scene.reset();
+    HoStringTable::setActive(nullptr);  // the table goes with the fixture
     shutdownArchives();
   }
 

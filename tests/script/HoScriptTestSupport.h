@@ -8,17 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "commands/HoScriptCommands.h"
 #include "core/HoApplication.h"
 #include "core/HoStringTable.h"
 #include "platform/KResourceArchive.h"
 #include "platform/KSystem.h"
-#include "commands/HoScriptCommands.h"
 #include "script/HoScriptCommandDescription.h"
 #include "script/HoScriptContext.h"
 
 class ScriptTest : public ::testing::Test {
  protected:
-  void TearDown() override { shutdownArchives(); }
+  void TearDown() override {
+    context.reset();
+    HoStringTable::setActive(nullptr);  // the table goes with the fixture
+    shutdownArchives();
+  }
 
   void SetUp() override {
     initDirectArchive();

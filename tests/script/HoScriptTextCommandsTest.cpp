@@ -236,7 +236,7 @@ TEST_F(ContentValuesTest, ScenesByNameAndTransitionState) {
       EXPECT_EQ(variable("$s")->number, -1) << c.argument;
     }
   }
-  content->transitionState = 2;
+  content->transitionState = EContent::kSwitching;
   EXPECT_EQ(run("  set $t 7\n  get_scene_state $t\n  print $t\n"), std::vector<std::string>{"2"});
 }
 

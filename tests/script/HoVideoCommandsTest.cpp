@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "SceneObjects/ESceneElement.h"
-#include "commands/HoScriptCommands.h"
 #include "SceneObjects/HoScene.h"
+#include "commands/HoScriptCommands.h"
 #include "core/HoApplication.h"
 #include "core/HoResourceManager.h"
 #include "core/HoVideo.h"

@@ -209,12 +209,76 @@ TEST_F(SkeletonJsonTest, DamagedSkeletonsAreRefusedWithTheReadersMessage) {
        "ik constraint 'k': the second bone is not a child of the first"},
       {R"({"bones":[{"name":"a"},{"name":"b","parent":"a"}],"ik":[{"name":"k","bones":["a"],"target":"a"}]})",
        "ik constraint 'k': a bone is its own target"},
+      // A number beyond a double's range is damage like any other.
+      {R"({"bones":[{"name":"root","length":1e999}]})", "Invalid JSON at line 1, column 39: a number out of range"},
+      {"{\"bones\":[{\"name\":\"root\"}],\n\"x\":-1e400}", "Invalid JSON at line 2, column 10: a number out of range"},
+      // A name given twice in an object stays twice, and is refused like a name twice in a list.
+      {R"({"bones":[{"name":"root"}],"skins":{"default":{},"default":{}}})", "skin 'default' appears twice"},
+      {R"({"bones":[{"name":"root"}],"animations":{"a":{},"a":{}}})", "animation 'a' appears twice"},
+      {R"({"bones":[{"name":"root"}],"events":{"e":{},"e":{}}})", "event 'e' appears twice"},
+      {R"({"bones":[{"name":"a"},{"name":"b","parent":"a"},{"name":"t"}],"ik":[{"name":"k","bones":["a"],"target":"t"},{"name":"k","bones":["b"],"target":"t"}]})",
+       "ik constraint 'k' appears twice"},
   };
   for (const Case& c : cases) {
     std::string error;
     EXPECT_EQ(read(c.json, &error), nullptr) << c.json;
     EXPECT_EQ(error, c.error) << c.json;
   }
+}
+
+TEST_F(SkeletonJsonTest, LargeSkeletonsAreReadWholeWithEveryNameFound) {
+  // 80000 bones, each with a slot, an attachment of the default skin and an animation of its own.
+  constexpr int kCount = 80000;
+  std::string bones = R"({"name":"root"})", slots, skin, animations;
+  for (int i = 0; i < kCount; i++) {
+    const std::string n = std::to_string(i);
+    bones += ",{\"name\":\"b" + n + "\",\"parent\":\"" + (i ? "b" + std::to_string(i - 1) : "root") + "\"}";
+    if (i) slots += ",", skin += ",", animations += ",";
+    slots += "{\"name\":\"s" + n + "\",\"bone\":\"b" + n + "\",\"attachment\":\"a\"}";
+    skin += "\"s" + n + "\":{\"a\":{}}";
+    animations += "\"m" + n + "\":{\"bones\":{\"b" + n + "\":{\"rotate\":[{\"time\":" + n + "}]}}}";
+  }
+  std::string error;
+  auto data = read("{\"bones\":[" + bones + "],\"slots\":[" + slots + "],\"skins\":{\"default\":{" + skin +
+                       "}},\"animations\":{" + animations + "}}",
+                   &error);
+  ASSERT_NE(data, nullptr) << error;
+  ASSERT_EQ(data->bones.size(), kCount + 1u);
+  ASSERT_EQ(data->slots.size(), static_cast<size_t>(kCount));
+  ASSERT_EQ(data->animations.size(), static_cast<size_t>(kCount));
+  for (int i : {0, 1, 40000, kCount - 1}) {
+    const std::string n = std::to_string(i);
+    const int bone = data->findBone("b" + n);
+    ASSERT_EQ(bone, i + 1);
+    EXPECT_EQ(data->bones[static_cast<size_t>(bone)].parent, i);
+    EXPECT_EQ(data->findSlot("s" + n), i);
+    EXPECT_NE(data->defaultSkin->find(i, "a"), nullptr);
+    const skel::Animation* animation = data->findAnimation("m" + n);
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(animation->name, "m" + n);
+    EXPECT_EQ(animation->duration, static_cast<float>(i));
+  }
+  // Animations keep the file's order.
+  EXPECT_EQ(data->animations.front()->name, "m0");
+  EXPECT_EQ(data->animations.back()->name, "m" + std::to_string(kCount - 1));
+  EXPECT_EQ(data->findBone("b80000"), -1);
+  EXPECT_EQ(data->findSlot("b0"), -1);
+  EXPECT_EQ(data->defaultSkin->find(0, "b"), nullptr);
+}
+
+TEST_F(SkeletonJsonTest, DrawOrderKeysHoldABoundedNumberOfSlotPlaces) {
+  // Each key with offsets holds one place per slot: 2048 slots and 2049 such keys pass 4194304 places.
+  auto skeleton = [](int keys) {
+    std::string slots, order;
+    for (int i = 0; i < 2048; i++) slots += std::string(i ? "," : "") + "{\"name\":\"s" + std::to_string(i) + "\",\"bone\":\"root\"}";
+    for (int i = 0; i < keys; i++) order += std::string(i ? "," : "") + "{\"time\":0,\"offsets\":[]}";
+    return "{\"bones\":[{\"name\":\"root\"}],\"slots\":[" + slots + "],\"animations\":{\"a\":{\"drawOrder\":[" +
+           order + "]}}}";
+  };
+  std::string error;
+  EXPECT_NE(read(skeleton(2048), &error), nullptr) << error;
+  EXPECT_EQ(read(skeleton(2049), &error), nullptr);
+  EXPECT_EQ(error, "animation 'a', draw order: more than 4194304 slot places in draw-order keys");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/KPixelImage.h"
 #include "platform/KResourceArchive.h"
 #include "platform/KSystem.h"
+#include "support/SavedDataPath.h"
 #include "support/TempFolder.h"
 
 // An image file of `width` x `height` words, each made by `texel`, encoded as `type` (3 PNG, 2 TGA); empty
@@ -61,4 +62,5 @@ class DataFolderTest : public ::testing::Test {
 
   HoStringTable strings;
   TempFolder folder;
+  SavedDataPath savedDataPath;
 };

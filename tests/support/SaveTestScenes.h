@@ -15,6 +15,7 @@
 #include "platform/KResourceArchive.h"
 #include "platform/KSystem.h"
 #include "script/HoScriptContext.h"
+#include "support/SavedDataPath.h"
 
 inline const char* saveTestIntern(const char* text) { return HoApplication::intern(text); }
 
@@ -36,6 +37,9 @@ class SaveTestData {
     scene->fullName = saveTestIntern("hall");
     return scene;
   }
+
+ private:
+  SavedDataPath savedDataPath;  // constructed first: the folder before this one
 };
 
 // Gives every saved row of `e` a value that differs from the element's defaults and from `seed`'s

@@ -14,11 +14,11 @@
 
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneStandalone.h"
+#include "commands/HoScriptCommands.h"
 #include "core/HoAngleTables.h"
 #include "core/HoApplication.h"
 #include "core/HoDisplayState.h"
 #include "platform/KPixelImage.h"
-#include "commands/HoScriptCommands.h"
 #include "script/HoScriptCommandDescription.h"
 #include "support/WindowTest.h"
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "SceneObjects/HoScene.h"
+#include "commands/HoScriptCommands.h"
 #include "core/HoAngleTables.h"
 #include "core/HoApplication.h"
 #include "core/HoDisplayState.h"
-#include "commands/HoScriptCommands.h"
 #include "script/HoScriptCommandDescription.h"
 #include "script/HoScriptContext.h"
 #include "support/DataFolderTest.h"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "HotoolCommand.h"
+#include "SceneObjects/HoParticleSystem.h"
 #include "core/EUtilities.h"
 #include "core/HoAngleTables.h"
 #include "core/HoApplication.h"
-#include "SceneObjects/HoParticleSystem.h"
 #include "core/HoResourceManager.h"
 #include "platform/KGame.h"
 #include "platform/KResourceArchive.h"

@@ -13,8 +13,8 @@
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/ESceneElementState.h"
 #include "SceneObjects/HoSaveDocument.h"
-#include "core/HoSaveFiles.h"
 #include "SceneObjects/HoSaveStream.h"
+#include "core/HoSaveFiles.h"
 #include "host/files/HostFileReplace.h"
 
 namespace {
@@ -414,15 +414,10 @@ void print(const std::vector<std::string>& lines) {
 
 // One ZIP file of a save document into `dump`; false with the message when it is damaged.
 bool dumpArchive(const std::string& path, const std::string& label, XmlDump* dump, std::string* error) {
-  std::string text;
-  if (hoReadSaveArchive(path.c_str(), &text) != HoSaveArchiveRead::Read) {
-    *error = "damaged save file " + path;
-    return false;
-  }
   pugi::xml_document document;
-  const pugi::xml_parse_result result = document.load_buffer(text.data(), text.size());
-  if (!result) {
-    *error = "damaged save file " + path + ": " + result.description() + " at byte " + std::to_string(result.offset);
+  std::string reason;
+  if (hoReadSaveDocument(path.c_str(), &document, &reason) != HoSaveArchiveRead::Read) {
+    *error = "damaged save file " + path + (reason.empty() ? "" : ": " + reason);
     return false;
   }
   dump->document(label, document);
@@ -463,6 +458,8 @@ int dumpFile(const std::string& path) {
     const pugi::xml_parse_result result = document.load_buffer(bytes.data(), bytes.size());
     if (!result)
       return fail("damaged store " + path + ": " + result.description() + " at byte " + std::to_string(result.offset));
+    const std::string nesting = hoSaveNestingDamage(document);
+    if (!nesting.empty()) return fail("damaged store " + path + ": " + nesting);
     XmlDump dump;
     if (pugi::xml_node root = document.child("value"))
       dump.store("value", root);

@@ -6,16 +6,16 @@
 #include <vector>
 
 #include "HotoolCommand.h"
+#include "commands/HoScriptCommands.h"
 #include "core/EFileBuffer.h"
 #include "core/HoBuiltinNames.h"
 #include "core/HoGameInfo.h"
-#include "script/HoScriptObjectSaveManager.h"
 #include "core/HoStringTable.h"
 #include "platform/KGame.h"
 #include "platform/KResourceArchive.h"
-#include "commands/HoScriptCommands.h"
 #include "script/HoScriptCommandDescription.h"
 #include "script/HoScriptContext.h"
+#include "script/HoScriptObjectSaveManager.h"
 #include "script/HoScriptStandalone.h"
 
 namespace {
@@ -25,9 +25,10 @@ void printError(const char* text, void*) { std::printf("%s\n", text); }
 // The error hook of a run: what "print" and "dump" hand over goes to standard output, every report to
 // standard error.
 void runOutput(const char* text, void* user) {
-  HoScriptCommand* current = static_cast<HoScriptContext*>(user)->currentCommand;
+  HoScriptContext* context = static_cast<HoScriptContext*>(user);
+  HoScriptCommand* current = context->currentCommand;
   const char* name = current ? current->description->name : nullptr;
-  bool printed = name == HoBuiltinNames::print || name == HoBuiltinNames::dump;
+  const bool printed = !context->state()->reporting && (name == HoBuiltinNames::print || name == HoBuiltinNames::dump);
   std::fprintf(printed ? stdout : stderr, "%s\n", text);
   std::fflush(printed ? stdout : stderr);
 }

@@ -1,9 +1,13 @@
-// hotool: the command-line toolkit for game authors and tests.
+// hotool: the command-line toolkit for game authors and tests. It is built twice: `hotool` holds the
+// commands that need no window, sound or movie and starts without loading those libraries; any other
+// command it hands to `hotool-engine` beside it, which holds them all.
 #include "HotoolCommand.h"
 
 #include <cstdio>
 #include <cstring>
 #include <map>
+
+#include "host/system/HostSystem.h"
 
 namespace hotool {
 namespace {
@@ -28,6 +32,13 @@ CommandRegistration::CommandRegistration(const char* name, const char* usage, Co
 
 int main(int argc, char** argv) {
   auto& commands = hotool::registry();
+#ifdef HOTOOL_LIGHT
+  if (argc < 2 || commands.find(argv[1]) == commands.end()) {
+    hostExecSibling("hotool-engine", argv);
+    fprintf(stderr, "hotool: cannot start hotool-engine beside this program\n");
+    return 2;
+  }
+#endif
   if (argc < 2 || !strcmp(argv[1], "--help") || !strcmp(argv[1], "help")) {
     fprintf(stderr, "usage: hotool COMMAND ARGS...\n");
     for (const auto& [name, command] : commands) fprintf(stderr, "  %s\n", command.usage);

@@ -269,7 +269,7 @@ bool HostDevice::makeBackBuffer() {
   currentRenderTarget = backBuffer;
   currentDepthStencil = autoDepthStencil;
   windowBuffersKnown = 0;
-  directBackBuffer = !windowFitsBackBuffer();  // so that the call below switches
+  directBackBuffer = !canDrawIntoWindow();  // so that the call below switches
   useDirectBackBuffer(!directBackBuffer);
   bindRenderTargetFramebuffer();
   bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
@@ -303,6 +303,10 @@ bool HostDevice::windowFitsBackBuffer() {
     windowBuffersKnown = clipControl && alpha >= 8 && depth >= 24 && stencil >= 8 ? 1 : 2;
   }
   return windowBuffersKnown == 1;
+}
+
+bool HostDevice::canDrawIntoWindow() {
+  return windowFitsBackBuffer() && (!keepFrames || window->swapKeepsBackBuffer());
 }
 
 bool HostDevice::makeOffscreenBackBuffer() {
@@ -462,6 +466,7 @@ HostResult HostDevice::reset(HostPresentParameters* newParams) {
   setDefaultStates();
   window->setBackBufferSize(static_cast<int>(params.backBufferWidth), static_cast<int>(params.backBufferHeight));
   window->setSwapInterval(params.presentationInterval == HD_PRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+  presentedInBackBuffer = false;
   frameKept = false;
   lostState = 0;
   inScene = false;
@@ -487,36 +492,23 @@ HostResult HostDevice::present() {
   if (lostState != 0) return HD_ERR_DEVICELOST;
   GLint bw = static_cast<GLint>(params.backBufferWidth), bh = static_cast<GLint>(params.backBufferHeight);
   glDisable(GL_SCISSOR_TEST);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, backBuffer->framebuffer);
-  if (keepFrames) {
-    if (!keptFrameFramebuffer || keptFrameWidth != params.backBufferWidth || keptFrameHeight != params.backBufferHeight) {
-      if (!keptFrameFramebuffer) glGenFramebuffers(1, &keptFrameFramebuffer);
-      if (!keptFrameRenderbuffer) glGenRenderbuffers(1, &keptFrameRenderbuffer);
-      glBindRenderbuffer(GL_RENDERBUFFER, keptFrameRenderbuffer);
-      glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, bw, bh);
-      glBindRenderbuffer(GL_RENDERBUFFER, 0);
-      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, keptFrameFramebuffer);
-      glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, keptFrameRenderbuffer);
-      keptFrameWidth = params.backBufferWidth;
-      keptFrameHeight = params.backBufferHeight;
-    }
-    // The kept copy stores rows top first, like the offscreen back buffer.
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, keptFrameFramebuffer);
-    if (directBackBuffer) glBlitFramebuffer(0, 0, bw, bh, 0, bh, bw, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    else glBlitFramebuffer(0, 0, bw, bh, 0, 0, bw, bh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    frameKept = true;
-  }
   if (!directBackBuffer) {
     // Row 0 of the back buffer is the top row; the window's row 0 is the bottom one.
     int dw = 0, dh = 0;
     surfaceSize(window, &dw, &dh);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, backBuffer->framebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, bw, bh, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
                       dw == bw && dh == bh ? GL_NEAREST : GL_LINEAR);
   }
   window->swapBuffers();
+  if (keepFrames) {
+    presentedInBackBuffer = true;
+    presentedFromWindow = directBackBuffer;
+    frameKept = false;
+  }
   // The window may have changed size: the next frame draws where it can be shown without a copy if possible.
-  useDirectBackBuffer(windowFitsBackBuffer());
+  useDirectBackBuffer(canDrawIntoWindow());
   bindRenderTargetFramebuffer();
   ++presentCount;
   return HD_OK;
@@ -524,19 +516,59 @@ HostResult HostDevice::present() {
 
 void HostDevice::keepPresentedFrame(bool on) {
   keepFrames = on;
-  if (!on) frameKept = false;
+  if (!on) {
+    holdFrames = presentedInBackBuffer = frameKept = false;
+  } else if (backBuffer) {
+    useDirectBackBuffer(canDrawIntoWindow());
+  }
+}
+
+void HostDevice::holdPresentedFrame() { holdFrames = true; }
+
+void HostDevice::setPresentedFrameAside() {
+  presentedInBackBuffer = false;
+  if (!holdFrames) return;
+  const GLint bw = static_cast<GLint>(params.backBufferWidth), bh = static_cast<GLint>(params.backBufferHeight);
+  if (!keptFrameFramebuffer || keptFrameWidth != params.backBufferWidth || keptFrameHeight != params.backBufferHeight) {
+    if (!keptFrameFramebuffer) glGenFramebuffers(1, &keptFrameFramebuffer);
+    if (!keptFrameRenderbuffer) glGenRenderbuffers(1, &keptFrameRenderbuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, keptFrameRenderbuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, bw, bh);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, keptFrameFramebuffer);
+    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, keptFrameRenderbuffer);
+    keptFrameWidth = params.backBufferWidth;
+    keptFrameHeight = params.backBufferHeight;
+  }
+  // The copy stores rows top first, like the offscreen back buffer.
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, presentedFromWindow ? 0 : backBufferFramebuffer);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, keptFrameFramebuffer);
+  if (presentedFromWindow) glBlitFramebuffer(0, 0, bw, bh, 0, bh, bw, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  else glBlitFramebuffer(0, 0, bw, bh, 0, 0, bw, bh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  frameKept = true;
+  bindRenderTargetFramebuffer();
 }
 
 bool HostDevice::readPresentedFrame(std::vector<uint32_t>& pixels, uint32_t* width, uint32_t* height) {
-  if (!frameKept) return false;
-  pixels.resize(static_cast<size_t>(keptFrameWidth) * keptFrameHeight);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, keptFrameFramebuffer);
+  if (!keepFrames || (!presentedInBackBuffer && !frameKept)) return false;
+  const uint32_t w = presentedInBackBuffer ? params.backBufferWidth : keptFrameWidth;
+  const uint32_t h = presentedInBackBuffer ? params.backBufferHeight : keptFrameHeight;
+  const GLuint source = !presentedInBackBuffer ? keptFrameFramebuffer : presentedFromWindow ? 0 : backBufferFramebuffer;
+  pixels.resize(static_cast<size_t>(w) * h);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glReadPixels(0, 0, static_cast<GLsizei>(keptFrameWidth), static_cast<GLsizei>(keptFrameHeight), GL_BGRA,
-               GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
+  glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+               pixels.data());
   bindRenderTargetFramebuffer();
-  *width = keptFrameWidth;
-  *height = keptFrameHeight;
+  if (presentedInBackBuffer && presentedFromWindow) {
+    // The window's rows run bottom up.
+    uint32_t* rows = pixels.data();
+    for (uint32_t top = 0, bottom = h - 1; h > 0 && top < bottom; ++top, --bottom)
+      std::swap_ranges(rows + static_cast<size_t>(top) * w, rows + static_cast<size_t>(top + 1) * w,
+                       rows + static_cast<size_t>(bottom) * w);
+  }
+  *width = w;
+  *height = h;
   return true;
 }
 
@@ -544,6 +576,7 @@ HostResult HostDevice::clear(uint32_t rectCount, const int32_t* rects, uint32_t 
                              uint32_t stencil) {
   if (lostState != 0) return HD_OK;
   if ((flags & (HD_CLEAR_ZBUFFER | HD_CLEAR_STENCIL)) && !currentDepthStencil) return HD_ERR_INVALIDCALL;
+  backBufferWillChange();
   GLbitfield mask = 0;
   if (flags & HD_CLEAR_TARGET) {
     float c[4];
@@ -679,6 +712,7 @@ void HostDevice::applyTransforms(bool pretransformed) {
 }
 
 void HostDevice::prepareDraw(bool pretransformed) {
+  backBufferWillChange();
   if (pretransformed || transformsDirty || lastPretransformed) applyTransforms(pretransformed);
   if (lightsDirty && !pretransformed) {
     glMatrixMode(GL_MODELVIEW);

@@ -13,16 +13,15 @@
 // texture is uploaded lazily, when it is first bound after a change.
 //
 // Where each part is implemented:
-// - HostDevice.cpp (window helper):       creation, capabilities, format checks, back buffer, present, clear,
-//                                         viewports, transforms, render states, lights and materials, scenes,
-//                                         loss/reset, render-target and depth surfaces switching, read-back,
-//                                         offscreen plain surfaces, HostSurface.
-// - HostDeviceTextures.cpp (gfx helper):  HostTexture (managed CPU copy + lazy upload, DXT, render-target
-//                                         textures with their framebuffers), texture-stage and sampler states,
-//                                         setTexture.
-// - HostDeviceDraw.cpp (gfx helper):      vertex formats, stream sources, HostVertexBuffer, draw calls.
-// - HostDeviceShaders.cpp (gfx helper):   HostPixelShader, setPixelShader, pixel-shader constants.
-// New members are added, never changed: each file owner extends its own section below.
+// - HostDevice.cpp:          creation, capabilities, format checks, back buffer, present, clear,
+//                            viewports, transforms, render states, lights and materials, scenes,
+//                            loss/reset, render-target and depth surfaces switching, read-back,
+//                            offscreen plain surfaces, HostSurface.
+// - HostDeviceTextures.cpp:  HostTexture (managed CPU copy + lazy upload, DXT, render-target
+//                            textures with their framebuffers), texture-stage and sampler states,
+//                            setTexture.
+// - HostDeviceDraw.cpp:      vertex formats, stream sources, HostVertexBuffer, draw calls.
+// - HostDeviceShaders.cpp:   HostPixelShader, setPixelShader, pixel-shader constants.
 #pragma once
 
 #include <atomic>
@@ -338,7 +337,7 @@ class HostSurface : public HostObject {
   friend class HostDevice;
 };
 
-// One-level 2D texture. (HostDeviceTextures.cpp, gfx helper)
+// One-level 2D texture. (HostDeviceTextures.cpp)
 // Managed pool: the pixels live in `cpuCopy`; lock/unlock edit it from any thread and mark it dirty; the GL
 // texture is made or refreshed on the device thread when the texture is bound (HostDevice::setTexture).
 // Default pool with HD_USAGE_RENDERTARGET: a GL texture with a framebuffer, made at creation (device thread);
@@ -367,7 +366,7 @@ class HostTexture : public HostObject {
   friend class HostDevice;
 };
 
-// Vertex store. (HostDeviceDraw.cpp, gfx helper)
+// Vertex store. (HostDeviceDraw.cpp)
 class HostVertexBuffer : public HostObject {
  public:
   HostResult lock(uint32_t offset, uint32_t size, void** data, uint32_t flags);
@@ -386,7 +385,7 @@ class HostVertexBuffer : public HostObject {
   friend class HostDevice;
 };
 
-// Pixel shader: a linked GL program built from the shader compiler's code. (HostDeviceShaders.cpp, gfx helper)
+// Pixel shader: a linked GL program built from the shader compiler's code. (HostDeviceShaders.cpp)
 class HostPixelShader : public HostObject {
  public:
   HostDevice* device = nullptr;
@@ -403,7 +402,7 @@ class HostPixelShader : public HostObject {
 // ---- The device ------------------------------------------------------------------------------------------
 class HostDevice {
  public:
-  // ===== HostDevice.cpp (window helper) =====
+  // ---- HostDevice.cpp ----
 
   // Adapter queries (no device needed): display mode of the desktop, format checks, capabilities.
   static HostResult getAdapterDisplayMode(HostDisplayMode* mode);
@@ -476,12 +475,19 @@ class HostDevice {
   // reset() fails with HD_ERR_INVALIDCALL while any is alive, as the device it imitates does.
   void trackDefaultPool(int delta) { defaultPoolObjects.fetch_add(delta); }
   int presentedFrames() const { return presentCount; }
-  // Keeps a copy of every presented frame so that it can be read back after the next frame began.
+  // While on, the last presented frame stays readable with readPresentedFrame, without any copy, until the
+  // next drawing into the back buffer (on a window whose swap does not keep its buffer, the back buffer is
+  // then the offscreen one).
   void keepPresentedFrame(bool on);
-  // Reads the last kept presented frame as 32-bit words (see getRenderTargetData); false when none.
+  // From now on, while keeping, the first drawing into the back buffer after a present copies the presented
+  // frame aside first, so that it stays readable however much of the next frame is drawn. For the last
+  // moments of a window (a copy per frame from here on).
+  void holdPresentedFrame();
+  // Reads the last presented frame as 32-bit words, rows top first (see getRenderTargetData); false when
+  // not keeping, when nothing was presented, or when the back buffer was drawn into since without holding.
   bool readPresentedFrame(std::vector<uint32_t>& pixels, uint32_t* width, uint32_t* height);
 
-  // ===== HostDeviceTextures.cpp (gfx helper) =====
+  // ---- HostDeviceTextures.cpp ----
   HostResult createTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, HostFormat format,
                            HostPool pool, HostTexture** texture);
   HostResult setTexture(uint32_t stage, HostTexture* texture);
@@ -490,7 +496,7 @@ class HostDevice {
   // Copies a system-memory texture into a default-pool one of the same size and format.
   HostResult updateTexture(HostTexture* source, HostTexture* destination);
 
-  // ===== HostDeviceDraw.cpp (gfx helper) =====
+  // ---- HostDeviceDraw.cpp ----
   HostResult setFVF(uint32_t fvf);
   HostResult createVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, HostPool pool,
                                 HostVertexBuffer** buffer);
@@ -499,7 +505,7 @@ class HostDevice {
   HostResult drawPrimitiveUP(HostPrimitiveType type, uint32_t primitiveCount, const void* vertices,
                              uint32_t stride);
 
-  // ===== HostDeviceShaders.cpp (gfx helper) =====
+  // ---- HostDeviceShaders.cpp ----
   // `code` is what d3dx::compileShaderFile produced (an encoded d3dx::ShaderProgram).
   HostResult createPixelShader(const void* code, size_t size, HostPixelShader** shader);
   HostResult setPixelShader(HostPixelShader* shader);
@@ -531,10 +537,24 @@ class HostDevice {
   bool clipUpperLeft = false;  // GL's clip control origin, upper left while drawing into the window's framebuffer
   int windowBuffersKnown = 0;  // 0 not asked yet, 1 the window's framebuffer has them, 2 it has not
   uint32_t backBufferFramebuffer = 0;
+  // The last presented frame (keepPresentedFrame): still in the back buffer (in the window's framebuffer when
+  // it was presented from there), or copied aside (holdPresentedFrame) into the kept framebuffer, rows top
+  // first.
   uint32_t keptFrameFramebuffer = 0, keptFrameRenderbuffer = 0;
   uint32_t keptFrameWidth = 0, keptFrameHeight = 0;
   bool keepFrames = false;
+  bool holdFrames = false;
+  bool presentedInBackBuffer = false;
+  bool presentedFromWindow = false;
   bool frameKept = false;
+  // Called before drawing into the current render target: a presented frame still in the back buffer is
+  // copied aside when holding, and is no longer there afterwards.
+  void backBufferWillChange() {
+    if (presentedInBackBuffer && currentRenderTarget == backBuffer) setPresentedFrameAside();
+  }
+  void setPresentedFrameAside();
+  // The back buffer may be the window's framebuffer: it fits, and a kept frame survives the swap there.
+  bool canDrawIntoWindow();
 
   // Pipeline state shadows; GL receives them in prepareDraw.
   HostViewport viewport;

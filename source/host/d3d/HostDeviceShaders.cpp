@@ -38,7 +38,11 @@ GLuint compileStage(GLenum kind, const std::string& source, std::string& log) {
 }  // namespace
 
 HostPixelShader::~HostPixelShader() {
-  if (g_programShader == this) g_programShader = nullptr;
+  // GL keeps using a deleted program while it is current: the draws after this one must not.
+  if (g_programShader == this) {
+    glUseProgram(0);
+    g_programShader = nullptr;
+  }
   if (device && device->pixelShader == this) device->pixelShader = nullptr;
   if (program) glDeleteProgram(program);
 }

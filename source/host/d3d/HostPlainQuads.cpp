@@ -1,19 +1,40 @@
-// Plain OpenGL quad loop, the benchmark's reference.
+// Plain OpenGL quad loop, the benchmarks' reference.
 #define GL_GLEXT_PROTOTYPES 1
 #include "host/d3d/HostPlainQuads.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <SDL2/SDL.h>
 
 #include <chrono>
-#include <vector>
 
+#include "host/system/HostClock.h"
 #include "host/window/HostWindow.h"
 
-double hostPlainQuadsBench(HostWindow* window, int width, int height, const uint32_t* pixels, int size,
-                           const float* positions, int quads, int frames) {
-  if (!window || !glGetString(GL_VERSION) || frames < 1) return -1.0;
-  window->setSwapInterval(0);
+namespace {
+
+void makeWindowContextCurrent(HostWindow* window) {
+  SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window->sdlWindow), static_cast<SDL_GLContext>(window->glContext));
+}
+
+}  // namespace
+
+HostPlainQuads* HostPlainQuads::create(HostWindow* window, int width, int height, const uint32_t* pixels, int size,
+                                       const float* positions, int quads) {
+  if (!window || !window->sdlWindow || quads < 0) return nullptr;
+  SDL_Window* sdlWindow = static_cast<SDL_Window*>(window->sdlWindow);
+  SDL_GLContext context = SDL_GL_CreateContext(sdlWindow);  // made current
+  if (!context) return nullptr;
+  if (!glGetString(GL_VERSION)) {
+    SDL_GL_DeleteContext(context);
+    makeWindowContextCurrent(window);
+    return nullptr;
+  }
+  HostPlainQuads* loop = new HostPlainQuads();
+  loop->window = window;
+  loop->context = context;
+  loop->quads = quads;
+  SDL_GL_SetSwapInterval(0);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, width, height);
   glMatrixMode(GL_PROJECTION);
@@ -25,9 +46,8 @@ double hostPlainQuadsBench(HostWindow* window, int width, int height, const uint
   glDisable(GL_CULL_FACE);
   glDisable(GL_LIGHTING);
 
-  GLuint texture = 0;
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
+  glGenTextures(1, &loop->texture);
+  glBindTexture(GL_TEXTURE_2D, loop->texture);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
@@ -37,15 +57,11 @@ double hostPlainQuadsBench(HostWindow* window, int width, int height, const uint
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
   // Vertices: x, y, u, v and a white colour, four per quad.
-  struct Vertex {
-    float x, y, u, v;
-    uint32_t colour;
-  };
-  std::vector<Vertex> vertices(static_cast<size_t>(quads) * 4);
+  loop->vertices = new Vertex[static_cast<size_t>(quads) * 4 + 1];
   const float s = static_cast<float>(size);
   for (int i = 0; i < quads; ++i) {
     float x = positions[2 * i], y = positions[2 * i + 1];
-    Vertex* v = &vertices[static_cast<size_t>(i) * 4];
+    Vertex* v = &loop->vertices[static_cast<size_t>(i) * 4];
     v[0] = {x, y, 0, 0, 0xFFFFFFFFu};
     v[1] = {x + s, y, 1, 0, 0xFFFFFFFFu};
     v[2] = {x + s, y + s, 1, 1, 0xFFFFFFFFu};
@@ -54,32 +70,54 @@ double hostPlainQuadsBench(HostWindow* window, int width, int height, const uint
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
   glEnableClientState(GL_COLOR_ARRAY);
-  if (quads > 0) {
-    glVertexPointer(2, GL_FLOAT, sizeof(Vertex), &vertices[0].x);
-    glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), &vertices[0].u);
-    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex), &vertices[0].colour);
-  }
+  glVertexPointer(2, GL_FLOAT, sizeof(Vertex), &loop->vertices[0].x);
+  glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), &loop->vertices[0].u);
+  glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex), &loop->vertices[0].colour);
+  makeWindowContextCurrent(window);
+  return loop;
+}
 
-  auto frame = [&] {
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    if (quads > 0) glDrawArrays(GL_QUADS, 0, quads * 4);
-    window->swapBuffers();
-  };
+HostPlainQuads::~HostPlainQuads() {
+  SDL_Window* sdlWindow = static_cast<SDL_Window*>(window->sdlWindow);
+  SDL_GL_MakeCurrent(sdlWindow, static_cast<SDL_GLContext>(context));
+  glDeleteTextures(1, &texture);
+  SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
+  makeWindowContextCurrent(window);
+  delete[] vertices;
+}
+
+void HostPlainQuads::frame() {
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  if (quads > 0) glDrawArrays(GL_QUADS, 0, quads * 4);
+  window->swapBuffers();
+}
+
+void HostPlainQuads::run(int frames, double* wallMs, double* threadCpuMs) {
+  SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window->sdlWindow), static_cast<SDL_GLContext>(context));
   frame();
-  hostFinishDrawing();
+  glFinish();
+  const double cpuStart = hostThreadCpuMs();
   const auto start = std::chrono::steady_clock::now();
   for (int f = 0; f < frames; ++f) frame();
-  hostFinishDrawing();
-  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  glFinish();
+  const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  const double cpu = hostThreadCpuMs() - cpuStart;
+  makeWindowContextCurrent(window);
+  const double count = frames > 0 ? frames : 1;
+  if (wallMs) *wallMs = wall / count;
+  if (threadCpuMs) *threadCpuMs = cpu / count;
+}
 
-  glDisableClientState(GL_VERTEX_ARRAY);
-  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-  glDisableClientState(GL_COLOR_ARRAY);
-  glDisable(GL_TEXTURE_2D);
-  glDisable(GL_BLEND);
-  glDeleteTextures(1, &texture);
-  return ms / frames;
+double hostPlainQuadsBench(HostWindow* window, int width, int height, const uint32_t* pixels, int size,
+                           const float* positions, int quads, int frames) {
+  if (frames < 1) return -1.0;
+  HostPlainQuads* loop = HostPlainQuads::create(window, width, height, pixels, size, positions, quads);
+  if (!loop) return -1.0;
+  double ms = 0;
+  loop->run(frames, &ms, nullptr);
+  delete loop;
+  return ms;
 }
 
 void hostFinishDrawing() { glFinish(); }

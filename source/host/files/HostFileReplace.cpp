@@ -1,15 +1,21 @@
 #include "host/files/HostFileReplace.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/system/HostLog.h"
+#include "host/system/HostSystem.h"
 
 namespace {
 
@@ -52,6 +58,40 @@ void syncFolderOf(const std::string& path) {
 
 }  // namespace
 
+int hostRemoveStaleTemporaries(const char* path) {
+  const std::string target = slashed(path);
+  if (target.empty()) return 0;
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+  const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + ".";
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return 0;
+  int removed = 0;
+  const pid_t self = getpid();
+  while (const dirent* entry = readdir(dir)) {
+    const char* name = entry->d_name;
+    if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) continue;
+    // "<pid>-<n>.tmp" after the prefix, nothing else.
+    const char* at = name + prefix.size();
+    char* end = nullptr;
+    errno = 0;
+    const long pid = std::strtol(at, &end, 10);
+    if (end == at || *end != '-' || errno != 0 || pid <= 0 || pid > INT32_MAX) continue;
+    const char* counter = end + 1;
+    std::strtoul(counter, &end, 10);
+    if (end == counter || std::strcmp(end, ".tmp") != 0) continue;
+    if (static_cast<pid_t>(pid) == self) continue;
+    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    const std::string stale = folder + "/" + name;
+    if (unlink(stale.c_str()) == 0) {
+      hostLog("System: removed '%s', left by a write that did not finish", stale.c_str());
+      removed++;
+    }
+  }
+  closedir(dir);
+  return removed;
+}
+
 std::string hostTemporaryPathFor(const char* path) {
   static std::atomic<unsigned> counter{0};
   char suffix[48];
@@ -65,6 +105,7 @@ bool hostCommitFile(const char* temporaryPath, const char* path, const char* bac
   if (!syncFile(temporary)) {
     hostLog("System: cannot flush '%s', FAILED", temporary.c_str());
     unlink(temporary.c_str());
+    hostNoteWrite(temporary.c_str());
     return false;
   }
   if (backupPath && *backupPath) {
@@ -82,12 +123,17 @@ bool hostCommitFile(const char* temporaryPath, const char* path, const char* bac
       if (!kept) hostLog("System: cannot keep '%s' as '%s', WARNING", target.c_str(), backup.c_str());
     }
   }
-  if (rename(temporary.c_str(), target.c_str()) != 0) {
+  const bool replaced = rename(temporary.c_str(), target.c_str()) == 0;
+  if (!replaced) {
     hostLog("System: cannot replace '%s': %s, FAILED", target.c_str(), std::strerror(errno));
     unlink(temporary.c_str());
-    return false;
   }
+  hostNoteWrite(temporary.c_str());
+  hostNoteWrite(target.c_str());
+  if (backupPath && *backupPath) hostNoteWrite(backupPath);
+  if (!replaced) return false;
   syncFolderOf(target);
+  hostRemoveStaleTemporaries(target.c_str());
   return true;
 }
 
@@ -105,6 +151,7 @@ bool hostReplaceFile(const char* path, const void* data, size_t size, const char
   if (!written) {
     hostLog("System: cannot write '%s', FAILED", temporary.c_str());
     unlink(temporary.c_str());
+    hostNoteWrite(temporary.c_str());
     return false;
   }
   return hostCommitFile(temporary.c_str(), path, backupPath);
@@ -139,8 +186,15 @@ bool hostCopyFile(const char* from, const char* to) {
   return hostReplaceFile(to, bytes.data(), bytes.size());
 }
 
-bool hostRemoveFile(const char* path) { return path && *path && unlink(slashed(path).c_str()) == 0; }
+bool hostRemoveFile(const char* path) {
+  if (!path || !*path || unlink(slashed(path).c_str()) != 0) return false;
+  hostNoteWrite(slashed(path).c_str());
+  return true;
+}
 
 bool hostRenameFile(const char* from, const char* to) {
-  return from && to && *from && *to && rename(slashed(from).c_str(), slashed(to).c_str()) == 0;
+  if (!from || !to || !*from || !*to || rename(slashed(from).c_str(), slashed(to).c_str()) != 0) return false;
+  hostNoteWrite(slashed(from).c_str());
+  hostNoteWrite(slashed(to).c_str());
+  return true;
 }

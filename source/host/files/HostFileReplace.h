@@ -10,9 +10,14 @@
 // A temporary name beside `path`, unique within the process ("<path>.<pid>-<n>.tmp").
 std::string hostTemporaryPathFor(const char* path);
 
+// Removes the temporary files beside `path` ("<path>.<pid>-<n>.tmp") that a write of a process that no
+// longer runs left behind when it was killed; those of running processes stay. The number removed.
+int hostRemoveStaleTemporaries(const char* path);
+
 // Flushes `temporaryPath` to the disk, then, when `backupPath` is given and `path` exists, keeps the
 // current `path` as `backupPath` (replacing it), then renames `temporaryPath` over `path`. On failure
-// the temporary file is removed and `path` is as it was. False with a log line on failure.
+// the temporary file is removed and `path` is as it was. False with a log line on failure. Stale
+// temporary files of `path` are removed after the write.
 bool hostCommitFile(const char* temporaryPath, const char* path, const char* backupPath);
 
 // Writes `size` bytes to `temporaryPath` (a unique temporary name when null), then hostCommitFile.

@@ -1,5 +1,6 @@
 // File-system queries for the resource layer: stat, and path lookup that falls back to matching each
-// component ignoring letter case when the exact path does not exist.
+// component ignoring letter case when the exact path does not exist. Below the game's data folder the
+// names of each folder are read once for these lookups and kept until the engine writes there.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +19,11 @@ bool hostStatExact(const char* path, HostFileStat* out);
 // Writes to `out` the existing path that `path` names: `path` itself when it exists, else the path whose
 // components match its components ignoring case. False when no such path exists or it does not fit.
 bool hostResolvePathNoCase(const char* path, char* out, size_t capacity);
+
+// The folder whose names are kept for the lookups below (its own and those of every folder under it, each
+// read on its first lookup); empty or null keeps none. Setting it drops what was kept. A change noted by
+// `hostNoteWrite` in the kept folder (or of a folder above it) drops them too.
+void hostKeepFolderNames(const char* folder);
 
 // Stat with the case fallback.
 bool hostStatNoCase(const char* path, HostFileStat* out);

@@ -11,6 +11,12 @@ double hostClockMs() {
   return (double)now.tv_sec * 1000.0 + (double)now.tv_nsec / 1000000.0;
 }
 
+double hostThreadCpuMs() {
+  struct timespec used;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+  return (double)used.tv_sec * 1000.0 + (double)used.tv_nsec / 1000000.0;
+}
+
 long long hostWallClockSeconds() { return (long long)time(nullptr); }
 
 void hostLocalTime(int* hour, int* minute, int* second) {

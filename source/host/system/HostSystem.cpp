@@ -1,13 +1,16 @@
 #include "host/system/HostSystem.h"
 
 #include <dirent.h>
+#include <pthread.h>
 #include <pwd.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -111,7 +114,10 @@ bool hostPathExists(const char* path) {
 bool hostCreateFolder(const char* path) {
   if (!path || !*path) return false;
   std::string folder = slashed(path);
-  if (mkdir(folder.c_str(), 0777) == 0) return true;
+  if (mkdir(folder.c_str(), 0777) == 0) {
+    hostNoteWrite(folder.c_str());
+    return true;
+  }
   struct stat st;
   return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -121,7 +127,7 @@ bool hostCreateFolders(const char* path) {
   std::string folder = slashed(path);
   for (size_t at = folder.find('/', 1); at != std::string::npos; at = folder.find('/', at + 1)) {
     std::string above = folder.substr(0, at);
-    if (!above.empty() && above.back() != '/') mkdir(above.c_str(), 0777);
+    if (!above.empty() && above.back() != '/' && mkdir(above.c_str(), 0777) == 0) hostNoteWrite(above.c_str());
   }
   return hostCreateFolder(folder.c_str());
 }
@@ -133,7 +139,10 @@ FILE* hostOpenFile(const char* path, const char* mode) {
   for (const char* m = mode; *m && length + 1 < sizeof plainMode; m++)
     if (*m != 't') plainMode[length++] = *m;
   plainMode[length] = 0;
-  return fopen(slashed(path).c_str(), plainMode);
+  const std::string file = slashed(path);
+  FILE* opened = fopen(file.c_str(), plainMode);
+  if (opened && strpbrk(plainMode, "wa+")) hostNoteWrite(file.c_str());
+  return opened;
 }
 
 bool hostListFolder(const char* folder, bool (*callback)(const char* name, bool isFolder, void* user), void* user) {
@@ -184,9 +193,50 @@ bool hostClaimInstance(const char* name) {
   return true;
 }
 
+namespace {
+std::atomic<void (*)(const char*)> g_writeListener{nullptr};
+}  // namespace
+
+void hostNoteWrite(const char* path) {
+  if (auto listener = g_writeListener.load(std::memory_order_acquire)) listener(path);
+}
+
+void hostSetWriteListener(void (*listener)(const char* path)) {
+  g_writeListener.store(listener, std::memory_order_release);
+}
+
+std::vector<int> hostThreadProcessors() {
+  std::vector<int> processors;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (pthread_getaffinity_np(pthread_self(), sizeof set, &set) != 0) return processors;
+  for (int cpu = 0; cpu < CPU_SETSIZE; cpu++)
+    if (CPU_ISSET(cpu, &set)) processors.push_back(cpu);
+  return processors;
+}
+
+bool hostPinThread(const std::vector<int>& processors) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (int cpu : processors)
+    if (cpu >= 0 && cpu < CPU_SETSIZE) CPU_SET(cpu, &set);
+  return CPU_COUNT(&set) > 0 && pthread_setaffinity_np(pthread_self(), sizeof set, &set) == 0;
+}
+
 void hostBeep() {
   if (isatty(STDERR_FILENO)) {
     ssize_t written = write(STDERR_FILENO, "\a", 1);
     (void)written;
   }
+}
+
+void hostExecSibling(const char* name, char** argv) {
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return;
+  self[length] = '\0';
+  std::string path(self);
+  const size_t slash = path.rfind('/');
+  path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + name;
+  execv(path.c_str(), argv);
 }

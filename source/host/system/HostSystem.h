@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // "<system> <release> (<version>)" of the running kernel.
 bool hostSystemDescription(char* out, size_t capacity);
@@ -45,5 +46,21 @@ bool hostClaimInstance(const char* name);
 // told apart per user folder, so runs with their own XDG_DATA_HOME never see each other.
 std::string hostInstanceKey(const char* prefix, const char* name);
 
+// `path` was written, created, renamed or removed by this process: the write listener is told. Every host
+// function that changes files calls it.
+void hostNoteWrite(const char* path);
+// The function told of each change noted above (null: none).
+void hostSetWriteListener(void (*listener)(const char* path));
+
+// The processors the calling thread may run on, lowest first (empty when the system does not tell).
+std::vector<int> hostThreadProcessors();
+// Keeps the calling thread on `processors`; the threads it starts afterwards inherit them. False when refused.
+bool hostPinThread(const std::vector<int>& processors);
+
 // The terminal bell, when the standard error stream is a terminal.
 void hostBeep();
+
+// Replaces this process with the program `name` that stands in the folder of this program's executable,
+// with the same arguments (argv[0] included, null-terminated). Returns only when that program cannot be
+// started.
+void hostExecSibling(const char* name, char** argv);

@@ -19,12 +19,29 @@ extern "C" {
 namespace {
 
 constexpr int kIoBufferSize = 32768;
-constexpr int64_t kMaxPixels = int64_t(1) << 26;
-constexpr int kMaxSide = 16384;
+// The largest movie picture: 4096 pixels a side and 4096 x 2048 in all (a packed-alpha movie of 2048 x 2048,
+// or 3840 x 2160), refused before anything is decoded; and the bytes of converted frames queued per clip.
+constexpr int kMaxSide = 4096;
+constexpr int64_t kMaxPixels = int64_t(4096) * 2048;
+constexpr size_t kMaxQueueBytes = size_t(64) << 20;
 // Consecutive packets the decoder may refuse before the clip counts as undecodable.
 constexpr int kMaxBadPackets = 64;
 // Clock comparisons allow for the sum of many 10 ms steps.
 constexpr double kTimeSlack = 1e-6;
+
+// Under the thread sanitizer each clip decodes on its worker alone: FFmpeg's own frame threads share
+// reference-counted buffers through atomics the sanitizer cannot see in the uninstrumented libraries.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
 
 int readSource(void* opaque, uint8_t* buffer, int size) {
   int got = static_cast<HostVideoDataSource*>(opaque)->read(buffer, size);
@@ -171,8 +188,25 @@ bool HostVideoClip::State::open(int outputMode, int queueSize, int decoderThread
     format = nullptr;  // freed by the failed open
     return fail("is not a video file (" + errorText(result) + ")");
   }
-  if ((result = avformat_find_stream_info(format, nullptr)) < 0)
-    return fail("is not a video file (" + errorText(result) + ")");
+  const auto sizeRefused = [](int w, int h) {
+    return w > kMaxSide || h > kMaxSide || int64_t(w) * h > kMaxPixels;
+  };
+  // A picture size the container states is checked before a frame is decoded.
+  for (unsigned i = 0; i < format->nb_streams; i++) {
+    const AVCodecParameters* parameters = format->streams[i]->codecpar;
+    if (parameters->codec_type == AVMEDIA_TYPE_VIDEO && sizeRefused(parameters->width, parameters->height))
+      return fail("has an unsupported picture size " + std::to_string(parameters->width) + "x" +
+                  std::to_string(parameters->height));
+  }
+  // The probe decodes on one thread and refuses pictures beyond the limit whatever the container said.
+  std::vector<AVDictionary*> probeOptions(format->nb_streams, nullptr);
+  for (AVDictionary*& options : probeOptions) {
+    av_dict_set(&options, "threads", "1", 0);
+    av_dict_set_int(&options, "max_pixels", kMaxPixels, 0);
+  }
+  result = avformat_find_stream_info(format, probeOptions.empty() ? nullptr : probeOptions.data());
+  for (AVDictionary*& options : probeOptions) av_dict_free(&options);
+  if (result < 0) return fail("is not a video file (" + errorText(result) + ")");
   const AVCodec* decoder = nullptr;
   streamIndex = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
   if (streamIndex < 0) return fail(streamIndex == AVERROR_DECODER_NOT_FOUND ? "has no decoder for its video"
@@ -181,13 +215,13 @@ bool HostVideoClip::State::open(int outputMode, int queueSize, int decoderThread
   codec = avcodec_alloc_context3(decoder);
   if (!codec || avcodec_parameters_to_context(codec, stream->codecpar) < 0) return fail("cannot be decoded");
   codec->thread_count = decoderThreads;
+  codec->max_pixels = kMaxPixels;
   if ((result = avcodec_open2(codec, decoder, nullptr)) < 0)
     return fail("cannot be decoded (" + errorText(result) + ")");
 
   width = codec->width;
   height = codec->height;
-  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide ||
-      int64_t(width) * height > kMaxPixels)
+  if (width <= 0 || height <= 0 || sizeRefused(width, height))
     return fail("has an unsupported picture size " + std::to_string(width) + "x" + std::to_string(height));
   packedAlpha = hostVideoNameHasPackedAlpha(name.c_str());
   frameWidth = packedAlpha ? width / 2 : width;
@@ -217,8 +251,9 @@ bool HostVideoClip::State::open(int outputMode, int queueSize, int decoderThread
   pending = av_frame_alloc();
   if (!packet || !decoded || !held || !pending) return fail("cannot be decoded (out of memory)");
 
-  queueSize = std::max(queueSize, 2);
   const size_t frameBytes = size_t(frameWidth) * height * bytesPerPixel;
+  // As many frames as asked within the queue's bytes, and never fewer than two.
+  queueSize = std::clamp(queueSize, 2, std::max(2, static_cast<int>(kMaxQueueBytes / frameBytes)));
   pixelStore.assign(frameBytes * queueSize, 0);
   slots.resize(queueSize);
   ready.assign(queueSize, 0);
@@ -475,6 +510,7 @@ bool HostVideoClip::hasPackedAlpha() const { return state->packedAlpha; }
 int HostVideoClip::getFrameWidth() const { return state->frameWidth; }
 int HostVideoClip::getOutputMode() const { return state->mode; }
 int HostVideoClip::getFrameCount() const { return state->frameCount; }
+int HostVideoClip::getQueueSize() const { return static_cast<int>(state->slots.size()); }
 double HostVideoClip::getFps() const { return state->fps; }
 double HostVideoClip::getDuration() const { return state->duration; }
 const char* HostVideoClip::getName() const { return state->name.c_str(); }
@@ -618,7 +654,8 @@ double HostVideoClip::getPlaybackSpeed() {
   return state->speed;
 }
 
-HostVideoManager::HostVideoManager(int decoderThreads) : m_decoderThreads(std::max(decoderThreads, 0)) {
+HostVideoManager::HostVideoManager(int decoderThreads)
+    : m_decoderThreads(kThreadSanitizer ? 1 : std::max(decoderThreads, 0)) {
   // Failures are reported through the clips' own messages.
   av_log_set_level(AV_LOG_QUIET);
 }

@@ -67,6 +67,8 @@ class HostVideoClip {
   int getFrameWidth() const;
   int getOutputMode() const;
   int getFrameCount() const;
+  // Frames decoded ahead at most: the size asked for, within the queue's bytes (64 MB), at least 2.
+  int getQueueSize() const;
   double getFps() const;
   // Frame count / fps.
   double getDuration() const;
@@ -116,7 +118,8 @@ class HostVideoClip {
 
 class HostVideoManager {
  public:
-  // `decoderThreads`: threads each clip's decoder may use (0: the decoder's own choice).
+  // `decoderThreads`: threads each clip's decoder may use (0: the decoder's own choice; always 1 under the
+  // thread sanitizer).
   explicit HostVideoManager(int decoderThreads = 1);
   // Destroys every clip still alive.
   ~HostVideoManager();

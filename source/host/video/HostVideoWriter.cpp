@@ -10,6 +10,8 @@ extern "C" {
 #include <cstring>
 #include <vector>
 
+#include "host/system/HostSystem.h"
+
 namespace {
 
 bool endsWith(const char* text, const char* tail) {
@@ -93,6 +95,7 @@ bool hostWriteClip(const char* path, const HostClipSpec& spec, HostClipPainter p
   w.stream->time_base = c->time_base;
   w.stream->avg_frame_rate = c->framerate;
   if (avio_open(&w.format->pb, path, AVIO_FLAG_WRITE) < 0) return fail("the file cannot be created");
+  hostNoteWrite(path);
   if (avformat_write_header(w.format, nullptr) < 0) return fail("the container header cannot be written");
 
   w.frame = av_frame_alloc();

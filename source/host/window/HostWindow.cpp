@@ -1,6 +1,7 @@
 #include "host/window/HostWindow.h"
 #include "host/system/HostSystem.h"
 
+#include <GL/gl.h>
 #include <SDL2/SDL.h>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -294,6 +295,8 @@ HostWindow* HostWindow::create(const char* titleUtf8, int clientWidth, int clien
   HostWindow* result = new HostWindow();
   result->sdlWindow = keptWindow;
   result->glContext = keptContext;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  result->offscreen = driver && strcmp(driver, "offscreen") == 0;
   result->queue.reserve(64);
   SDL_StartTextInput();
   return result;
@@ -351,7 +354,12 @@ void HostWindow::drawableSize(int* width, int* height) const {
 
 void HostWindow::setSwapInterval(int interval) { SDL_GL_SetSwapInterval(interval); }
 
-void HostWindow::swapBuffers() { SDL_GL_SwapWindow(static_cast<SDL_Window*>(sdlWindow)); }
+void HostWindow::swapBuffers() {
+  SDL_GL_SwapWindow(static_cast<SDL_Window*>(sdlWindow));
+  // The offscreen surface's swap does nothing: without a flush the frames' queued GL work (and every buffer
+  // it holds) would pile up in the driver.
+  if (offscreen) glFlush();
+}
 
 bool HostWindow::peekMessage(HostMessage* message) {
   if (queueHead >= queue.size()) {

@@ -123,7 +123,10 @@ class HostWindow {
   void clientSize(int* width, int* height) const;
   void drawableSize(int* width, int* height) const;
   void setSwapInterval(int interval);
+  // Presents the back buffer; on the offscreen driver it also flushes the queued GL work (its swap does not).
   void swapBuffers();
+  // The back buffer still holds the presented frame after a swap (the offscreen driver's single buffer).
+  bool swapKeepsBackBuffer() const { return offscreen; }
   bool exists() const { return sdlWindow != nullptr; }
 
   // Messages of this window, in order. False when none is pending.
@@ -169,6 +172,7 @@ class HostWindow {
   std::vector<HostMessage> queue;
   size_t queueHead = 0;
   bool quitPosted = false;
+  bool offscreen = false;  // the offscreen driver's surface: a swap neither shows nor flushes anything
   bool focusKnown = false;
   bool focused = false;
   int pointerX = 0, pointerY = 0;

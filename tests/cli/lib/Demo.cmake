@@ -1,15 +1,30 @@
-# Plays the sample game headless. demo_play(NAME FRAMES [VAR=VALUE...]): 16 ms frames until FRAMES, the
-# extra settings in the environment; the run must exit 0 and its log (WORK_DIR/NAME.log) hold no load error.
-# demo_play_input(NAME FRAMES LINES...): as demo_play, with the input lines ("FRAME move X Y", "FRAME down
-# left", "FRAME up left") and a screenshot of the last frame, WORK_DIR/NAME.png.
+# Plays the sample game headless, 16 ms frames, clicking through the splash as a player does.
+#
+# The splash shows the pictures of its list that load; the sample has only the first, splash/splash.png. It
+# fades in over 1000 ms, is held until 3000 ms and fades out by 4000 ms; a click from 1000 ms on cuts the hold
+# short. A press stays latched until the game's first logic tick, so one click on frame 10 cuts the hold. A
+# frame advances the timer by the average of the last eight frame times (1000/60 before there is one), so the
+# first nine frames add 117.85 ms and every later one 16: the timer passes 1000 ms on frame 65 (117.85 + 56 x
+# 16 = 1013.85), jumps to 3000 and reaches 4000 63 frames later. So the splash ends, the application is
+# created and the content "main" starts on frame 128; without the click it would be frame 252. The latched
+# click reaches the game's first tick at the pointer's place, (0, 0) on the wall, where nothing answers it.
+#
+# demo_play_input(NAME FRAMES LINES...): plays until FRAMES with the splash click and the input lines
+# ("FRAME move X Y", "FRAME down left", "FRAME up left"); the run must exit 0, its log (WORK_DIR/NAME.log)
+# hold no load error, and WORK_DIR/NAME.png is a screenshot of the last frame. The settings VAR=VALUE listed
+# in DEMO_ENV (when the caller sets it) go into the run's environment too.
 # demo_click(LIST FRAME X Y): appends to LIST the lines of a click at (X, Y) on FRAME, released 2 frames later.
 # demo_expect_pixels(PICTURE "X Y:0xAARRGGBB"...): each point of the picture has that colour.
 include(${SOURCE_DIR}/tests/cli/lib/Pixels.cmake)
 
-function(demo_play name frames)
+function(demo_play_input name frames)
+  string(REPLACE ";" "\n" input "10 down left;12 up left;${ARGN}")
+  file(WRITE ${WORK_DIR}/${name}.txt "${input}\n")
   execute_process(COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LP_NUM_THREADS=2
                           XDG_DATA_HOME=${WORK_DIR}/${name} HO_FIXED_FRAME_MS=16 HO_QUIT_AFTER_FRAMES=${frames}
-                          HO_LOG_FILE=${WORK_DIR}/${name}.log ${ARGN} ${HOGAME}
+                          ${DEMO_ENV}
+                          HO_LOG_FILE=${WORK_DIR}/${name}.log HO_SCREENSHOT=${WORK_DIR}/${name}.png
+                          HO_INPUT_SCRIPT=${WORK_DIR}/${name}.txt ${HOGAME}
                   WORKING_DIRECTORY ${SOURCE_DIR}/samples/demo RESULT_VARIABLE rc OUTPUT_VARIABLE out
                   ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
@@ -19,12 +34,6 @@ function(demo_play name frames)
   if(log MATCHES "Loading error|ERROR|No content")
     message(FATAL_ERROR "${name}.log:\n${log}")
   endif()
-endfunction()
-
-function(demo_play_input name frames)
-  string(REPLACE ";" "\n" input "${ARGN}")
-  file(WRITE ${WORK_DIR}/${name}.txt "${input}\n")
-  demo_play(${name} ${frames} HO_SCREENSHOT=${WORK_DIR}/${name}.png HO_INPUT_SCRIPT=${WORK_DIR}/${name}.txt)
 endfunction()
 
 function(demo_click list frame x y)

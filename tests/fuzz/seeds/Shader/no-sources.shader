@@ -1,0 +1,3 @@
+param float a
+param unknown b = 1
+param  
