@@ -92,8 +92,10 @@ class BubbleShooterTest : public SceneTest {
     for (int i = 0; i < n; i++) tickSceneOnItsOwn(scene);
   }
   float count(const char* name) { return numberOf(*scene->scriptContext->getVariable(name)->value); }
+  // A property of template element "bubble_0<kind>" (found by name: before the set-up the scene has no list).
   void setProperty(int kind, const char* name, float value) {
-    scene->templateAt(kind)->getProperty(HoApplication::intern(name), true)->value.setNumber(value);
+    const std::string element = "bubble_0" + std::to_string(kind);
+    scene->findElement(element.c_str())->getProperty(HoApplication::intern(name), true)->value.setNumber(value);
   }
   Figure* put(int column, int row, int kind) { return scene->placeNewBubble(scene->fieldAt(column, row), kind); }
   // A bullet of that kind at (x, y) flying along (dx, dy).
