@@ -3,7 +3,7 @@
 #include "FuzzData.h"
 #include "minigames/bubble/HoBubbleLevels.h"
 
-volatile unsigned g_cellSum = 0;  // keeps the walk over the cells
+static volatile unsigned g_cellSum = 0;  // keeps the walk over the cells
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::DataFolder& folder = fuzz::data();
