@@ -11,7 +11,5 @@ namespace pending {
 
 HoScene* createHoSceneMahjong(EContent* content) HO_WEAK_LINK;
 HoScene* createHoScenesMatch3(EContent* content) HO_WEAK_LINK;
-HoScene* createHoSceneZuma(EContent* content) HO_WEAK_LINK;
-HoScene* createHoSceneBubbleShooter(EContent* content) HO_WEAK_LINK;
 
 }  // namespace pending

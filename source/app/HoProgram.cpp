@@ -10,8 +10,10 @@
 #include "minigames/ESceneCredits.h"
 #include "minigames/HoSceneStrategyGuide.h"
 #include "minigames/HoSceneUntangle.h"
+#include "minigames/bubble/HoSceneBubbleShooter.h"
 #include "minigames/match3/EMatch3.h"
 #include "minigames/match3/Match3Commands.h"
+#include "minigames/zuma/HoSceneZuma.h"
 #include "script/HoScriptCommandDescription.h"
 
 namespace {
@@ -37,8 +39,8 @@ void installProgramServices() {
   registerMaker("NSMatch3::EMatch3", NSMatch3::createEMatch3);
   registerMaker("HoSceneMahjong", pending::createHoSceneMahjong);
   registerMaker("HoScenesMatch3", pending::createHoScenesMatch3);
-  registerMaker("HoSceneZuma", pending::createHoSceneZuma);
-  registerMaker("HoSceneBubbleShooter", pending::createHoSceneBubbleShooter);
+  registerMaker("HoSceneZuma", createHoSceneZuma);
+  registerMaker("HoSceneBubbleShooter", createHoSceneBubbleShooter);
   registerMaker("HoSceneUntangle", createHoSceneUntangle);
   registerMaker("HoSceneHo", createHoSceneHo);
   registerMaker("HoSceneIho", createHoSceneIho);
