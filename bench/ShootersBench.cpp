@@ -20,6 +20,7 @@
 
 #include "SceneObjects/HoSceneStandalone.h"
 #include "SceneObjects/SceneTypeResolver.h"
+#include "CountingMalloc.h"
 #include "SideBySide.h"
 #include "commands/HoScriptCommands.h"
 #include "core/HoAngleTables.h"
@@ -36,30 +37,6 @@
 #include "script/HoScriptContext.h"
 
 // Every allocation of the process is counted.
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_realloc(void* memory, size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void __libc_free(void* memory);
-}
-
-namespace {
-uint64_t g_allocations = 0;
-}  // namespace
-
-extern "C" void* malloc(size_t size) {
-  g_allocations++;
-  return __libc_malloc(size);
-}
-extern "C" void* realloc(void* memory, size_t size) {
-  g_allocations++;
-  return __libc_realloc(memory, size);
-}
-extern "C" void* calloc(size_t count, size_t size) {
-  g_allocations++;
-  return __libc_calloc(count, size);
-}
-extern "C" void free(void* memory) { __libc_free(memory); }
 
 namespace {
 
