@@ -2,6 +2,10 @@
 // deciding which frame is due, seeking, the end and looping, packed alpha, and sources that are not clips.
 #include "host/video/HostVideo.h"
 
+extern "C" {
+#include <libavutil/mem.h>
+}
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -438,4 +442,17 @@ TEST(HostVideoSourceTest, TheQueueOfAClipHoldsAtMost64MegabytesOfFrames) {
     EXPECT_EQ(clip->getQueueSize(), c.expected) << c.mode << " " << c.asked;
     manager.destroyClip(clip);
   }
+}
+
+// A damaged container can claim a sample table of gigabytes (an mp4 of 3 KB asked for 1.2 GB): once a
+// manager exists, no single block of the movie libraries may pass 64 MB, while a converted frame of the
+// largest picture (32 MB) still fits.
+TEST(HostVideoSourceTest, TheMovieLibrariesAllocateNoBlockOver64Megabytes) {
+  HostVideoManager manager;
+  void* tooLarge = av_malloc((size_t(64) << 20) + 1);
+  EXPECT_EQ(tooLarge, nullptr);
+  av_free(tooLarge);
+  void* frame = av_malloc(size_t(4096) * 2048 * 4);
+  EXPECT_NE(frame, nullptr);
+  av_free(frame);
 }

@@ -4,6 +4,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/mem.h>
 #include <libswscale/swscale.h>
 }
 #include <libyuv/convert_argb.h>
@@ -24,6 +25,9 @@ constexpr int kIoBufferSize = 32768;
 constexpr int kMaxSide = 4096;
 constexpr int64_t kMaxPixels = int64_t(4096) * 2048;
 constexpr size_t kMaxQueueBytes = size_t(64) << 20;
+// The largest single block the movie libraries may allocate: a converted frame of the largest picture is
+// 32 MB; a damaged container can claim tables of gigabytes.
+constexpr size_t kMaxLibraryBlock = size_t(64) << 20;
 // Consecutive packets the decoder may refuse before the clip counts as undecodable.
 constexpr int kMaxBadPackets = 64;
 // Clock comparisons allow for the sum of many 10 ms steps.
@@ -658,6 +662,7 @@ HostVideoManager::HostVideoManager(int decoderThreads)
     : m_decoderThreads(kThreadSanitizer ? 1 : std::max(decoderThreads, 0)) {
   // Failures are reported through the clips' own messages.
   av_log_set_level(AV_LOG_QUIET);
+  av_max_alloc(kMaxLibraryBlock);
 }
 
 HostVideoManager::~HostVideoManager() {
