@@ -27,6 +27,8 @@ class MahjongBoardTest : public SceneTest {
       ESceneElement* table = addElement(scene, "table");
       table->baseWidth = tableW;
       table->baseHeight = tableH;
+      table->sx.setNumber(1);
+      table->sy.setNumber(1);
     }
     for (int i = 0; i < normals; i++) {
       ESceneElement* face = addElement(scene, ("mj_normal_" + std::to_string(i)).c_str());

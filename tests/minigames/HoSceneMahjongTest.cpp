@@ -54,6 +54,8 @@ class MahjongSceneTest : public SceneTest {
     ESceneElement* table = addElement(scene, "table");
     table->baseWidth = 600;
     table->baseHeight = 600;
+    table->sx.setNumber(1);
+    table->sy.setNumber(1);
     for (const char* name : {"mj_normal_0", "mj_normal_1", "mj_normal_2", "mj_special_0", "mj_special_1"}) {
       ESceneElement* face = addElement(scene, name);
       face->baseWidth = 60;
@@ -354,6 +356,50 @@ TEST_F(MahjongSceneTest, HintMarksAFreePair) {
   EXPECT_FALSE(first->visible);
   EXPECT_FLOAT_EQ(numberOf(first->x), numberOf(a->transform.absX) - 20 + numberOf(a->transform.w) / 2);
   EXPECT_FLOAT_EQ(numberOf(second->y), numberOf(b->transform.absY) - 10 + numberOf(b->transform.h) / 2);
+}
+
+TEST_F(MahjongSceneTest, ClicksReachTheTopmostTileUnderThePointer) {
+  runtimeSeedRand(23);
+  HoSceneMahjong* scene = mahjong();
+  scene->reset(3);
+  HoMahjongBoard* board = scene->board;
+  scene->update();  // absolute positions of the tiles
+  // A tile of the top layer has nothing over it: a click on its face selects it (or is a bad select).
+  HoMahjongTile* tile = board->topLayer()->tiles.data[0];
+  const bool free = board->isTilePlayable(tile);
+  auto clickAt = [&](float x, float y, ESceneElement* takenBy) {
+    content->clicked = 1;
+    content->pointerX = x;
+    content->pointerY = y;
+    content->clickedElement = takenBy;
+    board->handleClick();
+    content->clicked = 0;
+    content->clickedElement = nullptr;
+  };
+  const float x = numberOf(tile->transform.absX) + 10, y = numberOf(tile->transform.absY) + 10;
+  ASSERT_TRUE(tile->hitTest(x, y));
+  clickAt(x, y, board->table);  // another target took the click
+  EXPECT_EQ(board->selected, nullptr);
+  EXPECT_EQ(counter(scene, "#selects") + counter(scene, "#bad"), 0);
+  clickAt(x, y, nullptr);
+  if (free) {
+    EXPECT_EQ(board->selected, tile);
+    EXPECT_EQ(counter(scene, "#selects"), 1);
+    // A click on no tile drops the selection.
+    clickAt(-5000, -5000, nullptr);
+    EXPECT_EQ(board->selected, nullptr);
+    EXPECT_FLOAT_EQ(tile->highlight, 0);
+  } else {
+    EXPECT_EQ(counter(scene, "#bad"), 1);
+  }
+  // The part of a tile below its face (its edge) does not answer.
+  const float edgeY = numberOf(tile->transform.absY) + board->topLayer()->faceH + 5;
+  if (tile->hitTest(x, edgeY)) {
+    board->selected = nullptr;
+    const float before = counter(scene, "#selects") + counter(scene, "#bad");
+    clickAt(x, edgeY, nullptr);
+    EXPECT_EQ(counter(scene, "#selects") + counter(scene, "#bad"), before);
+  }
 }
 
 TEST_F(MahjongSceneTest, EndKeyReshufflesOnlyWithFocus) {
