@@ -123,3 +123,5 @@ python3 make-music.py data/music/room.wav
 "$hotool" splash data/main/scenes/mahjong/water.png 60x90 2471A3 AED6F1
 "$hotool" splash data/main/scenes/mahjong/star.png 60x90 6C3483 D2B4DE
 "$hotool" splash data/main/scenes/mahjong/finished.png 128x128 2F6F3F A8F0B0
+# The HUD's marker of a hint's partner element (the second tile of a mahjong pair).
+"$hotool" splash data/main/common/hud/hint_partner.png 48x48 FFB84F 00FF00

@@ -333,7 +333,7 @@ void HoMahjongBoard::returnToPool(HoMahjongTile* tile) {
   pool.add(tile);
 }
 
-void HoMahjongBoard::generate(int count, int maxLayers) {
+void HoMahjongBoard::generate(int count, int maxLayers, int minimum) {
   if (!valid) return;
   int n = count == 0 ? placed.count : count;
   if (n <= 0) return;
@@ -343,7 +343,7 @@ void HoMahjongBoard::generate(int count, int maxLayers) {
     n = kMaxTiles;
   }
   n += n & 1;
-  const int total = std::max(n, 10);
+  const int total = std::max(n, minimum);
 
   while (pool.count + placed.count > total) {
     if (pool.count == 0) returnToPool(placed.data[placed.count - 1]);
@@ -474,7 +474,8 @@ void HoMahjongBoard::deal(int attempts, int specialPairs) {
   bool counted = false;
   for (;;) {
     if (attempts < 0) {
-      generate(placed.count, topLayer()->level + 2);
+      // The same tiles anew: their number stays, even below the 10 of a new board.
+      generate(placed.count, topLayer()->level + 2, 2);
       attempts = 5;
     }
     if (placed.count == 0) return;

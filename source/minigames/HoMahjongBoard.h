@@ -67,8 +67,9 @@ class HoMahjongBoard {
   HoMahjongBoard(const HoMahjongBoard&) = delete;
   HoMahjongBoard& operator=(const HoMahjongBoard&) = delete;
 
-  // A new layout of `count` tiles (0: as many as are placed) without faces, at most `maxLayers` high.
-  void generate(int count, int maxLayers);
+  // A new layout of `count` tiles (0: as many as are placed) without faces, at most `maxLayers` high; at
+  // least `minimum` tiles (a new board: 10; a new layout of the tiles on the board keeps their number).
+  void generate(int count, int maxLayers, int minimum = 10);
   // Faces for every tile; `attempts` below 0 starts with a new layout.
   void deal(int attempts, int specialPairs);
   // Every tile's x, y and z at its cells.

@@ -116,7 +116,8 @@ void HoMahjongBoard::update() {
     const AfterMoves then = afterMoves;
     afterMoves = AfterMoves::None;
     if (then == AfterMoves::Redeal) {
-      generate(placed.count, 3);
+      // A reshuffle keeps the number of tiles, even below the 10 of a new board.
+      generate(placed.count, 3, 2);
       deal(5, 0);
       moveTilesToCells();
     } else {
@@ -128,8 +129,14 @@ void HoMahjongBoard::update() {
       HoMahjongTile* tile = placed.data[1];
       HoMahjongLayer* layer = tile->layer;
       const int col = tile->top->col, topRow = tile->top->row;
-      // Two cells to the right, else to the left when the right ones are off the grid.
-      const int target = col + 2 < cols ? col + 2 : (col - 2 >= 0 ? col - 2 : -1);
+      // Two cells to the right; where the grid has no such column, two to the left, else one to the right
+      // or the left; a single column leaves only the reshuffle.
+      int target = -1;
+      for (const int step : {2, -2, 1, -1})
+        if (col + step >= 0 && col + step < cols) {
+          target = col + step;
+          break;
+        }
       if (target >= 0) {
         tile->top->tile = nullptr;
         tile->bottom->tile = nullptr;

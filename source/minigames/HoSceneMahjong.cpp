@@ -35,6 +35,8 @@ void placeMarker(ESceneElement* marker, const HoMahjongTile* tile, const HoMahjo
   marker->baseHeight = h;
   marker->visible = 0;
   marker->update();
+  // The hint reads the marker's centre at once: its absolute place follows the new position now.
+  marker->updateTransform();
 }
 
 }  // namespace

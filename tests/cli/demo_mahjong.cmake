@@ -8,7 +8,12 @@
 #   and 10 higher; the faces are sun B7950B, leaf 1E8449, water 2471A3 and the special star 6C3483, each
 #   with a lighter diamond, shaded by the layer (so only the special face's diamond colours are counted
 #   where unshaded: the top layer);
-# - the finished mark (128 x 128 at 512, 660) is hidden until the board is cleared: the wall shows there.
+# - the finished mark (128 x 128 at 512, 660, 2F6F3F with a diamond A8F0B0) is hidden until the board is
+#   cleared ("e_mj_on_finish" shows it): the wall shows there before;
+# - the HUD's hint button (960, 40) marks the hint pair for two seconds: the first tile with hint_marker.png
+#   (48 x 48, FF4FD8 with a diamond FFFFFF) and its partner with hint_partner.png (FFB84F with a diamond
+#   00FF00), each centred on a point of its tile's face; neither diamond colour is on the board otherwise,
+#   so the centre of each diamond colour's pixels in the board's box is a point of a hinted tile.
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 include(${SOURCE_DIR}/tests/cli/lib/Demo.cmake)
@@ -40,3 +45,110 @@ endif()
 if(shown LESS 12000)
   message(FATAL_ERROR "board.png: more of the table is covered than twelve tiles can (${shown} of 76800 pixels show)")
 endif()
+
+# The centre of the pixels of one colour in a box of a picture (its TGA copy, as demo_count_colour reads it);
+# OUT_X and OUT_Y empty when there is none.
+function(colour_centre picture x0 y0 x1 y1 colour out_x out_y)
+  set(tga ${picture}.tga)
+  execute_process(COMMAND ${HOTOOL} image convert ${picture} ${tga} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "hotool image convert ${picture}: exit ${rc}")
+  endif()
+  file(READ ${tga} header LIMIT 18 HEX)
+  string(SUBSTRING "${header}" 24 2 wlo)
+  string(SUBSTRING "${header}" 26 2 whi)
+  string(SUBSTRING "${header}" 28 2 hlo)
+  string(SUBSTRING "${header}" 30 2 hhi)
+  math(EXPR width "0x${whi} * 256 + 0x${wlo}")
+  math(EXPR height "0x${hhi} * 256 + 0x${hlo}")
+  string(TOLOWER "${colour}" colour)
+  string(SUBSTRING "${colour}" 0 2 r)
+  string(SUBSTRING "${colour}" 2 2 g)
+  string(SUBSTRING "${colour}" 4 2 b)
+  set(wanted "${b}${g}${r}")
+  math(EXPR length "(${x1} - ${x0} + 1) * 3")
+  set(n 0)
+  set(sx 0)
+  set(sy 0)
+  foreach(y RANGE ${y0} ${y1})
+    math(EXPR offset "18 + ((${height} - 1 - ${y}) * ${width} + ${x0}) * 3")
+    file(READ ${tga} row OFFSET ${offset} LIMIT ${length} HEX)
+    string(REGEX MATCHALL "......" pixels "${row}")
+    set(x ${x0})
+    foreach(p ${pixels})
+      if(p STREQUAL wanted)
+        math(EXPR n "${n} + 1")
+        math(EXPR sx "${sx} + ${x}")
+        math(EXPR sy "${sy} + ${y}")
+      endif()
+      math(EXPR x "${x} + 1")
+    endforeach()
+  endforeach()
+  if(n EQUAL 0)
+    set(${out_x} "" PARENT_SCOPE)
+    set(${out_y} "" PARENT_SCOPE)
+    return()
+  endif()
+  math(EXPR cx "${sx} / ${n}")
+  math(EXPR cy "${sy} / ${n}")
+  set(${out_x} ${cx} PARENT_SCOPE)
+  set(${out_y} ${cy} PARENT_SCOPE)
+endfunction()
+
+# Pair by pair until no hint is left: the hint button at frame F, the markers found on the screenshot of
+# F + 6, the first tile clicked at F + 10 and its partner at F + 20; the next hint 100 frames later (160
+# ticks: the explosions' 100 dying ticks, and for the last two tiles, stacked in the centre, the slide of the
+# upper one, or a stuck board's reshuffle).
+set(play ${walk})
+set(frame 390)
+set(pairs 0)
+foreach(turn RANGE 1 10)
+  set(ask ${play})
+  demo_click(ask ${frame} 960 40)
+  math(EXPR away "${frame} + 3")
+  math(EXPR shot "${frame} + 6")
+  list(APPEND ask "${away} move 900 100")
+  demo_play_input(hint${turn} ${shot} ${ask})
+  colour_centre(${WORK_DIR}/hint${turn}.png 290 230 700 560 FFFFFF ax ay)
+  colour_centre(${WORK_DIR}/hint${turn}.png 290 230 700 560 00FF00 bx by)
+  if(ax STREQUAL "" OR bx STREQUAL "")
+    break()
+  endif()
+  math(EXPR first "${frame} + 10")
+  math(EXPR second "${frame} + 20")
+  math(EXPR rest "${frame} + 23")
+  demo_click(ask ${first} ${ax} ${ay})
+  demo_click(ask ${second} ${bx} ${by})
+  list(APPEND ask "${rest} move 900 100")
+  set(play ${ask})
+  math(EXPR pairs "${pairs} + 1")
+  math(EXPR frame "${frame} + 120")
+  if(turn EQUAL 1)
+    # The first pair: both tiles gone once their explosion is over (98 ticks): the table or a tile of
+    # another place shows where they were, so the colour there changes.
+    pixel(${WORK_DIR}/board.png ${ax} ${ay} before_a)
+    pixel(${WORK_DIR}/board.png ${bx} ${by} before_b)
+    math(EXPR after "${second} + 70")
+    demo_play_input(pair1 ${after} ${play})
+    pixel(${WORK_DIR}/pair1.png ${ax} ${ay} after_a)
+    pixel(${WORK_DIR}/pair1.png ${bx} ${by} after_b)
+    if(after_a STREQUAL before_a OR after_b STREQUAL before_b)
+      message(FATAL_ERROR "pair1.png: a hinted tile is still there (${ax} ${ay}: ${before_a} -> ${after_a}, "
+                          "${bx} ${by}: ${before_b} -> ${after_b})")
+    endif()
+  endif()
+endforeach()
+# Six pairs; a turn whose hint came while a stuck board reshuffled (the hint's pair was still moving) is
+# asked again.
+if(pairs LESS 6)
+  message(FATAL_ERROR "${pairs} hinted pairs were clicked; the board holds 6")
+endif()
+# The board cleared: the table's box shows the table alone, and the finished mark shows.
+demo_play_input(finished ${frame} ${play})
+demo_count_colour(${WORK_DIR}/finished.png 352 280 671 519 3B2F25 table)
+demo_count_colour(${WORK_DIR}/finished.png 352 280 671 519 4A3B2C diamond)
+math(EXPR shown "${table} + ${diamond}")
+if(NOT shown EQUAL 76800)
+  message(FATAL_ERROR "finished.png: ${shown} of the table's 76800 pixels show it after the board is cleared")
+endif()
+demo_expect_pixels(${WORK_DIR}/finished.png "512 660:0xFFA8F0B0" "460 620:0xFF2F6F3F")

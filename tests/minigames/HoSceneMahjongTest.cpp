@@ -293,13 +293,34 @@ TEST_F(MahjongSceneTest, StuckBoardReshufflesKeepingItsCount) {
   }
 }
 
+TEST_F(MahjongSceneTest, StuckSmallBoardKeepsItsCountBelowTen) {
+  runtimeSeedRand(19);
+  HoSceneMahjong* scene = mahjong();
+  scene->reset(2);
+  HoMahjongBoard* board = scene->board;
+  const auto pairs = board->dealtPairs();
+  for (size_t i = 0; i < 3; i++) {
+    board->selectTile(pairs[i].first, true);
+    board->selectTile(pairs[i].second, true);
+  }
+  ASSERT_EQ(board->placed.count, 6);
+  for (int tick = 0; tick < 101; tick++) board->update();  // the dying tiles go
+  for (int i = 0; i < board->placed.count; i++) board->placed.data[i]->face = 100 + i;
+  board->update();
+  ASSERT_TRUE(board->reshuffling);
+  for (int tick = 0; tick < 200 && board->reshuffling; tick++) scene->update();
+  EXPECT_FALSE(board->reshuffling);
+  EXPECT_EQ(board->placed.count, 6);  // not the 10 of a new board
+}
+
 TEST_F(MahjongSceneTest, LastTwoStackedTilesSlideApart) {
   struct Case {
     std::string grid;
-    int expectedCol;  // of the upper tile after the slide
+    int expectedCol;  // of the upper tile after the slide; -1: no other column, a reshuffle
   } cases[] = {{"", 9},
                  {"init {\n set #e_cols_count 4\n set #e_rows_count 6\n}\n", 0},
-                 {"init {\n set #e_cols_count 3\n set #e_rows_count 6\n}\n", 1}};
+                 {"init {\n set #e_cols_count 3\n set #e_rows_count 6\n}\n", 2},
+                 {"init {\n set #e_cols_count 1\n set #e_rows_count 6\n}\n", -1}};
   for (const Case& c : cases) {
     runtimeSeedRand(6);
     HoSceneMahjong* scene = mahjong(c.grid + kEvents);
@@ -315,10 +336,12 @@ TEST_F(MahjongSceneTest, LastTwoStackedTilesSlideApart) {
     const int centreCol = board->cols / 2;
     EXPECT_EQ(upper->top->col, centreCol);
     for (int tick = 0; tick < 101; tick++) board->update();  // the dying tiles go first
-    if (c.expectedCol == 1) {
-      // Three columns: neither two to the right nor two to the left exists; the board reshuffles.
+    if (c.expectedCol < 0) {
+      // A single column: nowhere to slide; the board reshuffles and keeps its two tiles.
       EXPECT_TRUE(board->reshuffling) << c.grid;
       EXPECT_EQ(upper->top->col, centreCol);
+      for (int tick = 0; tick < 200 && board->reshuffling; tick++) scene->update();
+      EXPECT_EQ(board->placed.count, 2) << c.grid;
       continue;
     }
     EXPECT_TRUE(board->reshuffling) << c.grid;
