@@ -219,17 +219,18 @@ HoMahjongBoard::HoMahjongBoard(HoScene* owner) : scene(owner) {
 }
 
 HoMahjongBoard::~HoMahjongBoard() {
+  // The layers first: they let go of their tiles, which are still there.
+  while (base) {
+    HoMahjongLayer* top = topLayer();
+    if (top == base) base = nullptr;
+    delete top;
+  }
   for (int i = 0; i < placed.count; i++) delete placed.data[i];
   for (int i = 0; i < pool.count; i++) delete pool.data[i];
   for (int i = 0; i < dying.count; i++) delete dying.data[i];
   placed.freeStorage();
   pool.freeStorage();
   dying.freeStorage();
-  while (base) {
-    HoMahjongLayer* top = topLayer();
-    if (top == base) base = nullptr;
-    delete top;
-  }
   normalTemplates.freeStorage();
   specialTemplates.freeStorage();
   if (selection.count > 0) setParent(selection.data[0], nullptr);

@@ -87,7 +87,8 @@ class HoMahjongBoard {
   HoMahjongLayer* addLayer();
   HoMahjongLayer* topLayer() const;
   int layerCount() const;
-  // Takes a tile off the board (cells, layer, placed list); it stays in the scene.
+  // Takes a tile off the board (cells, layer, placed list); it stays in the scene, and the caller puts it
+  // on a list of the board (dying, pool) that will delete it.
   void removeFromBoard(HoMahjongTile* tile);
   // The depth of a tile at its top cell.
   float cellDepth(const HoMahjongTile* tile) const;

@@ -319,6 +319,8 @@ TEST_F(MahjongBoardTest, DealtPairsAreFreeAtTheirTurnAndTheCentreStackIsLast) {
       EXPECT_EQ(pair.first->special, pair.second->special);
       board.removeFromBoard(pair.first);
       board.removeFromBoard(pair.second);
+      board.dying.add(pair.first);  // the board deletes them with itself
+      board.dying.add(pair.second);
     }
     // Only the centre stack is left, upper tile free first.
     ASSERT_EQ(board.placed.count, 2) << seed;
