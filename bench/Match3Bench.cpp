@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "CountingMalloc.h"
 #include "SceneObjects/ESceneElement.h"
 #include "core/HoAngleTables.h"
 #include "core/HoDisplayState.h"
@@ -25,30 +26,6 @@
 #include "minigames/match3/ETable.h"
 
 // Every allocation of the process is counted (the board's arrays grow with realloc, its objects with new).
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_realloc(void* memory, size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void __libc_free(void* memory);
-}
-
-namespace {
-uint64_t g_allocations = 0;
-}  // namespace
-
-extern "C" void* malloc(size_t size) {
-  g_allocations++;
-  return __libc_malloc(size);
-}
-extern "C" void* realloc(void* memory, size_t size) {
-  g_allocations++;
-  return __libc_realloc(memory, size);
-}
-extern "C" void* calloc(size_t count, size_t size) {
-  g_allocations++;
-  return __libc_calloc(count, size);
-}
-extern "C" void free(void* memory) { __libc_free(memory); }
 
 namespace {
 

@@ -125,3 +125,14 @@ python3 make-music.py data/music/room.wav
 "$hotool" splash data/main/scenes/mahjong/finished.png 128x128 2F6F3F A8F0B0
 # The HUD's marker of a hint's partner element (the second tile of a mahjong pair).
 "$hotool" splash data/main/common/hud/hint_partner.png 48x48 FFB84F 00FF00
+# The bubble shooter behind the second room: its portal there and the one back, the wall, the table, the
+# gun, the three bubbles (red, green, blue) and the small picture the bubbles are drawn in place of.
+"$hotool" splash data/main/scenes/room2/bubble_portal.png 64x64 3A1E1E E87070
+"$hotool" splash data/main/scenes/bubbleshooter/portal.png 64x128 1E3B2A 57A773
+"$hotool" splash data/main/scenes/bubbleshooter/background.png 1024x768 202838 2A3448
+"$hotool" splash data/main/scenes/bubbleshooter/table.png 384x640 1A2230 243046
+"$hotool" splash data/main/scenes/bubbleshooter/gun.png 48x64 5A4632 D8B070
+"$hotool" splash data/main/scenes/bubbleshooter/bubble_0.png 48x48 C03030 F0A0A0
+"$hotool" splash data/main/scenes/bubbleshooter/bubble_1.png 48x48 30A040 A0F0B0
+"$hotool" splash data/main/scenes/bubbleshooter/bubble_2.png 48x48 3050C0 A0B0F0
+"$hotool" splash data/main/scenes/bubbleshooter/render.png 8x8 000000 000000

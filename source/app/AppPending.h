@@ -10,7 +10,5 @@ class HoScene;
 namespace pending {
 
 HoScene* createHoScenesMatch3(EContent* content) HO_WEAK_LINK;
-HoScene* createHoSceneZuma(EContent* content) HO_WEAK_LINK;
-HoScene* createHoSceneBubbleShooter(EContent* content) HO_WEAK_LINK;
 
 }  // namespace pending

@@ -11,8 +11,10 @@
 #include "minigames/HoSceneMahjong.h"
 #include "minigames/HoSceneStrategyGuide.h"
 #include "minigames/HoSceneUntangle.h"
+#include "minigames/bubble/HoSceneBubbleShooter.h"
 #include "minigames/match3/EMatch3.h"
 #include "minigames/match3/Match3Commands.h"
+#include "minigames/zuma/HoSceneZuma.h"
 #include "script/HoScriptCommandDescription.h"
 
 namespace {
@@ -38,8 +40,8 @@ void installProgramServices() {
   registerMaker("NSMatch3::EMatch3", NSMatch3::createEMatch3);
   registerMaker("HoSceneMahjong", createHoSceneMahjong);
   registerMaker("HoScenesMatch3", pending::createHoScenesMatch3);
-  registerMaker("HoSceneZuma", pending::createHoSceneZuma);
-  registerMaker("HoSceneBubbleShooter", pending::createHoSceneBubbleShooter);
+  registerMaker("HoSceneZuma", createHoSceneZuma);
+  registerMaker("HoSceneBubbleShooter", createHoSceneBubbleShooter);
   registerMaker("HoSceneUntangle", createHoSceneUntangle);
   registerMaker("HoSceneHo", createHoSceneHo);
   registerMaker("HoSceneIho", createHoSceneIho);

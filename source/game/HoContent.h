@@ -265,6 +265,7 @@ class HoContent : public EContent {
   void queueHintVisit(ESceneElement* recordElement, HoScene* scene, bool portalQueue);
   bool hintVisited(HoScene* scene);
   void scanSceneForHints(HoScene* scene, bool glitter);
+  void visitForHints(ScenePortal* record, bool glitter);
   void collectHintCandidates();
   // Scans the portals queue unless a direct candidate exists; whether a zoom zone with a running or enabled
   // skip was visited.

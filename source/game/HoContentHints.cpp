@@ -231,6 +231,22 @@ void clearCandidates(HoContent* content) {
 
 }  // namespace
 
+// Scans the scene a queued record leads to, through its portal; a mini-game or zoom zone that can be
+// skipped offers its first element too.
+void HoContent::visitForHints(ScenePortal* record, bool glitter) {
+  visitedScenes.add(record);
+  currentPortal = record;
+  hintPortal = record->portal;
+  hintScanningPortal = 1;
+  scanSceneForHints(record->scene, glitter);
+  if (record->scene != activeScene && (record->scene->kindFlags & (kSceneMiniGame | kSceneZoomZone)) &&
+      hasSkip(record->scene))
+    if (ESceneElement* skip = firstElement(record->scene)) addHintCandidate(skip, nullptr);
+  currentPortal = nullptr;
+  hintPortal = nullptr;
+  hintScanningPortal = 0;
+}
+
 void HoContent::collectHintCandidates() {
   if (hintShownValue) hintShownValue->setNumber(0);
   if (hintForGlitterValue) hintForGlitterValue->setNumber(0);
@@ -273,17 +289,7 @@ void HoContent::collectHintCandidates() {
     } else {
       break;
     }
-    visitedScenes.add(record);
-    currentPortal = record;
-    hintPortal = record->portal;
-    hintScanningPortal = 1;
-    scanSceneForHints(record->scene, false);
-    if (record->scene != activeScene && (record->scene->kindFlags & (kSceneMiniGame | kSceneZoomZone)) &&
-        hasSkip(record->scene))
-      if (ESceneElement* skip = firstElement(record->scene)) addHintCandidate(skip, nullptr);
-    currentPortal = nullptr;
-    hintPortal = nullptr;
-    hintScanningPortal = 0;
+    visitForHints(record, false);
     if (!record->portal) hintOwnLocationCount = hintSecondary.count;
     if (hintCandidates.count > 0 && portalsToVisit.count == 0) break;
   }
@@ -523,17 +529,7 @@ void HoContent::showGlitterHint() {
   scanSceneForHints(activeScene, true);
   while (portalsToVisit.count > 0) {
     ScenePortal* record = takeFrontSwapping(portalsToVisit);
-    visitedScenes.add(record);
-    currentPortal = record;
-    hintPortal = record->portal;
-    hintScanningPortal = 1;
-    scanSceneForHints(record->scene, true);
-    if (record->scene != activeScene && (record->scene->kindFlags & (kSceneMiniGame | kSceneZoomZone)) &&
-        hasSkip(record->scene))
-      if (ESceneElement* skip = firstElement(record->scene)) addHintCandidate(skip, nullptr);
-    currentPortal = nullptr;
-    hintPortal = nullptr;
-    hintScanningPortal = 0;
+    visitForHints(record, true);
   }
 
   ESceneElement* pick = nullptr;

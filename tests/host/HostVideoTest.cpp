@@ -397,7 +397,10 @@ TEST(HostVideoSourceTest, PicturesBeyondTheMovieLimitAreRefusedBeforeAnyFrameIsD
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     const std::string claiming = theoraClaiming(clip, c.width, c.height);
     ASSERT_FALSE(claiming.empty());
-    HostVideoClip* opened = manager.createClip(new MemorySource(claiming, "huge.ogv"), HOST_VIDEO_RGBA);
+    // A clip that is not made leaves the source to its caller.
+    auto source = std::make_unique<MemorySource>(claiming, "huge.ogv");
+    HostVideoClip* opened = manager.createClip(source.get(), HOST_VIDEO_RGBA);
+    if (opened) source.release();
     if (c.refused) {
       EXPECT_EQ(opened, nullptr);
       EXPECT_NE(manager.lastError().find("has an unsupported picture size " + std::to_string(c.width) + "x" +
