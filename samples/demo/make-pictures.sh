@@ -136,3 +136,12 @@ python3 make-music.py data/music/room.wav
 "$hotool" splash data/main/scenes/bubbleshooter/bubble_1.png 48x48 30A040 A0F0B0
 "$hotool" splash data/main/scenes/bubbleshooter/bubble_2.png 48x48 3050C0 A0B0F0
 "$hotool" splash data/main/scenes/bubbleshooter/render.png 8x8 000000 000000
+# The ball-chain shooter behind the second room: its portal there and the one back, the wall, the gun, the
+# one kind of ball, the path's points and the small picture the balls are drawn in place of.
+"$hotool" splash data/main/scenes/room2/zuma_portal.png 64x64 1E2E3A 70B8E8
+"$hotool" splash data/main/scenes/zuma/portal.png 64x128 1E3B2A 57A773
+"$hotool" splash data/main/scenes/zuma/background.png 1024x768 1E2A24 24342C
+"$hotool" splash data/main/scenes/zuma/gun.png 48x64 5A4632 D8B070
+"$hotool" splash data/main/scenes/zuma/ball_0.png 48x48 C03030 F0A0A0
+"$hotool" splash data/main/scenes/zuma/point.png 16x16 807060 807060
+"$hotool" splash data/main/scenes/zuma/render.png 8x8 000000 000000
