@@ -9,7 +9,6 @@ class HoScene;
 
 namespace pending {
 
-HoScene* createHoSceneMahjong(EContent* content) HO_WEAK_LINK;
 HoScene* createHoScenesMatch3(EContent* content) HO_WEAK_LINK;
 
 }  // namespace pending

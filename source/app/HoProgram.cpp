@@ -8,6 +8,7 @@
 #include "game/HoSceneHo.h"
 #include "game/HoSceneIho.h"
 #include "minigames/ESceneCredits.h"
+#include "minigames/HoSceneMahjong.h"
 #include "minigames/HoSceneStrategyGuide.h"
 #include "minigames/HoSceneUntangle.h"
 #include "minigames/bubble/HoSceneBubbleShooter.h"
@@ -37,7 +38,7 @@ void installProgramServices() {
   registerMaker("HoSceneStrategyGuide", createHoSceneStrategyGuide);
   registerMaker("ESceneCredits", createESceneCredits);
   registerMaker("NSMatch3::EMatch3", NSMatch3::createEMatch3);
-  registerMaker("HoSceneMahjong", pending::createHoSceneMahjong);
+  registerMaker("HoSceneMahjong", createHoSceneMahjong);
   registerMaker("HoScenesMatch3", pending::createHoScenesMatch3);
   registerMaker("HoSceneZuma", createHoSceneZuma);
   registerMaker("HoSceneBubbleShooter", createHoSceneBubbleShooter);
