@@ -51,13 +51,15 @@ TEST_F(HoProgramTest, ContentsAreMadeAndUnknownOnesReported) {
   EXPECT_STREQ(app->currentContent->folder, "data/main");
   EXPECT_EQ(HoContent::of(app->currentContent)->contentType->kind, 10);
   // Without "data/data/main/scenes.cfg" only the global script scene exists; the start scene "room" names
-  // nothing, so the content switches to its start-up scene on its first tick.
+  // nothing, which would leave the screen black: the start fails with the reason, and the game quits.
   ASSERT_EQ(app->currentContent->scenes.count, 1);
   EXPECT_STREQ(app->currentContent->scenes.data[0]->fullName, "game");
-  EXPECT_EQ(app->currentContent->transitionState, HoContent::kSwitching);
-  EXPECT_EQ(app->currentContent->forcedTicks, 1);
-  EXPECT_EQ(app->quit, 0);
+  EXPECT_EQ(app->quit, 1);
+  ASSERT_NE(startFailure(), nullptr);
+  EXPECT_STREQ(startFailure(), "the start scene \"room\" is not in the scene list data/data/main/scenes.cfg");
+  EXPECT_NE(logText().find("Loading error: the start scene \"room\""), std::string::npos);
   EXPECT_EQ(logText().find("No content to load"), std::string::npos);
+  clearStartFailure();
   std::vector<std::string> reports;
   app->errorCallback = [](const char* text, void* context) {
     static_cast<std::vector<std::string>*>(context)->push_back(text);

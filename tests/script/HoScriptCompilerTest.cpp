@@ -23,13 +23,14 @@ TEST_F(CompilerTest, ErrorsCarryTheirLines) {
     const char* script;
     std::vector<std::string> expected;
   } cases[] = {
-      {"task t x {\n  frobnicate\n}\n", {"Error in script test, line 2: Unknown command"}},
+      {"task t x {\n  frobnicate\n}\n", {"Error in script test, line 2: Unknown command - frobnicate"}},
       {"task a b c d\n", {"Error in script test, line 1: Too many parameters"}},
       {"task a $x {\n}\n}\n", {"Error in script test, line 3: Found } without matching {"}},
       {"task a $x {\n}\n}\ntask b $y {\n}\n",
        {"Error in script test, line 3: Found } without matching {", "Error in script <console>, line 4: Parsing stopped!"}},
-      {"task a $x {\n  on_click 1 {\n", {"Error in script test, line 2: Expected }", "Error in script test, line 2: Expected }"}},
-      {"task a $x {\n  on_click 1 {\n  }\n", {"Error in script test, line 3: Expected }"}},
+      {"task a $x {\n  on_click 1 {\n", {"Error in script test, line 2: Expected } (the block opened at line 2)",
+        "Error in script test, line 2: Expected } (the block opened at line 1)"}},
+      {"task a $x {\n  on_click 1 {\n  }\n", {"Error in script test, line 3: Expected } (the block opened at line 1)"}},
       {"task t x {\n on_move $e 1 2 { } { }\n}\n", {"Error in script test, line 2: Block is not expected here"}},
       {"? anything { set $a 1 }\non_completed { set $b 2 }\n", {}},
       {"; comment\n\ntask a $x { ; also a comment\n}\n", {}},
