@@ -51,12 +51,15 @@ foreach(line IN LISTS lines)
     endif()
   endif()
 endforeach()
-# Seven files, and the commands: the folder, two pictures and the check.
-if(NOT files EQUAL 7 OR NOT commands EQUAL 4)
+# Six files (game.xml, content.cfg, game.cfg, scenes.cfg, the scene and its script), and four commands: the
+# folder, two pictures and the check.
+if(NOT files EQUAL 6 OR NOT commands EQUAL 4)
   message(FATAL_ERROR "quick start: ${files} files and ${commands} commands read")
 endif()
 
-# Plays the game, clicking the lamp on frame CLICK (none when 0), until frame 200.
+# Plays the game, clicking the lamp on frame CLICK (none when 0), until frame 400. The game has no splash
+# picture: the splash's four seconds pass in black (16 ms frames after nine of 1000/60 ms: frame 252), then
+# the room opens in half a second (31 frames), so the room is there from frame 284 on.
 function(play name click)
   set(input "")
   if(click GREATER 0)
@@ -65,7 +68,7 @@ function(play name click)
   endif()
   file(WRITE ${WORK_DIR}/${name}.txt "${input}")
   execute_process(COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LP_NUM_THREADS=2
-                          XDG_DATA_HOME=${WORK_DIR}/${name}-state HO_FIXED_FRAME_MS=16 HO_QUIT_AFTER_FRAMES=200
+                          XDG_DATA_HOME=${WORK_DIR}/${name}-state HO_FIXED_FRAME_MS=16 HO_QUIT_AFTER_FRAMES=400
                           HO_SCREENSHOT=${WORK_DIR}/${name}.png HO_INPUT_SCRIPT=${WORK_DIR}/${name}.txt ${HOGAME}
                   WORKING_DIRECTORY ${WORK_DIR}/mygame RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0 OR NOT err STREQUAL "")
@@ -80,7 +83,7 @@ function(play name click)
 endfunction()
 
 play(before 0)
-play(after 150)
+play(after 330)
 foreach(check "before;300 400;0xFFFFD966" "before;275 375;0xFF303030" "after;300 400;0xFF1F2A38"
               "after;275 375;0xFF1F2A38")
   list(GET check 0 name)

@@ -340,6 +340,7 @@ int hitScene(const std::vector<std::string>& args) {
 
 int runScene(const std::vector<std::string>& args) {
   if (args.size() == 3 && args[0] == "compile") return compileScene(args[1], args[2]);
+  if (args.size() >= 3 && args[0] != "compile" && !hotool::dataFolderReadable("scene", args[1])) return 1;
   if (args.size() == 3 && args[0] == "dump") return dumpScene(args[1], args[2]);
   int status = 2;
   if (args.size() >= 3 && args[0] == "run") status = playScene(args);
