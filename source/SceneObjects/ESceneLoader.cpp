@@ -141,7 +141,7 @@ void compileLine(char code, const char* line, std::string* out) {
         continue;
       }
       if (!reader.next() || !startsNumber(reader.token)) {
-        if (last && reader.token && reader.token[0]) checkNumber(code, fields[k].type, reader.token);
+        if (last && reader.token[0]) checkNumber(code, fields[k].type, reader.token);
         failedAt = k;
         break;
       }

@@ -182,17 +182,19 @@ void logMessage(const char* format, ...) {
 }
 
 bool isProblemLogText(const char* text) {
-  static const char* const kWords[] = {"error", "warning", "missing", "failed", "cannot", "could not", "unknown",
-                                       "refused", "invalid", "unsupported", "not found", "does not exist",
-                                       "no such", "too short", "too large", "not expected", "expected }"};
   if (!text) return false;
   char lower[2048];
   size_t n = 0;
   for (; text[n] && n + 1 < sizeof lower; n++) lower[n] = (char)tolower((unsigned char)text[n]);
   lower[n] = 0;
-  for (const char* word : kWords)
-    if (strstr(lower, word)) return true;
-  return false;
+  // Reports that say what they are, and the picture readers' (each of whose lines is a refusal).
+  static const char* const kStarts[] = {"error", "warning", "loading error", "missing ", "unknown ", "no atlasinfo",
+                                        "atlas ", "png: ", "jpeg: ", "tga: ", "gif: ", "bmp: ", "bid: ", "dds: ",
+                                        "pvr: ", "the requested"};
+  for (const char* start : kStarts)
+    if (strncmp(lower, start, strlen(start)) == 0) return true;
+  return strstr(lower, ": error") || strstr(lower, ": warning") || strstr(lower, "error:") || strstr(lower, " refused") ||
+         strstr(lower, "cannot parse") || strstr(lower, "failed its") || strstr(lower, "ho_input_script cannot");
 }
 
 void setLogEcho(bool on) {

@@ -29,7 +29,8 @@ void setLogFile(const char* path);
 // or the fill of the log when `out` is null.
 int logBufferText(char* out, int capacity);
 void clearLogBuffer();
-// True for a log text that reports a problem (an error, a warning, something missing, refused or unknown).
+// True for a log text that reports a problem: an error or a warning, something missing or unknown, a picture
+// refused.
 bool isProblemLogText(const char* text);
 // With echo on, every problem line of the log is also written to standard error (a line equal to the one
 // echoed just before is not repeated). Off until a program turns it on.
