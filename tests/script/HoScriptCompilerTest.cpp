@@ -71,7 +71,7 @@ TEST_F(CompilerTest, BlocksGoToTheirPositions) {
 
 TEST_F(CompilerTest, ABraceOnTheNextLineIsAnUnknownCommand) {
   compile("init\n{\n}\n");
-  std::vector<std::string> expected = {"Error in script test, line 2: Unknown command",
+  std::vector<std::string> expected = {"Error in script test, line 2: Unknown command - {",
                                        "Error in script test, line 3: Found } without matching {"};
   EXPECT_EQ(errors, expected);
 }
@@ -202,7 +202,8 @@ TEST_F(CompilerTest, IncludesReadFilesAtTheirPlace) {
   EXPECT_STREQ(command(2)->parameters[0].asTask()->name, "sub");
   EXPECT_STREQ(command(3)->parameters[0].asTask()->name, "inc");
   EXPECT_STREQ(command(4)->parameters[0].asTask()->name, "last");
-  std::vector<std::string> expected = {"Error in script part.inc, line 3: Unknown command"};
+  std::vector<std::string> expected = {"Error in script part.inc, line 3: Unknown command - frobnicate (data/" +
+                                       unique + "/zz/room/part.inc)"};
   EXPECT_EQ(errors, expected);
   EXPECT_EQ(context->includeFolders.count, 0);
 }
@@ -217,7 +218,8 @@ TEST_F(CompilerTest, CommonScriptsFrameTheSceneScript) {
   ASSERT_EQ(context->topLevelBlock->commands.count, 2);
   EXPECT_STREQ(command(0)->parameters[0].text, "first");
   EXPECT_STREQ(command(1)->parameters[0].text, "last");
-  std::vector<std::string> expected = {"Error in script common_post, line 3: Unknown command"};
+  std::vector<std::string> expected = {
+      "Error in script common_post, line 3: Unknown command - frobnicate (data/scripts/common_post.script)"};
   EXPECT_EQ(errors, expected);
 }
 
@@ -351,4 +353,27 @@ TEST_F(CompilerTest, NestingDepthIsBounded) {
   for (int i = 0; i < 100; i++) deepest += "}\n";
   compile(deepest.c_str());
   EXPECT_TRUE(errors.empty());
+}
+
+// Without an error hook the reports still reach the log, with the file being read; an include that finds no
+// file is skipped with a warning naming it and the including script's line.
+TEST_F(CompilerTest, ReportsReachTheLogWithTheirFile) {
+  const std::string unique = "logged_" + std::to_string(getpid());
+  const std::filesystem::path data = std::filesystem::path(dataPath()) / "data";
+  writeFile((data / unique / "room.script").string(), "init {\n}\nfrobnicate\ninclude " + unique + "_none\n");
+  context->state()->errorCallback = nullptr;
+  clearLogBuffer();
+  const std::string path = "data/" + unique + "/room.script";
+  context->loadScriptFile(path.c_str(), context->topLevelBlock, "room");
+  context->compileScripts();
+  std::filesystem::remove_all(data / unique);
+  char log[8192];
+  logBufferText(log, sizeof log);
+  const std::string text = log;
+  EXPECT_NE(text.find(": Error in script room, line 3: Unknown command - frobnicate (" + path + ")\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find(": Warning: script room, line 4: include finds no file data/scripts/" + unique + "_none.script\n"),
+            std::string::npos)
+      << text;
+  EXPECT_TRUE(context->state()->errorFlag);
 }
