@@ -39,7 +39,7 @@ void appendWord(std::string* out, uint32_t word) {
 thread_local const char* g_compiledFile = nullptr;
 thread_local int g_compiledLine = 0;
 
-// A number token that is not wholly a number is read as far as it goes; the author is told.
+// A number token that is not wholly a number is read all the same; the author is told.
 void checkNumber(char code, char type, const char* token) {
   const char* c = token + (token[0] == '-' ? 1 : 0);
   bool point = false, digits = false, good = true;

@@ -305,14 +305,29 @@ TEST_F(CompilerTest, IncludeCyclesAndLimits) {
     std::string firstError;
     size_t errors;
   } cases[] = {
-      {"self", 2, "Error in script " + unique + "self, line 3: Include of a file being read: " + pathOf("self"), 1},
-      {"a", 2, "Error in script " + unique + "b, line 3: Include of a file being read: " + pathOf("a"), 1},
+      // Each report ends with the file being read.
+      {"self", 2,
+       "Error in script " + unique + "self, line 3: Include of a file being read: " + pathOf("self") + " (" +
+           pathOf("self") + ")",
+       1},
+      {"a", 2,
+       "Error in script " + unique + "b, line 3: Include of a file being read: " + pathOf("a") + " (" + pathOf("b") +
+           ")",
+       1},
       // Sixteen files on the stack at most: c1 to c16 are read.
-      {"c1", 16, "Error in script " + unique + "c16, line 3: Includes nested too deeply: " + pathOf("c17"), 1},
+      {"c1", 16,
+       "Error in script " + unique + "c16, line 3: Includes nested too deeply: " + pathOf("c17") + " (" +
+           pathOf("c16") + ")",
+       1},
       // 256 includes of one file: the 257th and the 43 after it are refused.
-      {"many", 256, "Error in script " + unique + "many, line 257: Too much included: " + pathOf("part"), 44},
+      {"many", 256,
+       "Error in script " + unique + "many, line 257: Too much included: " + pathOf("part") + " (" + pathOf("many") +
+           ")",
+       44},
       // 2097152 bytes in all: six files of 300000 bytes, the seventh would pass the limit.
-      {"bigs", 6, "Error in script " + unique + "bigs, line 7: Too much included: " + pathOf("big"), 4},
+      {"bigs", 6,
+       "Error in script " + unique + "bigs, line 7: Too much included: " + pathOf("big") + " (" + pathOf("bigs") + ")",
+       4},
   };
   for (const Case& c : cases) {
     context = std::make_unique<HoScriptContext>(nullptr, nullptr);
