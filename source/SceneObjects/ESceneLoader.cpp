@@ -35,6 +35,29 @@ void appendWord(std::string* out, uint32_t word) {
   appendBytes(out, bytes, 4);
 }
 
+// The file and line being compiled, for reports.
+thread_local const char* g_compiledFile = nullptr;
+thread_local int g_compiledLine = 0;
+
+// A number token that is not wholly a number is read all the same; the author is told.
+void checkNumber(char code, char type, const char* token) {
+  const char* c = token + (token[0] == '-' ? 1 : 0);
+  bool point = false, digits = false, good = true;
+  for (; *c && good; c++) {
+    if (*c >= '0' && *c <= '9')
+      digits = true;
+    else if (*c == '.' && type == 'f' && !point)
+      point = true;
+    else if ((*c == 'e' || *c == 'E') && type == 'f' && digits && (c[1] == '-' || c[1] == '+' || (c[1] >= '0' && c[1] <= '9')))
+      c += c[1] == '-' || c[1] == '+' ? 1 : 0;
+    else
+      good = false;
+  }
+  if (good && digits) return;
+  logMessage("Warning: scene %s, line %d: bad number '%.40s' in record %c", g_compiledFile ? g_compiledFile : "<text>",
+             g_compiledLine, token, code);
+}
+
 void appendHead(std::string* out, char code, int variant) {
   const unsigned char head[8] = {static_cast<unsigned char>(code), 0, 0, 0, static_cast<unsigned char>(variant), 0, 0, 0};
   appendBytes(out, head, 8);
@@ -118,9 +141,11 @@ void compileLine(char code, const char* line, std::string* out) {
         continue;
       }
       if (!reader.next() || !startsNumber(reader.token)) {
+        if (last && reader.token[0]) checkNumber(code, fields[k].type, reader.token);
         failedAt = k;
         break;
       }
+      if (last || fields[k].type == 'f') checkNumber(code, fields[k].type, reader.token);
       if (fields[k].type == 'i') {
         appendWord(out, static_cast<uint32_t>(accumulateInt(reader.token)));
       } else {
@@ -177,12 +202,14 @@ void ESceneLoader::appendString(std::string* out, const char* text, int length) 
 
 void compileSceneText(const char* text, uint32_t size, std::string* out) {
   out->reserve(out->size() + 1024);
+  g_compiledLine = 1;
   uint32_t i = 0;
   char line[kLineCapacity + 1];
   while (i < size) {
     // Waiting for a record: spaces and line ends are skipped.
     const char c = text[i];
     if (c == ' ' || c == '\r' || c == '\n') {
+      if (c == '\n') g_compiledLine++;
       i++;
       continue;
     }
@@ -222,7 +249,10 @@ bool ESceneLoader::open(const char* path) {
   }
   if (!buffer.load(path)) return false;
   setData(buffer.data, buffer.size);
-  return compile();
+  g_compiledFile = path;
+  const bool done = compile();
+  g_compiledFile = nullptr;
+  return done;
 }
 
 bool ESceneLoader::writeCompiled(const char*) { return false; }

@@ -14,6 +14,7 @@
 #include "core/HoResourceManager.h"
 #include "core/HoTexture.h"
 #include "platform/KGraphic.h"
+#include "platform/KSystem.h"
 
 namespace {
 
@@ -132,6 +133,9 @@ void HoSceneImage::acquire() {
   if (HoResourceManager* resources = manager()) {
     resources->acquire(texture);
     resources->acquire(hoverTexture);
+    // A picture file that is not there draws nothing: the author is told which.
+    if (texture && texture->kind == HO_RESOURCE_TEXTURE && !texture->dataLoaded && !texture->graphic)
+      logMessage("ERROR: picture %s cannot be read", texture->path ? texture->path : "");
   }
 }
 

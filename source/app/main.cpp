@@ -3,6 +3,9 @@
 #include "core/HoGame.h"
 #include "host/system/HostRandom.h"
 #include "platform/KGame.h"
+#include "platform/KSystem.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -11,13 +14,19 @@ int startGame() {
   const uint32_t seed = hostRandomSeed();
   runtimeSeedRand(seed);
   seedRandom(seed);
+  // Problems in the log reach the terminal too.
+  setLogEcho(true);
   installProgramServices();
   HoGame* game = new HoGame();
   createStatePath();
+  // Without HO_LOG_FILE the log goes to "log.txt" in the state folder.
+  char logPath[300];
+  snprintf(logPath, sizeof logPath, "%s/log.txt", game->statePath);
+  setDefaultLogFile(logPath);
   game->run();
-  bool failed = game->openFailed;
+  bool failed = game->openFailed || startFailure() != nullptr;
   delete game;
-  // A game whose window could not be opened ends with a failure status.
+  // A game whose window could not be opened, or whose contents cannot play, ends with a failure status.
   return failed ? 1 : 0;
 }
 

@@ -12,6 +12,7 @@
 #include "core/HoConfiguration.h"
 #include "core/HoConfigurationValue.h"
 #include "game/HoContent.h"
+#include "platform/KSystem.h"
 #include "script/HoScriptCommandsSupportScene.h"
 #include "script/HoScriptContext.h"
 
@@ -174,6 +175,14 @@ void cmdSetTooltip(HoScriptContext* context, HoScriptCommand* command) {
   element->markChanged();
   const char* text = textParameter(context, command, 1);
   element->tooltipText = HoApplication::intern(text ? text : "");
+  // The tooltip shows the key itself when the workbook lacks it: the author is told once.
+  HoApplication* application = HoApplication::instance();
+  if (text && *text && application && !command->reportedMissing && !application->getLocalizedText(text, 1)) {
+    command->reportedMissing = true;
+    logMessage("Warning: script %s, line %d: set_tooltip: text key %s has no translation (%s)",
+               command->displayName ? command->displayName : "<console>", command->line, text,
+               commandFilePath(context, command).c_str());
+  }
 }
 
 void cmdSetFont(HoScriptContext* context, HoScriptCommand* command) {

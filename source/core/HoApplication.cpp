@@ -117,6 +117,7 @@ HoConfiguration* HoApplication::gameConfiguration() {
 char* HoApplication::startSceneName() { return g_startSceneName; }
 
 void HoApplication::initialize() {
+  clearStartFailure();
   if (!videoManager) videoManager = new HostVideoManager(kVideoDecoderThreads);
   HoStringTable::active()->registerNames();
   loadGlyphSets();
@@ -137,11 +138,10 @@ void HoApplication::initialize() {
     contents.add(new EContentInfo{value->key, intern(value->getText())});
   }
   if (contents.count == 0) {
-    logMessage("Loading error: No content to load");
     const bool hidden = g_input.pointerHidden;
     if (hidden) revealPointer();
     if (KWindow* window = gameWindow(game)) window->leaveFullScreenBriefly();
-    showWarningBox("Loading error.", "No content to load");
+    reportStartFailure("No content to load");
     if (hidden) concealPointer();
     quit = 1;
     g_startSceneName[0] = 0;
@@ -156,6 +156,11 @@ void HoApplication::initialize() {
   }
   if (atlasesOn) loadAtlases();
   createMainContent();
+  if (startFailure()) {
+    quit = 1;
+    g_startSceneName[0] = 0;
+    return;
+  }
   if (KWindow* window = gameWindow(game)) window->resetFrameTiming();
   if (game) game->tickAccumulator = 0;
 }
@@ -167,6 +172,15 @@ void HoApplication::createMainContent() {
   if (!entry) return;
   EContent* content = contentMaker(this, entry->path, entry->name);
   const char* start = g_startSceneName[0] ? HoStringTable::active()->lookup(g_startSceneName) : nullptr;
+  // The scene the content starts on: the one asked for, else the "startup" of game.cfg. One that the
+  // scene list lacks would leave the screen black.
+  const char* wanted = g_startSceneName[0] ? g_startSceneName : (gameConfig ? gameConfig->getText("startup", "") : "");
+  if (!startFailure() && !content->findScene(HoStringTable::active()->lookup(wanted))) {
+    char reason[512];
+    std::snprintf(reason, sizeof reason, "the start scene \"%.100s\" is not in the scene list data/%.200s/scenes.cfg",
+                  wanted ? wanted : "", entry->path ? entry->path : "");
+    reportStartFailure(reason);
+  }
   content->gotoScene(start ? content->findScene(start) : nullptr, nullptr);
   content->forcedTicks = 1;
   currentContent = content;
@@ -327,8 +341,9 @@ void HoApplication::applyDisplaySettings() {
 }
 
 void HoApplication::reportError(const char* text) {
-  if (!errorCallback || errorLevel < 0) return;
-  errorCallback(text, errorContext);
+  if (errorLevel < 0) return;
+  if (errorCallback) errorCallback(text, errorContext);
+  // Logged with or without a hook, so that what the engine finds wrong in game data reaches the author.
   logMessage("%s", text);
 }
 

@@ -2,11 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoSaveDocument.h"
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneElementHoInfo.h"
+#include "SceneObjects/HoSceneStandalone.h"
 #include "SceneObjects/HoTextInput.h"
 #include "SceneObjects/SceneTypeResolver.h"
 #include "core/HoApplication.h"
@@ -280,6 +282,7 @@ void HoContent::readScenesConfig() {
   manager->acquire(list);
   EArray<SceneFound*, 0> found;
   found.setGrowBy(10);
+  std::string missing;
   HoScene* previous = nullptr;
   SceneFound* previousFound = nullptr;
   for (int i = 0; i < list->values.count; i++) {
@@ -293,6 +296,11 @@ void HoContent::readScenesConfig() {
       HoScene* owner = findOwner(
           previous, line, [](HoScene* s) { return s->folder; }, [](HoScene* s) { return s->ownerScene; });
       if (HoScene* scene = createScene(line, owner, sceneName, false)) previous = scene;
+      std::string problem;
+      if (!checkSceneFile(line, sceneName, &problem) && problem.rfind("ERROR: no scene file ", 0) == 0) {
+        logMessage("%s.scene (listed in %s)", problem.c_str(), path);
+        if (missing.size() < 200) missing += (missing.empty() ? "" : ", ") + problem.substr(21) + ".scene";
+      }
     } else {
       SceneFound* record = new SceneFound{HoApplication::intern(sceneName), HoApplication::intern(line), nullptr, 0, {}};
       record->parent = findOwner(
@@ -303,6 +311,12 @@ void HoContent::readScenesConfig() {
     }
   }
   manager->release(list);
+  // The first content of a start cannot play without its scene files.
+  if (!missing.empty() && !application->currentContent) {
+    char reason[512];
+    std::snprintf(reason, sizeof reason, "%s names missing scene files: %s", path, missing.c_str());
+    reportStartFailure(reason);
+  }
   if (!generated) return;
 
   auto createTop = [this](SceneFound* record) {

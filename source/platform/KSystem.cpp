@@ -1,5 +1,6 @@
 #include "platform/KSystem.h"
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -44,7 +45,10 @@ struct LogState {
   int fill = 0;
   FILE* file = nullptr;
   bool fileChecked = false;
+  bool echo = false;
+  char lastEcho[2048];
 };
+
 
 // Never destroyed: destructors of other objects may still log at exit.
 LogState& logState() {
@@ -166,10 +170,53 @@ void logMessage(const char* format, ...) {
     fwrite(log.line, 1, (size_t)length, log.file);
     fflush(log.file);
   }
+  if (log.echo && isProblemLogText(log.text) && strcmp(log.text, log.lastEcho) != 0) {
+    copyBounded(log.lastEcho, log.text, sizeof log.lastEcho);
+    fprintf(stderr, "%s\n", log.text);
+    fflush(stderr);
+  }
   int room = kLogSize - log.fill;
   int take = length < room ? length : room;
   memcpy(log.buffer + log.fill, log.line, (size_t)take);
   log.fill += take;
+}
+
+bool isProblemLogText(const char* text) {
+  if (!text) return false;
+  char lower[2048];
+  size_t n = 0;
+  for (; text[n] && n + 1 < sizeof lower; n++) lower[n] = (char)tolower((unsigned char)text[n]);
+  lower[n] = 0;
+  // Reports that say what they are, and the picture readers' (each of whose lines is a refusal).
+  static const char* const kStarts[] = {"error", "warning", "loading error", "missing ", "unknown ", "no atlasinfo",
+                                        "atlas ", "png: ", "jpeg: ", "tga: ", "gif: ", "bmp: ", "bid: ", "dds: ",
+                                        "pvr: ", "the requested"};
+  for (const char* start : kStarts)
+    if (strncmp(lower, start, strlen(start)) == 0) return true;
+  return strstr(lower, ": error") || strstr(lower, ": warning") || strstr(lower, "error:") || strstr(lower, " refused") ||
+         strstr(lower, "cannot parse") || strstr(lower, "failed its") || strstr(lower, "ho_input_script cannot");
+}
+
+void setLogEcho(bool on) {
+  LogState& log = logState();
+  HostLockGuard guard(log.lock);
+  log.echo = on;
+  log.lastEcho[0] = 0;
+}
+
+void setDefaultLogFile(const char* path) {
+  LogState& log = logState();
+  HostLockGuard guard(log.lock);
+  if (!log.fileChecked) {
+    log.fileChecked = true;
+    const char* setting = getenv("HO_LOG_FILE");
+    if (setting && *setting) log.file = hostOpenFile(setting, "a");
+  }
+  if (log.file || !path || !*path) return;
+  log.file = hostOpenFile(path, "w");
+  if (!log.file) return;
+  fwrite(log.buffer, 1, (size_t)log.fill, log.file);
+  fflush(log.file);
 }
 
 int logBufferText(char* out, int capacity) {

@@ -29,6 +29,20 @@ void setLogFile(const char* path);
 // or the fill of the log when `out` is null.
 int logBufferText(char* out, int capacity);
 void clearLogBuffer();
+// True for a log text that reports a problem: an error or a warning, something missing or unknown, a picture
+// refused.
+bool isProblemLogText(const char* text);
+// With echo on, every problem line of the log is also written to standard error (a line equal to the one
+// echoed just before is not repeated). Off until a program turns it on.
+void setLogEcho(bool on);
+// The log file of a run without HO_LOG_FILE: `path` is written afresh, starting with the lines logged so far.
+// Nothing happens when HO_LOG_FILE is set or a log file was set before.
+void setDefaultLogFile(const char* path);
+// A start that cannot play: the reason is logged (so on standard error with the echo on) and shown in a
+// message box when a display can show one, and kept; the game then exits with a failure status.
+void reportStartFailure(const char* reason);
+const char* startFailure();  // the reason, or null
+void clearStartFailure();
 
 // Full path of a data-relative path; into `out` (260 bytes) or the shared path buffer (one per thread).
 // '\' becomes '/'; a path from the root of the file system whose first folder is not in the data folder

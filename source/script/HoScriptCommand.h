@@ -13,6 +13,7 @@ class HoScriptCommand {
   HoScriptParameter* parameters = nullptr;  // description->signatureLength slots, none at first
   const char* displayName = nullptr;        // interned name of the script it was read from, or null
   int32_t line = 0;                         // its line there
+  bool reportedMissing = false;             // a parameter naming no element was reported once
 
   int parameterCount() const { return description ? description->signatureLength : 0; }
   char letter(int p) const { return description->signature[p]; }

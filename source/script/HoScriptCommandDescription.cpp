@@ -51,6 +51,12 @@ void appendCommandTable(HoScriptCommandDescription* table) {
   insertTable(r, table, r.tables.count);
 }
 
+HoScriptCommandDescription* commandTableAt(int index) {
+  CommandRegistry& r = registry();
+  std::shared_lock guard(r.lock);
+  return index >= 0 && index < r.tables.count ? r.tables[index] : nullptr;
+}
+
 HoScriptCommandDescription* findCommandDescription(const char* name) {
   if (!name) return nullptr;
   CommandRegistry& r = registry();

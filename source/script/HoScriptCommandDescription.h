@@ -34,6 +34,9 @@ void registerCommandTable(HoScriptCommandDescription* table, int index);
 // Appends a table once, after the tables registered so far.
 void appendCommandTable(HoScriptCommandDescription* table);
 
+// The table at `index` of the registry, or null past the last one.
+HoScriptCommandDescription* commandTableAt(int index);
+
 // The first row, walking the tables in registry order, whose name pointer is `name`; null when none.
 HoScriptCommandDescription* findCommandDescription(const char* name);
 

@@ -2,15 +2,26 @@
 // ticks, and the closures they hand to elements and lists.
 #pragma once
 
+#include <string>
+
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/ESceneGroup.h"
 #include "SceneObjects/HoScene.h"
 #include "core/EUtilities.h"
 #include "script/HoScriptCommandSupport.h"
 
+// The file a compiled command was read from, as far as its script's name tells: the scene's own script, an
+// included or a task-body file of data/scripts/, or the name itself.
+std::string commandFilePath(HoScriptContext* context, HoScriptCommand* command);
+
+// Logs once per command that parameter p, a "$name" the script gives, names nothing in the scene.
+void reportMissingElement(HoScriptContext* context, HoScriptCommand* command, int p);
+
 inline ESceneElement* elementParameter(HoScriptContext* context, HoScriptCommand* command, int p) {
   EValue* value = readParameter(context, command, p);
-  return value ? value->asElement() : nullptr;
+  ESceneElement* element = value ? value->asElement() : nullptr;
+  if (!element && (!value || value->isNone()) && !command->reportedMissing) reportMissingElement(context, command, p);
+  return element;
 }
 
 inline ESceneGroup* groupParameter(HoScriptContext* context, HoScriptCommand* command, int p) {
@@ -46,6 +57,7 @@ inline int32_t ticksParameter(HoScriptContext* context, HoScriptCommand* command
 template <class F>
 int forElementOrMembers(HoScriptContext* context, HoScriptCommand* command, int p, bool mark, F operation) {
   EValue* value = readParameter(context, command, p);
+  if ((!value || value->isNone()) && !command->reportedMissing) reportMissingElement(context, command, p);
   if (!value) return 0;
   if (ESceneElement* element = value->asElement()) {
     if (mark) element->markChanged();

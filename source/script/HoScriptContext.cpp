@@ -228,9 +228,22 @@ void HoScriptContext::reportError(const char* message, const char* displayName, 
     used = std::snprintf(text, sizeof text, "Error: ");
   if (used < 0) used = 0;
   if (used < static_cast<int>(sizeof text)) std::snprintf(text + used, sizeof text - used, "%s", message);
+  // While compiling, the file being read follows the message.
+  const char* file = includeFiles.count > 0 ? includeFiles[includeFiles.count - 1] : nullptr;
+  used = static_cast<int>(std::strlen(text));
+  const bool named = file && displayName && std::strcmp(file, displayName) == 0;
+  if (file && !named && used < static_cast<int>(sizeof text))
+    std::snprintf(text + used, sizeof text - used, " (%s)", file);
   const bool wasReporting = m_state->reporting;
   m_state->reporting = true;
-  toErrorHook(text);
+  m_state->reportFile = file;
+  m_state->reportLine = line;
+  if (m_state->errorCallback)
+    toErrorHook(text);
+  else if (m_state->errorLevel >= 0)
+    logMessage("%s", text);  // logged without a hook too, so that the author sees it
+  m_state->reportFile = nullptr;
+  m_state->reportLine = 0;
   m_state->reporting = wasReporting;
   m_state->errorFlag = true;
 }
@@ -842,7 +855,13 @@ bool HoScriptContext::includeAllowed(const char* path, const char* displayName, 
   KResourceInfo info;
   for (int i = 0; i < includeFiles.count && !reason; i++)
     if (std::strcmp(includeFiles[i], path) == 0) reason = "Include of a file being read";
-  if (!reason && (!queryResource(path, &info) || info.isFolder)) return false;  // a missing file is skipped
+  if (!reason && (!queryResource(path, &info) || info.isFolder)) {
+    // A missing file is skipped, with a warning.
+    const char* inScene = sceneName();
+    logMessage("Warning: script %s, line %d: include finds no file %.200s%s%s", displayName ? displayName : "<console>",
+               line, path, inScene && *inScene ? " in scene " : "", inScene ? inScene : "");
+    return false;
+  }
   const bool inFile = includeFiles.count > 0;
   if (!reason && includeFiles.count >= kMaxIncludeDepth) reason = "Includes nested too deeply";
   if (!reason && inFile && (includeCount >= kMaxIncludes || includedBytes + info.size > kMaxIncludedBytes))
@@ -914,11 +933,14 @@ bool includePath(const char* name, const EArray<const char*, 0>& folders, char* 
 }  // namespace
 
 bool HoScriptContext::parseBlock(EBlockTokenizer* tokenizer, HoScriptBlock* block, const char* displayName,
-                                 bool nested, bool prepend, int depth) {
+                                 bool nested, bool prepend, int depth, int openLine) {
   for (;;) {
     if (!tokenizer->next()) {
       if (!nested) return false;
-      reportError("Expected }", displayName, tokenizer->lines->lineNumber);
+      if (openLine > 0)
+        reportErrorf(displayName, tokenizer->lines->lineNumber, "Expected } (the block opened at line %d)", openLine);
+      else
+        reportError("Expected }", displayName, tokenizer->lines->lineNumber);
       return true;
     }
     const char* word = tokenizer->current;
@@ -945,7 +967,7 @@ bool HoScriptContext::parseBlock(EBlockTokenizer* tokenizer, HoScriptBlock* bloc
           }
         }
       } else if (std::strcmp(word, "?") != 0 && std::strcmp(word, "on_completed") != 0) {
-        reportError("Unknown command", displayName, tokenizer->lines->lineNumber);
+        reportErrorf(displayName, tokenizer->lines->lineNumber, "Unknown command - %.80s", word);
       }
 
       int p = 0;
@@ -973,7 +995,7 @@ bool HoScriptContext::parseBlock(EBlockTokenizer* tokenizer, HoScriptBlock* bloc
             command->parameters[position].setPointer(EValueKind::Block, inner);
             p = position + 1;
           }
-          parseBlock(tokenizer, inner, displayName, true, false, depth + 1);
+          parseBlock(tokenizer, inner, displayName, true, false, depth + 1, tokenizer->lines->lineNumber);
           continue;
         }
         if (!command) continue;

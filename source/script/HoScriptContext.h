@@ -69,7 +69,7 @@ class HoScriptContext {
   void loadScriptFile(const char* path, HoScriptBlock* block, const char* displayName);
   void compileText(const char* text, HoScriptBlock* block, const char* displayName, bool prepend);
   bool parseBlock(EBlockTokenizer* tokenizer, HoScriptBlock* block, const char* displayName, bool nested,
-                  bool prepend, int depth = 0);
+                  bool prepend, int depth = 0, int openLine = 0);
   void compileScripts();
 
   // Runtime: after compileScripts, once.

@@ -37,6 +37,10 @@ struct HoScriptState {
   // Set while reportError hands a report to the hook, so that the hook can tell reports from what
   // "print" and "dump" write.
   bool reporting = false;
+  // While a report is handed to the hook: the script file being compiled (null when running) and the
+  // line of the report (0 when unknown).
+  const char* reportFile = nullptr;
+  int32_t reportLine = 0;
 
   // Cells of the global "#@" and "#$", found on the first change of the current task.
   HoScriptContext* mirrorContext = nullptr;

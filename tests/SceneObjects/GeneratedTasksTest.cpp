@@ -241,7 +241,7 @@ TEST_F(GeneratedTasks, HiddenObjectRecordsAndLocalizationCheck) {
     }
   }
   const std::string log = logText().substr(before.size());
-  EXPECT_NE(log.find("Missing localization for ho_key\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Missing localization for ho_key (element ho_key|2 of scene hall)\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("Missing localization for picked"), std::string::npos);
   EXPECT_EQ(log.find("Missing localization for target"), std::string::npos);
 }

@@ -495,3 +495,23 @@ TEST_F(SceneFiles, MissingFileGivesNothingSilently) {
   EXPECT_EQ(scene->elements.count, 0);
   EXPECT_EQ(logText(), "");
 }
+
+// A number that is not wholly a number is read all the same (each character a digit worth its code less
+// '0': "64O" is 64 * 10 + 31) and logged with the file and line; an include that finds no file is logged
+// with the file that includes it.
+TEST_F(SceneFiles, BadNumbersAndMissingIncludesAreLoggedWithTheirFile) {
+  write("room/room.scene", "O lamp\nX 1\nK 0 64O\nW 1.5x\nH -\nY 1\nK 0 -12.5\nR 1\nK 0 1e-3\nL nothere\n");
+  clearLogBuffer();
+  HoScene* scene = load("room", "room");
+  ASSERT_EQ(scene->elements.count, 1);
+  EXPECT_FLOAT_EQ(num(scene->elements.data[0]->x), 671.0f);
+  EXPECT_FLOAT_EQ(num(scene->elements.data[0]->y), -12.5f);
+  const std::string log = logText();
+  EXPECT_NE(log.find(": Warning: scene room/room.scene, line 3: bad number '64O' in record K\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(": Warning: scene room/room.scene, line 4: bad number '1.5x' in record W\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(": Warning: scene room/room.scene, line 5: bad number '-' in record H\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("line 7:"), std::string::npos) << log;  // -12.5 and 1e-3 are numbers
+  EXPECT_EQ(log.find("line 9:"), std::string::npos) << log;
+  EXPECT_NE(log.find(": ERROR: scene include room/nothere.scene finds no file (in room/room)\n"), std::string::npos)
+      << log;
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,13 +52,15 @@ TEST_F(HoProgramTest, ContentsAreMadeAndUnknownOnesReported) {
   EXPECT_STREQ(app->currentContent->folder, "data/main");
   EXPECT_EQ(HoContent::of(app->currentContent)->contentType->kind, 10);
   // Without "data/data/main/scenes.cfg" only the global script scene exists; the start scene "room" names
-  // nothing, so the content switches to its start-up scene on its first tick.
+  // nothing, which would leave the screen black: the start fails with the reason, and the game quits.
   ASSERT_EQ(app->currentContent->scenes.count, 1);
   EXPECT_STREQ(app->currentContent->scenes.data[0]->fullName, "game");
-  EXPECT_EQ(app->currentContent->transitionState, HoContent::kSwitching);
-  EXPECT_EQ(app->currentContent->forcedTicks, 1);
-  EXPECT_EQ(app->quit, 0);
+  EXPECT_EQ(app->quit, 1);
+  ASSERT_NE(startFailure(), nullptr);
+  EXPECT_STREQ(startFailure(), "the start scene \"room\" is not in the scene list data/data/main/scenes.cfg");
+  EXPECT_NE(logText().find("Loading error: the start scene \"room\""), std::string::npos);
   EXPECT_EQ(logText().find("No content to load"), std::string::npos);
+  clearStartFailure();
   std::vector<std::string> reports;
   app->errorCallback = [](const char* text, void* context) {
     static_cast<std::vector<std::string>*>(context)->push_back(text);
@@ -84,3 +87,44 @@ TEST_F(HoProgramTest, ContentsAreMadeAndUnknownOnesReported) {
   EXPECT_EQ(reports.size(), 2u);
 }
 
+
+// A scene list that names a scene file that is not there cannot start: the start fails naming the files, the
+// log names each with its list; a complete list whose start scene is there starts.
+TEST_F(HoProgramTest, AStartNeedsItsSceneFilesAndItsStartScene) {
+  struct Case {
+    const char* startup;
+    bool hallFile;
+    const char* failure;  // null: the start plays
+  } cases[] = {
+      {"room", false, "data/main/scenes.cfg names missing scene files: data/main/scenes/hall/hall.scene"},
+      {"room", true, nullptr},
+      {"cellar", true, "the start scene \"cellar\" is not in the scene list data/main/scenes.cfg"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(folder.path() / "data");
+    writeFile("data/content.cfg", "main=main\n");
+    writeFile("data/game.cfg", std::string("startup=") + c.startup + "\nscenes.paths.gameplay=scenes/\n");
+    writeFile("data/main/scenes.cfg", "data/main/scenes/room/room\ndata/main/scenes/hall/hall\n");
+    writeFile("data/main/scenes/room/room.scene", "O floor\nW 8\nH 8\n");
+    if (c.hallFile) writeFile("data/main/scenes/hall/hall.scene", "O wall\nW 8\nH 8\n");
+    g_rendererType = 2;
+    application = std::make_unique<HoApplication>(nullptr);
+    HoApplication::startSceneName()[0] = 0;
+    clearLogBuffer();
+    application->initialize();
+    g_rendererType = 3;
+    if (c.failure) {
+      EXPECT_EQ(application->quit, 1) << c.startup;
+      ASSERT_NE(startFailure(), nullptr);
+      EXPECT_STREQ(startFailure(), c.failure);
+    } else {
+      EXPECT_EQ(application->quit, 0);
+      EXPECT_EQ(startFailure(), nullptr) << startFailure();
+    }
+    const bool listed = logText().find("ERROR: no scene file data/main/scenes/hall/hall.scene (listed in "
+                                       "data/main/scenes.cfg)") != std::string::npos;
+    EXPECT_EQ(listed, !c.hallFile) << logText();
+    clearStartFailure();
+    application.reset();
+  }
+}

@@ -14,7 +14,8 @@ expect_output("atlas button" 0 "atlas=ui page=1 x=10 y=20 w=100 h=50 left=0 top=
 expect_output("atlas icon" 0 "atlas=ui page=2 x=4 y=8 w=92 h=54 left=5 top=6 right=7 bottom=8\n"
               atlas ${data} icon)
 expect_output("atlas missing" 1 "none\n" atlas ${data} nothing)
-expect_output("atlas without data" 1 "none\n" atlas ${WORK_DIR}/no_such_data button)
+# A data folder that is not there is named on standard error (hotool_help.cmake checks the message).
+expect_output("atlas without data" 1 "" atlas ${WORK_DIR}/no_such_data button)
 expect_output("loc first" 0 "Play\n" loc ${data} menu_play)
 expect_output("loc utf8" 0 "Café\n" loc ${data} menu_cafe)
 expect_output("loc comment" 1 "" loc ${data} ";note")

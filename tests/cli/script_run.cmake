@@ -29,7 +29,7 @@ endif()
 # A compile error: reported, nothing runs, exit 1.
 execute_process(COMMAND ${HOTOOL} script run broken.script --ticks 5 WORKING_DIRECTORY ${data}
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
-if(NOT rc EQUAL 1 OR NOT out STREQUAL "" OR NOT err STREQUAL "Error in script broken.script, line 3: Unknown command\n")
+if(NOT rc EQUAL 1 OR NOT out STREQUAL "" OR NOT err STREQUAL "Error in script broken.script, line 3: Unknown command - frobnicate\n")
   message(FATAL_ERROR "hotool script run broken.script: exit ${rc}\nstdout:\n${out}\nstderr:\n${err}")
 endif()
 

@@ -22,8 +22,8 @@ foreach(row "0 call_stack -\n" "3 fun fXXXXXXXXB\n" "1 include x\n" "5 on aB\n" 
   endif()
 endforeach()
 
-set(expected "Error in script room.script, line 10: Unknown command
-Error in script extra.script, line 3: Unknown command
+set(expected "Error in script room.script, line 10: Unknown command - frobnicate
+Error in script extra.script, line 3: Unknown command - frobnicate
 Error: set cannot be used as root command
 Error: Duplicate task declaration: :open_box
 fun &:greet ? ? ? ? ? ? ? ? {}
@@ -47,6 +47,6 @@ endif()
 
 execute_process(COMMAND ${HOTOOL} script compile room.script
                 WORKING_DIRECTORY ${data} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
-if(NOT rc EQUAL 1 OR NOT out STREQUAL "Error in script room.script, line 10: Unknown command\n")
+if(NOT rc EQUAL 1 OR NOT out STREQUAL "Error in script room.script, line 10: Unknown command - frobnicate\n")
   message(FATAL_ERROR "hotool script compile room.script: exit ${rc}, output '${out}'")
 endif()

@@ -114,6 +114,8 @@ TEST_F(HoApplicationTest, AnEmptyContentListStopsTheGame) {
   char log[8192];
   logBufferText(log, sizeof log);
   EXPECT_NE(std::strstr(log, "Loading error: No content to load"), nullptr);
+  EXPECT_STREQ(startFailure(), "No content to load");  // the game exits with a failure status
+  clearStartFailure();
   ASSERT_NE(app->contentConfiguration, nullptr);
   EXPECT_EQ(app->texturesConfiguration->useCount, 1);
   app->frame();  // nothing to drive

@@ -318,3 +318,89 @@ TEST(KSystemInstanceDeathTest, ASecondProcessFindsTheRunningInstance) {
   EXPECT_EXIT_IN_FRESH_PROCESS(3, "", exit(another ? 3 : 0));
   EXPECT_FALSE(another);
 }
+
+TEST(KSystemLog, ProblemLinesAreThoseThatSaySo) {
+  struct Case {
+    const char* text;
+    bool problem;
+  } cases[] = {
+      {"ERROR: no scene file data/main/scenes/room/room.scene", true},
+      {"Error in script room, line 3: Unknown command - frobnicate", true},
+      {"Warning: scene track of 4 keys holds 2", true},
+      {"WARNING: match-3 level refused", true},
+      {"Loading error: No content to load", true},
+      {"Missing localization for ho_key (element ho_key of scene hall)", true},
+      {"PNG: unsupported bit depth (3)", true},
+      {"Game: cursor cursors/pointer_01.cur refused: too large", true},
+      {"System: running on Linux", false},
+      {"Resource: missing archive '/game/data.pak'", false},  // the archives are optional
+      {"Cannot change aero state in KWindowD3D9Ex::setAeroPreviewImage", false},
+      {"Game: state path is /home/a/.local/share/Varno/Game", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isProblemLogText(c.text), c.problem) << c.text;
+  EXPECT_FALSE(isProblemLogText(nullptr));
+}
+
+TEST(KSystemLog, EchoPutsProblemLinesOnStandardErrorOnce) {
+  testing::internal::CaptureStderr();
+  setLogEcho(true);
+  logMessage("ERROR: picture %s cannot be read", "a.png");
+  logMessage("System: nothing wrong");
+  logMessage("ERROR: picture %s cannot be read", "a.png");  // the same line again is not repeated
+  logMessage("Warning: second");
+  logMessage("ERROR: picture %s cannot be read", "a.png");  // after another line it is
+  setLogEcho(false);
+  logMessage("ERROR: not echoed");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "ERROR: picture a.png cannot be read\nWarning: second\nERROR: picture a.png cannot be read\n");
+}
+
+// Without HO_LOG_FILE the game names a file of its state folder; it starts with what was logged before.
+TEST(KSystemLog, DefaultFileStartsWithTheLinesSoFar) {
+  EXPECT_IN_FRESH_PROCESS({
+    TempFolder folder;
+    unsetenv("HO_LOG_FILE");
+    logMessage("before the file");
+    const std::string path = folder / "log.txt";
+    std::ofstream(path) << "an older run\n";
+    setDefaultLogFile(path.c_str());
+    logMessage("after the file");
+    const std::string other = folder / "other.txt";
+    setDefaultLogFile(other.c_str());  // a file is set: nothing changes
+    logMessage("still there");
+    const std::string written = fileText(path);
+    EXPECT_EQ(written.find("an older run"), std::string::npos);  // written afresh
+    EXPECT_NE(written.find(": before the file\n"), std::string::npos);
+    EXPECT_NE(written.find(": after the file\n"), std::string::npos);
+    EXPECT_NE(written.find(": still there\n"), std::string::npos);
+    EXPECT_FALSE(std::ifstream(other).good());
+    setLogFile(nullptr);
+  });
+}
+
+TEST(KSystemLog, DefaultFileGivesWayToTheSetting) {
+  EXPECT_IN_FRESH_PROCESS({
+    TempFolder folder;
+    const std::string setting = folder / "setting.log", fallback = folder / "log.txt";
+    setenv("HO_LOG_FILE", setting.c_str(), 1);
+    setDefaultLogFile(fallback.c_str());
+    logMessage("one line");
+    EXPECT_NE(fileText(setting).find(": one line\n"), std::string::npos);
+    EXPECT_FALSE(std::ifstream(fallback).good());
+    setLogFile(nullptr);
+  });
+}
+
+TEST(KSystemStartup, AStartThatCannotPlayKeepsItsReasonAndLogsIt) {
+  ScopedEnv video("SDL_VIDEODRIVER", "offscreen");  // no box: its text is only logged
+  clearLogBuffer();
+  clearStartFailure();
+  EXPECT_EQ(startFailure(), nullptr);
+  reportStartFailure("the start scene \"rooom\" is not in the scene list data/main/scenes.cfg");
+  ASSERT_NE(startFailure(), nullptr);
+  EXPECT_STREQ(startFailure(), "the start scene \"rooom\" is not in the scene list data/main/scenes.cfg");
+  EXPECT_NE(logText().find(": Loading error: the start scene \"rooom\" is not in the scene list"), std::string::npos);
+  clearStartFailure();
+  EXPECT_EQ(startFailure(), nullptr);
+}

@@ -23,13 +23,14 @@ TEST_F(CompilerTest, ErrorsCarryTheirLines) {
     const char* script;
     std::vector<std::string> expected;
   } cases[] = {
-      {"task t x {\n  frobnicate\n}\n", {"Error in script test, line 2: Unknown command"}},
+      {"task t x {\n  frobnicate\n}\n", {"Error in script test, line 2: Unknown command - frobnicate"}},
       {"task a b c d\n", {"Error in script test, line 1: Too many parameters"}},
       {"task a $x {\n}\n}\n", {"Error in script test, line 3: Found } without matching {"}},
       {"task a $x {\n}\n}\ntask b $y {\n}\n",
        {"Error in script test, line 3: Found } without matching {", "Error in script <console>, line 4: Parsing stopped!"}},
-      {"task a $x {\n  on_click 1 {\n", {"Error in script test, line 2: Expected }", "Error in script test, line 2: Expected }"}},
-      {"task a $x {\n  on_click 1 {\n  }\n", {"Error in script test, line 3: Expected }"}},
+      {"task a $x {\n  on_click 1 {\n", {"Error in script test, line 2: Expected } (the block opened at line 2)",
+        "Error in script test, line 2: Expected } (the block opened at line 1)"}},
+      {"task a $x {\n  on_click 1 {\n  }\n", {"Error in script test, line 3: Expected } (the block opened at line 1)"}},
       {"task t x {\n on_move $e 1 2 { } { }\n}\n", {"Error in script test, line 2: Block is not expected here"}},
       {"? anything { set $a 1 }\non_completed { set $b 2 }\n", {}},
       {"; comment\n\ntask a $x { ; also a comment\n}\n", {}},
@@ -70,7 +71,7 @@ TEST_F(CompilerTest, BlocksGoToTheirPositions) {
 
 TEST_F(CompilerTest, ABraceOnTheNextLineIsAnUnknownCommand) {
   compile("init\n{\n}\n");
-  std::vector<std::string> expected = {"Error in script test, line 2: Unknown command",
+  std::vector<std::string> expected = {"Error in script test, line 2: Unknown command - {",
                                        "Error in script test, line 3: Found } without matching {"};
   EXPECT_EQ(errors, expected);
 }
@@ -201,7 +202,8 @@ TEST_F(CompilerTest, IncludesReadFilesAtTheirPlace) {
   EXPECT_STREQ(command(2)->parameters[0].asTask()->name, "sub");
   EXPECT_STREQ(command(3)->parameters[0].asTask()->name, "inc");
   EXPECT_STREQ(command(4)->parameters[0].asTask()->name, "last");
-  std::vector<std::string> expected = {"Error in script part.inc, line 3: Unknown command"};
+  std::vector<std::string> expected = {"Error in script part.inc, line 3: Unknown command - frobnicate (data/" +
+                                       unique + "/zz/room/part.inc)"};
   EXPECT_EQ(errors, expected);
   EXPECT_EQ(context->includeFolders.count, 0);
 }
@@ -216,7 +218,8 @@ TEST_F(CompilerTest, CommonScriptsFrameTheSceneScript) {
   ASSERT_EQ(context->topLevelBlock->commands.count, 2);
   EXPECT_STREQ(command(0)->parameters[0].text, "first");
   EXPECT_STREQ(command(1)->parameters[0].text, "last");
-  std::vector<std::string> expected = {"Error in script common_post, line 3: Unknown command"};
+  std::vector<std::string> expected = {
+      "Error in script common_post, line 3: Unknown command - frobnicate (data/scripts/common_post.script)"};
   EXPECT_EQ(errors, expected);
 }
 
@@ -302,14 +305,29 @@ TEST_F(CompilerTest, IncludeCyclesAndLimits) {
     std::string firstError;
     size_t errors;
   } cases[] = {
-      {"self", 2, "Error in script " + unique + "self, line 3: Include of a file being read: " + pathOf("self"), 1},
-      {"a", 2, "Error in script " + unique + "b, line 3: Include of a file being read: " + pathOf("a"), 1},
+      // Each report ends with the file being read.
+      {"self", 2,
+       "Error in script " + unique + "self, line 3: Include of a file being read: " + pathOf("self") + " (" +
+           pathOf("self") + ")",
+       1},
+      {"a", 2,
+       "Error in script " + unique + "b, line 3: Include of a file being read: " + pathOf("a") + " (" + pathOf("b") +
+           ")",
+       1},
       // Sixteen files on the stack at most: c1 to c16 are read.
-      {"c1", 16, "Error in script " + unique + "c16, line 3: Includes nested too deeply: " + pathOf("c17"), 1},
+      {"c1", 16,
+       "Error in script " + unique + "c16, line 3: Includes nested too deeply: " + pathOf("c17") + " (" +
+           pathOf("c16") + ")",
+       1},
       // 256 includes of one file: the 257th and the 43 after it are refused.
-      {"many", 256, "Error in script " + unique + "many, line 257: Too much included: " + pathOf("part"), 44},
+      {"many", 256,
+       "Error in script " + unique + "many, line 257: Too much included: " + pathOf("part") + " (" + pathOf("many") +
+           ")",
+       44},
       // 2097152 bytes in all: six files of 300000 bytes, the seventh would pass the limit.
-      {"bigs", 6, "Error in script " + unique + "bigs, line 7: Too much included: " + pathOf("big"), 4},
+      {"bigs", 6,
+       "Error in script " + unique + "bigs, line 7: Too much included: " + pathOf("big") + " (" + pathOf("bigs") + ")",
+       4},
   };
   for (const Case& c : cases) {
     context = std::make_unique<HoScriptContext>(nullptr, nullptr);
@@ -350,4 +368,27 @@ TEST_F(CompilerTest, NestingDepthIsBounded) {
   for (int i = 0; i < 100; i++) deepest += "}\n";
   compile(deepest.c_str());
   EXPECT_TRUE(errors.empty());
+}
+
+// Without an error hook the reports still reach the log, with the file being read; an include that finds no
+// file is skipped with a warning naming it and the including script's line.
+TEST_F(CompilerTest, ReportsReachTheLogWithTheirFile) {
+  const std::string unique = "logged_" + std::to_string(getpid());
+  const std::filesystem::path data = std::filesystem::path(dataPath()) / "data";
+  writeFile((data / unique / "room.script").string(), "init {\n}\nfrobnicate\ninclude " + unique + "_none\n");
+  context->state()->errorCallback = nullptr;
+  clearLogBuffer();
+  const std::string path = "data/" + unique + "/room.script";
+  context->loadScriptFile(path.c_str(), context->topLevelBlock, "room");
+  context->compileScripts();
+  std::filesystem::remove_all(data / unique);
+  char log[8192];
+  logBufferText(log, sizeof log);
+  const std::string text = log;
+  EXPECT_NE(text.find(": Error in script room, line 3: Unknown command - frobnicate (" + path + ")\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find(": Warning: script room, line 4: include finds no file data/scripts/" + unique + "_none.script\n"),
+            std::string::npos)
+      << text;
+  EXPECT_TRUE(context->state()->errorFlag);
 }

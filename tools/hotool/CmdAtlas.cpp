@@ -15,6 +15,7 @@ int runAtlas(const std::vector<std::string>& args) {
     std::fprintf(stderr, "usage: hotool atlas DATA_DIR NAME\n");
     return 2;
   }
+  if (!hotool::dataFolderReadable("atlas", args[0])) return 1;
   setDataPath(args[0].c_str());
   initDirectArchive();
   int status = 1;

@@ -14,6 +14,7 @@ int runLoc(const std::vector<std::string>& args) {
     std::fprintf(stderr, "usage: hotool loc DATA_DIR KEY\n");
     return 2;
   }
+  if (!hotool::dataFolderReadable("loc", args[0])) return 1;
   setDataPath(args[0].c_str());
   initDirectArchive();
   int status = 1;

@@ -146,6 +146,23 @@ int dumpScene(const std::string& dataDir, const std::string& scenePath) {
 
 void printScriptError(const char* text, void*) { std::fprintf(stderr, "%s\n", text); }
 
+void ignoreScriptError(const char*, void*) {}
+
+// Whether the scene's own script (folder/name.script, when there is one) compiles; its reports are printed
+// by the scene's run.
+bool sceneScriptCompiles(const SceneArguments& scene) {
+  const std::string path = scene.folder + "/" + scene.name + ".script";
+  EFileBuffer probe;
+  if (!probe.load(path.c_str())) return true;
+  HoScriptContext context(nullptr, nullptr);
+  context.state()->errorCallback = ignoreScriptError;
+  context.loadScriptFile(path.c_str(), context.topLevelBlock, path.c_str());
+  context.compileScripts();
+  if (!context.state()->errorFlag) return true;
+  std::fprintf(stderr, "hotool scene: the script %s does not compile\n", path.c_str());
+  return false;
+}
+
 // One property of one element, as the script engine prints it (numbers as %g).
 bool printProperty(HoScene* scene, const std::string& item) {
   const size_t dot = item.find('.');
@@ -205,6 +222,7 @@ int playScene(const std::vector<std::string>& args) {
     HoScene* scene = makeSceneOnItsOwn(arguments.folder.c_str(), arguments.name.c_str());
     scene->generatedTexts = &texts;
     scene->scriptContext->state()->errorCallback = printScriptError;
+    if (!sceneScriptCompiles(arguments)) status = 1;
     enterSceneOnItsOwn(scene);
     for (int t = 0; t < ticks; t++) tickSceneOnItsOwn(scene);
     for (const std::string& item : printed)
@@ -266,9 +284,11 @@ int withSceneInWindow(const std::string& dataDir, const std::string& scenePath, 
     application.loadLocalization();
     HoScene* scene = makeSceneOnItsOwn(arguments.folder.c_str(), arguments.name.c_str());
     scene->scriptContext->state()->errorCallback = printScriptError;
+    const bool compiles = sceneScriptCompiles(arguments);
     enterSceneOnItsOwn(scene);
     for (int t = 0; t < ticks; t++) tickSceneOnItsOwn(scene);
     status = use(scene, window.get());
+    if (!compiles) status = 1;
     delete scene;
   }
   window.reset();
@@ -320,6 +340,7 @@ int hitScene(const std::vector<std::string>& args) {
 
 int runScene(const std::vector<std::string>& args) {
   if (args.size() == 3 && args[0] == "compile") return compileScene(args[1], args[2]);
+  if (args.size() >= 3 && args[0] != "compile" && !hotool::dataFolderReadable("scene", args[1])) return 1;
   if (args.size() == 3 && args[0] == "dump") return dumpScene(args[1], args[2]);
   int status = 2;
   if (args.size() >= 3 && args[0] == "run") status = playScene(args);

@@ -45,6 +45,7 @@ int usage() {
 
 int play(const std::string& dataDir, const std::string& skeletonName, const std::string& animationName, bool loop,
          int ticks) {
+  if (!hotool::dataFolderReadable("spine", dataDir)) return 1;
   setDataPath(dataDir.c_str());
   initDirectArchive();
   // Headless: page textures are looked up and counted, never uploaded.

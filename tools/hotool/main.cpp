@@ -50,5 +50,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<std::string> args(argv + 2, argv + argc);
+  // "--help" anywhere after the command: its usage, nothing else.
+  for (const std::string& arg : args)
+    if (arg == "--help") {
+      printf("usage: hotool %s\n", it->second.usage);
+      return 0;
+    }
   return it->second.function(args);
 }
