@@ -10,6 +10,5 @@ class HoScene;
 namespace pending {
 
 HoScene* createHoSceneMahjong(EContent* content) HO_WEAK_LINK;
-HoScene* createHoScenesMatch3(EContent* content) HO_WEAK_LINK;
 
 }  // namespace pending
