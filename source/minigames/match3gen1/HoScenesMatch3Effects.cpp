@@ -148,6 +148,9 @@ void HoScenesMatch3::EffectPingPong::step() {
     if (figure->y > top) {
       figure->y -= speed;
       speed -= 1;
+      // A rise whose speed runs out short of its apex counts as reaching it, so that every bounce lowers
+      // the next one and the bounce ends (an offset equal to the sum of the speeds would bounce forever).
+      if (speed <= 0) top += 5;
     } else {
       top += 5;
       speed = 0;
