@@ -616,7 +616,7 @@ void HoScenesMatch3::hover() {
     startEffect(new EffectExpand(this, g, 1.2f, 0.01f));
     return;
   }
-  if (g && g == hoveredFigure) return;
+  if (cell && cell->occupied && cell->figure && cell->figure == hoveredFigure) return;
   if (hoveredFigure) {
     if (!hoveredFigure->free) {
       if (hoveredFigure->scaleX > 1 && hoveredFigure->scaleY > 1)
