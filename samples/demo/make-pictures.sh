@@ -145,3 +145,13 @@ python3 make-music.py data/music/room.wav
 "$hotool" splash data/main/scenes/zuma/ball_0.png 48x48 C03030 F0A0A0
 "$hotool" splash data/main/scenes/zuma/point.png 16x16 807060 807060
 "$hotool" splash data/main/scenes/zuma/render.png 8x8 000000 000000
+# The first-generation match-3 board behind the second room: its portal there and the one back, the wall, the
+# table and the four figures (ember, leaf, water, sun).
+"$hotool" splash data/main/scenes/room2/orchard_portal.png 64x64 2E3B1E B8D973
+"$hotool" splash data/main/scenes/match3_orchard/portal.png 64x128 1E3B2A 57A773
+"$hotool" splash data/main/scenes/match3_orchard/background.png 1024x768 2B2418 3A3020
+"$hotool" splash data/main/scenes/match3_orchard/table.png 320x320 3B2F25 4A3B2E
+"$hotool" splash data/main/scenes/match3_orchard/ember.png 56x56 C0392B F1948A
+"$hotool" splash data/main/scenes/match3_orchard/leaf.png 56x56 1E8449 A9DFBF
+"$hotool" splash data/main/scenes/match3_orchard/water.png 56x56 2471A3 AED6F1
+"$hotool" splash data/main/scenes/match3_orchard/sun.png 56x56 B7950B F9E79F

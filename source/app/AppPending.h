@@ -9,6 +9,5 @@ class HoScene;
 
 namespace pending {
 
-HoScene* createHoScenesMatch3(EContent* content) HO_WEAK_LINK;
 
 }  // namespace pending

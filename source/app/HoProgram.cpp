@@ -14,6 +14,7 @@
 #include "minigames/bubble/HoSceneBubbleShooter.h"
 #include "minigames/match3/EMatch3.h"
 #include "minigames/match3/Match3Commands.h"
+#include "minigames/match3gen1/HoScenesMatch3.h"
 #include "minigames/zuma/HoSceneZuma.h"
 #include "script/HoScriptCommandDescription.h"
 
@@ -39,7 +40,7 @@ void installProgramServices() {
   registerMaker("ESceneCredits", createESceneCredits);
   registerMaker("NSMatch3::EMatch3", NSMatch3::createEMatch3);
   registerMaker("HoSceneMahjong", createHoSceneMahjong);
-  registerMaker("HoScenesMatch3", pending::createHoScenesMatch3);
+  registerMaker("HoScenesMatch3", createHoScenesMatch3);
   registerMaker("HoSceneZuma", createHoSceneZuma);
   registerMaker("HoSceneBubbleShooter", createHoSceneBubbleShooter);
   registerMaker("HoSceneUntangle", createHoSceneUntangle);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "host/system/HostRandom.h"
+#include "minigames/HoRecycledStorage.h"
 #include "minigames/match3/EField.h"
 #include "minigames/match3/EFigure.h"
 #include "minigames/match3/ETable.h"
@@ -14,49 +15,11 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-// Freed effect storage by size class (16-byte steps up to 512 bytes), per thread, given back at its end.
-struct EffectStorage {
-  static constexpr std::size_t kStep = 16, kClasses = 32;
-  struct Block {
-    Block* next;
-  };
-  Block* free[kClasses] = {};
-  ~EffectStorage() {
-    for (Block*& head : free)
-      while (head) {
-        Block* block = head;
-        head = block->next;
-        ::operator delete(block);
-      }
-  }
-  static std::size_t classOf(std::size_t size) { return (size + kStep - 1) / kStep - 1; }
-};
-
-thread_local EffectStorage t_storage;
-
 }  // namespace
 
-void* EEffectBase::operator new(std::size_t size) {
-  const std::size_t index = EffectStorage::classOf(size);
-  if (index >= EffectStorage::kClasses) return ::operator new(size);
-  if (EffectStorage::Block* block = t_storage.free[index]) {
-    t_storage.free[index] = block->next;
-    return block;
-  }
-  return ::operator new((index + 1) * EffectStorage::kStep);
-}
+void* EEffectBase::operator new(std::size_t size) { return recycledAllocate(size); }
 
-void EEffectBase::operator delete(void* memory, std::size_t size) {
-  if (!memory) return;
-  const std::size_t index = EffectStorage::classOf(size);
-  if (index >= EffectStorage::kClasses) {
-    ::operator delete(memory);
-    return;
-  }
-  auto* block = static_cast<EffectStorage::Block*>(memory);
-  block->next = t_storage.free[index];
-  t_storage.free[index] = block;
-}
+void EEffectBase::operator delete(void* memory, std::size_t size) { recycledFree(memory, size); }
 
 EEffect::EEffect(EElement* effectTarget, int effectKey) : key(effectKey), target(effectTarget) {
   for (int i = 0; i < target->effects.count; i++) {
