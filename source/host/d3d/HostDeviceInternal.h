@@ -24,5 +24,7 @@ void attachTargetFramebuffer(HostDevice* device, HostTexture* texture);
 
 // Binds the current pixel shader's program and its constants (or none); true when a shader is active.
 bool applyPixelShader(HostDevice* device);
+// GL's program was changed behind the device: none is bound now.
+void forgetProgram();
 
 }  // namespace hostdevice
