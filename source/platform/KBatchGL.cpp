@@ -305,7 +305,11 @@ void KBatchGL::drawVertexRange(int first, int n, KGraphic* drawGraphic) {
   gl.EnableClientState(hgl::kNormalArray);
   gl.EnableClientState(hgl::kTextureCoordArray);
   gl.DisableClientState(hgl::kColorArray);
+  // The store holds device-space points (x, -y for a game point): they take the view as the device's draws do.
+  gl.PushMatrix();
+  gl.Translatef(0, viewHeight(), 0);
   gl.DrawArrays(hgl::kTriangles, first, n);
+  gl.PopMatrix();
   if (vertexBufferObject) gl.BindBuffer(hgl::kArrayBuffer, 0);
   g_glCache.arraysOwner = this;  // the pointers are this batch's static ones now
   g_glCache.texCoordsOn = 1;
