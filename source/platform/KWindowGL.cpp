@@ -66,6 +66,11 @@ void KWindowGL::adapterDescription(char* buffer, int length) {
   snprintf(buffer, static_cast<size_t>(length), "%s", renderer ? renderer : "");
 }
 
+int KWindowGL::flipBackBuffer(bool waitWhileInactive) {
+  KGraphicGL::endOpenRenderTargets();
+  return KWindowD3D9::flipBackBuffer(waitWhileInactive);
+}
+
 bool KWindowGL::prepareGL() {
   if (!device || !hwnd || resetting || device->isLost() || !onGLThread()) return false;
   const HostGL& gl = hostGL();

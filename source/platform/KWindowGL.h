@@ -20,6 +20,8 @@ class KWindowGL : public KWindowD3D9 {
                       int unused) override;
   bool nonSquareTexturesSupported() override { return nonSquareTexturesGL != 0; }
   void adapterDescription(char* buffer, int length) override;
+  // Closes the OpenGL render targets left open, then presents as the device's window does.
+  int flipBackBuffer(bool waitWhileInactive) override;
 
   // The window's device context and rendering context (the SDL window and its GL context).
   void* deviceContext() const { return hwnd ? hwnd->sdlWindow : nullptr; }

@@ -433,9 +433,12 @@ TYPED_TEST(GraphicTest, PolygonsAndTriangleLists) {
   const float v[24] = {60, 20, 0, 0, 76, 20, 16, 0, 60, 36, 0, 16, 76, 20, 16, 0, 76, 36, 16, 16, 60, 36, 0, 16};
   g->drawTriangles(v, 6, 2);
   g->drawTriangles(v, 6, 5);  // more triangles than vertices: only the two that exist
-  this->expectPicture(this->readBack(), [](int x, int y, uint32_t* e) {
+  // The device's polygons take +0.5 where its other draws take -0.5: one pixel right of the triangles.
+  // OpenGL places them as every other draw.
+  const int left = TypeParam::gl ? 20 : 21;
+  this->expectPicture(this->readBack(), [left](int x, int y, uint32_t* e) {
     if (y < 20 || y >= 36) return false;
-    if (x >= 21 && x < 37) return *e = patternTexel(x - 21, y - 20), true;
+    if (x >= left && x < left + 16) return *e = patternTexel(x - left, y - 20), true;
     if (x >= 60 && x < 76) return *e = patternTexel(x - 60, y - 20), true;
     return false;
   });
