@@ -6,6 +6,7 @@
 #include "support/TestWindow.h"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/d3d/HostGL.h"
 #include "host/d3dx/ShaderCompiler.h"
 #include "platform/KBatchD3D9.h"
 #include "platform/KBatchGL.h"
@@ -132,11 +134,15 @@ struct D3D9Renderer {
   using Graphic = KGraphicD3D9;
   using Batch = KBatchD3D9;
   static constexpr bool gl = false;
+  static bool hasTexture(const Graphic& g) { return g.texture != nullptr; }
+  static bool holdsDxt1(const Graphic& g) { return g.textureFormat == HD_FMT_DXT1; }
 };
 struct GLRenderer {
   using Graphic = KGraphicGL;
   using Batch = KBatchGL;
   static constexpr bool gl = true;
+  static bool hasTexture(const Graphic& g) { return g.textureName != 0 || g.uploadPending; }
+  static bool holdsDxt1(const Graphic& g) { return g.internalFormat == hgl::kCompressedDXT1; }
 };
 using Renderers = ::testing::Types<D3D9Renderer, GLRenderer>;
 TYPED_TEST_SUITE(GraphicTest, Renderers);
@@ -406,7 +412,8 @@ TYPED_TEST(GraphicTest, MaskedDrawsMultiplyAlphaByTheMask) {
   const float positions[8] = {50, 10, 58, 10, 58, 18, 50, 18};
   picture->drawMaskedPolygon(mask.get(), texturePoints, maskPoints, positions, 4);
   picture->drawMasked(0, 0, 8, 8, nullptr, 0, 0, 8, 8, 70, 10, 78, 18, false, false);  // no mask: nothing
-  this->expectPicture(this->readBack(), [](int x, int y, uint32_t* e) {
+  const int polygonLeft = TypeParam::gl ? 50 : 51;
+  this->expectPicture(this->readBack(), [polygonLeft](int x, int y, uint32_t* e) {
     if (y < 10 || y >= 18) return false;
     if (x >= 10 && x < 14) return *e = patternTexel(x - 10, y - 10), true;
     if (x >= 30 && x < 38) {
@@ -415,8 +422,9 @@ TYPED_TEST(GraphicTest, MaskedDrawsMultiplyAlphaByTheMask) {
       if (i >= 4) return false;
       return *e = patternTexel(i, y - 10), true;
     }
-    // Polygons sit at (x + 0.5, 0.5 - y), so their pixels are shifted one to the right of a blit's.
-    if (x >= 51 && x < 55) return *e = patternTexel(x - 51, y - 10), true;
+    // The device's polygons sit at (x + 0.5, 0.5 - y), so their pixels are shifted one to the right of a
+    // blit's; OpenGL's are where a blit's are.
+    if (x >= polygonLeft && x < polygonLeft + 4) return *e = patternTexel(x - polygonLeft, y - 10), true;
     return false;
   });
 }
@@ -462,7 +470,7 @@ TEST_F(GraphicD3D9Test, TextureSizes) {
 }
 
 std::vector<unsigned char> ddsFile(const char* code, int w, int h, const std::vector<unsigned char>& blocks) {
-  std::vector<unsigned char> f(128, 0);
+  std::vector<unsigned char> f(128 + blocks.size(), 0);
   memcpy(f.data(), "DDS ", 4);
   auto put = [&](int offset, uint32_t v) { memcpy(&f[offset], &v, 4); };
   put(4, 124);
@@ -471,7 +479,7 @@ std::vector<unsigned char> ddsFile(const char* code, int w, int h, const std::ve
   put(76, 32);
   put(80, 4);
   memcpy(&f[84], code, 4);
-  f.insert(f.end(), blocks.begin(), blocks.end());
+  std::copy(blocks.begin(), blocks.end(), f.begin() + 128);
   return f;
 }
 
@@ -483,7 +491,7 @@ TYPED_TEST(GraphicTest, DxtBlocksUploadAndDraw) {
   auto dds = ddsFile("DXT1", 8, 4, blocks);
   typename TypeParam::Graphic g;
   ASSERT_TRUE(g.loadImageMemory("blocks.dds", dds.data(), dds.size(), 0));
-  EXPECT_EQ(g.textureFormat, HD_FMT_DXT1);
+  EXPECT_TRUE(TypeParam::holdsDxt1(g));
   EXPECT_EQ(g.textureWidth(), 8);
   EXPECT_EQ(g.textureHeight(), 4);
   g.drawBlended(0, 0, 8, 4, 10, 10, false, false);
@@ -518,7 +526,7 @@ TYPED_TEST(GraphicTest, DecodeThenUploadEqualsOneLoad) {
   ASSERT_TRUE(twoStep.loadImageFile(path.c_str(), 1));
   ASSERT_NE(twoStep.image().pixels, nullptr);
   EXPECT_EQ(twoStep.image().pixels[5], patternTexel(1, 1));
-  EXPECT_EQ(twoStep.texture, nullptr);
+  EXPECT_FALSE(TypeParam::hasTexture(twoStep));
   ASSERT_TRUE(twoStep.loadImageFile(path.c_str(), 2));
   EXPECT_EQ(twoStep.image().pixels, nullptr);
   typename TypeParam::Graphic oneStep;
@@ -526,7 +534,7 @@ TYPED_TEST(GraphicTest, DecodeThenUploadEqualsOneLoad) {
   EXPECT_STREQ(oneStep.path, path.c_str());
   EXPECT_FALSE(oneStep.loadImageFile(path.c_str(), 3));
   EXPECT_FALSE(oneStep.loadImageFile((folder / "missing.png").c_str(), 0));
-  EXPECT_NE(oneStep.texture, nullptr);  // an unreadable file leaves the graphic as it was
+  EXPECT_TRUE(TypeParam::hasTexture(oneStep));  // an unreadable file leaves the graphic as it was
   twoStep.drawBlended(0, 0, 4, 2, 10, 10, false, false);
   oneStep.drawBlended(0, 0, 4, 2, 20, 10, false, false);
   auto frame = this->readBack();
@@ -690,7 +698,8 @@ TYPED_TEST(GraphicTest, FrameEndClosesOpenTargets) {
   TypeParam::Graphic::endOpenRenderTargets();
   char log[4096];
   logBufferText(log, sizeof log);
-  EXPECT_NE(strstr(log, "D3D9: missing endRenderToTarget"), nullptr);
+  EXPECT_NE(strstr(log, TypeParam::gl ? "OpenGL: missing endRenderToTarget" : "D3D9: missing endRenderToTarget"),
+            nullptr);
   typename TypeParam::Graphic shape;
   shape.fillRectangle(0, 0, 4, 4, 1, 0, 0, 1);
   EXPECT_EQ(this->readBack()[0], 0xFFFF0000u);
