@@ -271,6 +271,7 @@ bool KGraphicGL::grabBackBuffer(KPixelFilter pixelFilter) {
 }
 
 void KGraphicGL::release() {
+  targetReleased = 0;
   if (renderTarget) {
     for (int i = 0; i < 4; i++) {
       if (g_targetStack[i] == this) g_targetStack[i] = nullptr;
@@ -399,6 +400,32 @@ void KGraphicGL::endRenderToTarget() {
     std::copy(g_targetStack + 1, g_targetStack + 4, g_targetStack);
     g_targetStack[3] = nullptr;
     previousTarget->startRenderToTarget();
+  }
+}
+
+void KGraphicGL::releaseTargetSurfaces() {
+  std::fill(g_targetStack, g_targetStack + 4, nullptr);
+  std::lock_guard<std::recursive_mutex> lock(g_listLock);
+  for (KGraphicGL* g = g_graphics.head; g; g = g->next) {
+    if (!g->renderTarget) continue;
+    if (g->targetSurface) g->targetSurface->release();
+    if (g->targetTexture) g->targetTexture->release();
+    g->targetSurface = nullptr;
+    g->targetTexture = nullptr;
+    g->contentLost = 1;
+    g->targetReleased = 1;
+  }
+  resetDrawStateCache();
+}
+
+void KGraphicGL::restoreTargetSurfaces() {
+  std::lock_guard<std::recursive_mutex> lock(g_listLock);
+  for (KGraphicGL* g = g_graphics.head; g; g = g->next) {
+    if (!g->targetReleased) continue;
+    g->targetReleased = 0;
+    g->createRenderTarget(static_cast<int>(g->imageWidth_), static_cast<int>(g->imageHeight_), g->highQuality != 0,
+                          g->hasAlpha != 0, false);
+    g->contentLost = 1;
   }
 }
 

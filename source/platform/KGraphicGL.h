@@ -97,6 +97,10 @@ class KGraphicGL : public KGraphic {
   bool bindTexture();
   static KWindowGL* boundWindow;
   static void endOpenRenderTargets();
+  // Around a reset of the window's device: render targets give up their framebuffers (their owners learn
+  // that the content was lost) and get new ones afterwards.
+  static void releaseTargetSurfaces();
+  static void restoreTargetSurfaces();
   static std::recursive_mutex& listLock();
   static int graphicCount();
 
@@ -133,6 +137,7 @@ class KGraphicGL : public KGraphic {
   HostSurface* targetSurface = nullptr;
   uint8_t renderTarget = 0;
   uint8_t contentLost = 0;
+  uint8_t targetReleased = 0;  // a render target whose framebuffer was given up for a device reset
 
  private:
   bool uploadPixels(const uint32_t* pixels, int width, int height, bool compressed, size_t compressedSize);

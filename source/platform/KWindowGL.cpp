@@ -85,6 +85,7 @@ bool KWindowGL::prepareGL() {
     gl.Disable(hgl::kStencilTest);
     gl.Disable(hgl::kScissorTest);
     gl.Disable(hgl::kNormalize);
+    gl.Disable(hgl::kFragmentProgram);
     gl.ActiveTexture(hgl::kTexture1);
     gl.Disable(hgl::kTexture2D);
     gl.Disable(hgl::kTextureRectangle);
@@ -139,8 +140,11 @@ void KWindowGL::bindShaderGL(KPixelShaderGL* shader) {
   if (currentShaderGL == shader) return;
   KPixelShaderGL* previousShader = currentShaderGL;
   currentShaderGL = shader;
-  // Applied now when GL is ours, else at the hand-over.
-  if (!device || !device->foreignDrawing || !onGLThread()) return;
+  if (!device || !onGLThread()) return;
+  if (!device->foreignDrawing) {
+    prepareGL();  // the hand-over applies the current shader
+    return;
+  }
   if (previousShader) previousShader->unapply();
   if (shader) shader->apply();
 }

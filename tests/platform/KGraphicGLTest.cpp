@@ -168,6 +168,27 @@ TEST_F(GraphicGLTest, BatchQuadsAndTrianglesDrawInTurn) {
   EXPECT_EQ(pixel(1, 11), 0xFF0000FFu);
 }
 
+TEST_F(GraphicGLTest, DeviceResetRebuildsTargetsAndKeepsTextures) {
+  auto picture = solidGraphic(4, 4, 0xFF3060C0);
+  picture->drawBlended(0, 0, 4, 4, 0, 0, false, false);
+  KGraphicGL target;
+  ASSERT_TRUE(target.createRenderTarget(16, 16, true, true, false));
+  window->device->simulateDeviceLoss(1);
+  for (int i = 0; i < 6 && (i < 2 || window->resetting); i++) window->flipBackBuffer(false);
+  ASSERT_FALSE(window->resetting);
+  EXPECT_TRUE(target.takeContentLost());
+  EXPECT_FALSE(target.takeContentLost());
+  ASSERT_NE(target.targetTexture, nullptr);
+  // The rebuilt target collects drawing again; the texture made before the reset still draws.
+  target.startRenderToTarget();
+  picture->drawBlended(0, 0, 4, 4, 2, 2, false, false);
+  target.endRenderToTarget();
+  window->device->clear(0, nullptr, HD_CLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  target.drawBlended(0, 0, 16, 16, 20, 20, false, false);
+  EXPECT_EQ(pixel(23, 23), 0xFF3060C0u);
+  EXPECT_EQ(pixel(21, 21), 0xFF000000u);
+}
+
 // The fragment program as text, and the vertex program beside it.
 void writeShaders(const TempFolder& folder, const char* fragment, bool withVertex = true) {
   std::ofstream(folder / "tint.fsh") << fragment;
