@@ -24,6 +24,7 @@ KWindowGL::KWindowGL() = default;
 
 KWindowGL::~KWindowGL() {
   KGraphicGL::endOpenRenderTargets();
+  if (device) device->endForeignDrawing();
   if (KGraphicGL::boundWindow == this) KGraphicGL::attachWindow(nullptr);
 }
 

@@ -284,8 +284,8 @@ TEST_F(HoShaderGLTest, ParametersReachTheirUniformsWhileTheShaderIsOn) {
             "uniform sampler2D texture; uniform vec4 first; uniform vec4 second;\n"
             "void main() { gl_FragColor = vec4(first.x, second.y, 0.0, 1.0) * texture2D(texture, gl_TexCoord[0].xy); }\n");
   writeFile("data/shaders/tint.shader",
-            "pshader=data/shaders/absent.psh\npshader_gl=data/shaders/tint.frag\nparam float first=0.25\n"
-            "param float2 second=0,0.5\n");
+            "pshader=data/shaders/absent.psh\npshader_gl=data/shaders/tint.frag\nparam float first =0.25\n"
+            "param float2 second =0,0.5\n");  // a name against its '=' would keep it: names end at a blank
   HoShader shader;
   ASSERT_TRUE(shader.load("data/shaders/tint.shader", nullptr));
   auto* program = dynamic_cast<KPixelShaderGL*>(shader.getPixelShader());

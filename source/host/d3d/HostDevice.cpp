@@ -225,6 +225,7 @@ HostResult HostDevice::create(HostWindow* window, uint32_t behaviourFlags, HostP
     return HD_ERR_NOTAVAILABLE;
   }
   device->setDefaultStates();
+  hostdevice::forgetClientArrays();  // a new context: the array switches start off
   window->setBackBufferSize(static_cast<int>(device->params.backBufferWidth),
                             static_cast<int>(device->params.backBufferHeight));
   window->setSwapInterval(device->params.presentationInterval == HD_PRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
@@ -726,6 +727,7 @@ void HostDevice::beginForeignDrawing() {
 void HostDevice::takeBackFromForeignDrawing() {
   foreignDrawing = false;
   hostdevice::forgetProgram();
+  hostdevice::forgetClientArrays();
   glDisable(GL_FRAGMENT_PROGRAM_ARB);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   for (int state = 0; state < HD_RS_COUNT; state++) applyRenderState(static_cast<HostRenderState>(state), renderStates[state]);

@@ -472,6 +472,10 @@ class HostDevice {
   // stays true until the device touches GL again (a draw, a clear, a present, a render-target switch): the
   // other drawer must then take over again before it draws.
   void beginForeignDrawing();
+  // The other drawer is done: the device's state goes back to GL now.
+  void endForeignDrawing() {
+    if (foreignDrawing) takeBackFromForeignDrawing();
+  }
   bool foreignDrawing = false;
 
   // Test switches: the device reports itself lost for `lostChecks` further testCooperativeLevel calls, then

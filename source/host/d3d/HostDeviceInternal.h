@@ -26,5 +26,7 @@ void attachTargetFramebuffer(HostDevice* device, HostTexture* texture);
 bool applyPixelShader(HostDevice* device);
 // GL's program was changed behind the device: none is bound now.
 void forgetProgram();
+// GL's client arrays were changed behind the device: all but the vertex array are off now.
+void forgetClientArrays();
 
 }  // namespace hostdevice
