@@ -292,6 +292,8 @@ void KBatchGL::drawVertexRange(int first, int n, KGraphic* drawGraphic) {
   if (first >= capacity) return;
   if (first + n >= capacity) n = capacity - first;
   if (n <= 0 || !g->selectState(2)) return;
+  // Without a colour array the current colour tints: the graphic's draw colour.
+  g_glCache.setColour(g->drawColour[0], g->drawColour[1], g->drawColour[2], g->drawColour[3]);
   const HostGL& gl = hostGL();
   const char* base = reinterpret_cast<const char*>(staticVertices);
   if (vertexBufferObject) {

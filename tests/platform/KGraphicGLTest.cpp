@@ -147,6 +147,7 @@ TEST_F(GraphicGLTest, StaticStoreKeepsVertexOrderAndDrawsFromItsBuffer) {
   batch.setVertex(6, 1, 1, 1, 0, 0, 0, 0, 0);  // outside: ignored
   batch.unlockVertices();
   auto white = solidGraphic(2, 2, 0xFFFFFFFF);
+  white->fillRectangle(40, 40, 44, 44, 1, 0, 0, 1);  // a red current colour does not tint the store
   batch.drawVertexRange(0, 6, white.get());
   EXPECT_EQ(pixel(15, 15), 0xFFFFFFFFu);
   EXPECT_EQ(pixel(25, 15), 0xFF000000u);
