@@ -12,9 +12,11 @@
 #include "platform/KGraphicD3D9.h"
 #include "platform/KPixelShader.h"
 #include "platform/KPixelShaderD3D9.h"
+#include "platform/KPixelShaderGL.h"
 #include "platform/KSystem.h"
 #include "platform/KWindow.h"
 #include "platform/KWindowD3D9.h"
+#include "platform/KWindowGL.h"
 
 namespace {
 
@@ -39,7 +41,12 @@ constexpr int kMaxValues = 4;
 void HoShaderParam::update(float) {}
 
 void HoShaderParam::setConstant(float x, float y, float z, float w) {
-  if (!directX()) return;
+  if (!directX()) {
+    // OpenGL: the uniform of the parameter's name.
+    if (auto* program = dynamic_cast<KPixelShaderGL*>(shader ? shader->pixelShader : nullptr))
+      program->setUniform4(name.c_str(), x, y, z, w);
+    return;
+  }
   if (KWindow* target = HoShader::window()) target->setPixelShaderConstant(index, x, y, z, w);
 }
 
@@ -78,8 +85,11 @@ void HoShaderParamPointer::update(float) {
 }
 void HoShaderParamPointer::apply() { setConstant(x, y, 0, 0); }
 
-// Sets nothing on Direct3D 9; this system has no OpenGL window to set the sampler uniform on.
-void HoShaderParamGLTexture::apply() {}
+// The sampler uniform "texture" on unit 0 (only made for the OpenGL renderer).
+void HoShaderParamGLTexture::apply() {
+  if (auto* program = dynamic_cast<KPixelShaderGL*>(shader ? shader->pixelShader : nullptr))
+    program->setUniformInt("texture", 0);
+}
 
 // ---- Shader --------------------------------------------------------------------------------------------
 
@@ -177,11 +187,15 @@ bool HoShader::parse(const char* path) {
 void HoShader::begin() {
   KWindow* target = window();
   if (target && directX()) target->bindPixelShader(static_cast<KPixelShaderD3D9*>(pixelShader));
+  if (auto* glWindow = dynamic_cast<KWindowGL*>(target); glWindow && !directX())
+    glWindow->bindShaderGL(dynamic_cast<KPixelShaderGL*>(pixelShader));
   for (int i = 0; i < parameters.count; i++) parameters.data[i]->apply();
 }
 
 void HoShader::end() {
-  if (KWindow* target = window()) target->bindPixelShader(nullptr);
+  KWindow* target = window();
+  if (auto* glWindow = dynamic_cast<KWindowGL*>(target); glWindow && !directX()) glWindow->bindShaderGL(nullptr);
+  else if (target) target->bindPixelShader(nullptr);
 }
 
 void HoShader::updateParameters(float seconds) {

@@ -32,7 +32,7 @@ class HoShaderParam {
   HoShader* shader;
 
  protected:
-  // The four floats into the parameter's constant register (Direct3D 9; OpenGL sets nothing).
+  // The four floats into the parameter's constant register (Direct3D 9) or its uniform by name (OpenGL).
   void setConstant(float x, float y, float z, float w);
 };
 

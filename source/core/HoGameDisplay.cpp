@@ -19,6 +19,7 @@
 #include "platform/KResourceArchive.h"
 #include "platform/KSystem.h"
 #include "platform/KWindowD3D9.h"
+#include "platform/KWindowGL.h"
 
 namespace {
 
@@ -170,8 +171,7 @@ void HoGame::applyFontScale(bool hd) {
 }
 
 void HoGame::createWindow() {
-  g_rendererType = 3;
-  KWindowD3D9* created = new KWindowD3D9();
+  KWindowD3D9* created = createGameWindow();
   window = created;
   hdActive = optionInteger(HO_OPTION_HD_GRAPHICS) > 0;
   applyFontScale(optionInteger(HO_OPTION_HD_GRAPHICS) >= 1);

@@ -1,4 +1,5 @@
 #include "platform/KBatchD3D9.h"
+#include "platform/KBatchGL.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +36,7 @@ bool resetting() { return g_window && g_window->resetting; }
 
 KBatch* createBatch() {
   if (g_rendererType == 0 || g_rendererType == 3) return new KBatchD3D9();
+  if (g_rendererType == 1) return new KBatchGL();
   return nullptr;
 }
 

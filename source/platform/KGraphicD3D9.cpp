@@ -1,6 +1,7 @@
 // Loading, texture creation and upload, back-buffer capture and screen reading, releasing, and the list of
 // all graphics.
 #include "platform/KGraphicD3D9.h"
+#include "platform/KGraphicGL.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -29,6 +30,7 @@ int powerOfTwoNotBelow(int n) {
 
 KGraphic* createGraphic() {
   if (g_rendererType == 0 || g_rendererType == 3) return new KGraphicD3D9();
+  if (g_rendererType == 1) return new KGraphicGL();
   return nullptr;
 }
 

@@ -1,4 +1,5 @@
 #include "platform/KPixelShaderD3D9.h"
+#include "platform/KPixelShaderGL.h"
 
 #include <cstring>
 #include <string>
@@ -23,6 +24,7 @@ HostDevice* currentDevice() { return g_currentWindow ? g_currentWindow->device :
 
 KPixelShader* createPixelShader() {
   if (g_rendererType == 0 || g_rendererType == 3) return new KPixelShaderD3D9();
+  if (g_rendererType == 1) return new KPixelShaderGL();
   return nullptr;
 }
 

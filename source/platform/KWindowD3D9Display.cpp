@@ -5,6 +5,7 @@
 #include "host/system/HostClock.h"
 #include "platform/KBatchD3D9.h"
 #include "platform/KGraphicD3D9.h"
+#include "platform/KGraphicGL.h"
 #include "platform/KInput.h"
 #include "platform/KPixelShaderD3D9.h"
 #include "platform/KSystem.h"
@@ -27,11 +28,13 @@ void KWindowD3D9::releaseGraphicsResources(bool all, bool graphicsFirst) {
     KBatchD3D9::releaseAllVertexBuffers();
     KGraphicD3D9::releaseDeviceResources(all);
   }
+  KGraphicGL::releaseTargetSurfaces();  // the OpenGL renderer's targets are device framebuffers too
   if (all) KBatchD3D9::attachWindow(nullptr);  // the device is about to go
 }
 
 void KWindowD3D9::rebuildGraphicsResources(bool) {
   KGraphicD3D9::restoreRenderTargets();
+  KGraphicGL::restoreTargetSurfaces();
   KBatchD3D9::createAllVertexBuffers();
   KPixelShaderD3D9::recreateAll();
   attachGraphicsLayer();

@@ -1,7 +1,8 @@
 // Scene shaders: ".shader" files (shader names, parameter kinds and their defaults, the register index as
 // the declaration index, names kept with their '=' and values read as the engine reads numbers), time
 // parameters after 100 ticks, load failures, golden pixels of parameters reaching their constant registers
-// through begin and end, and the scene-file and copy hooks that give elements their shaders.
+// through begin and end, and the scene-file and copy hooks that give elements their shaders; on the OpenGL
+// renderer, the GLSL files reached through begin and end with their uniforms by name.
 #include "SceneObjects/HoShader.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@
 #include "platform/KGame.h"
 #include "platform/KGraphicD3D9.h"
 #include "platform/KPixelShaderD3D9.h"
+#include "platform/KPixelShaderGL.h"
+#include "platform/KWindowGL.h"
 #include "support/LogText.h"
 #include "support/WindowTest.h"
 
@@ -135,7 +138,7 @@ TEST_F(HoShaderTest, EachRendererFamilyNeedsItsOwnPixelShaderFile) {
   ASSERT_NE(sampler, nullptr);
   EXPECT_EQ(sampler->name, "texture");
   EXPECT_EQ(sampler->index, 0);
-  // Without a pixel-shader class for the renderer nothing loads.
+  // Without an OpenGL window (this suite's is the device's) the OpenGL shader loads nothing.
   EXPECT_FALSE(shader.load("data/shaders/gl.shader", nullptr));
 }
 
@@ -256,6 +259,53 @@ TEST_F(HoShaderTest, ElementsGetTheirShadersFromSceneFilesAndCopiesGetTheirOwn) 
   EXPECT_NE(copy->shader, glow->shader);
   EXPECT_EQ(copy->shader->path, glow->shader->path);
   EXPECT_EQ(copy->shader->owner, copy);
+}
+
+// ---- The OpenGL renderer: the ".shader" file's GLSL fragment shader with "default_vertex.vsh" beside it;
+// parameters reach the uniforms of their names and "texture" is unit 0.
+
+class HoShaderGLTest : public WindowDataFolderTest<kSize, kSize, true> {
+ protected:
+  void SetUp() override {
+    WindowDataFolderTest::SetUp();
+    g_rendererType = 1;
+  }
+  void TearDown() override {
+    g_rendererType = 3;
+    DataFolderTest::TearDown();
+  }
+};
+
+TEST_F(HoShaderGLTest, ParametersReachTheirUniformsWhileTheShaderIsOn) {
+  writeFile("data/shaders/default_vertex.vsh",
+            "void main() { gl_TexCoord[0] = gl_MultiTexCoord0; gl_FrontColor = gl_Color;\n"
+            "  gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n");
+  writeFile("data/shaders/tint.frag",
+            "uniform sampler2D texture; uniform vec4 first; uniform vec4 second;\n"
+            "void main() { gl_FragColor = vec4(first.x, second.y, 0.0, 1.0) * texture2D(texture, gl_TexCoord[0].xy); }\n");
+  writeFile("data/shaders/tint.shader",
+            "pshader=data/shaders/absent.psh\npshader_gl=data/shaders/tint.frag\nparam float first =0.25\n"
+            "param float2 second =0,0.5\n");  // a name against its '=' would keep it: names end at a blank
+  HoShader shader;
+  ASSERT_TRUE(shader.load("data/shaders/tint.shader", nullptr));
+  auto* program = dynamic_cast<KPixelShaderGL*>(shader.getPixelShader());
+  ASSERT_NE(program, nullptr);
+  EXPECT_NE(program->program, 0u);
+  std::unique_ptr<KGraphic> white(createGraphic());
+  const std::vector<uint32_t> texels(64, 0xFFFFFFFF);
+  ASSERT_TRUE(white->createFromPixels(texels.data(), 8, 8, true, true));
+  window->device->clear(0, nullptr, HD_CLEAR_TARGET, kBackground, 1.0f, 0);
+  shader.begin();
+  white->drawOpaque(0, 0, 8, 8, 10, 10, false, false);
+  shader.end();
+  white->drawOpaque(0, 0, 8, 8, 30, 10, false, false);
+  const std::vector<uint32_t> pixels = readBackBuffer(window);
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(kSize * kSize));
+  const uint32_t shaded = pixels[12 * kSize + 12];
+  EXPECT_NEAR(red(shaded), 0.25f * 255, 1.0);
+  EXPECT_NEAR(green(shaded), 0.5f * 255, 1.0);
+  EXPECT_EQ(blue(shaded), 0);
+  EXPECT_EQ(pixels[12 * kSize + 32] & 0xFFFFFF, 0xFFFFFFu);
 }
 
 }  // namespace

@@ -77,3 +77,20 @@ expect_failure(unknown_graphic "target t 8 8\nt drawMasked 0 0 8 8 nomask 0 0 8 
 expect_failure(missing_file "load p ${WORK_DIR}/none.png\n" 1)
 expect_failure(unknown_name "ghost drawBlended 0 0 8 8 1 1 0 0\n" 1)
 expect_failure(window_op "window explode\n" 1)
+
+# The same script on the OpenGL renderer (HO_RENDERER=gl) draws the same picture: at most 0.5 % of the pixels
+# differ by more than 3 in a channel (the polygon sits half a pixel further right on the device, whose
+# polygons take +0.5 where its other draws take -0.5).
+execute_process(COMMAND ${CMAKE_COMMAND} -E env HO_RENDERER=gl
+                        ${HOTOOL} draw ${WORK_DIR}/good.draw --size 96x64 --shot ${WORK_DIR}/good_gl.png
+                RESULT_VARIABLE status ERROR_VARIABLE err)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "good script on OpenGL failed (${status}): ${err}")
+endif()
+execute_process(COMMAND ${HOTOOL} image diff ${WORK_DIR}/good.png ${WORK_DIR}/good_gl.png 3 OUTPUT_VARIABLE out)
+if(NOT out MATCHES "^differing=([0-9]+) pixels=6144")
+  message(FATAL_ERROR "diff: ${out}")
+endif()
+if(CMAKE_MATCH_1 GREATER 30)
+  message(FATAL_ERROR "the OpenGL picture differs at ${CMAKE_MATCH_1} of 6144 pixels")
+endif()

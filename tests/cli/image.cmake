@@ -29,3 +29,10 @@ hotool_run(1 "" "" image convert ${quad} ${dir}/quad.webp)
 file(WRITE ${dir}/bogus.png "not a picture")
 hotool_run(1 "" "" image info ${dir}/bogus.png)
 hotool_run(1 "" "" image info ${dir}/absent.png)
+
+# diff counts the pixels whose red, green or blue differ by more than the tolerance, outside the boxes given.
+# quad.png: (0,0) 80FF0000, (1,0) FF00FF00, (0,1) FF0000FF, (1,1) 00000000; the JPEG copy differs a little.
+hotool_run(0 "differing=0 pixels=4\n" "" image diff ${quad} ${dir}/quad.png 0)
+hotool_run(0 "differing=0 pixels=3\n" "" image diff ${quad} ${dir}/quad.png 0 1 1 1 1)
+hotool_run(1 "" "" image diff ${quad} ${dir}/bogus.png 3)
+hotool_run(2 "" "" image diff ${quad} ${dir}/quad.png 3 0 0)

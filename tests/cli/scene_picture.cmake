@@ -39,6 +39,18 @@ foreach(probe "40 40 front" "59.5 50 front" "25 25 back" "59 21 back" "60 60 -" 
   endif()
 endforeach()
 
+# The OpenGL renderer (HO_RENDERER=gl) renders the same picture.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env HO_RENDERER=gl
+                        ${HOTOOL} scene render ${WORK_DIR}/data scenes/room/room ${WORK_DIR}/room_gl.png --ticks 1
+                RESULT_VARIABLE status ERROR_VARIABLE err)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "render on OpenGL failed (${status}): ${err}")
+endif()
+execute_process(COMMAND ${HOTOOL} image diff ${WORK_DIR}/room.png ${WORK_DIR}/room_gl.png 3 OUTPUT_VARIABLE out)
+if(NOT out MATCHES "^differing=0 pixels=16384")
+  message(FATAL_ERROR "the OpenGL picture differs: ${out}")
+endif()
+
 file(REMOVE ${WORK_DIR}/data/game.xml)
 execute_process(COMMAND ${HOTOOL} scene render ${WORK_DIR}/data scenes/room/room ${WORK_DIR}/wide.png --ticks 1
                 RESULT_VARIABLE status)
@@ -58,3 +70,4 @@ execute_process(COMMAND ${HOTOOL} scene hit ${WORK_DIR}/data scenes/room/room 1 
 if(NOT status EQUAL 2)
   message(FATAL_ERROR "a missing coordinate: status ${status}, expected 2")
 endif()
+

@@ -1,10 +1,12 @@
 // Golden pixels of the graphic layer: texel patterns made here are drawn through each operation and the
 // back buffer read back is compared with values computed from the drawing rules (pixel placement with the
 // half-pixel convention, flips, rotation and zoom, blend formulas, colour modulation, clipping, stencil,
-// masks, render targets, device loss).
+// masks, render targets, device loss). The renderer-neutral ones run on both renderers: the Direct3D-9-shaped
+// device and OpenGL.
 #include "support/TestWindow.h"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -15,9 +17,12 @@
 #include <thread>
 #include <vector>
 
+#include "host/d3d/HostGL.h"
 #include "host/d3dx/ShaderCompiler.h"
 #include "platform/KBatchD3D9.h"
+#include "platform/KBatchGL.h"
 #include "platform/KGraphicD3D9.h"
+#include "platform/KGraphicGL.h"
 #include "platform/KPixelShaderD3D9.h"
 #include "platform/KSystem.h"
 #include "platform/KWindowD3D9.h"
@@ -63,10 +68,11 @@ int over(int src, int dst, int a) { return (src * a + dst * (255 - a)) / 255; }
   return ::testing::AssertionFailure() << text;
 }
 
+template <typename R>
 class GraphicTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    window = openTestWindow(kWidth, kHeight, "graphics");
+    window = openTestWindow(kWidth, kHeight, "graphics", R::gl);
     ASSERT_NE(window, nullptr);
   }
   static void TearDownTestSuite() {
@@ -78,7 +84,7 @@ class GraphicTest : public ::testing::Test {
     ASSERT_NE(window, nullptr);
     clearBackground();
   }
-  void TearDown() override { KGraphicD3D9::endOpenRenderTargets(); }
+  void TearDown() override { R::Graphic::endOpenRenderTargets(); }
 
   static void clearBackground(uint32_t colour = kBackground) {
     window->device->clear(0, nullptr, HD_CLEAR_TARGET | HD_CLEAR_STENCIL | HD_CLEAR_ZBUFFER, colour, 1.0f, 0);
@@ -92,9 +98,9 @@ class GraphicTest : public ::testing::Test {
   }
   static uint32_t at(const std::vector<uint32_t>& p, int x, int y) { return p[static_cast<size_t>(y) * kWidth + x]; }
 
-  static std::unique_ptr<KGraphicD3D9> makeGraphic(const std::vector<uint32_t>& pixels, int w, int h,
-                                                   bool hasAlpha = true) {
-    auto g = std::make_unique<KGraphicD3D9>();
+  static std::unique_ptr<typename R::Graphic> makeGraphic(const std::vector<uint32_t>& pixels, int w, int h,
+                                                           bool hasAlpha = true) {
+    auto g = std::make_unique<typename R::Graphic>();
     EXPECT_TRUE(g->createFromPixels(pixels.data(), w, h, true, hasAlpha));
     return g;
   }
@@ -120,30 +126,52 @@ class GraphicTest : public ::testing::Test {
   static KWindowD3D9* window;
 };
 
-KWindowD3D9* GraphicTest::window = nullptr;
+template <typename R>
+KWindowD3D9* GraphicTest<R>::window = nullptr;
+
+// The renderers the renderer-neutral drawing tests run on.
+struct D3D9Renderer {
+  using Graphic = KGraphicD3D9;
+  using Batch = KBatchD3D9;
+  static constexpr bool gl = false;
+  static bool hasTexture(const Graphic& g) { return g.texture != nullptr; }
+  static bool holdsDxt1(const Graphic& g) { return g.textureFormat == HD_FMT_DXT1; }
+};
+struct GLRenderer {
+  using Graphic = KGraphicGL;
+  using Batch = KBatchGL;
+  static constexpr bool gl = true;
+  static bool hasTexture(const Graphic& g) { return g.textureName != 0 || g.uploadPending; }
+  static bool holdsDxt1(const Graphic& g) { return g.internalFormat == hgl::kCompressedDXT1; }
+};
+using Renderers = ::testing::Types<D3D9Renderer, GLRenderer>;
+TYPED_TEST_SUITE(GraphicTest, Renderers);
+
+// What only the Direct3D-9-shaped renderer has (stencil, screen reads, device loss, its batch ring, HLSL).
+class GraphicD3D9Test : public GraphicTest<D3D9Renderer> {};
 
 // ---- Placement ----------------------------------------------------------------------------------------------
 
-TEST_F(GraphicTest, BlendedBlitPutsEachTexelOnItsPixel) {
-  auto g = makeGraphic(pattern(32, 32), 32, 32);
+TYPED_TEST(GraphicTest, BlendedBlitPutsEachTexelOnItsPixel) {
+  auto g = this->makeGraphic(pattern(32, 32), 32, 32);
   g->drawBlended(0, 0, 32, 32, 10, 20, false, false);
-  expectPicture(readBack(), [](int x, int y, uint32_t* e) {
+  this->expectPicture(this->readBack(), [](int x, int y, uint32_t* e) {
     if (x < 10 || x >= 42 || y < 20 || y >= 52) return false;
     *e = patternTexel(x - 10, y - 20);
     return true;
   });
 }
 
-TEST_F(GraphicTest, SourceRectangleFlipsAndFloatPositions) {
+TYPED_TEST(GraphicTest, SourceRectangleFlipsAndFloatPositions) {
   struct Case {
     bool flipX, flipY;
   };
   for (Case c : {Case{true, false}, Case{false, true}, Case{true, true}}) {
-    clearBackground();
-    auto g = makeGraphic(pattern(40, 40), 40, 40);
+    this->clearBackground();
+    auto g = this->makeGraphic(pattern(40, 40), 40, 40);
     // texels 4..19 x 8..23 at (50.0, 30.0)
     g->drawBlendedAt(4, 8, 20, 24, 50.0f, 30.0f, c.flipX, c.flipY);
-    expectPicture(readBack(), [&](int x, int y, uint32_t* e) {
+    this->expectPicture(this->readBack(), [&](int x, int y, uint32_t* e) {
       if (x < 50 || x >= 66 || y < 30 || y >= 46) return false;
       int i = x - 50, j = y - 30;
       if (c.flipX) i = 15 - i;
@@ -154,67 +182,67 @@ TEST_F(GraphicTest, SourceRectangleFlipsAndFloatPositions) {
   }
 }
 
-TEST_F(GraphicTest, TransformedBlitsRotateAndZoomAboutTheCentreOrPivot) {
-  auto g = makeGraphic(pattern(32, 32), 32, 32);
+TYPED_TEST(GraphicTest, TransformedBlitsRotateAndZoomAboutTheCentreOrPivot) {
+  auto g = this->makeGraphic(pattern(32, 32), 32, 32);
   // Angle 0, zoom 1: as drawBlended.
   g->drawBlendedTransformed(0, 0, 32, 32, 10, 20, 0, 1, 1, false, false, 0, 0);
-  expectPicture(readBack(), [](int x, int y, uint32_t* e) {
+  this->expectPicture(this->readBack(), [](int x, int y, uint32_t* e) {
     if (x < 10 || x >= 42 || y < 20 || y >= 52) return false;
     *e = patternTexel(x - 10, y - 20);
     return true;
   });
   // 90 degrees: a quarter turn counter-clockwise on screen about the centre: texel (i, j) lands on
   // (x + j, y + 31 - i).
-  clearBackground();
+  this->clearBackground();
   g->drawBlendedTransformed(0, 0, 32, 32, 10, 20, 90, 1, 1, false, false, 0, 0);
-  expectPicture(readBack(), [](int x, int y, uint32_t* e) {
+  this->expectPicture(this->readBack(), [](int x, int y, uint32_t* e) {
     if (x < 10 || x >= 42 || y < 20 || y >= 52) return false;
     int j = x - 10, i = 31 - (y - 20);
     *e = patternTexel(i, j);
     return true;
   });
   // Zoom 2 about the centre of a 16 x 16 rectangle: each texel covers 2 x 2 pixels from (x - 8, y - 8).
-  clearBackground();
+  this->clearBackground();
   g->drawOpaqueTransformedAt(0, 0, 16, 16, 40, 40, 0, 2, false, false, 0, 0);
-  expectPicture(readBack(), [](int x, int y, uint32_t* e) {
+  this->expectPicture(this->readBack(), [](int x, int y, uint32_t* e) {
     if (x < 32 || x >= 64 || y < 32 || y >= 64) return false;
     *e = patternTexel((x - 32) / 2, (y - 32) / 2);
     return true;
   });
   // A pivot (-8, -8) on a 16 x 16 rectangle turns it about its top-left corner: 180 degrees puts texel
   // (i, j) on (x - 1 - i, y - 1 - j).
-  clearBackground();
+  this->clearBackground();
   g->drawBlendedTransformedAt(0, 0, 16, 16, 60, 50, 180, 1, 1, false, false, -8, -8);
-  expectPicture(readBack(), [](int x, int y, uint32_t* e) {
+  this->expectPicture(this->readBack(), [](int x, int y, uint32_t* e) {
     if (x < 44 || x >= 60 || y < 34 || y >= 50) return false;
     *e = patternTexel(59 - x, 49 - y);
     return true;
   });
 }
 
-TEST_F(GraphicTest, ZoomOrOpacityAtZeroDrawsNothingAndThePointAfterwardsUsesIdentity) {
-  auto g = makeGraphic(pattern(16, 16), 16, 16);
+TYPED_TEST(GraphicTest, ZoomOrOpacityAtZeroDrawsNothingAndThePointAfterwardsUsesIdentity) {
+  auto g = this->makeGraphic(pattern(16, 16), 16, 16);
   g->drawBlendedTransformed(0, 0, 16, 16, 10, 10, 30, 0, 1, false, false, 0, 0);
   g->drawBlendedTransformed(0, 0, 16, 16, 10, 10, 30, 1, 0, false, false, 0, 0);
   g->drawOpaqueTransformed(0, 0, 16, 16, 10, 10, 30, -1, false, false, 0, 0);
   // A transformed blit, then a point: the point is placed without the blit's world transform.
   g->drawBlendedTransformed(0, 0, 16, 16, 100, 70, 45, 1.5f, 1, false, false, 0, 0);
-  clearBackground();
+  this->clearBackground();
   g->drawPoint(5, 6, 1, 0, 0, 1);
-  expectPicture(readBack(), [](int x, int y, uint32_t* e) {
+  this->expectPicture(this->readBack(), [](int x, int y, uint32_t* e) {
     if (x != 5 || y != 6) return false;
     *e = 0xFFFF0000;
     return true;
   });
 }
 
-TEST_F(GraphicTest, StretchedAndCornerBlits) {
-  auto g = makeGraphic(pattern(8, 8), 8, 8);
+TYPED_TEST(GraphicTest, StretchedAndCornerBlits) {
+  auto g = this->makeGraphic(pattern(8, 8), 8, 8);
   // 8 x 8 texels stretched over 32 x 16 pixels: 4 x 2 pixels per texel.
   g->drawBlendedStretched(0, 0, 8, 8, 20, 30, 52, 46, 1, 0, false, false, 0, 0);
   // To corners: the upright picture on the rectangle (70, 10)-(78, 18).
   g->drawBlendedToCorners(0, 0, 8, 0, 8, 8, 0, 8, 70, 10, 78, 10, 78, 18, 70, 18);
-  expectPicture(readBack(), [](int x, int y, uint32_t* e) {
+  this->expectPicture(this->readBack(), [](int x, int y, uint32_t* e) {
     if (x >= 20 && x < 52 && y >= 30 && y < 46) {
       *e = patternTexel((x - 20) / 4, (y - 30) / 2);
       return true;
@@ -229,15 +257,15 @@ TEST_F(GraphicTest, StretchedAndCornerBlits) {
 
 // A smoothed, clamped picture stretched over the screen samples half a texel past its last row and column; the
 // power-of-two texture's spare texels there must not darken the edges.
-TEST_F(GraphicTest, SmoothedStretchKeepsTheLastRowAndColumn) {
+TYPED_TEST(GraphicTest, SmoothedStretchKeepsTheLastRowAndColumn) {
   for (bool alpha : {true, false}) {
     SCOPED_TRACE(alpha ? "with alpha" : "without alpha");
-    clearBackground();
-    auto g = makeGraphic(solid(12, 6, 0xFF1B2A4Au), 12, 6, alpha);  // texture 16 x 16
+    this->clearBackground();
+    auto g = this->makeGraphic(solid(12, 6, 0xFF1B2A4Au), 12, 6, alpha);  // texture 16 x 16
     g->setSmoothing(true);
     g->setWrapMode(0);
     g->drawBlendedStretched(0, 0, 12, 6, 10, 10, 58, 34, 1, 0, false, false, 0, 0);
-    expectPicture(readBack(), [](int x, int y, uint32_t* e) {
+    this->expectPicture(this->readBack(), [](int x, int y, uint32_t* e) {
       if (x < 10 || x >= 58 || y < 10 || y >= 34) return false;
       *e = 0xFF1B2A4Au;
       return true;
@@ -247,7 +275,7 @@ TEST_F(GraphicTest, SmoothedStretchKeepsTheLastRowAndColumn) {
 
 // ---- Colours and blending -----------------------------------------------------------------------------------
 
-TEST_F(GraphicTest, BlendModesFollowTheirFormulas) {
+TYPED_TEST(GraphicTest, BlendModesFollowTheirFormulas) {
   const uint32_t texel = 0x80C06020;  // alpha 128
   const int a = 128;
   const int sr = 0xC0, sg = 0x60, sb = 0x20;
@@ -265,28 +293,28 @@ TEST_F(GraphicTest, BlendModesFollowTheirFormulas) {
       {5, dr * sr / 255, dg * sg / 255, db * sb / 255},
   };
   for (const Case& c : cases) {
-    clearBackground();
-    auto g = makeGraphic(solid(4, 4, texel), 4, 4);
+    this->clearBackground();
+    auto g = this->makeGraphic(solid(4, 4, texel), 4, 4);
     g->setBlendMode(c.mode);
     g->drawBlended(0, 0, 4, 4, 8, 8, false, false);
-    auto frame = readBack();
-    EXPECT_TRUE(near(at(frame, 9, 9), c.r, c.g, c.b, 2)) << "mode " << c.mode;
-    EXPECT_EQ(at(frame, 12, 12) & 0xFFFFFF, kBackground & 0xFFFFFF);
+    auto frame = this->readBack();
+    EXPECT_TRUE(near(this->at(frame, 9, 9), c.r, c.g, c.b, 2)) << "mode " << c.mode;
+    EXPECT_EQ(this->at(frame, 12, 12) & 0xFFFFFF, kBackground & 0xFFFFFF);
   }
   // Opaque blits ignore alpha; mode 6 keeps the previous factors; factors (4, 1) equal mode 0.
-  clearBackground();
-  auto g = makeGraphic(solid(4, 4, texel), 4, 4);
+  this->clearBackground();
+  auto g = this->makeGraphic(solid(4, 4, texel), 4, 4);
   g->drawOpaque(0, 0, 4, 4, 8, 8, false, false);
   g->setBlendFactors(4, 1);
   g->setBlendMode(6);
   g->drawBlended(0, 0, 4, 4, 20, 8, false, false);
-  auto frame = readBack();
-  EXPECT_TRUE(near(at(frame, 9, 9), sr, sg, sb, 0));
-  EXPECT_TRUE(near(at(frame, 21, 9), cases[1].r, cases[1].g, cases[1].b, 2));
+  auto frame = this->readBack();
+  EXPECT_TRUE(near(this->at(frame, 9, 9), sr, sg, sb, 0));
+  EXPECT_TRUE(near(this->at(frame, 21, 9), cases[1].r, cases[1].g, cases[1].b, 2));
 }
 
-TEST_F(GraphicTest, DrawColourModulatesAndIsClamped) {
-  auto g = makeGraphic(solid(4, 4, 0xFFC08040), 4, 4);
+TYPED_TEST(GraphicTest, DrawColourModulatesAndIsClamped) {
+  auto g = this->makeGraphic(solid(4, 4, 0xFFC08040), 4, 4);
   g->setDrawColour(2, -1, 0.5f, 1);
   EXPECT_EQ(g->drawColour[0], 1.0f);
   EXPECT_EQ(g->drawColour[1], 0.0f);
@@ -295,22 +323,22 @@ TEST_F(GraphicTest, DrawColourModulatesAndIsClamped) {
   // Opacity multiplies the alpha of the draw colour.
   g->setDrawColour(1, 1, 1, 1);
   g->drawBlendedTransformed(0, 0, 4, 4, 20, 4, 0, 1, 0.25f, false, false, 0, 0);
-  auto frame = readBack();
-  EXPECT_TRUE(near(at(frame, 5, 5), 0xC0, 0, 0x40 * 127 / 255, 1));
+  auto frame = this->readBack();
+  EXPECT_TRUE(near(this->at(frame, 5, 5), 0xC0, 0, 0x40 * 127 / 255, 1));
   const int a = 63;  // 0.25 x 255 truncated
-  EXPECT_TRUE(near(at(frame, 21, 5), over(0xC0, red(kBackground), a), over(0x80, green(kBackground), a),
+  EXPECT_TRUE(near(this->at(frame, 21, 5), over(0xC0, red(kBackground), a), over(0x80, green(kBackground), a),
                    over(0x40, blue(kBackground), a), 2));
 }
 
-TEST_F(GraphicTest, UntexturedPrimitives) {
-  KGraphicD3D9 g;
+TYPED_TEST(GraphicTest, UntexturedPrimitives) {
+  typename TypeParam::Graphic g;
   g.fillRectangle(5, 6, 15, 10, 1, 0, 0, 1);
   g.fillQuadrilateral(30, 5, 40, 5, 40, 15, 30, 15, 0, 1, 0, 1);
   g.drawLineSegment(50, 20.5f, 60, 20.5f, 0, 0, 1, 1);
   // Out-of-range alpha is held to opaque, not wrapped.
   g.fillRectangle(70, 5, 80, 15, 1, 1, 1, 1.5f);
-  auto frame = readBack();
-  expectPicture(frame, [](int x, int y, uint32_t* e) {
+  auto frame = this->readBack();
+  this->expectPicture(frame, [](int x, int y, uint32_t* e) {
     if (x >= 5 && x < 15 && y >= 6 && y < 10) return *e = 0xFFFF0000, true;
     if (x >= 30 && x < 40 && y >= 5 && y < 15) return *e = 0xFF00FF00, true;
     if (x >= 50 && x < 60 && y == 20) return *e = 0xFF0000FF, true;
@@ -321,12 +349,12 @@ TEST_F(GraphicTest, UntexturedPrimitives) {
 
 // ---- Clipping, stencil, masks -------------------------------------------------------------------------------
 
-TEST_F(GraphicTest, ClipRegionLimitsDrawing) {
-  KGraphicD3D9 g;
-  window->setClipRegion(true, 20, 10, 60, 40);
+TYPED_TEST(GraphicTest, ClipRegionLimitsDrawing) {
+  typename TypeParam::Graphic g;
+  this->window->setClipRegion(true, 20, 10, 60, 40);
   g.fillRectangle(0, 0, kWidth, kHeight, 1, 1, 0, 1);
-  window->setClipRegion(false, 0, 0, 0, 0);
-  expectPicture(readBack(), [](int x, int y, uint32_t* e) {
+  this->window->setClipRegion(false, 0, 0, 0, 0);
+  this->expectPicture(this->readBack(), [](int x, int y, uint32_t* e) {
     if (x < 20 || x >= 60 || y < 10 || y >= 40) return false;
     *e = 0xFFFFFF00;
     return true;
@@ -354,7 +382,7 @@ void stencilOff(HostDevice* d) {
   d->setRenderState(HD_RS_COLORWRITEENABLE, 0xF);
 }
 
-TEST_F(GraphicTest, StencilCropsDrawingToTheShapeWritten) {
+TEST_F(GraphicD3D9Test, StencilCropsDrawingToTheShapeWritten) {
   KGraphicD3D9 shape;
   auto picture = makeGraphic(pattern(64, 64), 64, 64);
   stencilWrite(window->device);
@@ -369,13 +397,13 @@ TEST_F(GraphicTest, StencilCropsDrawingToTheShapeWritten) {
   });
 }
 
-TEST_F(GraphicTest, MaskedDrawsMultiplyAlphaByTheMask) {
+TYPED_TEST(GraphicTest, MaskedDrawsMultiplyAlphaByTheMask) {
   // Picture opaque; mask alpha by column: 255 for x < 4, 0 for x >= 4 (an 8 x 8 mask).
   std::vector<uint32_t> maskPixels(64);
   for (int y = 0; y < 8; y++)
     for (int x = 0; x < 8; x++) maskPixels[y * 8 + x] = x < 4 ? 0xFF000000 : 0x00FFFFFF;
-  auto picture = makeGraphic(pattern(8, 8), 8, 8);
-  auto mask = makeGraphic(maskPixels, 8, 8);
+  auto picture = this->makeGraphic(pattern(8, 8), 8, 8);
+  auto mask = this->makeGraphic(maskPixels, 8, 8);
   picture->drawMasked(0, 0, 8, 8, mask.get(), 0, 0, 8, 8, 10, 10, 18, 18, false, false);
   // Flip x mirrors the picture but the mask keeps its place in the rectangle.
   picture->drawMasked(0, 0, 8, 8, mask.get(), 0, 0, 8, 8, 30, 10, 38, 18, true, false);
@@ -384,7 +412,8 @@ TEST_F(GraphicTest, MaskedDrawsMultiplyAlphaByTheMask) {
   const float positions[8] = {50, 10, 58, 10, 58, 18, 50, 18};
   picture->drawMaskedPolygon(mask.get(), texturePoints, maskPoints, positions, 4);
   picture->drawMasked(0, 0, 8, 8, nullptr, 0, 0, 8, 8, 70, 10, 78, 18, false, false);  // no mask: nothing
-  expectPicture(readBack(), [](int x, int y, uint32_t* e) {
+  const int polygonLeft = TypeParam::gl ? 50 : 51;
+  this->expectPicture(this->readBack(), [polygonLeft](int x, int y, uint32_t* e) {
     if (y < 10 || y >= 18) return false;
     if (x >= 10 && x < 14) return *e = patternTexel(x - 10, y - 10), true;
     if (x >= 30 && x < 38) {
@@ -393,14 +422,15 @@ TEST_F(GraphicTest, MaskedDrawsMultiplyAlphaByTheMask) {
       if (i >= 4) return false;
       return *e = patternTexel(i, y - 10), true;
     }
-    // Polygons sit at (x + 0.5, 0.5 - y), so their pixels are shifted one to the right of a blit's.
-    if (x >= 51 && x < 55) return *e = patternTexel(x - 51, y - 10), true;
+    // The device's polygons sit at (x + 0.5, 0.5 - y), so their pixels are shifted one to the right of a
+    // blit's; OpenGL's are where a blit's are.
+    if (x >= polygonLeft && x < polygonLeft + 4) return *e = patternTexel(x - polygonLeft, y - 10), true;
     return false;
   });
 }
 
-TEST_F(GraphicTest, PolygonsAndTriangleLists) {
-  auto g = makeGraphic(pattern(16, 16), 16, 16);
+TYPED_TEST(GraphicTest, PolygonsAndTriangleLists) {
+  auto g = this->makeGraphic(pattern(16, 16), 16, 16);
   const float tex[8] = {0, 0, 16, 0, 16, 16, 0, 16};
   const float pos[8] = {20, 20, 36, 20, 36, 36, 20, 36};
   g->drawPolygon(tex, pos, 4);
@@ -411,9 +441,12 @@ TEST_F(GraphicTest, PolygonsAndTriangleLists) {
   const float v[24] = {60, 20, 0, 0, 76, 20, 16, 0, 60, 36, 0, 16, 76, 20, 16, 0, 76, 36, 16, 16, 60, 36, 0, 16};
   g->drawTriangles(v, 6, 2);
   g->drawTriangles(v, 6, 5);  // more triangles than vertices: only the two that exist
-  expectPicture(readBack(), [](int x, int y, uint32_t* e) {
+  // The device's polygons take +0.5 where its other draws take -0.5: one pixel right of the triangles.
+  // OpenGL places them as every other draw.
+  const int left = TypeParam::gl ? 20 : 21;
+  this->expectPicture(this->readBack(), [left](int x, int y, uint32_t* e) {
     if (y < 20 || y >= 36) return false;
-    if (x >= 21 && x < 37) return *e = patternTexel(x - 21, y - 20), true;
+    if (x >= left && x < left + 16) return *e = patternTexel(x - left, y - 20), true;
     if (x >= 60 && x < 76) return *e = patternTexel(x - 60, y - 20), true;
     return false;
   });
@@ -421,7 +454,7 @@ TEST_F(GraphicTest, PolygonsAndTriangleLists) {
 
 // ---- Textures -----------------------------------------------------------------------------------------------
 
-TEST_F(GraphicTest, TextureSizes) {
+TEST_F(GraphicD3D9Test, TextureSizes) {
   auto g = makeGraphic(pattern(100, 50), 100, 50);
   EXPECT_EQ(g->imageWidth(), 100);
   EXPECT_EQ(g->textureWidth(), 128);
@@ -437,7 +470,7 @@ TEST_F(GraphicTest, TextureSizes) {
 }
 
 std::vector<unsigned char> ddsFile(const char* code, int w, int h, const std::vector<unsigned char>& blocks) {
-  std::vector<unsigned char> f(128, 0);
+  std::vector<unsigned char> f(128 + blocks.size(), 0);
   memcpy(f.data(), "DDS ", 4);
   auto put = [&](int offset, uint32_t v) { memcpy(&f[offset], &v, 4); };
   put(4, 124);
@@ -446,23 +479,23 @@ std::vector<unsigned char> ddsFile(const char* code, int w, int h, const std::ve
   put(76, 32);
   put(80, 4);
   memcpy(&f[84], code, 4);
-  f.insert(f.end(), blocks.begin(), blocks.end());
+  std::copy(blocks.begin(), blocks.end(), f.begin() + 128);
   return f;
 }
 
-TEST_F(GraphicTest, DxtBlocksUploadAndDraw) {
+TYPED_TEST(GraphicTest, DxtBlocksUploadAndDraw) {
   // DXT1, 8 x 4: two blocks. Block 0: every index 0 -> colour 0 (pure red, 0xF800); block 1: every index 1
   // -> colour 1 (pure blue, 0x001F).
   std::vector<unsigned char> blocks = {0x00, 0xF8, 0x1F, 0x00, 0, 0, 0, 0,
                                        0x00, 0xF8, 0x1F, 0x00, 0x55, 0x55, 0x55, 0x55};
   auto dds = ddsFile("DXT1", 8, 4, blocks);
-  KGraphicD3D9 g;
+  typename TypeParam::Graphic g;
   ASSERT_TRUE(g.loadImageMemory("blocks.dds", dds.data(), dds.size(), 0));
-  EXPECT_EQ(g.textureFormat, HD_FMT_DXT1);
+  EXPECT_TRUE(TypeParam::holdsDxt1(g));
   EXPECT_EQ(g.textureWidth(), 8);
   EXPECT_EQ(g.textureHeight(), 4);
   g.drawBlended(0, 0, 8, 4, 10, 10, false, false);
-  expectPicture(readBack(), [](int x, int y, uint32_t* e) {
+  this->expectPicture(this->readBack(), [](int x, int y, uint32_t* e) {
     if (x < 10 || x >= 18 || y < 10 || y >= 14) return false;
     *e = x < 14 ? 0xFFFF0000 : 0xFF0000FF;
     return true;
@@ -484,36 +517,36 @@ void writeBid(const std::string& path, int32_t w, int32_t h, const std::vector<u
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bid.data()), bid.size());
 }
 
-TEST_F(GraphicTest, DecodeThenUploadEqualsOneLoad) {
+TYPED_TEST(GraphicTest, DecodeThenUploadEqualsOneLoad) {
   TempFolder folder;
   const std::string path = folder / "img.bid";
   writeBid(path, 4, 2, pattern(4, 2));
 
-  KGraphicD3D9 twoStep;
+  typename TypeParam::Graphic twoStep;
   ASSERT_TRUE(twoStep.loadImageFile(path.c_str(), 1));
   ASSERT_NE(twoStep.image().pixels, nullptr);
   EXPECT_EQ(twoStep.image().pixels[5], patternTexel(1, 1));
-  EXPECT_EQ(twoStep.texture, nullptr);
+  EXPECT_FALSE(TypeParam::hasTexture(twoStep));
   ASSERT_TRUE(twoStep.loadImageFile(path.c_str(), 2));
   EXPECT_EQ(twoStep.image().pixels, nullptr);
-  KGraphicD3D9 oneStep;
+  typename TypeParam::Graphic oneStep;
   ASSERT_TRUE(oneStep.loadImageFile(path.c_str(), 0));
   EXPECT_STREQ(oneStep.path, path.c_str());
   EXPECT_FALSE(oneStep.loadImageFile(path.c_str(), 3));
   EXPECT_FALSE(oneStep.loadImageFile((folder / "missing.png").c_str(), 0));
-  EXPECT_NE(oneStep.texture, nullptr);  // an unreadable file leaves the graphic as it was
+  EXPECT_TRUE(TypeParam::hasTexture(oneStep));  // an unreadable file leaves the graphic as it was
   twoStep.drawBlended(0, 0, 4, 2, 10, 10, false, false);
   oneStep.drawBlended(0, 0, 4, 2, 20, 10, false, false);
-  auto frame = readBack();
+  auto frame = this->readBack();
   for (int y = 0; y < 2; y++) {
     for (int x = 0; x < 4; x++) {
-      EXPECT_EQ(at(frame, 10 + x, 10 + y) & 0xFFFFFF, patternTexel(x, y) & 0xFFFFFF);
-      EXPECT_EQ(at(frame, 20 + x, 10 + y), at(frame, 10 + x, 10 + y));
+      EXPECT_EQ(this->at(frame, 10 + x, 10 + y) & 0xFFFFFF, patternTexel(x, y) & 0xFFFFFF);
+      EXPECT_EQ(this->at(frame, 20 + x, 10 + y), this->at(frame, 10 + x, 10 + y));
     }
   }
 }
 
-TEST_F(GraphicTest, ReadScreenRegionClipsToTheBackBuffer) {
+TEST_F(GraphicD3D9Test, ReadScreenRegionClipsToTheBackBuffer) {
   KGraphicD3D9 g;
   g.fillRectangle(0, 0, kWidth, kHeight, 0, 0, 1, 1);
   std::vector<uint32_t> out(16 * 8, 0x12345678);
@@ -530,30 +563,30 @@ TEST_F(GraphicTest, ReadScreenRegionClipsToTheBackBuffer) {
   }
 }
 
-TEST_F(GraphicTest, GrabbedBackBufferDrawsBackWithTheSameColours) {
-  KGraphicD3D9 g;
+TYPED_TEST(GraphicTest, GrabbedBackBufferDrawsBackWithTheSameColours) {
+  typename TypeParam::Graphic g;
   g.fillRectangle(0, 0, 64, 48, 1, 0.5f, 0, 1);
-  KGraphicD3D9 grab;
+  typename TypeParam::Graphic grab;
   ASSERT_TRUE(grab.grabBackBuffer(nullptr));
   EXPECT_EQ(grab.imageWidth(), kWidth);
-  clearBackground(0xFF000000);
+  this->clearBackground(0xFF000000);
   grab.drawOpaque(0, 0, 64, 48, 64, 48, false, false);
-  auto frame = readBack();
-  EXPECT_TRUE(near(at(frame, 70, 50), 255, 127, 0, 1));
-  EXPECT_TRUE(near(at(frame, 10, 10), 0, 0, 0, 0));
+  auto frame = this->readBack();
+  EXPECT_TRUE(near(this->at(frame, 70, 50), 255, 127, 0, 1));
+  EXPECT_TRUE(near(this->at(frame, 10, 10), 0, 0, 0, 0));
 }
 
 // ---- Render targets and device loss -------------------------------------------------------------------------
 
-TEST_F(GraphicTest, RenderTargetCollectsDrawingAndDrawsBack) {
-  KGraphicD3D9 target;
+TYPED_TEST(GraphicTest, RenderTargetCollectsDrawingAndDrawsBack) {
+  typename TypeParam::Graphic target;
   ASSERT_TRUE(target.createRenderTarget(10, 300, true, true, false));
   EXPECT_EQ(target.imageWidth(), 10);
-  EXPECT_EQ(target.textureWidth(), window->nonSquareTextures ? 64 : 512);
+  EXPECT_EQ(target.textureWidth(), this->window->nonSquareTextures ? 64 : 512);
   EXPECT_EQ(target.textureHeight(), 512);
-  KGraphicD3D9 square;
+  typename TypeParam::Graphic square;
   ASSERT_TRUE(square.createRenderTarget(40, 40, true, true, false));
-  auto picture = makeGraphic(pattern(16, 16), 16, 16);
+  auto picture = this->makeGraphic(pattern(16, 16), 16, 16);
   square.startRenderToTarget();
   picture->drawBlended(0, 0, 16, 16, 4, 6, false, false);
   square.endRenderToTarget();
@@ -566,7 +599,7 @@ TEST_F(GraphicTest, RenderTargetCollectsDrawingAndDrawsBack) {
   EXPECT_EQ(pixels[0], 0u);
   // Drawn back onto the back buffer: the texels where they were put, the background through the rest.
   square.drawBlended(0, 0, 40, 40, 50, 20, false, false);
-  expectPicture(readBack(), [](int x, int y, uint32_t* e) {
+  this->expectPicture(this->readBack(), [](int x, int y, uint32_t* e) {
     if (x < 54 || x >= 70 || y < 26 || y >= 42) return false;
     *e = patternTexel(x - 54, y - 26);
     return true;
@@ -581,12 +614,12 @@ TEST_F(GraphicTest, RenderTargetCollectsDrawingAndDrawsBack) {
   square.endRenderToTarget();
   pixels.reset(square.copyPixelsOut());
   EXPECT_EQ(pixels[6 * tw + 4], 0u);
-  KGraphicD3D9 plain;
+  typename TypeParam::Graphic plain;
   EXPECT_EQ(plain.copyPixelsOut(), nullptr);
   EXPECT_FALSE(plain.takeContentLost());
 }
 
-TEST_F(GraphicTest, OutOfVideoMemoryFlushesLoadedTexturesOldestFirst) {
+TEST_F(GraphicD3D9Test, OutOfVideoMemoryFlushesLoadedTexturesOldestFirst) {
   TempFolder folder;
   const std::string path = folder / "green.bid";
   writeBid(path, 2, 2, solid(2, 2, 0xFF00FF00));
@@ -619,7 +652,7 @@ TEST_F(GraphicTest, OutOfVideoMemoryFlushesLoadedTexturesOldestFirst) {
   EXPECT_NE(strstr(log, "after flushing managed textures, size 64x64, pixel format 21, ERROR"), nullptr) << log;
 }
 
-TEST_F(GraphicTest, StencilWorksInsideRenderTargets) {
+TEST_F(GraphicD3D9Test, StencilWorksInsideRenderTargets) {
   KGraphicD3D9 target;
   ASSERT_TRUE(target.createRenderTarget(64, 64, true, true, false));
   KGraphicD3D9 shape;
@@ -639,10 +672,10 @@ TEST_F(GraphicTest, StencilWorksInsideRenderTargets) {
   EXPECT_EQ(pixels[4 * tw + 10], 0u);
 }
 
-TEST_F(GraphicTest, NestedTargetsAndTheFifthLevel) {
-  KGraphicD3D9 targets[5];
+TYPED_TEST(GraphicTest, NestedTargetsAndTheFifthLevel) {
+  typename TypeParam::Graphic targets[5];
   for (auto& t : targets) ASSERT_TRUE(t.createRenderTarget(16, 16, true, true, false));
-  KGraphicD3D9 shape;
+  typename TypeParam::Graphic shape;
   targets[0].startRenderToTarget();
   targets[1].startRenderToTarget();
   targets[1].endRenderToTarget();
@@ -654,24 +687,25 @@ TEST_F(GraphicTest, NestedTargetsAndTheFifthLevel) {
   for (auto& t : targets) t.startRenderToTarget();
   for (int i = 0; i < 4; i++) targets[4 - i].endRenderToTarget();
   shape.fillRectangle(0, 0, 4, 4, 1, 0, 0, 1);
-  EXPECT_EQ(readBack()[0], 0xFFFF0000u);
+  EXPECT_EQ(this->readBack()[0], 0xFFFF0000u);
 }
 
-TEST_F(GraphicTest, FrameEndClosesOpenTargets) {
-  KGraphicD3D9 target;
+TYPED_TEST(GraphicTest, FrameEndClosesOpenTargets) {
+  typename TypeParam::Graphic target;
   ASSERT_TRUE(target.createRenderTarget(16, 16, true, true, false));
   clearLogBuffer();
   target.startRenderToTarget();
-  KGraphicD3D9::endOpenRenderTargets();
+  TypeParam::Graphic::endOpenRenderTargets();
   char log[4096];
   logBufferText(log, sizeof log);
-  EXPECT_NE(strstr(log, "D3D9: missing endRenderToTarget"), nullptr);
-  KGraphicD3D9 shape;
+  EXPECT_NE(strstr(log, TypeParam::gl ? "OpenGL: missing endRenderToTarget" : "D3D9: missing endRenderToTarget"),
+            nullptr);
+  typename TypeParam::Graphic shape;
   shape.fillRectangle(0, 0, 4, 4, 1, 0, 0, 1);
-  EXPECT_EQ(readBack()[0], 0xFFFF0000u);
+  EXPECT_EQ(this->readBack()[0], 0xFFFF0000u);
 }
 
-TEST_F(GraphicTest, DeviceLossRebuildsTargetsAndKeepsManagedTextures) {
+TEST_F(GraphicD3D9Test, DeviceLossRebuildsTargetsAndKeepsManagedTextures) {
   auto picture = makeGraphic(pattern(16, 16), 16, 16);
   picture->drawBlended(0, 0, 16, 16, 0, 0, false, false);  // uploaded before the loss
   KGraphicD3D9 target;
@@ -699,7 +733,7 @@ TEST_F(GraphicTest, DeviceLossRebuildsTargetsAndKeepsManagedTextures) {
   });
 }
 
-TEST_F(GraphicTest, DrawsWhileLostTouchNothing) {
+TEST_F(GraphicD3D9Test, DrawsWhileLostTouchNothing) {
   KGraphicD3D9 g;
   clearBackground();
   window->device->simulateDeviceLoss(1000);
@@ -718,36 +752,36 @@ TEST_F(GraphicTest, DrawsWhileLostTouchNothing) {
   for (int i = 0; i < 3; i++) window->flipBackBuffer(false);
 }
 
-TEST_F(GraphicTest, GraphicsMadeOnAnotherThreadDrawOnTheMainThread) {
+TYPED_TEST(GraphicTest, GraphicsMadeOnAnotherThreadDrawOnTheMainThread) {
   // The content-change thread creates, fills and deletes graphics while the main thread draws.
-  std::unique_ptr<KGraphicD3D9> made;
+  std::unique_ptr<typename TypeParam::Graphic> made;
   std::thread loader([&] {
     for (int i = 0; i < 50; i++) {
-      KGraphicD3D9 scratch;
+      typename TypeParam::Graphic scratch;
       auto p = pattern(8, 8);
       scratch.createFromPixels(p.data(), 8, 8, true, true);
     }
-    made = makeGraphic(pattern(16, 16), 16, 16);
+    made = this->makeGraphic(pattern(16, 16), 16, 16);
   });
-  KGraphicD3D9 shape;
+  typename TypeParam::Graphic shape;
   for (int i = 0; i < 50; i++) shape.fillRectangle(0, 0, 2, 2, 0, 0, 0, 1);
   loader.join();
   ASSERT_NE(made, nullptr);
-  clearBackground();
+  this->clearBackground();
   made->drawBlended(0, 0, 16, 16, 8, 8, false, false);
   std::thread([&] { made.reset(); }).join();  // released away from the device thread
-  auto frame = readBack();
-  EXPECT_EQ(at(frame, 9, 9) & 0xFFFFFF, patternTexel(1, 1) & 0xFFFFFF);
-  KGraphicD3D9 after;
+  auto frame = this->readBack();
+  EXPECT_EQ(this->at(frame, 9, 9) & 0xFFFFFF, patternTexel(1, 1) & 0xFFFFFF);
+  typename TypeParam::Graphic after;
   after.fillRectangle(0, 0, 2, 2, 1, 0, 0, 1);  // queued GL names are deleted with this draw
-  EXPECT_EQ(readBack()[0], 0xFFFF0000u);
+  EXPECT_EQ(this->readBack()[0], 0xFFFF0000u);
 }
 
 // ---- Sprite batch -------------------------------------------------------------------------------------------
 
-TEST_F(GraphicTest, BatchSpritesLandWhereBlitsDo) {
-  auto g = makeGraphic(pattern(32, 32), 32, 32);
-  KBatchD3D9 batch;
+TYPED_TEST(GraphicTest, BatchSpritesLandWhereBlitsDo) {
+  auto g = this->makeGraphic(pattern(32, 32), 32, 32);
+  typename TypeParam::Batch batch;
   ASSERT_TRUE(batch.reserveQuads(4));
   EXPECT_EQ(batch.capacity, 24);
   batch.beginWith(g.get());
@@ -757,12 +791,12 @@ TEST_F(GraphicTest, BatchSpritesLandWhereBlitsDo) {
   batch.addSpriteTransformed(0, 0, 16, 16, 90, 10, 90, 1, 1, false, false, 0, 0);
   batch.flushQuads();
   // Coloured shapes take the top-left texel (white here) times their colour.
-  auto white = makeGraphic(solid(2, 2, 0xFFFFFFFF), 2, 2);
+  auto white = this->makeGraphic(solid(2, 2, 0xFFFFFFFF), 2, 2);
   batch.beginWith(white.get());
   batch.addColouredRectangle(10, 40, 20, 50, 1, 0, 0, 1);
   batch.addColouredTriangle(30, 40, 40, 40, 30, 50, 0, 0, 1, 1);
   batch.flushQuads();
-  expectPicture(readBack(), [](int x, int y, uint32_t* e) {
+  this->expectPicture(this->readBack(), [](int x, int y, uint32_t* e) {
     if (y >= 10 && y < 26 && x >= 10 && x < 26) return *e = patternTexel(x - 10, y - 10), true;
     if (y >= 10 && y < 26 && x >= 30 && x < 46) return *e = patternTexel(45 - x, y - 10), true;
     if (y >= 6 && y < 22 && x >= 56 && x < 72) return *e = patternTexel((x - 56) / 2, (y - 6) / 2), true;
@@ -773,7 +807,7 @@ TEST_F(GraphicTest, BatchSpritesLandWhereBlitsDo) {
   });
 }
 
-TEST_F(GraphicTest, BatchRingAppendsThenWraps) {
+TEST_F(GraphicD3D9Test, BatchRingAppendsThenWraps) {
   auto g = makeGraphic(pattern(4, 4), 4, 4);
   KBatchD3D9 batch;
   ASSERT_TRUE(batch.reserveVertices(12, 1));
@@ -800,7 +834,7 @@ TEST_F(GraphicTest, BatchRingAppendsThenWraps) {
   EXPECT_EQ(batch.kind, -1);
 }
 
-TEST_F(GraphicTest, RefusedVertexBufferFailsAndComesBackAfterReset) {
+TEST_F(GraphicD3D9Test, RefusedVertexBufferFailsAndComesBackAfterReset) {
   KBatchD3D9 batch;
   window->device->simulateDeviceLoss(1);
   window->flipBackBuffer(false);  // the device is lost now
@@ -814,9 +848,9 @@ TEST_F(GraphicTest, RefusedVertexBufferFailsAndComesBackAfterReset) {
   EXPECT_NE(batch.vertexBuffer, nullptr);
 }
 
-TEST_F(GraphicTest, ScreenSpaceBatchDrawsProjectedTriangles) {
-  auto white = makeGraphic(solid(2, 2, 0xFFFFFFFF), 2, 2);
-  KBatchD3D9 batch;
+TYPED_TEST(GraphicTest, ScreenSpaceBatchDrawsProjectedTriangles) {
+  auto white = this->makeGraphic(solid(2, 2, 0xFFFFFFFF), 2, 2);
+  typename TypeParam::Batch batch;
   ASSERT_TRUE(batch.reserveVertices(12, 0));
   batch.beginWith(white.get());
   const float uv[6] = {0, 0, 0, 0, 0, 0};
@@ -826,14 +860,14 @@ TEST_F(GraphicTest, ScreenSpaceBatchDrawsProjectedTriangles) {
   batch.addShadedProjectedTriangle(uv, shaded);
   batch.addTintedProjectedTriangle(uv, tinted);
   batch.flushQuads();
-  auto frame = readBack();
-  EXPECT_TRUE(near(at(frame, 12, 12), 127, 127, 127, 1));
-  EXPECT_TRUE(near(at(frame, 42, 12), 255, 0, 0, 0));
-  EXPECT_EQ(at(frame, 28, 28) & 0xFFFFFF, kBackground & 0xFFFFFF);
-  EXPECT_EQ(at(frame, 9, 12) & 0xFFFFFF, kBackground & 0xFFFFFF);
+  auto frame = this->readBack();
+  EXPECT_TRUE(near(this->at(frame, 12, 12), 127, 127, 127, 1));
+  EXPECT_TRUE(near(this->at(frame, 42, 12), 255, 0, 0, 0));
+  EXPECT_EQ(this->at(frame, 28, 28) & 0xFFFFFF, kBackground & 0xFFFFFF);
+  EXPECT_EQ(this->at(frame, 9, 12) & 0xFFFFFF, kBackground & 0xFFFFFF);
 }
 
-TEST_F(GraphicTest, StaticStoreReversesTrianglesAndClampsRanges) {
+TEST_F(GraphicD3D9Test, StaticStoreReversesTrianglesAndClampsRanges) {
   KBatchD3D9 batch;
   ASSERT_TRUE(batch.reserveVertices(30, 2));
   batch.lockVertices();
@@ -850,7 +884,7 @@ TEST_F(GraphicTest, StaticStoreReversesTrianglesAndClampsRanges) {
 
 // ---- Pixel shaders ------------------------------------------------------------------------------------------
 
-TEST_F(GraphicTest, CompiledShaderTintsWithItsConstant) {
+TEST_F(GraphicD3D9Test, CompiledShaderTintsWithItsConstant) {
   TempFolder folder;
   const std::string path = folder / "tint.psh";
   std::ofstream(path) << "sampler2D tex0 : register(s0);\n"
@@ -876,7 +910,7 @@ TEST_F(GraphicTest, CompiledShaderTintsWithItsConstant) {
   EXPECT_NE(shader.shader, nullptr);
 }
 
-TEST_F(GraphicTest, ShaderSyntaxErrorIsLogged) {
+TEST_F(GraphicD3D9Test, ShaderSyntaxErrorIsLogged) {
   TempFolder folder;
   const std::string path = folder / "bad.psh";
   std::ofstream(path) << "float4 main(float2 uv : TEXCOORD0) : COLOR { return missingValue; }\n";
@@ -904,7 +938,7 @@ std::string compiledShaderFile(const TempFolder& folder) {
   return path;
 }
 
-TEST_F(GraphicTest, LoadCompiledCode) {
+TEST_F(GraphicD3D9Test, LoadCompiledCode) {
   TempFolder folder;
   const std::string empty = folder / "empty.pso";
   std::ofstream(empty).close();
@@ -929,7 +963,7 @@ TEST_F(GraphicTest, LoadCompiledCode) {
 }
 
 // The support line is written once per run: a fresh process.
-TEST_F(GraphicTest, PixelShaderSupportIsLoggedOncePerRun) {
+TEST_F(GraphicD3D9Test, PixelShaderSupportIsLoggedOncePerRun) {
   EXPECT_IN_FRESH_PROCESS({
     TempFolder folder;
     const std::string good = compiledShaderFile(folder);

@@ -1,4 +1,4 @@
-// An offscreen game window on the Direct3D-9-shaped device, for tests that draw.
+// An offscreen game window on the Direct3D-9-shaped device or the OpenGL renderer, for tests that draw.
 #pragma once
 
 #include <cstdint>
@@ -9,12 +9,13 @@
 #include "platform/KGraphic.h"
 #include "platform/KSystem.h"
 #include "platform/KWindowD3D9.h"
+#include "platform/KWindowGL.h"
 
-// Opens a windowed game window of the given size, or returns null.
-inline KWindowD3D9* openTestWindow(int width, int height, const char* title) {
+// Opens a windowed game window of the given size (OpenGL's when `gl`), or returns null.
+inline KWindowD3D9* openTestWindow(int width, int height, const char* title, bool gl = false) {
   initPlatform();
-  g_rendererType = 3;
-  KWindowD3D9* window = new KWindowD3D9();
+  g_rendererType = gl ? 1 : 3;
+  KWindowD3D9* window = gl ? new KWindowGL() : new KWindowD3D9();
   window->setWindowedSize(width, height);
   if (window->openGameWindow(width, height, -1, true, title, 0)) return window;
   delete window;

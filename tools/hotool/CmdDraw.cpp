@@ -14,6 +14,8 @@
 
 #include "HotoolCommand.h"
 #include "platform/KGraphicD3D9.h"
+#include "platform/KGraphicGL.h"
+#include "platform/KWindowGL.h"
 #include "platform/KSystem.h"
 #include "platform/KWindowD3D9.h"
 
@@ -21,12 +23,12 @@ namespace {
 
 struct Arg {
   float number = 0;
-  KGraphicD3D9* graphic = nullptr;
+  KGraphic* graphic = nullptr;
 };
 
 // Argument kinds: 'f' number, 'b' flag (0 or 1), 's' 16-bit integer, 'g' graphic name,
 // '*' any count of numbers (the operation checks the count).
-using Call = std::function<bool(KGraphicD3D9*, const std::vector<Arg>&)>;
+using Call = std::function<bool(KGraphic*, const std::vector<Arg>&)>;
 using WindowCall = std::function<void(KWindowD3D9*, const std::vector<Arg>&)>;
 
 struct Operation {
@@ -45,97 +47,97 @@ int16_t s(const Arg& a) { return static_cast<int16_t>(a.number); }
 const std::map<std::string, Operation>& graphicOperations() {
   using V = const std::vector<Arg>&;
   static const std::map<std::string, Operation> table = {
-      {"release", {"", [](KGraphicD3D9* g, V) { return g->release(), true; }}},
-      {"requestTargetClear", {"", [](KGraphicD3D9* g, V) { return g->requestTargetClear(), true; }}},
-      {"startRenderToTarget", {"", [](KGraphicD3D9* g, V) { return g->startRenderToTarget(), true; }}},
-      {"endRenderToTarget", {"", [](KGraphicD3D9* g, V) { return g->endRenderToTarget(), true; }}},
-      {"setSmoothing", {"b", [](KGraphicD3D9* g, V a) { return g->setSmoothing(b(a[0])), true; }}},
-      {"setBlendMode", {"f", [](KGraphicD3D9* g, V a) { return g->setBlendMode(static_cast<int>(a[0].number)), true; }}},
+      {"release", {"", [](KGraphic* g, V) { return g->release(), true; }}},
+      {"requestTargetClear", {"", [](KGraphic* g, V) { return g->requestTargetClear(), true; }}},
+      {"startRenderToTarget", {"", [](KGraphic* g, V) { return g->startRenderToTarget(), true; }}},
+      {"endRenderToTarget", {"", [](KGraphic* g, V) { return g->endRenderToTarget(), true; }}},
+      {"setSmoothing", {"b", [](KGraphic* g, V a) { return g->setSmoothing(b(a[0])), true; }}},
+      {"setBlendMode", {"f", [](KGraphic* g, V a) { return g->setBlendMode(static_cast<int>(a[0].number)), true; }}},
       {"setBlendFactors",
-       {"ff", [](KGraphicD3D9* g, V a) {
+       {"ff", [](KGraphic* g, V a) {
           return g->setBlendFactors(static_cast<int>(a[0].number), static_cast<int>(a[1].number)), true;
         }}},
-      {"setWrapMode", {"f", [](KGraphicD3D9* g, V a) { return g->setWrapMode(static_cast<int>(a[0].number)), true; }}},
+      {"setWrapMode", {"f", [](KGraphic* g, V a) { return g->setWrapMode(static_cast<int>(a[0].number)), true; }}},
       {"setDrawColour",
-       {"ffff", [](KGraphicD3D9* g, V a) {
+       {"ffff", [](KGraphic* g, V a) {
           return g->setDrawColour(a[0].number, a[1].number, a[2].number, a[3].number), true;
         }}},
       {"drawPoint",
-       {"ffffff", [](KGraphicD3D9* g, V a) {
+       {"ffffff", [](KGraphic* g, V a) {
           return g->drawPoint(a[0].number, a[1].number, a[2].number, a[3].number, a[4].number, a[5].number), true;
         }}},
       {"drawLineSegment",
-       {"ffffffff", [](KGraphicD3D9* g, V a) {
+       {"ffffffff", [](KGraphic* g, V a) {
           return g->drawLineSegment(a[0].number, a[1].number, a[2].number, a[3].number, a[4].number, a[5].number,
                                     a[6].number, a[7].number),
                  true;
         }}},
       {"fillRectangle",
-       {"ffffffff", [](KGraphicD3D9* g, V a) {
+       {"ffffffff", [](KGraphic* g, V a) {
           return g->fillRectangle(a[0].number, a[1].number, a[2].number, a[3].number, a[4].number, a[5].number,
                                   a[6].number, a[7].number),
                  true;
         }}},
       {"fillQuadrilateral",
-       {"ffffffffffff", [](KGraphicD3D9* g, V a) {
+       {"ffffffffffff", [](KGraphic* g, V a) {
           return g->fillQuadrilateral(a[0].number, a[1].number, a[2].number, a[3].number, a[4].number, a[5].number,
                                       a[6].number, a[7].number, a[8].number, a[9].number, a[10].number,
                                       a[11].number),
                  true;
         }}},
       {"drawOpaque",
-       {"ffffssbb", [](KGraphicD3D9* g, V a) {
+       {"ffffssbb", [](KGraphic* g, V a) {
           return g->drawOpaque(a[0].number, a[1].number, a[2].number, a[3].number, s(a[4]), s(a[5]), b(a[6]),
                                b(a[7])),
                  true;
         }}},
       {"drawBlended",
-       {"ffffssbb", [](KGraphicD3D9* g, V a) {
+       {"ffffssbb", [](KGraphic* g, V a) {
           return g->drawBlended(a[0].number, a[1].number, a[2].number, a[3].number, s(a[4]), s(a[5]), b(a[6]),
                                 b(a[7])),
                  true;
         }}},
       {"drawOpaqueAt",
-       {"ffffffbb", [](KGraphicD3D9* g, V a) {
+       {"ffffffbb", [](KGraphic* g, V a) {
           return g->drawOpaqueAt(a[0].number, a[1].number, a[2].number, a[3].number, a[4].number, a[5].number,
                                  b(a[6]), b(a[7])),
                  true;
         }}},
       {"drawBlendedAt",
-       {"ffffffbb", [](KGraphicD3D9* g, V a) {
+       {"ffffffbb", [](KGraphic* g, V a) {
           return g->drawBlendedAt(a[0].number, a[1].number, a[2].number, a[3].number, a[4].number, a[5].number,
                                   b(a[6]), b(a[7])),
                  true;
         }}},
       {"drawOpaqueTransformed",
-       {"ffffssffbbff", [](KGraphicD3D9* g, V a) {
+       {"ffffssffbbff", [](KGraphic* g, V a) {
           return g->drawOpaqueTransformed(a[0].number, a[1].number, a[2].number, a[3].number, s(a[4]), s(a[5]),
                                           a[6].number, a[7].number, b(a[8]), b(a[9]), a[10].number, a[11].number),
                  true;
         }}},
       {"drawOpaqueTransformedAt",
-       {"ffffffffbbff", [](KGraphicD3D9* g, V a) {
+       {"ffffffffbbff", [](KGraphic* g, V a) {
           return g->drawOpaqueTransformedAt(a[0].number, a[1].number, a[2].number, a[3].number, a[4].number,
                                             a[5].number, a[6].number, a[7].number, b(a[8]), b(a[9]), a[10].number,
                                             a[11].number),
                  true;
         }}},
       {"drawBlendedTransformed",
-       {"ffffssfffbbff", [](KGraphicD3D9* g, V a) {
+       {"ffffssfffbbff", [](KGraphic* g, V a) {
           return g->drawBlendedTransformed(a[0].number, a[1].number, a[2].number, a[3].number, s(a[4]), s(a[5]),
                                            a[6].number, a[7].number, a[8].number, b(a[9]), b(a[10]), a[11].number,
                                            a[12].number),
                  true;
         }}},
       {"drawBlendedTransformedAt",
-       {"ffffffffffbbff", [](KGraphicD3D9* g, V a) {
+       {"ffffffffffbbff", [](KGraphic* g, V a) {
           return g->drawBlendedTransformedAt(a[0].number, a[1].number, a[2].number, a[3].number, a[4].number,
                                              a[5].number, a[6].number, a[7].number, a[8].number, b(a[9]), b(a[10]),
                                              a[11].number, a[12].number),
                  true;
         }}},
       {"drawBlendedToCorners",
-       {"ffffffffffffffff", [](KGraphicD3D9* g, V a) {
+       {"ffffffffffffffff", [](KGraphic* g, V a) {
           return g->drawBlendedToCorners(a[0].number, a[1].number, a[2].number, a[3].number, a[4].number,
                                          a[5].number, a[6].number, a[7].number, a[8].number, a[9].number,
                                          a[10].number, a[11].number, a[12].number, a[13].number, a[14].number,
@@ -143,14 +145,14 @@ const std::map<std::string, Operation>& graphicOperations() {
                  true;
         }}},
       {"drawBlendedStretched",
-       {"ffffffffffbbff", [](KGraphicD3D9* g, V a) {
+       {"ffffffffffbbff", [](KGraphic* g, V a) {
           return g->drawBlendedStretched(a[0].number, a[1].number, a[2].number, a[3].number, a[4].number,
                                          a[5].number, a[6].number, a[7].number, a[8].number, a[9].number, b(a[10]),
                                          b(a[11]), a[12].number, a[13].number),
                  true;
         }}},
       {"drawMasked",
-       {"ffffgffffffffbb", [](KGraphicD3D9* g, V a) {
+       {"ffffgffffffffbb", [](KGraphic* g, V a) {
           return g->drawMasked(a[0].number, a[1].number, a[2].number, a[3].number, a[4].graphic, a[5].number,
                                a[6].number, a[7].number, a[8].number, a[9].number, a[10].number, a[11].number,
                                a[12].number, b(a[13]), b(a[14])),
@@ -158,7 +160,7 @@ const std::map<std::string, Operation>& graphicOperations() {
         }}},
       // texture points (2 x count), positions (2 x count), count
       {"drawPolygon",
-       {"*", [](KGraphicD3D9* g, V a) {
+       {"*", [](KGraphic* g, V a) {
           const size_t n = a.size();
           if (n < 1 || (n - 1) % 4 != 0 || a[n - 1].number != static_cast<float>((n - 1) / 4)) return false;
           const int count = static_cast<int>((n - 1) / 4);
@@ -169,12 +171,14 @@ const std::map<std::string, Operation>& graphicOperations() {
         }}},
       // vertices (x, y, u, v each), vertex count, triangle count
       {"drawTriangles",
-       {"*", [](KGraphicD3D9* g, V a) {
+       {"*", [](KGraphic* g, V a) {
           const size_t n = a.size();
           if (n < 2 || (n - 2) % 4 != 0 || a[n - 2].number != static_cast<float>((n - 2) / 4)) return false;
           std::vector<float> f(n - 2);
           for (size_t i = 0; i + 2 < n; i++) f[i] = a[i].number;
-          g->drawTriangles(f.data(), static_cast<int>((n - 2) / 4), static_cast<int>(a[n - 1].number));
+          const int vertices = static_cast<int>((n - 2) / 4), triangles = static_cast<int>(a[n - 1].number);
+          if (auto* d3d = dynamic_cast<KGraphicD3D9*>(g)) d3d->drawTriangles(f.data(), vertices, triangles);
+          else if (auto* gl = dynamic_cast<KGraphicGL*>(g)) gl->drawTriangles(f.data(), vertices, triangles);
           return true;
         }}},
   };
@@ -232,7 +236,7 @@ class DrawScript {
     }
     if (name == "load") {
       if (words.size() != 3) return fail(error, "usage: load NAME PATH");
-      auto g = std::make_unique<KGraphicD3D9>();
+      auto g = std::unique_ptr<KGraphic>(createGraphic());
       if (!g->loadImageFile(words[2].c_str(), 0)) return fail(error, "cannot load '" + words[2] + "'");
       graphics[words[1]] = std::move(g);
       return true;
@@ -241,7 +245,7 @@ class DrawScript {
       float w = 0, h = 0;
       if (words.size() != 4 || !parseNumber(words[2], &w) || !parseNumber(words[3], &h) || w < 1 || h < 1)
         return fail(error, "usage: target NAME W H");
-      auto g = std::make_unique<KGraphicD3D9>();
+      auto g = std::unique_ptr<KGraphic>(createGraphic());
       if (!g->createRenderTarget(static_cast<int>(w), static_cast<int>(h), true, true, false))
         return fail(error, "cannot create render target '" + words[1] + "'");
       graphics[words[1]] = std::move(g);
@@ -268,6 +272,7 @@ class DrawScript {
 
   void end() {
     KGraphicD3D9::endOpenRenderTargets();
+    KGraphicGL::endOpenRenderTargets();
     graphics.clear();
   }
 
@@ -302,7 +307,7 @@ class DrawScript {
   }
 
   KWindowD3D9* window;
-  std::map<std::string, std::unique_ptr<KGraphicD3D9>> graphics;
+  std::map<std::string, std::unique_ptr<KGraphic>> graphics;
 };
 
 int runDraw(const std::vector<std::string>& args) {
@@ -330,8 +335,7 @@ int runDraw(const std::vector<std::string>& args) {
     return 1;
   }
   initPlatform();
-  g_rendererType = 3;
-  auto window = std::make_unique<KWindowD3D9>();
+  auto window = std::unique_ptr<KWindowD3D9>(createGameWindow());
   window->setWindowedSize(width, height);
   if (!window->openGameWindow(width, height, -1, true, "hotool draw", 0)) {
     fprintf(stderr, "hotool draw: cannot open the window\n");

@@ -1,4 +1,5 @@
-// hotool image info|px|convert: decode an image file by its extension, show it or re-encode it.
+// hotool image info|px|convert|diff: decode an image file by its extension, show it, re-encode it or count the
+// pixels where two images of one size differ.
 #include <squish.h>
 
 #include <cstdio>
@@ -13,7 +14,8 @@
 
 namespace {
 
-const char* const kUsage = "image info FILE | image px FILE X Y | image convert IN OUT";
+const char* const kUsage =
+    "image info FILE | image px FILE X Y | image convert IN OUT | image diff A B TOLERANCE [X Y W H]...";
 
 // Decodes `path` by its extension; prints a message and returns false when it cannot.
 bool decodeFile(const std::string& path, KPixelImage* image, int* type) {
@@ -92,7 +94,47 @@ int convert(const std::string& in, const std::string& out) {
   return writeImageFile(&image, outType, out, "image") ? 0 : 1;
 }
 
+// Pixels of A and B (same size) whose red, green or blue differ by more than the tolerance, outside the
+// excluded rectangles; prints differing=N pixels=M (M the pixels compared).
+int diff(const std::vector<std::string>& args) {
+  KPixelImage a, b;
+  int type;
+  if (!decodeFile(args[1], &a, &type) || !decodeFile(args[2], &b, &type)) return 1;
+  if (a.format != 1 || b.format != 1 || a.width != b.width || a.height != b.height) {
+    std::fprintf(stderr, "hotool image: '%s' and '%s' are not pixel images of one size\n", args[1].c_str(),
+                 args[2].c_str());
+    return 1;
+  }
+  const int tolerance = std::atoi(args[3].c_str());
+  std::vector<int> boxes;
+  for (size_t i = 4; i < args.size(); i++) boxes.push_back(std::atoi(args[i].c_str()));
+  if (boxes.size() % 4 != 0) {
+    std::fprintf(stderr, "usage: hotool %s\n", kUsage);
+    return 2;
+  }
+  long differing = 0, compared = 0;
+  for (int y = 0; y < a.height; y++) {
+    for (int x = 0; x < a.width; x++) {
+      bool excluded = false;
+      for (size_t k = 0; k < boxes.size() && !excluded; k += 4)
+        excluded = x >= boxes[k] && y >= boxes[k + 1] && x < boxes[k] + boxes[k + 2] && y < boxes[k + 1] + boxes[k + 3];
+      if (excluded) continue;
+      compared++;
+      const uint32_t p = a.pixels[(size_t)y * a.width + x], q = b.pixels[(size_t)y * a.width + x];
+      for (int shift = 0; shift < 24; shift += 8) {
+        if (std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF)) > tolerance) {
+          differing++;
+          break;
+        }
+      }
+    }
+  }
+  std::printf("differing=%ld pixels=%ld\n", differing, compared);
+  return 0;
+}
+
 int runImage(const std::vector<std::string>& args) {
+  if (args.size() >= 4 && args[0] == "diff") return diff(args);
   if (args.size() == 2 && args[0] == "info") return info(args[1]);
   if (args.size() == 4 && args[0] == "px") return pixel(args[1], args[2], args[3]);
   if (args.size() == 3 && args[0] == "convert") return convert(args[1], args[2]);

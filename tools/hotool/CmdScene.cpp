@@ -25,6 +25,7 @@
 #include "core/HoStringTable.h"
 #include "core/TextNumbers.h"
 #include "platform/KWindowD3D9.h"
+#include "platform/KWindowGL.h"
 #include <pugixml.hpp>
 #include "commands/HoScriptCommands.h"
 #include "platform/KResourceArchive.h"
@@ -266,8 +267,7 @@ int withSceneInWindow(const std::string& dataDir, const std::string& scenePath, 
   const SceneArguments arguments = openData(dataDir, scenePath);
   if (!sceneFileReadable(arguments)) return 1;
   initPlatform();
-  g_rendererType = 3;
-  auto window = std::make_unique<KWindowD3D9>();
+  auto window = std::unique_ptr<KWindowD3D9>(createGameWindow());
   const int width = static_cast<int>(screenWidth), height = static_cast<int>(screenHeight);
   window->setWindowedSize(width, height);
   if (!window->openGameWindow(width, height, -1, true, "hotool scene", 0)) {

@@ -5,6 +5,7 @@
 #include "core/HoTexture.h"
 #include "platform/KGraphic.h"
 #include "platform/KGraphicD3D9.h"
+#include "platform/KGraphicGL.h"
 #include "spine/Atlas.h"
 
 void SpineAnimation::setBlendMode(uint8_t mode) { blendMode = mode; }
@@ -129,4 +130,5 @@ void SpineAnimation::drawTriangleList(KGraphic* graphic, const skel::MeshBase* m
     return;
   }
   if (auto* d3d = dynamic_cast<KGraphicD3D9*>(graphic)) d3d->drawTriangles(out, vertexCount, vertexCount / 3);
+  else if (auto* gl = dynamic_cast<KGraphicGL*>(graphic)) gl->drawTriangles(out, vertexCount, vertexCount / 3);
 }

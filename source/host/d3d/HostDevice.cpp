@@ -11,6 +11,7 @@
 #include <cstring>
 #include <thread>
 
+#include "host/d3d/HostDeviceInternal.h"
 #include "host/window/HostWindow.h"
 
 namespace {
@@ -224,6 +225,7 @@ HostResult HostDevice::create(HostWindow* window, uint32_t behaviourFlags, HostP
     return HD_ERR_NOTAVAILABLE;
   }
   device->setDefaultStates();
+  hostdevice::forgetClientArrays();  // a new context: the array switches start off
   window->setBackBufferSize(static_cast<int>(device->params.backBufferWidth),
                             static_cast<int>(device->params.backBufferHeight));
   window->setSwapInterval(device->params.presentationInterval == HD_PRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
@@ -489,6 +491,7 @@ HostResult HostDevice::endScene() {
 }
 
 HostResult HostDevice::present() {
+  if (foreignDrawing) takeBackFromForeignDrawing();
   if (lostState != 0) return HD_ERR_DEVICELOST;
   GLint bw = static_cast<GLint>(params.backBufferWidth), bh = static_cast<GLint>(params.backBufferHeight);
   glDisable(GL_SCISSOR_TEST);
@@ -711,7 +714,33 @@ void HostDevice::applyTransforms(bool pretransformed) {
   lastPretransformed = false;
 }
 
+void HostDevice::beginForeignDrawing() {
+  backBufferWillChange();
+  bindRenderTargetFramebuffer();
+  hostdevice::forgetProgram();
+  for (int unit = 0; unit < kStages; unit++) glBindSampler(static_cast<GLuint>(unit), 0);
+  glActiveTexture(GL_TEXTURE0);
+  foreignDrawing = true;
+}
+
+// The state another drawer changed goes to GL again: render states now, the rest at this draw.
+void HostDevice::takeBackFromForeignDrawing() {
+  foreignDrawing = false;
+  hostdevice::forgetProgram();
+  hostdevice::forgetClientArrays();
+  glDisable(GL_FRAGMENT_PROGRAM_ARB);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  for (int state = 0; state < HD_RS_COUNT; state++) applyRenderState(static_cast<HostRenderState>(state), renderStates[state]);
+  stagesDirty = 0xFF;
+  transformsDirty = true;
+  lightsDirty = true;
+  materialDirty = true;
+  pixelShaderConstantsDirty = true;
+  glMatrixMode(GL_MODELVIEW);
+}
+
 void HostDevice::prepareDraw(bool pretransformed) {
+  if (foreignDrawing) takeBackFromForeignDrawing();
   backBufferWillChange();
   if (pretransformed || transformsDirty || lastPretransformed) applyTransforms(pretransformed);
   if (lightsDirty && !pretransformed) {
@@ -988,6 +1017,7 @@ HostResult HostDevice::getRenderTarget(uint32_t index, HostSurface** surface) {
 }
 
 HostResult HostDevice::setRenderTarget(uint32_t index, HostSurface* surface) {
+  if (foreignDrawing) takeBackFromForeignDrawing();
   if (index != 0 || !surface || (!surface->framebuffer && surface != backBuffer)) return HD_ERR_INVALIDCALL;
   currentRenderTarget = surface;
   bindRenderTargetFramebuffer();

@@ -466,6 +466,17 @@ class HostDevice {
   // attached when it covers the target; draw code calls it after binding other framebuffers.
   void bindRenderTargetFramebuffer();
   bool onDeviceThread() const;
+  // Another drawer on this GL context (the OpenGL back end) takes GL over: the current render target's
+  // framebuffer is bound, a presented frame still in the back buffer is set aside, no program and no sampler
+  // objects stay bound, and the device sends its whole state again before its next draw. `foreignDrawing`
+  // stays true until the device touches GL again (a draw, a clear, a present, a render-target switch): the
+  // other drawer must then take over again before it draws.
+  void beginForeignDrawing();
+  // The other drawer is done: the device's state goes back to GL now.
+  void endForeignDrawing() {
+    if (foreignDrawing) takeBackFromForeignDrawing();
+  }
+  bool foreignDrawing = false;
 
   // Test switches: the device reports itself lost for `lostChecks` further testCooperativeLevel calls, then
   // not-reset until reset() succeeds; `failingResets` further reset() calls fail with HD_ERR_DEVICELOST.
@@ -603,6 +614,7 @@ class HostDevice {
   bool targetFlipped() const { return directBackBuffer && currentRenderTarget == backBuffer; }
   int glRow(int top, int height) const;
   void applyRenderState(HostRenderState state, uint32_t value);
+  void takeBackFromForeignDrawing();
   void applyViewport();
   void applyTransforms(bool pretransformed);
   void applyLights();

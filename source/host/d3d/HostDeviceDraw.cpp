@@ -73,6 +73,25 @@ void setArray(bool& current, bool on, GLenum array) {
   else glDisableClientState(array);
 }
 
+}  // namespace
+
+namespace hostdevice {
+
+void forgetClientArrays() {
+  glDisableClientState(GL_NORMAL_ARRAY);
+  glDisableClientState(GL_COLOR_ARRAY);
+  for (int unit = 0; unit < HostDevice::kStages; unit++) {
+    glClientActiveTexture(GL_TEXTURE0 + unit);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  }
+  glClientActiveTexture(GL_TEXTURE0);
+  g_arrays = ArrayState();
+}
+
+}  // namespace hostdevice
+
+namespace {
+
 HostResult drawVertices(HostDevice* device, HostPrimitiveType type, uint32_t primitives, const uint8_t* base,
                         uint32_t stride) {
   uint32_t count = 0;

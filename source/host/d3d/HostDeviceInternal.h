@@ -24,5 +24,9 @@ void attachTargetFramebuffer(HostDevice* device, HostTexture* texture);
 
 // Binds the current pixel shader's program and its constants (or none); true when a shader is active.
 bool applyPixelShader(HostDevice* device);
+// GL's program was changed behind the device: none is bound now.
+void forgetProgram();
+// GL's client arrays were changed behind the device: all but the vertex array are off now.
+void forgetClientArrays();
 
 }  // namespace hostdevice

@@ -49,6 +49,11 @@ HostPixelShader::~HostPixelShader() {
 
 namespace hostdevice {
 
+void forgetProgram() {
+  glUseProgram(0);
+  g_programShader = nullptr;
+}
+
 bool applyPixelShader(HostDevice* device) {
   HostPixelShader* shader = device->pixelShader;
   if (!shader || !shader->program) {

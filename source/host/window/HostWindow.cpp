@@ -775,3 +775,8 @@ void hostSetAutomation(const HostAutomation& settings) {
   automationRead = true;
   inputScript = InputScript();
 }
+
+std::string hostRendererSetting() {
+  const char* v = getenv("HO_RENDERER");
+  return v ? std::string(v) : std::string();
+}

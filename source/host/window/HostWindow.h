@@ -220,6 +220,8 @@ struct HostAutomation {
   std::string inputScriptPath;  // HO_INPUT_SCRIPT
 };
 const HostAutomation& hostAutomation();
+// The renderer the host setting HO_RENDERER names, read at each call: "gl" for OpenGL; empty when unset.
+std::string hostRendererSetting();
 // Reads the HO_INPUT_SCRIPT file once; false (after printing the bad line) when it cannot be opened or holds
 // a malformed line. True when no script is set.
 bool hostCheckInputScript();
