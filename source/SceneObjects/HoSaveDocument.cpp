@@ -135,12 +135,12 @@ pugi::xml_document* HoSaveDocument::sceneDocument(const char* sceneName) {
 
 bool HoSaveDocument::queue(const std::string& path, const pugi::xml_document& document, HoScene* scene) {
   std::string text = printDocument(document);
-  if (content && pending::queueZipData) {
+  if (content) {
     ZipData* job = new ZipData();
     job->path = hoSaveFilePath(path.c_str());
     job->text = std::move(text);
     job->scene = scene;
-    pending::queueZipData(content, job);
+    content->queueZipData(job);
     return true;
   }
   return hoWriteSaveArchive(path.c_str(), text);
