@@ -209,7 +209,7 @@ void HoTasksDataStore::updateScene(HoScene* scene) {
   std::string states, flags;
   for (int i = 0; i < script->tasks.count; i++) {
     HoScriptTask* task = script->tasks.data[i];
-    if (!task || !task->name || (!task->element && !task->linkedScene)) continue;
+    if (!task || !task->name || (!task->element && !task->linkedScene && task->subTasks.count == 0)) continue;
     pugi::xml_node entry = record.append_child("Task");
     entry.append_attribute("Name") = task->name;
     if (const ETaskInfo* info = task->taskInfo)
