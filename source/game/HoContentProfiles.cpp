@@ -157,8 +157,9 @@ bool HoContent::readProfilesList() {
         serializeProfilesXml(&document);
         break;
       case HoSaveArchiveRead::Missing:
-        // A list folder without its document: the first write of the list never finished.
-        ok = !isFolder(list) && !isRegularFile(list);
+        // No list yet. A list folder without its document is one whose first write never finished: the
+        // writer renames a whole document into place, so there is nothing half written to keep.
+        ok = !isRegularFile(list);
         break;
       case HoSaveArchiveRead::Damaged: ok = false; break;
     }

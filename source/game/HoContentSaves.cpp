@@ -478,6 +478,13 @@ bool HoContent::loadProfile() {
   const std::string path =
       folder + "/profile_" + profile + "_" + target->name + (target->xmlSaves ? "" : ".sav");
   const bool ok = target->loadProfileFile(path.c_str());
-  raiseInActiveScene(ok ? "profile_loaded" : "corrupted_profile");
+  if (ok) {
+    raiseInActiveScene("profile_loaded");
+  } else if (exists(path)) {
+    // The backup took the damaged save's place: the scripts may load again.
+    logMessage("Save %s was damaged; its backup is in its place", path.c_str());
+  } else {
+    raiseInActiveScene("corrupted_profile");
+  }
   return ok;
 }

@@ -206,7 +206,7 @@ TEST_F(Saves, UnreadableListIsKeptAsideAndSavesStay) {
     const char* list;
   } cases[] = {
       {"", [](const fs::path& s) { std::ofstream(s / "profiles.sav") << "not a list at all"; }, "profiles.sav"},
-      {"serialization.xml=1\n", [](const fs::path& s) { fs::create_directories(s / "profiles"); }, "profiles"},
+      {"serialization.xml=1\n", [](const fs::path& s) { std::ofstream(s / "profiles") << "a file"; }, "profiles"},
       {"serialization.xml=1\n",
        [](const fs::path& s) {
          fs::create_directories(s / "profiles");
@@ -232,6 +232,15 @@ TEST_F(Saves, UnreadableListIsKeptAsideAndSavesStay) {
     EXPECT_TRUE(fs::exists(statePath() / "profile_anna_ch1.sav")) << "no save is removed";
     EXPECT_TRUE(fs::exists(statePath() / "profile_anna_ch2" / "global.sav"));
   }
+}
+
+TEST_F(Saves, ListFolderWhoseFirstWriteNeverEndedIsANewList) {
+  config("serialization.xml=1\n");
+  fs::create_directories(statePath() / "profiles");
+  std::ofstream(statePath() / "profiles" / "global.sav.123-1.tmp") << "PK half";
+  load();
+  EXPECT_EQ(global("##corrupted")->number, 0.0f);
+  EXPECT_FALSE(fs::exists(statePath() / "profiles.corrupt"));
 }
 
 TEST_F(Saves, CollectorsEditionPathsAreInsideCe) {
