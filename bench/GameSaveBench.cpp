@@ -45,6 +45,7 @@ struct SaveGame {
       HoScene* scene = new HoScene(content.get());
       scene->fullName = scene->fileName = HoApplication::intern(("room" + std::to_string(s)).c_str());
       scene->kindFlags = kSceneGameplay | kSceneLocation;
+      scene->linked = scene->loaded = 1;
       for (int i = 0; i < kElements; i++) {
         ESceneElement* e = scene->elementPool.allocate();
         scene->elements.add(e);
@@ -136,15 +137,17 @@ void BM_LoadBinaryAgainstXml(benchmark::State& state) {
   xml.drainWriter();
   const std::string binaryPath = binary.content->profileSavePath(1), xmlPath = xml.content->profileSavePath(1);
   SideBySide rounds;
+  int failed = 0;
   for (auto _ : state) {
     Clock::time_point start = Clock::now();
-    binary.content->loadProfileFile(binaryPath.c_str());
+    failed += binary.content->loadProfileFile(binaryPath.c_str()) ? 0 : 1;
     const double a = msSince(start);
     start = Clock::now();
-    xml.content->loadProfileFile(xmlPath.c_str());
+    failed += xml.content->loadProfileFile(xmlPath.c_str()) ? 0 : 1;
     rounds.add(a, msSince(start));
   }
   rounds.report(state, "binary_load_ms", "xml_load_ms", "binary_over_xml");
+  if (failed) state.SkipWithError("a load failed");
 }
 BENCHMARK(BM_LoadBinaryAgainstXml)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(11);
 

@@ -17,6 +17,7 @@ void HoContent::queueZipData(ZipData* job) {
       ZipData* queued = saveQueue.data[i];
       if (queued && queued->path == job->path) {
         queued->text = std::move(job->text);
+        queued->document = std::move(job->document);
         delete job;
         return;
       }
@@ -48,6 +49,7 @@ void HoContent::stopSaveWriter() {
   // A writer that could not start leaves its jobs: they are written here.
   while (saveQueue.count > 0) {
     ZipData* job = saveQueue.removeAt(saveQueue.count - 1);
+    if (job->text.empty()) job->text = HoSaveDocument::printDocument(job->document);
     if (!hoWriteSaveArchive(job->path.c_str(), job->text)) {
       saveWriteFailed.store(1, std::memory_order_release);
       saveWriteFailures.fetch_add(1, std::memory_order_acq_rel);
@@ -72,6 +74,7 @@ void HoContent::saveWriterThread(void* user, int) {
     flag.store(1, std::memory_order_release);
     content->jobsBeingWritten.fetch_add(1, std::memory_order_acq_rel);
     lock.unlock();
+    if (job->text.empty()) job->text = HoSaveDocument::printDocument(job->document);
     if (!hoWriteSaveArchive(job->path.c_str(), job->text)) {
       logMessage("ERROR: the save writer could not write %s", job->path.c_str());
       content->saveWriteFailed.store(1, std::memory_order_release);

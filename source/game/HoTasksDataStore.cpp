@@ -242,6 +242,6 @@ void HoTasksDataStore::queueSave(const char* path) {
   if (!content || !path) return;
   ZipData* job = new ZipData();
   job->path = hoSaveFilePath(path);
-  job->text = text();
+  job->document.reset(document);  // a copy: the store lives on; the writer prints it
   content->queueZipData(job);
 }

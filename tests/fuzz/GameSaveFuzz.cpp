@@ -37,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   room->readSceneFile(HoApplication::intern("scenes"), HoApplication::intern("room"));
   room->fullName = room->fileName = HoApplication::intern("room");
   room->kindFlags = kSceneGameplay;
+  room->linked = room->loaded = 1;
   room->getScriptContext()->state()->errorCallback = [](const char*, void*) {};
   content.scenes.add(room);
   content.profiles[1]->profileName->setText(HoApplication::intern("anna"));

@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HoScene* scene = new HoScene(&content);
     scene->fullName = scene->fileName = HoApplication::intern(sceneNames[i]);
     scene->kindFlags = kSceneGameplay;
+    scene->linked = scene->loaded = 1;
     content.scenes.add(scene);
     names[i] = scene;
   }
