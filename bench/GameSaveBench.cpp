@@ -34,7 +34,9 @@ struct SaveGame {
   explicit SaveGame(bool xml) {
     state = std::filesystem::temp_directory_path() / ("ho_bench_saves_" + std::to_string(::getpid()));
     std::filesystem::create_directories(state);
-    game = std::make_unique<HoGame>();
+    // One game (and intern table) for every content: names read from saves are found by their pointers.
+    static HoGame* shared = new HoGame();
+    game = shared;
     std::snprintf(game->statePath, sizeof game->statePath, "%s", state.c_str());
     content = std::make_unique<HoContent>(nullptr, "ch1", "ch1");
     content->xmlSaves = xml ? 1 : 0;
@@ -75,7 +77,7 @@ struct SaveGame {
   }
 
   std::filesystem::path state;
-  std::unique_ptr<HoGame> game;
+  HoGame* game;
   std::unique_ptr<HoContent> content;
   EValue profileIndex;
 };
@@ -85,6 +87,7 @@ void BM_XmlSaveMainThreadAgainstWrittenOnMainThread(benchmark::State& state) {
   SaveGame save(true);
   SideBySide rounds;
   HoSaveDocument reference(save.content.get());
+  std::filesystem::create_directories(save.state / "reference");
   for (auto _ : state) {
     save.markAllChanged();
     Clock::time_point start = Clock::now();
