@@ -133,17 +133,17 @@ pugi::xml_document* HoSaveDocument::sceneDocument(const char* sceneName) {
   return document;
 }
 
-bool HoSaveDocument::queue(const std::string& path, const pugi::xml_document& document, HoScene* scene) {
-  std::string text = printDocument(document);
-  if (content && pending::queueZipData) {
+bool HoSaveDocument::queue(const std::string& path, pugi::xml_document& document, HoScene* scene) {
+  if (content) {
+    // The writer thread prints the document: the main thread's share of a save is building it.
     ZipData* job = new ZipData();
     job->path = hoSaveFilePath(path.c_str());
-    job->text = std::move(text);
+    job->document = std::move(document);
     job->scene = scene;
-    pending::queueZipData(content, job);
+    content->queueZipData(job);
     return true;
   }
-  return hoWriteSaveArchive(path.c_str(), text);
+  return hoWriteSaveArchive(path.c_str(), printDocument(document));
 }
 
 bool HoSaveDocument::save() {

@@ -25,12 +25,14 @@ class HoScriptTask;
 class HoScriptVariable;
 class HoSound;
 
-// One queued save archive: its full path, the text of its entry "data.xml", and the scene whose file it
-// is (null for a file of the whole content).
+// One queued save archive: its full path, the text of its entry "data.xml" (or, when that is empty, the
+// document the writer prints as that text, so that the main thread only builds it), and the scene whose
+// file it is (null for a file of the whole content).
 struct ZipData {
   std::string path;
   std::string text;
   HoScene* scene = nullptr;
+  pugi::xml_document document;
 };
 
 class HoSaveDocument {
@@ -150,7 +152,8 @@ class HoSaveDocument {
   // Reading: `op` with the cursor unchanged.
   template <class Op>
   bool objectEntry(const char* element, const char* type, const char* objectName, Op op);
-  bool queue(const std::string& path, const pugi::xml_document& document, HoScene* scene);
+  // Hands the document to the content's save queue (it is left empty), or writes it at once without one.
+  bool queue(const std::string& path, pugi::xml_document& document, HoScene* scene);
 
   HoSaveResolver resolver{nullptr};
   int valueDepth = 0;

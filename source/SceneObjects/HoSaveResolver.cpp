@@ -109,8 +109,8 @@ HoSound* HoSaveResolver::sound(const char* name) {
 
 EValue* HoSaveResolver::newValue() {
   if (valuePool) return valuePool->allocate(1);
-  if (content && pending::getValuePool)
-    if (EValueBlockPool* pool = pending::getValuePool(content)) return pool->allocate(1);
+  if (content)
+    if (EValueBlockPool* pool = content->getValuePool()) return pool->allocate(1);
   static EValueBlockPool processPool;
   std::lock_guard<std::mutex> guard(fallbackLock());
   return processPool.allocate(1);

@@ -211,6 +211,7 @@ class HoScene : public ERenderable {
   uint8_t onDemandResources = 0, resourcesHeld = 0, leavingFlag = 0;
   EValue openTime, closeTime, backgroundFade, nonBlocking, inventoryHoW;
   uint8_t lazy = 0, loaded = 0, initializing = 0;
+  uint8_t skipStarted = 0;  // the task-state store's record of "#skip_started"
   int32_t frameCounter = 0;
   EValue zoomScale, zoomAlpha;
   HoSceneCamera* camera = nullptr;

@@ -61,7 +61,7 @@ template <class Io>
 class ScenePool {
  public:
   ScenePool(Io* io, HoScene* scene) : m_io(io), m_kept(io->getValuePool()) {
-    const bool contentPool = scene->content && pending::getValuePool;
+    const bool contentPool = scene->content && scene->content->getValuePool();
     if (!m_kept && !contentPool) io->setValuePool(&scene->valueBlockPool);
   }
   ~ScenePool() { m_io->setValuePool(m_kept); }

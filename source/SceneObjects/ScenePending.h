@@ -15,10 +15,6 @@ struct ZipData;
 
 namespace pending {
 
-// The content's pool of the values that reads of saves create.
-EValueBlockPool* getValuePool(EContent* content) HO_WEAK_LINK;
-// Hands a save archive to the content's save-writer thread, which owns the job from then on.
-void queueZipData(EContent* content, ZipData* job) HO_WEAK_LINK;
 // The running particle instances of the scene that have an explicit depth, with those depths (at most
 // `capacity`); their number.
 int depthParticlesOfScene(EContent* content, HoScene* scene, HoParticleSystemInstance** instances, int32_t* depths,

@@ -5,9 +5,4 @@
 
 class EContent;
 
-namespace pending {
-
-// The content's profile list is read again (a pushed content taken back into play).
-void loadProfilesList(EContent* content) HO_WEAK_LINK;
-
-}  // namespace pending
+namespace pending {}  // namespace pending

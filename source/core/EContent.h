@@ -23,6 +23,8 @@ struct HoParticlePools;
 class HoTexture;
 class KGraphic;
 struct KWindowEvent;
+class EValueBlockPool;
+struct ZipData;
 
 // One open mini-scene: its scene (null once its closing ended), the element it opened from, state (3
 // opening, 1 closing, 0 open), elapsed and duration ticks, progress 0..1 and draw alpha.
@@ -98,6 +100,13 @@ class EContent {
   // A scene owned by an interactive hidden-object scene has been initialised: its "iho_" elements become
   // pieces of the owner's items.
   virtual void bindIhoPieces(HoScene* ihoScene, HoScene* scene) = 0;
+
+  // Saves. The pool of the values that reads of saves create; a save archive handed to the content's
+  // save-writer thread, which owns the job from then on; the profile list read again (a pushed content
+  // taken back into play).
+  virtual EValueBlockPool* getValuePool() = 0;
+  virtual void queueZipData(ZipData* job) = 0;
+  virtual void loadProfilesList() = 0;
 
   // Identity.
   HoApplication* application = nullptr;

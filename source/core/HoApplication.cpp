@@ -246,7 +246,7 @@ void HoApplication::contentChangeThread(void* user, int) {
   if (app->pushedContent && contentName == app->pushedContent->name) {
     EContent* pushed = app->pushedContent;
     app->postContentLoaded();
-    if (pending::loadProfilesList) pending::loadProfilesList(pushed);
+    pushed->loadProfilesList();
     if (pushed->currentMusic) pushed->currentMusic->play(app, pushed->currentMusic->baseVolume(), false, false);
     HostLockGuard guard(*app->applicationLock);
     app->pushedContent = nullptr;

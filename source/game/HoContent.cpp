@@ -79,9 +79,10 @@ HoContent::HoContent(HoApplication* owner, const char* folderName, const char* c
 HoContent::~HoContent() {
   // Every queued script-object store is written before the content's objects go.
   HoScriptObjectSaveManager::drainQueue();
+  // Every queued save file is written before the scenes the jobs name go.
+  stopSaveWriter();
   delete saveDocument;
   saveDocument = nullptr;
-  writerStop = 1;
   if (mainScene) {
     if (mainScene->kindFlags & kSceneSystem) mainScene->pauseVideos();
     else mainScene->releaseResources();

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "SceneObjects/HoParticleSystem.h"
@@ -14,6 +16,9 @@
 #include "core/EValue.h"
 #include "game/HoContentHud.h"
 #include "game/HoInventoryItem.h"
+#include "SceneObjects/ESceneKeyPool.h"
+#include "game/HoTasksDataStore.h"
+#include "platform/KThreadRunner.h"
 #include "script/HoScriptState.h"
 
 class ERenderable;
@@ -25,6 +30,7 @@ class HoConfiguration;
 class HoInventoryItem;
 class HoProfileVariables;
 class HoSaveDocument;
+class HoSaveStream;
 class HoScene;
 class HoScriptContext;
 class HoScriptFunction;
@@ -51,6 +57,10 @@ const EValue* sceneScriptValue(HoScene* scene, const char* name);
 int32_t sceneTimeTicks(const EValue& seconds);
 // The zoom zones' bounce curve t[0] p + t[1] p^2 + ... + t[4] p^5.
 float zoomBounce(float p, const float* t);
+
+// Renames a file or folder that cannot be read to `path` + `suffix` (".corrupt"; a number is added when
+// that exists), logged; the new path, or "" when it could not be moved.
+std::string hoKeepAside(const std::string& path, const char* suffix);
 
 // A tooltip's alpha: faded in over the first 25 ticks of `elapsed`, out over the last 25 of `left`.
 float tooltipAlpha(float elapsed, float left);
@@ -117,6 +127,8 @@ class HoContent : public EContent {
   template <class F>
   void forEachElementInPlay(F operation);
   bool isMainSceneCovered();
+  // The signal pass and the event pass over the scripts in play (a save made while a scene closes).
+  void runSignalAndEventPasses();
 
   // Pointer and input dispatch, in the tick's order: the activity flags and the active scene, the hover
   // sounds' reset, the pointer step (with the generic click, the drag, Escape, the HUD input and the miss
@@ -387,10 +399,88 @@ class HoContent : public EContent {
   ESceneElement* objectiveTexts[10] = {};
   ESceneElement* completedTitles[10] = {};
 
-  // Profiles and saves.
+  // ---- Profiles ----
+  // Slot 0 stands for no profile; slots 1 to 10 are the profiles.
+  static constexpr int kProfileSlots = 10;
+  // The folder of the profile list and the saves: the game's state folder, or its "CE" sub-folder in the
+  // collector's edition.
+  std::string profileFolder();
+  // "##profile_index" rounded half away from zero; 0 when it is not a number.
+  int currentProfileSlot();
+  // The slot's name when it can be part of a file name (a text without '/', '\', "..", control
+  // characters or a leading '.'); null otherwise (logged when there is a name).
+  const char* profileFileName(int slot);
+  // Binds "##profile_name_01" to "##profile_name_10" to the slots' names, then reads the list.
+  void initProfiles();
+  void initProfileNames();
+  // Reads the list; a list that exists but cannot be read is kept aside as "<list>.corrupt", the slots
+  // are emptied and "on_corrupted_profiles_list" is called. False then.
+  bool readProfilesList();
+  void loadProfilesList() override { readProfilesList(); }
+  // Writes the list (binary: a temporary file renamed over it, the previous one kept as ".bak"; XML:
+  // queued for the save writer). False when it could not be written.
+  bool saveProfilesList();
+  bool serializeProfilesBinary(HoSaveStream* stream);
+  bool serializeProfilesXml(HoSaveDocument* document);
+  // Deletes the slot's save files of every content pack and empties the slot; false outside 1 to 10.
+  bool deleteProfileFiles(int slot);
+  // Deletes the slot and moves the later ones up; false outside 1 to 10.
+  bool deleteProfile(int slot);
+  // "select_profile": the slot becomes current and every scene's per-profile variables follow it.
+  void selectProfile(int slot);
+
+  // ---- Game-state saves ----
+  // The current profile's save of this content: the file (binary) or folder (XML), its backup, "" when
+  // the profile has no usable name.
+  std::string profileSavePath(int slot);
+  // Saves the current profile's state of this content; whether a save was made.
+  bool saveProfile(bool force);
+  // With "lazy_load": the save a completed task asked for, once the play is quiet.
+  void autosaveStep();
+  // A save file that could not be written: "##save_failed" := 1 for the scripts.
+  void publishSaveFailure();
+  // Loads one save into this content; a save that cannot be read is kept aside (".corrupt") and, when
+  // there is one, the backup takes its place. False then.
+  bool loadProfileFile(const char* path);
+  // "load_profile": the current profile's save of this content (the application's content being loaded
+  // when there is one) loaded into it.
+  bool loadProfile();
+  bool serializeBinary(HoSaveStream* stream);
+  bool serializeXml(HoSaveDocument* document);
+  // The quiet test of the non-forced save: nothing running, waiting or blocking.
+  bool isQuietForSave();
+  EValueBlockPool* getValuePool() override { return &saveValuePool; }
+  EValueBlockPool saveValuePool;
   HoProfileVariables* profiles[11] = {};
   uint8_t residentAcquired = 0;
-  uint8_t writerStop = 0;
+  HoTasksDataStore tasksStore{this};
+
+  // ---- Save writer (XML saves) ----
+  // Takes the job; a queued job of the same path gets its text instead.
+  void queueZipData(ZipData* job) override;
+  // Starts the writer thread (once).
+  void startSaveWriter();
+  // Ends the writer once every queued job is written.
+  void stopSaveWriter();
+  static void saveWriterThread(void* content, int);
+  // Waits while the writer writes the global document (`scene` null) or the scene's file.
+  void waitWhileSaving(HoScene* scene);
+  // Whether a job waits or is being written.
+  bool isSaveWriterBusy();
+  std::mutex saveQueueLock;
+  std::condition_variable saveQueueSignal;
+  EArray<ZipData*, 0> saveQueue;
+  KThreadRunner saveWriter;
+  uint8_t writerStarted = 0;
+  std::atomic<uint8_t> writerStop{0};
+  std::atomic<uint8_t> savingGlobal{0};
+  std::atomic<uint32_t> jobsBeingWritten{0};
+  // Set by the writer when a job could not be written; published to the scripts as "##save_failed".
+  std::atomic<uint8_t> saveWriteFailed{0};
+  std::atomic<uint32_t> saveWriteFailures{0};
+
+  // The game-level native functions of the global script.
+  void registerNativeFunctions();
 
   // Registered extras (not owned).
   EArray<ETickable*, 0> tickables;

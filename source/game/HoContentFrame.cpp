@@ -179,7 +179,8 @@ void HoContent::tick() {
     g_input.latchedLeft = g_input.latchedRight = 0;
     if (application->resourceManager) application->resourceManager->releaseFinishedSounds();
   }
-  if (lazyLoad && pending::autosaveStep) pending::autosaveStep(this);
+  if (saveWriteFailed.load(std::memory_order_relaxed)) publishSaveFailure();
+  if (lazyLoad) autosaveStep();
 }
 
 // ---- drawing ------------------------------------------------------------------------------------------
@@ -313,4 +314,9 @@ void HoContent::releaseTransientEffects() {
   for (int i = 0; i < runningParticles.count; i++) particlePools.giveBack(runningParticles.data[i]);
   runningParticles.count = 0;
   if (application && application->resourceManager) application->resourceManager->stopAllSounds();
+}
+
+void HoContent::runSignalAndEventPasses() {
+  forEachScriptContext([](HoScriptContext* context) { context->updateSignals(); });
+  forEachScriptContext([](HoScriptContext* context) { context->runEventPass(); });
 }

@@ -10,7 +10,6 @@
 #include "core/HoApplication.h"
 #include "core/HoGame.h"
 #include "core/HoStringTable.h"
-#include "game/GamePending.h"
 #include "game/HoContent.h"
 #include "game/HoContentConfig.h"
 #include "script/HoProfileVariables.h"
@@ -90,7 +89,7 @@ void HoContent::load() {
   registerScriptGlobals();
   runScriptInitPhase();
   prepareInventoryItems();
-  if (pending::initProfiles) pending::initProfiles(this);
+  initProfiles();
   lockResourcesPhase();
   if (gameScene && gameScene->scriptContext) {
     HoScriptFunction* startup = gameScene->scriptContext->getFunction(HoApplication::intern("on_startup"));
@@ -109,8 +108,8 @@ void HoContent::load() {
   if (application) application->loadingPercentage.store(100.0f, std::memory_order_release);
   readTunables();
   if (xmlSaves) {
-    if (pending::startSaveWriter) pending::startSaveWriter(this);
-    if (pending::loadTaskStates) pending::loadTaskStates(this);
+    startSaveWriter();
+    tasksStore.load();
   }
   loaded.store(1, std::memory_order_release);
 }
@@ -215,7 +214,7 @@ void HoContent::registerScriptGlobals() {
     for (const auto& option : kOptions) bindGlobalCell(global, option.name, &game->options[option.option]);
     if (application) application->windowFullScreen = game->optionInteger(HO_OPTION_FULLSCREEN) != 0 ? 1 : 0;
   }
-  if (pending::registerNativeFunctions) pending::registerNativeFunctions(this);
+  registerNativeFunctions();
   registerHintNatives();
 
   overrideInventoryAnimValue = globalValue("#e_override_inventory_anim");

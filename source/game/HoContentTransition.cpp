@@ -13,7 +13,6 @@
 #include "core/HoResourceManager.h"
 #include "core/HoSound.h"
 #include "core/HoTexture.h"
-#include "game/GamePending.h"
 #include "game/HoContent.h"
 #include "game/HoContentConfig.h"
 #include "platform/KGraphic.h"
@@ -167,8 +166,8 @@ void HoContent::switchMainScene() {
   HoScene* scene = mainScene;
   if (scene && (scene->kindFlags & kSceneGameplay) && getActiveScene()) {
     const bool generated = application && application->generatedContents.find(name);
-    if (!generated && pending::saveProfile) pending::saveProfile(this, true);
-    if (pending::saveProfilesList) pending::saveProfilesList(this);
+    if (!generated) saveProfile(true);
+    saveProfilesList();
   }
   if (scene && !(scene->kindFlags & kSceneSystem) && !scene->resourcesAcquired) {
     if (lazyLoad && !scene->ownerScene && (scene->kindFlags & kSceneGameplay) && !(scene->kindFlags & kSceneCutScene)) {

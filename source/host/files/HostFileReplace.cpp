@@ -192,6 +192,12 @@ bool hostRemoveFile(const char* path) {
   return true;
 }
 
+bool hostRemoveFolder(const char* path) {
+  if (!path || !*path || rmdir(slashed(path).c_str()) != 0) return false;
+  hostNoteWrite(slashed(path).c_str());
+  return true;
+}
+
 bool hostRenameFile(const char* from, const char* to) {
   if (!from || !to || !*from || !*to || rename(slashed(from).c_str(), slashed(to).c_str()) != 0) return false;
   hostNoteWrite(slashed(from).c_str());

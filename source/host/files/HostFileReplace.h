@@ -31,4 +31,6 @@ bool hostReadFile(const char* path, std::string* out, uint64_t limit);
 bool hostCopyFile(const char* from, const char* to);
 
 bool hostRemoveFile(const char* path);
+// Removes an empty folder.
+bool hostRemoveFolder(const char* path);
 bool hostRenameFile(const char* from, const char* to);

@@ -1,0 +1,490 @@
+// Game-state saves of a content for the current profile: when a save is made, the content's state in the
+// binary and XML forms, and loading a save with recovery from a damaged one.
+#include <cstring>
+#include <string>
+
+#include "SceneObjects/ESceneElement.h"
+#include "SceneObjects/HoSaveDocument.h"
+#include "SceneObjects/HoSaveStream.h"
+#include "SceneObjects/HoScene.h"
+#include "core/EUtilities.h"
+#include "core/HoApplication.h"
+#include "core/HoGame.h"
+#include "core/HoSaveFiles.h"
+#include "core/HoSound.h"
+#include "game/HoContent.h"
+#include "host/files/HostFileReplace.h"
+#include "host/files/HostFileSystem.h"
+#include "host/system/HostSystem.h"
+#include "platform/KSystem.h"
+#include "script/HoScriptContext.h"
+#include "script/HoScriptSignal.h"
+#include "script/HoScriptTask.h"
+
+namespace {
+
+enum : uint8_t { kTagItem = 'G', kTagBarItem = 'A', kTagZoomZone = 'K', kTagScene = 'S' };
+constexpr int kOldestSave = 35;
+
+bool exists(const std::string& path) {
+  HostFileStat st;
+  return hostStatExact(path.c_str(), &st);
+}
+
+bool isNumberAbove0(const EValue& value) { return value.kind == EValueKind::Number && value.number > 0; }
+
+// A scene whose script has nothing pending: not busy, no completed task waiting for its end, no timed
+// closures, no waits and no element completions.
+bool isScriptQuiet(HoScene* scene) {
+  if (!scene) return true;
+  if (scene->hasPendingCallbacks()) return false;
+  HoScriptContext* script = scene->scriptContext;
+  if (!script) return true;
+  if (script->isBusy() || script->timedClosures.count > 0 || script->waitClosures.count > 0) return false;
+  for (int i = 0; i < script->tasks.count; i++)
+    if (script->tasks.data[i] && script->tasks.data[i]->state == kTaskCompleted) return false;
+  return true;
+}
+
+bool isGameplay(const HoScene* scene) { return scene && (scene->kindFlags & kSceneGameplay); }
+
+}  // namespace
+
+std::string HoContent::profileSavePath(int slot) {
+  const std::string folder = profileFolder();
+  const char* profile = profileFileName(slot);
+  if (folder.empty() || !profile || !name || !hoIsSafeFileName(name, "content")) return std::string();
+  return folder + "/profile_" + profile + "_" + name + (xmlSaves ? "" : ".sav");
+}
+
+bool HoContent::isQuietForSave() {
+  if (scriptState.waiting || blocked || tasksBlocking || transitionState != kIdle) return false;
+  for (EArray<EMiniSceneInfo*, 0>* stack : {&lowerMiniScenes, &upperMiniScenes})
+    for (int i = 0; i < stack->count; i++) {
+      EMiniSceneInfo* info = stack->data[i];
+      if (info->state != EMiniSceneInfo::kOpen || !isScriptQuiet(info->scene)) return false;
+    }
+  for (int i = 0; i < hud.runningPickings.count; i++)
+    if (hud.runningPickings.data[i]->kind != HoPickingAnimation::kFinished) return false;
+  if (!isGameplay(mainScene) || !isScriptQuiet(mainScene)) return false;
+  HoScene* active = getActiveScene();
+  if (active && !isGameplay(active)) return false;
+  return !(saveDisabledValue && saveDisabledValue->kind == EValueKind::Number && roundToInt(saveDisabledValue->number) != 0);
+}
+
+bool HoContent::saveProfile(bool force) {
+  const int slot = currentProfileSlot();
+  if (slot < 1 || slot > kProfileSlots) return false;
+  HoScene* active = getActiveScene();
+  HoScene* reference = isGameplay(active) ? active : mainScene;
+  if (reference && isNumberOne(sceneScriptValue(reference, "#singleplay"))) return false;
+  if (contentType && contentType->kind == 10) return false;
+  const std::string path = profileSavePath(slot);
+  if (path.empty()) return false;
+
+  if (takenElement) {
+    ESceneElement* taken = takenElement;
+    takenElement = nullptr;
+    taken->untake();
+  }
+  if (dragElement) {
+    ESceneElement* moving = dragElement;
+    dragElement = nullptr;
+    moving->fireOnEndMove();
+  }
+  const bool closing = transitionState == kClosing;
+  if (!xmlSaves || closing) {
+    const bool cutScene = reference && (reference->kindFlags & kSceneCutScene);
+    for (int round = 0; round < 1000; round++) {
+      int flushed = 0;
+      if (!cutScene) {
+        if (reference) flushed += reference->flushPendingCallbacks();
+        for (EArray<EMiniSceneInfo*, 0>* stack : {&lowerMiniScenes, &upperMiniScenes})
+          for (int i = 0; i < stack->count; i++)
+            if (stack->data[i]->scene) flushed += stack->data[i]->scene->flushPendingCallbacks();
+      }
+      if (hudScene) flushed += hudScene->flushPendingCallbacks();
+      if (overHudScene) flushed += overHudScene->flushPendingCallbacks();
+      if (flushed == 0) break;
+    }
+  }
+  if (closing && reference) {
+    reference->leaving();
+    reference->leave();
+    runSignalAndEventPasses();
+  }
+  for (int i = 0; i < hud.runningPickings.count; i++)
+    if (hud.runningPickings.data[i]->kind == HoPickingAnimation::kToItem)
+      finishPickingAnimation(hud.runningPickings.data[i]);
+  if (!force && !isQuietForSave()) return false;
+  if (pausedValue) pausedValue->setNumber(0);
+
+  if (xmlSaves) {
+    if (!saveDocument) saveDocument = new HoSaveDocument(this);
+    saveDocument->reset(path.c_str());
+    if (!serializeXml(saveDocument)) return false;
+    saveDocument->save();
+    tasksStore.queueSave((path + "/tasks_data.sav").c_str());
+    saveProfilesList();
+    return true;
+  }
+  HoSaveStream stream(this);
+  if (!stream.beginWrite() || !serializeBinary(&stream)) {
+    logMessage("ERROR: save %s not written: %s", path.c_str(), stream.error().c_str());
+    return false;
+  }
+  hostCreateFolders(profileFolder().c_str());
+  // "<save>.temp" synced, the previous save kept as "<save>.bak", then one rename over the save.
+  const bool written = stream.openWrite(path.c_str(), true) && stream.close();
+  if (!written) {
+    saveWriteFailures.fetch_add(1, std::memory_order_acq_rel);
+    publishSaveFailure();
+  }
+  saveProfilesList();
+  return written;
+}
+
+void HoContent::publishSaveFailure() {
+  saveWriteFailed.store(0, std::memory_order_release);
+  if (EValue* flag = globalValue("##save_failed")) flag->setNumber(1);
+}
+
+void HoContent::autosaveStep() {
+  if (!saveScenesRequested || scenesToSave.count == 0 || !isQuietForSave()) return;
+  saveScenesRequested = 0;
+  saveProfile(false);
+  saveProfilesList();
+}
+
+namespace {
+
+// The scenes a game-state save holds: the HUD, the global script, plus scenes, gameplay scenes, and a
+// resident scene whose "#serialize" is 1.
+bool isSavedScene(HoContent* content, HoScene* scene) {
+  if (!scene) return false;
+  if (scene == content->hudScene || scene == content->gameScene) return true;
+  if (scene->kindFlags & (kScenePlus | kSceneGameplay)) return true;
+  return (scene->kindFlags & kSceneSystem) && isNumberOne(sceneScriptValue(scene, "#serialize"));
+}
+
+// The first zoom zone of a stack that is not closing.
+EMiniSceneInfo* savedZoomZone(EArray<EMiniSceneInfo*, 0>& stack) {
+  for (int i = 0; i < stack.count; i++) {
+    EMiniSceneInfo* info = stack.data[i];
+    if (info->scene && (info->scene->kindFlags & kSceneZoomZone) && info->state != EMiniSceneInfo::kClosing)
+      return info;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool HoContent::serializeBinary(HoSaveStream* stream) {
+  const bool writing = stream->writing;
+  HoScene* scene = transitionState == kClosing && targetScene ? targetScene : mainScene;
+  if (stream->version > 9) {
+    if (!stream->serializeSceneRef(&scene)) return false;
+    if (!writing) targetScene = scene;
+  }
+  if (stream->version >= 12) {
+    uint8_t shown = hud.msgActive ? 1 : 0;
+    int32_t total = hud.msgDuration, elapsed = hud.msgElapsed;
+    if (!stream->serializeByte(&shown) || !stream->serializeInt(&total) || !stream->serializeInt(&elapsed)) return false;
+    if (!writing) {
+      hud.msgActive = shown != 0;
+      hud.msgDuration = total;
+      hud.msgElapsed = elapsed;
+    }
+  }
+  if (stream->version > 9) {
+    HoSound* music = musicChangePending ? requestedMusic : currentMusic;
+    float volume = musicVolumeFactor;
+    if (!stream->serializeSound(&music) || !stream->serializeFloat(&volume)) return false;
+    if (!writing) {
+      if (music != currentMusic && !(scene && (scene->kindFlags & kSceneCutScene))) {
+        requestedMusic = music;
+        musicChangePending = 1;
+      }
+      musicVolumeFactor = volume;
+    }
+  }
+  if (writing) {
+    for (int i = 0; i < inventoryItems.count; i++) {
+      EInventoryItem* item = inventoryItems.data[i];
+      if (!item || !isNumberAbove0(item->totalCount)) continue;
+      uint8_t tag = kTagItem;
+      const char* itemName = item->name;
+      if (!stream->serializeByte(&tag) || !stream->serializeString(&itemName) || !item->serializeBinary(stream))
+        return false;
+    }
+    for (int i = 0; i < inventoryBar.count; i++) {
+      uint8_t tag = kTagBarItem;
+      const char* itemName = inventoryBar.data[i]->name;
+      if (!stream->serializeByte(&tag) || !stream->serializeString(&itemName)) return false;
+    }
+    if (!targetScene)
+      for (EArray<EMiniSceneInfo*, 0>* stack : {&lowerMiniScenes, &upperMiniScenes})
+        if (EMiniSceneInfo* info = savedZoomZone(*stack)) {
+          uint8_t tag = kTagZoomZone;
+          const char* zoneName = info->scene->fullName;
+          const char* sourceName = info->source && info->source->name ? info->source->name : "";
+          if (!stream->serializeByte(&tag) || !stream->serializeString(&zoneName) ||
+              !stream->serializeString(&sourceName))
+            return false;
+        }
+    for (int i = 0; i < scenes.count; i++)
+      if (isSavedScene(this, scenes.data[i]) && !scenes.data[i]->serializeBinary(stream)) return false;
+    return true;
+  }
+  for (;;) {
+    uint8_t tag = 0;
+    // The end of the stream ends the records; a damaged chunk fails the load.
+    if (!stream->serializeByte(&tag)) {
+      if (stream->isDamaged()) return false;
+      break;
+    }
+    const char* recordName = nullptr;
+    switch (tag) {
+      case kTagItem: {
+        if (!stream->serializeString(&recordName)) return false;
+        HoInventoryItem* item = recordName ? findInventoryItem(HoApplication::intern(recordName)) : nullptr;
+        if (item) {
+          if (!item->serializeBinary(stream)) return false;
+        } else {
+          HoInventoryItem scratch;
+          if (!scratch.serializeBinary(stream)) return false;
+        }
+        break;
+      }
+      case kTagBarItem:
+        if (!stream->serializeString(&recordName)) return false;
+        if (HoInventoryItem* item = recordName ? findInventoryItem(HoApplication::intern(recordName)) : nullptr)
+          addToInventoryBar(item);
+        break;
+      case kTagZoomZone: {
+        const char* sourceName = nullptr;
+        if (!stream->serializeString(&recordName) || !stream->serializeString(&sourceName)) return false;
+        reopenZoomZone = recordName ? findScene(HoApplication::intern(recordName)) : nullptr;
+        reopenSource = reopenZoomZone && targetScene && sourceName && *sourceName
+                           ? targetScene->findElement(HoApplication::intern(sourceName))
+                           : nullptr;
+        break;
+      }
+      case kTagScene: {
+        if (!stream->serializeString(&recordName)) return false;
+        HoScene* saved = recordName ? findScene(HoApplication::intern(recordName)) : nullptr;
+        if (!saved) {
+          logMessage("ERROR: the save names scene %s, which this game does not have", recordName ? recordName : "");
+          return false;
+        }
+        if (!saved->serializeBinary(stream)) return false;
+        break;
+      }
+      default:
+        logMessage("Unknown serialization type");
+        return false;
+    }
+  }
+  if (EValue* flag = globalValue("##hud_deserialized")) flag->setNumber(1);
+  return true;
+}
+
+bool HoContent::serializeXml(HoSaveDocument* document) {
+  const bool writing = document->writing;
+  if (!writing) waitWhileSaving(nullptr);
+  pugi::xml_node contentNode;
+  if (writing) {
+    document->setCurrent(document->globalDocument());
+    contentNode = document->current().append_child("CONTENT");
+    contentNode.append_attribute("name") = name ? name : "";
+  } else {
+    contentNode = document->globalDocument().child("CONTENT");
+    if (!contentNode) {
+      logMessage("ERROR: save %s holds no content state", document->folder.c_str());
+      return false;
+    }
+  }
+  document->setCurrent(contentNode);
+  HoScene* scene = transitionState == kClosing && targetScene ? targetScene : mainScene;
+  document->keyed("MainScene", [&] { document->serializeSceneRef(&scene, "MainScene"); });
+  uint8_t shown = hud.msgActive ? 1 : 0;
+  int32_t total = hud.msgDuration, elapsed = hud.msgElapsed;
+  document->keyed("_ShowingMessageActive", [&] { document->serializeBool(&shown, "_ShowingMessageActive"); });
+  document->keyed("_ShowingMessageTotalTime", [&] { document->serializeInt(&total, "_ShowingMessageTotalTime"); });
+  document->keyed("_ShowingMessageTimer", [&] { document->serializeInt(&elapsed, "_ShowingMessageTimer"); });
+  HoSound* music = musicChangePending ? requestedMusic : currentMusic;
+  float volume = musicVolumeFactor;
+  document->keyed("Music", [&] { document->serializeSound(&music, "Music"); });
+  document->keyed("_TargetMusicVolume", [&] { document->serializeFloat(&volume, "_TargetMusicVolume"); });
+  if (!writing) {
+    targetScene = scene;
+    hud.msgActive = shown != 0;
+    hud.msgDuration = total;
+    hud.msgElapsed = elapsed;
+    if (music != currentMusic && !(scene && (scene->kindFlags & kSceneCutScene))) {
+      requestedMusic = music;
+      musicChangePending = 1;
+    }
+    musicVolumeFactor = volume;
+  }
+
+  if (writing) {
+    pugi::xml_node items = contentNode.append_child("INVENTORY_ITEMS");
+    document->setCurrent(items);
+    for (int i = 0; i < inventoryItems.count; i++)
+      if (EInventoryItem* item = inventoryItems.data[i]; item && isNumberAbove0(item->maxCount))
+        document->serializeInventoryItem(item);
+    pugi::xml_node bar = contentNode.append_child("PICKED_INVENTORY_ITEM");
+    for (int i = 0; i < inventoryBar.count; i++) {
+      pugi::xml_node value = bar.append_child("value");
+      value.append_attribute("type") = "string";
+      value.append_attribute("value") = inventoryBar.data[i]->name ? inventoryBar.data[i]->name : "";
+    }
+    const char* stacks[2][2] = {{"MINI_SCENE_BOTTOM", "MiniSceneBottomInfo"}, {"MINI_SCENE_TOP", "MiniSceneTopInfo"}};
+    EArray<EMiniSceneInfo*, 0>* lists[2] = {&lowerMiniScenes, &upperMiniScenes};
+    for (int s = 0; s < 2; s++) {
+      pugi::xml_node stack = contentNode.append_child(stacks[s][0]);
+      EMiniSceneInfo* info = targetScene ? nullptr : savedZoomZone(*lists[s]);
+      if (!info) continue;
+      pugi::xml_node entry = stack.append_child(stacks[s][1]);
+      entry.append_attribute("MiniSceneName") = info->scene->fullName ? info->scene->fullName : "";
+      entry.append_attribute("MiniScenePortal") = info->source && info->source->name ? info->source->name : "";
+    }
+    pugi::xml_node loadedList = contentNode.append_child("lOADED_SCENES");
+    for (int i = 0; i < scenes.count; i++)
+      if (HoScene* s = scenes.data[i]; s->lazy && s->loaded && s->fullName)
+        loadedList.append_child("LoadedScene").append_attribute("SceneName") = s->fullName;
+    contentNode.append_child("SCENES");
+    // Each saved scene that changed gets its document refilled; a clean scene's document stays empty, so
+    // its previous file stays.
+    for (int i = 0; i < scenes.count; i++) {
+      HoScene* s = scenes.data[i];
+      if (!isSavedScene(this, s) || !s->fullName || (s->lazy && !s->loaded)) continue;
+      pugi::xml_document& sceneDocument = document->sceneDocuments[s->fullName];
+      sceneDocument.reset();
+      if (!s->changed) continue;
+      document->setCurrent(sceneDocument);
+      document->serializeScene(s);
+      s->changed = 0;
+      scenesToSave.removeValue(s);
+      if (isGameplay(s)) tasksStore.updateScene(s);
+    }
+    document->setCurrent(document->globalDocument());
+    return true;
+  }
+
+  for (pugi::xml_node item = contentNode.child("INVENTORY_ITEMS").child("item"); item; item = item.next_sibling("item"))
+    if (HoInventoryItem* found = findInventoryItem(HoApplication::intern(item.attribute("name").value()))) {
+      document->setCurrent(item);
+      document->serializeInventoryItem(found);
+    }
+  for (pugi::xml_node value = contentNode.child("PICKED_INVENTORY_ITEM").first_child(); value;
+       value = value.next_sibling())
+    if (HoInventoryItem* found = findInventoryItem(HoApplication::intern(value.attribute("value").value())))
+      addToInventoryBar(found);
+  for (const char* stackName : {"MINI_SCENE_BOTTOM", "MINI_SCENE_TOP"})
+    for (pugi::xml_node entry = contentNode.child(stackName).first_child(); entry; entry = entry.next_sibling()) {
+      const pugi::xml_attribute sceneName = entry.attribute("MiniSceneName");
+      if (!sceneName) continue;
+      HoScene* zone = findScene(HoApplication::intern(sceneName.value()));
+      if (!zone) continue;
+      const char* portal = entry.attribute("MiniScenePortal").value();
+      ESceneElement* source = *portal && targetScene ? targetScene->findElement(HoApplication::intern(portal)) : nullptr;
+      openMiniScene(zone, source, false);
+    }
+  for (pugi::xml_node entry = contentNode.child("lOADED_SCENES").child("LoadedScene"); entry;
+       entry = entry.next_sibling("LoadedScene"))
+    if (HoScene* s = findScene(HoApplication::intern(entry.attribute("SceneName").value()))) s->reloadMark = 1;
+  for (int i = 0; i < scenes.count; i++) {
+    HoScene* s = scenes.data[i];
+    if (!s || s->lazy || !s->fullName) continue;
+    waitWhileSaving(s);
+    pugi::xml_document* sceneDocument = document->sceneDocument(s->fullName);
+    if (!sceneDocument) continue;
+    document->setCurrent(sceneDocument->child("Scene"));
+    if (document->current()) document->serializeScene(s);
+    sceneDocument->reset();
+  }
+  document->setCurrent(document->globalDocument());
+  if (EValue* flag = globalValue("##hud_deserialized")) flag->setNumber(1);
+  return true;
+}
+
+bool HoContent::loadProfileFile(const char* path) {
+  if (!path || !*path) return false;
+  const std::string save = hoSaveFilePath(path);
+  const std::string backup = hoReplaceExtension(save, ".bak");
+  bool ok = false;
+  if (xmlSaves) {
+    if (!saveDocument) saveDocument = new HoSaveDocument(this);
+    waitWhileSaving(nullptr);
+    saveDocument->folder = save;
+    std::string reason;
+    switch (hoReadSaveDocument((save + "/global.sav").c_str(), &saveDocument->global, &reason)) {
+      case HoSaveArchiveRead::Missing: ok = true; break;  // nothing saved yet
+      case HoSaveArchiveRead::Damaged: ok = false; break;
+      case HoSaveArchiveRead::Read:
+        saveDocument->writing = 0;
+        saveDocument->resolving = 1;
+        saveDocument->currentNode = saveDocument->global;
+        ok = serializeXml(saveDocument);
+        break;
+    }
+    if (!ok) hoKeepAside(save, ".corrupt");
+  } else {
+    std::string source = save;
+    if (!exists(save) && exists(backup)) {
+      // The save was lost (removed, or never renamed into place): its backup is read.
+      logMessage("Save %s is missing; loading its backup %s", save.c_str(), backup.c_str());
+      source = backup;
+    }
+    if (!exists(source)) {
+      ok = true;  // nothing saved yet
+    } else {
+      HoSaveStream stream(this);
+      if (!stream.openRead(source.c_str())) {
+        logMessage("ERROR: save %s cannot be read: %s", source.c_str(), stream.error().c_str());
+      } else if (stream.version < kOldestSave) {
+        logMessage("ERROR: save %s is of version %d, older than %d", source.c_str(), stream.version, kOldestSave);
+      } else {
+        ok = serializeBinary(&stream);
+        if (!ok) logMessage("ERROR: save %s is damaged: %s", source.c_str(), stream.error().c_str());
+      }
+      stream.close();
+      if (!ok) {
+        // The unreadable save is kept aside, not removed; its backup, when there is one, takes its place.
+        hoKeepAside(source, ".corrupt");
+        if (source == save && exists(backup)) hostRenameFile(backup.c_str(), save.c_str());
+      }
+    }
+  }
+  if (!ok) return false;
+  readProfilesList();
+  HoGame* game = hoGame();
+  if (EValue* hd = globalValue("##hd_support")) hd->setNumber(game && game->supportsHdTextures() ? 1.0f : 0.0f);
+  if (EValue* wide = globalValue("##widescreen")) wide->setNumber(game && game->info.wideScreen ? 1.0f : 0.0f);
+  return true;
+}
+
+bool HoContent::loadProfile() {
+  HoApplication* app = application;
+  HoContent* loading = app ? HoContent::of(app->loadedContent.load(std::memory_order_acquire)) : nullptr;
+  HoContent* target = loading ? loading : this;
+  const int slot = currentProfileSlot();
+  const char* profile = profileFileName(slot);
+  if (slot < 1 || slot > kProfileSlots || !profile) return false;
+  const std::string folder = profileFolder();
+  if (folder.empty() || !target->name || !hoIsSafeFileName(target->name, "content")) return false;
+  const std::string path =
+      folder + "/profile_" + profile + "_" + target->name + (target->xmlSaves ? "" : ".sav");
+  const bool ok = target->loadProfileFile(path.c_str());
+  if (ok) {
+    raiseInActiveScene("profile_loaded");
+  } else if (exists(path)) {
+    // The backup took the damaged save's place: the scripts may load again.
+    logMessage("Save %s was damaged; its backup is in its place", path.c_str());
+  } else {
+    raiseInActiveScene("corrupted_profile");
+  }
+  return ok;
+}

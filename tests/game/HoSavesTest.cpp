@@ -1,0 +1,568 @@
+// Profiles and game-state saves over a loaded content "ch1" whose state folder is a fresh temporary
+// folder: the ten slots and their list in both forms, deleting and shifting, unreadable lists and saves
+// kept aside, unsafe profile names, the binary save with its backup, the XML save through the writer
+// thread, and the natives that reach them.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "SceneObjects/HoSaveDocument.h"
+#include "SceneObjects/HoSaveStream.h"
+#include "SceneObjects/HoScene.h"
+#include "commands/HoScriptCommands.h"
+#include "core/HoAngleTables.h"
+#include "core/HoApplication.h"
+#include "core/HoGame.h"
+#include "core/HoSaveFiles.h"
+#include "game/HoContent.h"
+#include "script/HoProfileVariables.h"
+#include "script/HoScriptContext.h"
+#include "script/HoScriptFunction.h"
+#include "script/HoScriptTask.h"
+#include "support/DataFolderTest.h"
+#include "platform/KSystem.h"
+#include "support/LogText.h"
+#include "support/TempFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every path below `root`, relative to it.
+std::set<std::string> treeOf(const fs::path& root) {
+  std::set<std::string> out;
+  if (!fs::exists(root)) return out;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) out.insert(fs::relative(entry.path(), root).string());
+  return out;
+}
+
+class Saves : public DataFolderTest {
+ protected:
+  void SetUp() override {
+    DataFolderTest::SetUp();
+    savedFolder = fs::current_path();
+    fs::current_path(folder.path());
+    registerMainCommandTable();
+    buildSineTables();
+    game = new HoGame();
+    setDataPath(folder.str().c_str());
+    initDirectArchive();
+    fs::create_directories(statePath());
+    std::snprintf(game->statePath, sizeof game->statePath, "%s", statePath().string().c_str());
+    writeFile("x/y/common/hud/hud.scene", "");
+    writeFile("a/b/data/scenes/room/room.scene", "O coin\nW 40\nH 40\nO door\nW 40\nH 40\n");
+    writeFile("a/b/data/scenes/room/room.script",
+              "task take_coin $coin {\n  init { enable }\n  on_click { }\n}\n"
+              "fun hide_coin {\n  hide $coin\n}\n");
+    writeFile("a/b/data/scenes/room2/room2.scene", "O lamp\nW 40\nH 40\nO lid\nW 10\nH 10\n");
+    writeFile("a/b/data/scenes/room2/room2.script",
+              "task light $lamp {\n}\nfun add_lid {\n  task_add @light $lid\n}\nfun hide_lamp {\n  hide $lamp\n}\n");
+    writeFile("data/ch1/scenes.cfg", "x/y/common/hud/hud\na/b/data/scenes/room/room\na/b/data/scenes/room2/room2\n");
+    writeFile("data/game.script",
+              "init {\n  set ##corrupted 0\n}\n"
+              "fun on_corrupted_profiles_list {\n  set ##corrupted 1\n}\n"
+              "fun sel_3 {\n  call select_profile 3\n}\nfun sel_11 {\n  call select_profile 11\n}\n"
+              "fun check_anna {\n  call check_profile_name ~anna\n}\n"
+              "fun save_now {\n  call save_profile\n}\nfun drop_save {\n  call delete_savegame ~ch1\n}\n"
+              "fun reset_1 {\n  call reset_profile 1\n}\nfun delete_1 {\n  call delete_profile 1\n}\n"
+              "fun scroll_3 {\n  call scroll_inventory 3\n}\n");
+    config("");
+  }
+  void TearDown() override {
+    content.reset();
+    application.reset();
+    delete game;
+    DataFolderTest::TearDown();
+    fs::current_path(savedFolder);
+  }
+
+  fs::path statePath() const { return stateRoot.path() / "state"; }
+  void config(const std::string& extra) { writeFile("data/game.cfg", "startup=room\n" + extra); }
+
+  // A fresh application and content "ch1" (or `contentName`), loaded.
+  HoContent* load(const char* contentName = "ch1") {
+    content.reset();
+    application.reset();
+    application = std::make_unique<HoApplication>(game);
+    content = std::make_unique<HoContent>(application.get(), contentName, contentName);
+    content->load();
+    return content.get();
+  }
+  // Slot `slot` named `name` and made current.
+  void useProfile(int slot, const char* name) {
+    content->profiles[slot]->profileName->setText(HoApplication::intern(name));
+    content->profileIndexValue->setNumber(static_cast<float>(slot));
+  }
+  HoScene* scene(const char* name) { return content->findScene(HoApplication::intern(name)); }
+  ESceneElement* element(const char* sceneName, const char* name) {
+    return scene(sceneName)->findElement(HoApplication::intern(name));
+  }
+  void call(HoScene* s, const char* function) {
+    s->scriptContext->getFunction(HoApplication::intern(function))->call(true, nullptr);
+  }
+  EValue* global(const char* name) {
+    return content->scriptState.globalContext->getVariable(HoApplication::intern(name))->value;
+  }
+  const char* slotName(int slot) { return content->profiles[slot]->profileName->asText(); }
+  // Puts the content in a quiet state with `main` as main and active scene.
+  void play(const char* main) {
+    content->setMainScene(scene(main));
+    content->activeScene = scene(main);
+  }
+  void waitForWriter() {
+    for (int i = 0; i < 500 && content->isSaveWriterBusy(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(content->isSaveWriterBusy());
+  }
+
+  TempFolder stateRoot;
+  fs::path savedFolder;
+  HoGame* game = nullptr;
+  std::unique_ptr<HoApplication> application;
+  std::unique_ptr<HoContent> content;
+};
+
+// ---- profiles ----
+
+TEST_F(Saves, DeletingSlot3Of5MovesTheLaterSlotsUp) {
+  load();
+  const char* names[] = {"", "A", "B", "C", "D", "E"};
+  for (int i = 1; i <= 5; i++) content->profiles[i]->profileName->setText(HoApplication::intern(names[i]));
+  content->profiles[4]->findOrCreate(HoApplication::intern("#&score"))->value->setNumber(4);
+  content->profiles[10]->profileName->setText(HoApplication::intern("J"));
+  ASSERT_TRUE(content->deleteProfile(3));
+  EXPECT_STREQ(slotName(1), "A");
+  EXPECT_STREQ(slotName(2), "B");
+  EXPECT_STREQ(slotName(3), "D");
+  EXPECT_STREQ(slotName(4), "E");
+  EXPECT_EQ(slotName(5), nullptr);
+  EXPECT_STREQ(slotName(9), "J");
+  EXPECT_EQ(slotName(10), nullptr);
+  EXPECT_EQ(content->profiles[3]->findOrCreate(HoApplication::intern("#&score"))->value->number, 4.0f)
+      << "the variables move with the name";
+  EXPECT_STREQ(global("##profile_name_03")->asText(), "D") << "the names' globals follow the slots";
+  EXPECT_FALSE(content->deleteProfile(0));
+  EXPECT_FALSE(content->deleteProfile(11));
+}
+
+TEST_F(Saves, BinaryListRoundTripAndCount12FillsTen) {
+  load();
+  // A list written by hand with 12 slot records.
+  HoSaveStream stream(content.get());
+  ASSERT_TRUE(stream.beginWrite());
+  int32_t index = 2, count = 12;
+  ASSERT_TRUE(stream.serializeInt(&index) && stream.serializeInt(&count));
+  HoProfileVariables record;
+  for (int i = 1; i <= 12; i++) {
+    record.profileName->setText(HoApplication::intern(("P" + std::to_string(i)).c_str()));
+    ASSERT_TRUE(record.serializeBinary(&stream));
+  }
+  ASSERT_TRUE(stream.openWrite((statePath() / "profiles.sav").c_str()) && stream.close());
+  load();
+  for (int i = 1; i <= 10; i++) EXPECT_STREQ(slotName(i), ("P" + std::to_string(i)).c_str());
+  EXPECT_EQ(content->currentProfileSlot(), 2);
+  // Written back: 10 slots, read again the same.
+  content->profiles[10]->profileName->setText(HoApplication::intern("last"));
+  ASSERT_TRUE(content->saveProfilesList());
+  load();
+  EXPECT_STREQ(slotName(10), "last");
+  EXPECT_STREQ(slotName(1), "P1");
+  EXPECT_TRUE(fs::exists(statePath() / "profiles.bak")) << "the previous list is kept";
+  EXPECT_FALSE(fs::exists(statePath() / "profiles.temp"));
+}
+
+TEST_F(Saves, ListOfVersion9IsAcceptedWithoutReading) {
+  load();
+  HoSaveStream stream(content.get());
+  ASSERT_TRUE(stream.beginWrite(9));
+  int32_t junk = 77;
+  ASSERT_TRUE(stream.serializeInt(&junk));
+  ASSERT_TRUE(stream.openWrite((statePath() / "profiles.sav").c_str()) && stream.close());
+  std::ofstream(statePath() / "profile_anna_ch1.sav") << "x";
+  useProfile(1, "anna");
+  EXPECT_TRUE(content->readProfilesList());
+  EXPECT_STREQ(slotName(1), "anna");
+  EXPECT_EQ(content->currentProfileSlot(), 1);
+  EXPECT_EQ(global("##corrupted")->number, 0.0f);
+  EXPECT_TRUE(fs::exists(statePath() / "profile_anna_ch1.sav"));
+}
+
+TEST_F(Saves, UnreadableListIsKeptAsideAndSavesStay) {
+  struct Case {
+    const char* extra;
+    std::function<void(const fs::path&)> damage;
+    const char* list;
+  } cases[] = {
+      {"", [](const fs::path& s) { std::ofstream(s / "profiles.sav") << "not a list at all"; }, "profiles.sav"},
+      {"serialization.xml=1\n", [](const fs::path& s) { std::ofstream(s / "profiles") << "a file"; }, "profiles"},
+      {"serialization.xml=1\n",
+       [](const fs::path& s) {
+         fs::create_directories(s / "profiles");
+         std::ofstream(s / "profiles" / "global.sav") << "PK half written";
+       },
+       "profiles"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list + std::string(" ") + c.extra);
+    fs::remove_all(statePath());
+    fs::create_directories(statePath());
+    config(c.extra);
+    c.damage(statePath());
+    std::ofstream(statePath() / "profile_anna_ch1.sav") << "save";
+    fs::create_directories(statePath() / "profile_anna_ch2");
+    std::ofstream(statePath() / "profile_anna_ch2" / "global.sav") << "save";
+    load();
+    EXPECT_EQ(global("##corrupted")->number, 1.0f) << "the scripts are told";
+    EXPECT_EQ(content->currentProfileSlot(), 0);
+    for (int i = 1; i <= 10; i++) EXPECT_EQ(slotName(i), nullptr);
+    EXPECT_TRUE(fs::exists(statePath() / (std::string(c.list) + ".corrupt"))) << "kept aside";
+    EXPECT_FALSE(fs::exists(statePath() / c.list));
+    EXPECT_TRUE(fs::exists(statePath() / "profile_anna_ch1.sav")) << "no save is removed";
+    EXPECT_TRUE(fs::exists(statePath() / "profile_anna_ch2" / "global.sav"));
+  }
+}
+
+TEST_F(Saves, ListFolderWhoseFirstWriteNeverEndedIsANewList) {
+  config("serialization.xml=1\n");
+  fs::create_directories(statePath() / "profiles");
+  std::ofstream(statePath() / "profiles" / "global.sav.123-1.tmp") << "PK half";
+  load();
+  EXPECT_EQ(global("##corrupted")->number, 0.0f);
+  EXPECT_FALSE(fs::exists(statePath() / "profiles.corrupt"));
+}
+
+TEST_F(Saves, CollectorsEditionPathsAreInsideCe) {
+  game->collectorsEdition = true;
+  load();
+  useProfile(1, "anna");
+  play("room");
+  ASSERT_TRUE(content->saveProfile(true));
+  EXPECT_TRUE(fs::exists(statePath() / "CE" / "profile_anna_ch1.sav"));
+  EXPECT_TRUE(fs::exists(statePath() / "CE" / "profiles.sav"));
+  std::set<std::string> top = treeOf(statePath());
+  for (const std::string& path : top) EXPECT_EQ(path.rfind("CE", 0), 0u) << path;
+  ASSERT_TRUE(content->deleteProfileFiles(1));
+  EXPECT_FALSE(fs::exists(statePath() / "CE" / "profile_anna_ch1.sav"));
+  game->collectorsEdition = false;
+}
+
+TEST_F(Saves, UnsafeProfileNamesTouchNothingOutsideTheirFiles) {
+  for (const char* unsafe : {"../x", "a/b", "..", "a\\b", "bad\nname"}) {
+    SCOPED_TRACE(unsafe);
+    fs::remove_all(stateRoot.path());
+    fs::create_directories(statePath());
+    // Files a path built from the name would reach.
+    fs::create_directories(statePath() / "profile_a");
+    fs::create_directories(statePath() / "profile_..");
+    std::ofstream(statePath() / "profile_a" / "b_ch1.sav") << "keep";
+    std::ofstream(statePath() / "profile_.." / "x_ch1.sav") << "keep";
+    std::ofstream(stateRoot.path() / "x_ch1.sav") << "keep";
+    load();
+    useProfile(1, unsafe);
+    play("room");
+    const std::set<std::string> before = treeOf(stateRoot.path());
+    EXPECT_FALSE(content->saveProfile(true));
+    call(content->gameScene, "drop_save");
+    call(content->gameScene, "reset_1");
+    useProfile(1, unsafe);
+    call(content->gameScene, "delete_1");
+    std::set<std::string> after = treeOf(stateRoot.path());
+    for (const char* list : {"state/profiles.sav", "state/profiles.bak"}) after.erase(list);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(readBytes(statePath() / "profile_a" / "b_ch1.sav"), "keep");
+    EXPECT_EQ(readBytes(stateRoot.path() / "x_ch1.sav"), "keep");
+  }
+}
+
+// ---- binary saves ----
+
+TEST_F(Saves, FirstSaveDirectSecondMakesTheBackup) {
+  load();
+  useProfile(1, "anna");
+  play("room");
+  const fs::path save = statePath() / "profile_anna_ch1.sav", backup = statePath() / "profile_anna_ch1.bak";
+  ASSERT_TRUE(content->saveProfile(true));
+  ASSERT_TRUE(fs::exists(save));
+  EXPECT_FALSE(fs::exists(backup));
+  const std::string first = readBytes(save);
+  call(scene("room"), "hide_coin");
+  ASSERT_TRUE(content->saveProfile(true));
+  EXPECT_EQ(readBytes(backup), first);
+  EXPECT_NE(readBytes(save), first);
+  EXPECT_FALSE(fs::exists(statePath() / "profile_anna_ch1.temp"));
+}
+
+TEST_F(Saves, BinarySaveRestoresSceneElementsAndMainScene) {
+  for (const char* extra : {"", "serialization.xml=1\n"}) {
+    SCOPED_TRACE(extra);
+    fs::remove_all(statePath());
+    fs::create_directories(statePath());
+    config(extra);
+    load();
+    useProfile(1, "anna");
+    play("room2");
+    call(scene("room"), "hide_coin");
+    ASSERT_FALSE(element("room", "coin")->visible);
+    ASSERT_TRUE(content->saveProfile(true));
+    content.reset();  // the writer finishes its files
+    load();
+    ASSERT_EQ(content->currentProfileSlot(), 1) << "the list holds the current slot";
+    ASSERT_STREQ(slotName(1), "anna");
+    EXPECT_TRUE(element("room", "coin")->visible);
+    const std::string path = content->profileSavePath(1);
+    ASSERT_TRUE(content->loadProfileFile(path.c_str()));
+    EXPECT_EQ(content->targetScene, scene("room2"));
+    EXPECT_FALSE(element("room", "coin")->visible);
+    EXPECT_EQ(global("##hud_deserialized")->number, 1.0f);
+  }
+}
+
+TEST_F(Saves, UnknownTagFailsKeepsTheSaveAsideAndRestoresTheBackup) {
+  load();
+  useProfile(1, "anna");
+  play("room");
+  ASSERT_TRUE(content->saveProfile(true));
+  const fs::path save = statePath() / "profile_anna_ch1.sav", backup = statePath() / "profile_anna_ch1.bak";
+  const std::string good = readBytes(save);
+  HoSaveStream stream(content.get());
+  ASSERT_TRUE(stream.beginWrite() && content->serializeBinary(&stream));
+  uint8_t tag = 'Z';
+  ASSERT_TRUE(stream.serializeByte(&tag));
+  ASSERT_TRUE(stream.openWrite(save.c_str(), true) && stream.close());
+  ASSERT_EQ(readBytes(backup), good);
+  const std::string bad = readBytes(save);
+  load();
+  useProfile(1, "anna");
+  clearLogBuffer();
+  EXPECT_FALSE(content->loadProfileFile(save.c_str()));
+  EXPECT_NE(logText().find("Unknown serialization type"), std::string::npos);
+  EXPECT_EQ(readBytes(save), good) << "the backup took the save's place";
+  EXPECT_EQ(readBytes(statePath() / "profile_anna_ch1.sav.corrupt"), bad) << "the damaged save is kept aside";
+  load();
+  EXPECT_TRUE(content->loadProfileFile(save.c_str()));
+}
+
+TEST_F(Saves, MissingSaveLoadsItsBackupAndOldVersionsAreRefused) {
+  load();
+  useProfile(1, "anna");
+  play("room2");
+  ASSERT_TRUE(content->saveProfile(true));
+  ASSERT_TRUE(content->saveProfile(true));
+  const fs::path save = statePath() / "profile_anna_ch1.sav";
+  fs::remove(save);
+  load();
+  EXPECT_TRUE(content->loadProfileFile(save.c_str()));
+  EXPECT_EQ(content->targetScene, scene("room2"));
+
+  HoSaveStream old(content.get());
+  ASSERT_TRUE(old.beginWrite(34) && old.openWrite(save.c_str()) && old.close());
+  load();
+  EXPECT_FALSE(content->loadProfileFile(save.c_str()));
+  EXPECT_TRUE(fs::exists(statePath() / "profile_anna_ch1.sav.corrupt"));
+}
+
+TEST_F(Saves, SaveWhileClosingStoresTheTarget) {
+  load();
+  useProfile(1, "anna");
+  play("room");
+  content->transitionState = EContent::kClosing;
+  content->targetScene = scene("room2");
+  ASSERT_TRUE(content->saveProfile(true));
+  content->transitionState = EContent::kIdle;
+  load();
+  ASSERT_TRUE(content->loadProfileFile((statePath() / "profile_anna_ch1.sav").c_str()));
+  EXPECT_EQ(content->targetScene, scene("room2"));
+}
+
+TEST_F(Saves, NoSaveForSingleplayMainContentOrNoProfile) {
+  load();
+  play("room");
+  EXPECT_FALSE(content->saveProfile(true)) << "no profile";
+  useProfile(1, "anna");
+  scene("room")->scriptContext->getVariable(HoApplication::intern("#singleplay"))->value->setNumber(1);
+  EXPECT_FALSE(content->saveProfile(true));
+  scene("room")->scriptContext->getVariable(HoApplication::intern("#singleplay"))->value->setNumber(0);
+  content->transitionState = EContent::kClosing;
+  content->targetScene = scene("room2");
+  call(content->gameScene, "save_now");
+  EXPECT_FALSE(fs::exists(statePath() / "profile_anna_ch1.sav")) << "save_profile while closing";
+  content->transitionState = EContent::kIdle;
+  content->targetScene = nullptr;
+  call(content->gameScene, "save_now");
+  EXPECT_TRUE(fs::exists(statePath() / "profile_anna_ch1.sav"));
+  writeFile("data/main/scenes.cfg", "x/y/common/hud/hud\na/b/data/scenes/room/room\n");
+  load("main");
+  useProfile(1, "anna");
+  play("room");
+  EXPECT_FALSE(content->saveProfile(true)) << "the content main is never saved";
+}
+
+TEST_F(Saves, UnforcedSaveWaitsForQuietPlay) {
+  load();
+  useProfile(1, "anna");
+  play("room");
+  content->scriptState.waiting = true;
+  EXPECT_FALSE(content->saveProfile(false));
+  content->scriptState.waiting = false;
+  global("##save_disabled")->setNumber(1);
+  EXPECT_FALSE(content->saveProfile(false));
+  global("##save_disabled")->setNumber(0);
+  global("##paused")->setNumber(1);
+  EXPECT_TRUE(content->saveProfile(false));
+  EXPECT_EQ(global("##paused")->number, 0.0f);
+}
+
+// ---- XML saves and the writer ----
+
+TEST_F(Saves, XmlUnchangedSceneKeepsItsFile) {
+  config("serialization.xml=1\n");
+  load();
+  useProfile(1, "anna");
+  play("room");
+  call(scene("room"), "hide_coin");
+  ASSERT_TRUE(content->saveProfile(true));
+  waitForWriter();
+  const fs::path folder = statePath() / "profile_anna_ch1";
+  ASSERT_TRUE(fs::exists(folder / "room.sav"));
+  ASSERT_TRUE(fs::exists(folder / "global.sav"));
+  ASSERT_TRUE(fs::exists(folder / "tasks_data.sav"));
+  const auto stamp = fs::last_write_time(folder / "room.sav");
+  const std::string bytes = readBytes(folder / "room.sav");
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  call(scene("room2"), "hide_lamp");
+  ASSERT_TRUE(content->saveProfile(true));
+  waitForWriter();
+  EXPECT_EQ(readBytes(folder / "room.sav"), bytes);
+  EXPECT_EQ(fs::last_write_time(folder / "room.sav"), stamp);
+  EXPECT_TRUE(fs::exists(folder / "room2.sav"));
+  EXPECT_TRUE(fs::exists(statePath() / "profiles" / "global.sav"));
+}
+
+TEST_F(Saves, TwoQueuedSavesOfOneFileGiveTheSecondText) {
+  load();
+  const std::string path = (statePath() / "one.sav").string();
+  content->writerStarted = 1;  // queued before the writer runs
+  for (const char* text : {"<a/>", "<b/>"}) {
+    ZipData* job = new ZipData();
+    job->path = path;
+    job->text = text;
+    job->scene = scene("room");
+    content->queueZipData(job);
+  }
+  ASSERT_EQ(content->saveQueue.count, 1);
+  content->writerStarted = 0;
+  content->startSaveWriter();
+  content->stopSaveWriter();
+  std::string text;
+  ASSERT_EQ(hoReadSaveArchive(path.c_str(), &text), HoSaveArchiveRead::Read);
+  EXPECT_EQ(text, "<b/>");
+}
+
+TEST_F(Saves, DestroyingTheContentWritesEveryQueuedFile) {
+  load();
+  for (int i = 0; i < 30; i++) {
+    ZipData* job = new ZipData();
+    job->path = (statePath() / ("f" + std::to_string(i) + ".sav")).string();
+    job->text = "<n i=\"" + std::to_string(i) + "\"/>";
+    content->queueZipData(job);
+  }
+  content.reset();
+  for (int i = 0; i < 30; i++) {
+    std::string text;
+    ASSERT_EQ(hoReadSaveArchive((statePath() / ("f" + std::to_string(i) + ".sav")).c_str(), &text),
+              HoSaveArchiveRead::Read);
+    EXPECT_EQ(text, "<n i=\"" + std::to_string(i) + "\"/>");
+  }
+}
+
+TEST_F(Saves, ReaderWaitsForTheSceneBeingWritten) {
+  load();
+  HoScene* room = scene("room");
+  room->saving.store(1);
+  std::atomic<bool> released{false};
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::lock_guard<std::mutex> guard(content->saveQueueLock);
+    released = true;
+    room->saving.store(0);
+    content->saveQueueSignal.notify_all();
+  });
+  clearLogBuffer();
+  content->waitWhileSaving(room);
+  EXPECT_TRUE(released.load()) << "the reader went on only after the writer let go";
+  writer.join();
+  EXPECT_NE(logText().find("Tryed loading while saving: room"), std::string::npos);
+}
+
+TEST_F(Saves, UnwritableJobRaisesTheErrorFlag) {
+  load();
+  std::ofstream(statePath() / "file") << "x";
+  ZipData* job = new ZipData();
+  job->path = (statePath() / "file" / "inside.sav").string();  // a folder that is a file
+  job->text = "<a/>";
+  clearLogBuffer();
+  content->queueZipData(job);
+  content->stopSaveWriter();
+  EXPECT_EQ(content->saveWriteFailures.load(), 1u);
+  EXPECT_NE(logText().find("ERROR: the save writer could not write"), std::string::npos);
+  content->publishSaveFailure();
+  EXPECT_EQ(global("##save_failed")->number, 1.0f);
+}
+
+// ---- natives ----
+
+TEST_F(Saves, NativesSelectCheckAndScroll) {
+  load();
+  content->profiles[2]->profileName->setText(HoApplication::intern("ANNA"));
+  useProfile(1, "bob");
+  call(content->gameScene, "check_anna");
+  EXPECT_EQ(global("##duplicated_profile")->number, 1.0f);
+  content->profiles[2]->profileName->clear();
+  call(content->gameScene, "check_anna");
+  EXPECT_EQ(global("##duplicated_profile")->number, 0.0f);
+
+  call(content->gameScene, "sel_11");
+  EXPECT_EQ(content->currentProfileSlot(), 1);
+  content->profiles[3]->findOrCreate(HoApplication::intern("#&score"))->value->setNumber(33);
+  HoScene* room = scene("room");
+  EValue slot;
+  room->addProfileReference(HoApplication::intern("#&score"), &slot);
+  call(content->gameScene, "sel_3");
+  EXPECT_EQ(content->currentProfileSlot(), 3);
+  HoScriptVariable* bound = slot.asVariable();
+  ASSERT_NE(bound, nullptr);
+  EXPECT_EQ(bound->value->number, 33.0f);
+  room->profileReferences.deleteAll();
+
+  content->hud.scrollTarget = 3;
+  content->hud.scrollStep = 9;
+  call(content->gameScene, "scroll_3");
+  EXPECT_EQ(content->hud.scrollStep, 0.0f);
+  content->hud.scrollTarget = 1;
+  call(content->gameScene, "scroll_3");
+  EXPECT_FLOAT_EQ(content->hud.scrollStep, 0.05f);
+  EXPECT_EQ(content->hud.scrollTarget, 3);
+}
+
+TEST_F(Saves, EveryNativeIsBound) {
+  load();
+  for (const char* name : {"check_fullscreen_mode", "update_aspect_ratio", "update_hd_graphics", "update_hardware_cursor",
+                           "save_settings", "scroll_inventory", "engine_request_hint", "engine_request_glitter_hint",
+                           "check_location_tasks", "reset_profile", "delete_profile", "load_profile", "select_profile",
+                           "delete_savegame", "load_quicksave", "save_profile", "save_profiles", "check_profile_name"})
+    EXPECT_NE(content->scriptState.globalContext->getFunction(HoApplication::intern(name))->nativeBody, nullptr) << name;
+}
+
+}  // namespace
