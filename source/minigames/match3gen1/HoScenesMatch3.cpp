@@ -140,10 +140,15 @@ void HoScenesMatch3::freeBoard() {
   thunderboltPicture = nullptr;
 }
 
+// One line a problem: the text as it stands, then the scene and its script file.
 void HoScenesMatch3::reportOnce(const char* text) {
-  if (scriptContext) scriptContext->reportError(text, nullptr, 0);
-  logMessage("Warning: match-3 scene %s (%s/%s.script): %s", fullName ? fullName : "", folder ? folder : "",
-             fileName ? fileName : "", text);
+  char line[512];
+  std::snprintf(line, sizeof line, "%s (match-3 scene %s, %s/%s.script)", text, fullName ? fullName : "",
+                folder ? folder : "", fileName ? fileName : "");
+  if (scriptContext)
+    scriptContext->reportError(line, nullptr, 0);
+  else
+    logMessage("Warning: %s", line);
 }
 
 // ---- loading ----------------------------------------------------------------------------------------------

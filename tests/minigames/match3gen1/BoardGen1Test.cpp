@@ -88,7 +88,7 @@ TEST_F(Match3Gen1Test, WaitsUntilTheValueSaysCreatedAndReportsEachBadTableOrFigu
   ticks(5);
   EXPECT_FALSE(scene->created);
   EXPECT_EQ(countInLog("#mg_match3Properties.figures[1] je neispravno"), 1);
-  EXPECT_EQ(countInLog("Warning: match-3 scene match3_t (/match3_t.script)"), 2);  // scene and file named
+  EXPECT_EQ(countInLog(" (match-3 scene match3_t, /match3_t.script)"), 2);  // scene and file named
 }
 
 TEST_F(Match3Gen1Test, RefusesABoardLargerThanItsBound) {
