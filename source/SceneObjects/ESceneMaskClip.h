@@ -40,6 +40,10 @@ struct ESceneCrop {
   static ESceneElement* current;
   // Makes the element's crop element current (flushes the batch; the stencil on or off).
   static void apply(ESceneElement* element);
+  // Cuts the element's shapes in the sprite batch to its crop element's quad instead (no stencil, no flush;
+  // a stencil crop in force ends); false when the batch cannot cut. clearBatchClip ends the cut.
+  static bool clipBatch(ESceneElement* element);
+  static void clearBatchClip();
   // Writes a filled quad into the stencil buffer and leaves the test passing only inside it.
   static void beginStencilMask(const float* quad);
   // Switches the stencil test off.
