@@ -1,5 +1,6 @@
-// Crop and mask clipping. A crop element cuts the elements that name it through the stencil buffer; a mask
-// element clips an element's quad on the CPU and shapes it with its own picture as a second texture.
+// Crop and mask clipping. A crop element cuts the elements that name it: a plain picture's quads in the sprite
+// batch, anything else through the stencil buffer; a mask element clips an element's quad on the CPU and shapes
+// it with its own picture as a second texture.
 #pragma once
 
 class ESceneElement;
