@@ -157,6 +157,9 @@ class alignas(64) ESceneElement : public ERenderable {
   void updateHoItemWipe();
   void resetHoItemValues();
   void drawWarpGrid(const float* quad, float alpha, const float* source);
+  // Everything the element draws goes through the sprite batch as quads (a plain picture without text,
+  // shader, mask, warp, video, particles or hook).
+  bool drawsOnlyThroughBatch() const;
 
   // Whether the game point (x, y) lies on the element; `local` gets it relative to the unrotated
   // rectangle's top-left corner.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 
 #include "SceneObjects/ESceneDrawHooks.h"
 #include "SceneObjects/ESceneElement.h"
@@ -129,12 +130,15 @@ void ESceneElement::drawTransformed(float alphaArgument, bool manageResources, b
       flushBatch();
       shader->begin();
     }
+    // A plain picture is cut to its crop in the sprite batch: the stencil's flushes and state changes cost
+    // the renderer far more than cutting a quad.
+    const bool cropsInBatch = cropElement && drawsOnlyThroughBatch() && ESceneCrop::clipBatch(this);
     if (renderable && renderable->type == HO_RENDERABLE_DRAWABLE_IMAGE) {
       flushBatch();
       float none[8] = {};
       renderable->drawImage(this, alphaArgument, none, none);
     } else {
-      if (ESceneCrop::current != cropElement) applyCrop();
+      if (!cropsInBatch && ESceneCrop::current != cropElement) applyCrop();
       if (drawHook) {
         flushBatch();
         drawHook(scene);
@@ -168,11 +172,21 @@ void ESceneElement::drawTransformed(float alphaArgument, bool manageResources, b
       shader->end();
     }
     if (!noGlow && g_glowElement) drawHoverGlow();
+    if (cropsInBatch) ESceneCrop::clearBatchClip();
   }
   if (bypassCamera) {
     flushBatch();
     setWorldView(savedView[0], savedView[1], savedView[2], savedView[3]);
   }
+}
+
+bool ESceneElement::drawsOnlyThroughBatch() const {
+  // The scene's own picture classes, whose quads all go through the sprite batch (mini-game renderers derive
+  // from them and draw their own way).
+  const bool batchPicture = renderable && (typeid(*renderable) == typeid(HoSceneImage) ||
+                                           typeid(*renderable) == typeid(HoAnimatedImage));
+  return batchPicture && !shader && !drawHook && !video && !particleElement && !maskElement && !textInput &&
+         text.kind != EValueKind::Text && textKey.kind != EValueKind::Text && warpColumns <= 1 && warpRows <= 1;
 }
 
 void ESceneElement::drawPart(void* target, float alphaArgument, const float* quad, const float* source) {

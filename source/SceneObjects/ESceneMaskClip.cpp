@@ -10,6 +10,7 @@
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
 #include "core/HoTexture.h"
+#include "platform/KBatch.h"
 #include "platform/KGraphicD3D9.h"
 #include "platform/KSystem.h"
 
@@ -197,6 +198,26 @@ void ESceneCrop::apply(ESceneElement* element) {
     end();
     scene->stencilUsed = 0;
   }
+}
+
+bool ESceneCrop::clipBatch(ESceneElement* element) {
+  HoApplication* application = HoApplication::instance();
+  KBatch* batch = application ? application->batch : nullptr;
+  if (!batch || !element->cropElement) return false;
+  float cropQuad[8];
+  element->cropElement->getQuad(cropQuad);
+  if (!batch->setClipPolygon(cropQuad, 4)) return false;
+  if (current) {
+    application->flushBatch();
+    end();
+    if (element->scene) element->scene->stencilUsed = 0;
+  }
+  return true;
+}
+
+void ESceneCrop::clearBatchClip() {
+  HoApplication* application = HoApplication::instance();
+  if (KBatch* batch = application ? application->batch : nullptr) batch->setClipPolygon(nullptr, 0);
 }
 
 void ESceneCrop::beginStencilMask(const float* q) {

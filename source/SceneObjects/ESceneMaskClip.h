@@ -1,5 +1,6 @@
-// Crop and mask clipping. A crop element cuts the elements that name it through the stencil buffer; a mask
-// element clips an element's quad on the CPU and shapes it with its own picture as a second texture.
+// Crop and mask clipping. A crop element cuts the elements that name it: a plain picture's quads in the sprite
+// batch, anything else through the stencil buffer; a mask element clips an element's quad on the CPU and shapes
+// it with its own picture as a second texture.
 #pragma once
 
 class ESceneElement;
@@ -40,6 +41,10 @@ struct ESceneCrop {
   static ESceneElement* current;
   // Makes the element's crop element current (flushes the batch; the stencil on or off).
   static void apply(ESceneElement* element);
+  // Cuts the element's shapes in the sprite batch to its crop element's quad instead (no stencil, no flush;
+  // a stencil crop in force ends); false when the batch cannot cut. clearBatchClip ends the cut.
+  static bool clipBatch(ESceneElement* element);
+  static void clearBatchClip();
   // Writes a filled quad into the stencil buffer and leaves the test passing only inside it.
   static void beginStencilMask(const float* quad);
   // Switches the stencil test off.

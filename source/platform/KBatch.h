@@ -45,6 +45,12 @@ class KBatch {
   virtual void unlockVertices() = 0;
   virtual void drawVertexRange(int first, int count, KGraphic* graphic) = 0;
   virtual bool takeContentLost() = 0;
+  // Game-space shapes added from now on are cut to the convex polygon of `count` game points (drawn where a
+  // filled polygon of those points would cover), until a call with count 0. False when the batch cannot cut.
+  virtual bool setClipPolygon(const float* points, int count) {
+    (void)points;
+    return count == 0;
+  }
 };
 
 // A batch of the process's renderer type, or null when that type has no batch class.

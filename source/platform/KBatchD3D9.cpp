@@ -211,8 +211,106 @@ void KBatchD3D9::put(float x, float y, uint32_t colour, float u, float v) {
 
 void KBatchD3D9::putQuad(const float* xs, const float* ys, const float* us, const float* vs,
                          const uint32_t* colours) {
+  if (clipCount > 0 && kind == 1) {
+    putClippedQuad(xs, ys, us, vs, colours);
+    return;
+  }
   static const int kOrder[6] = {0, 1, 3, 1, 2, 3};
   for (int k : kOrder) put(xs[k], ys[k], colours[k], us[k], vs[k]);
+}
+
+bool KBatchD3D9::setClipPolygon(const float* points, int n) {
+  clipCount = 0;
+  if (n == 0) return true;
+  if (kind != 1 || !points || n < 3 || n > 4) return false;
+  float area = 0;
+  for (int i = 0; i < n; i++) {
+    const int j = (i + 1) % n;
+    clipPoints[2 * i] = points[2 * i];
+    clipPoints[2 * i + 1] = -points[2 * i + 1];
+    area += points[2 * i] * -points[2 * j + 1] - points[2 * j] * -points[2 * i + 1];
+  }
+  clipOrientation = area > 0 ? 1.0f : area < 0 ? -1.0f : 0.0f;
+  clipCount = n;
+  return true;
+}
+
+namespace {
+
+// A corner in vertex space with its texture point and colour bytes, as the clipping carries it.
+struct ClipVertex {
+  float x, y, u, v, colour[4];
+};
+
+ClipVertex lerp(const ClipVertex& a, const ClipVertex& b, float t) {
+  ClipVertex r;
+  r.x = a.x + (b.x - a.x) * t;
+  r.y = a.y + (b.y - a.y) * t;
+  r.u = a.u + (b.u - a.u) * t;
+  r.v = a.v + (b.v - a.v) * t;
+  for (int c = 0; c < 4; c++) r.colour[c] = a.colour[c] + (b.colour[c] - a.colour[c]) * t;
+  return r;
+}
+
+uint32_t packBytes(const float* bytes) {
+  uint32_t packed = 0;
+  for (int c = 0; c < 4; c++)
+    packed |= static_cast<uint32_t>(std::clamp(std::lround(bytes[c]), 0L, 255L)) << (8 * c);
+  return packed;
+}
+
+}  // namespace
+
+// The quad cut to the clip polygon (Sutherland-Hodgman in vertex space, so that its edges are the very edges
+// of the polygon a stencil fill would draw), as a fan; a quad wholly inside goes in unchanged.
+void KBatchD3D9::putClippedQuad(const float* xs, const float* ys, const float* us, const float* vs,
+                                const uint32_t* colours) {
+  constexpr int kMax = 8;  // a quad cut by four edges
+  ClipVertex polygon[2][kMax + 4];
+  int n = 4;
+  for (int k = 0; k < 4; k++) {
+    ClipVertex& p = polygon[0][k];
+    p = {xs[k] - 0.5f, 0.5f - ys[k], us[k] / textureWidth, vs[k] / textureHeight, {}};
+    for (int c = 0; c < 4; c++) p.colour[c] = static_cast<float>((colours[k] >> (8 * c)) & 0xFF);
+  }
+  if (clipOrientation == 0) return;  // an empty polygon covers nothing
+  bool inside = true;
+  int from = 0;
+  for (int e = 0; e < clipCount && n > 0; e++) {
+    const float* e0 = clipPoints + 2 * e;
+    const float* e1 = clipPoints + 2 * ((e + 1) % clipCount);
+    const float dx = e1[0] - e0[0], dy = e1[1] - e0[1];
+    float side[kMax + 4];
+    bool allIn = true;
+    for (int i = 0; i < n; i++) {
+      const ClipVertex& p = polygon[from][i];
+      side[i] = (dx * (p.y - e0[1]) - dy * (p.x - e0[0])) * clipOrientation;
+      if (side[i] < 0) allIn = false;
+    }
+    if (allIn) continue;
+    inside = false;
+    ClipVertex* out = polygon[1 - from];
+    int m = 0;
+    for (int i = 0; i < n && m < kMax; i++) {
+      const int j = (i + 1) % n;
+      const ClipVertex& a = polygon[from][i];
+      if (side[i] >= 0) out[m++] = a;
+      if ((side[i] < 0) != (side[j] < 0) && side[i] != 0 && side[j] != 0 && m < kMax)
+        out[m++] = lerp(a, polygon[from][j], side[i] / (side[i] - side[j]));
+    }
+    n = m;
+    from = 1 - from;
+  }
+  if (inside) {
+    static const int kOrder[6] = {0, 1, 3, 1, 2, 3};
+    for (int k : kOrder) put(xs[k], ys[k], colours[k], us[k], vs[k]);
+    return;
+  }
+  if (n < 3 || !makeRoom(3 * (n - 2))) return;
+  const ClipVertex* p = polygon[from];
+  for (int i = 1; i + 1 < n; i++)
+    for (const ClipVertex* q : {&p[0], &p[i], &p[i + 1]})
+      gameVertices[start + count++] = {q->x, q->y, 0, packBytes(q->colour), q->u, q->v};
 }
 
 void KBatchD3D9::addColouredTriangle(float x1, float y1, float x2, float y2, float x3, float y3, float red,

@@ -41,6 +41,7 @@ class KBatchD3D9 : public KBatch {
   void unlockVertices() override;
   void drawVertexRange(int first, int count, KGraphic* graphic) override;
   bool takeContentLost() override;
+  bool setClipPolygon(const float* points, int count) override;
 
   // ---- Used by the window ----
   static void attachWindow(KWindowD3D9* window);
@@ -83,12 +84,18 @@ class KBatchD3D9 : public KBatch {
   int32_t start = 0;
   int32_t count = 0;
   uint8_t contentLost = 0;
+  // The clip polygon in vertex space (x, -y), at most four points; 0: none.
+  int32_t clipCount = 0;
+  float clipPoints[8] = {};
+  float clipOrientation = 0;
 
  private:
   bool makeRoom(int vertices);
   // One corner of a 2-D shape at game point (x, y), in the kind's layout, at the next pending place.
   void put(float x, float y, uint32_t colour, float u, float v);
   void putQuad(const float* xs, const float* ys, const float* us, const float* vs, const uint32_t* colours);
+  // putQuad of a game-space quad through the clip polygon.
+  void putClippedQuad(const float* xs, const float* ys, const float* us, const float* vs, const uint32_t* colours);
   void putProjected(float x, float y, float z, float w, uint32_t colour, float u, float v);
   // Three vertices of `stride` floats (x, y, z, w, ...); `shade` or `tint` is the index of the factors, 0 none.
   void addProjected(const float* uv, const float* vertices, int stride, int shade, int tint);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "SceneObjects/HoScene.h"
+#include "SceneObjects/ESceneMaskClip.h"
 #include "SceneObjects/HoSceneCamera.h"
 #include "SceneObjects/HoSceneStandalone.h"
 #include "core/HoAngleTables.h"
@@ -106,6 +107,56 @@ TEST_F(SceneDrawTest, CropRectangleKeepsOnlyWhatLiesInside) {
   scene->findElement("big")->cropElement = nullptr;
   const Probe uncropped[] = {{30, 30, R}, {64, 64, R}, {100, 100, R}};
   expectProbes(drawFrame(), uncropped);
+}
+
+// A plain picture is cut to its crop in the sprite batch: the pixels must be those of the stencil crop, which
+// writes the crop quad into the stencil buffer and draws the uncropped picture where it was written. Each row:
+// the crop's size, centre and turn, the picture's size, centre and turn.
+TEST_F(SceneDrawTest, CropInTheBatchCoversWhatTheStencilCropCovers) {
+  writePicture("scenes/t/grid.png", 16, 16, [](int x, int y) { return (x + y) % 2 ? R : (x < 8 ? G : B); });
+  const struct {
+    float cropW, cropH, cropX, cropY, cropAngle, w, h, x, y, angle;
+  } cases[] = {
+      {64, 64, 40, 40, 0, 64, 64, 80, 80, 0},      // corner overlap
+      {60, 40, 64, 64, 0, 70, 70, 64, 64, 30},     // a turned picture across the whole crop
+      {50, 70, 60, 70, 25, 60, 50, 70, 60, 0},     // a turned crop
+      {56, 56, 64, 64, 45, 56, 56, 70, 58, 10},    // both turned
+      {100, 100, 64, 64, 0, 40, 30, 64, 64, 30},   // wholly inside
+      {20, 20, 20, 20, 0, 30, 30, 100, 100, 15},   // wholly outside
+      {64.5f, 33.25f, 63.5f, 64.75f, 0, 47.5f, 80, 40.25f, 70.5f, 0},  // edges between pixel centres
+  };
+  for (const auto& c : cases) {
+    char turn[64];
+    std::snprintf(turn, sizeof turn, "A 1\nK %g\n", c.cropAngle);
+    std::string crop = element("crop_box", "", c.cropW, c.cropH, c.cropX, c.cropY, 1, turn);
+    std::snprintf(turn, sizeof turn, "A 1\nK %g\n", c.angle);
+    load(crop + element("pic", "grid.png", c.w, c.h, c.x, c.y, 2, turn) + "C crop_box\nc pic\n");
+    ESceneElement* pic = scene->findElement("pic");
+    ESceneElement* box = scene->findElement("crop_box");
+    ASSERT_EQ(pic->cropElement, box);
+    ASSERT_TRUE(pic->drawsOnlyThroughBatch());
+    const std::vector<uint32_t> inBatch = drawFrame();
+
+    pic->cropElement = nullptr;
+    window->device->clear(0, nullptr, HD_CLEAR_TARGET | HD_CLEAR_STENCIL, kBackground, 1.0f, 0);
+    float quad[8];
+    box->getQuad(quad);
+    ESceneCrop::beginStencilMask(quad);
+    scene->draw(1);
+    application->flushBatch();
+    ESceneCrop::end();
+    const std::vector<uint32_t> stencil = readBackBuffer(window);
+
+    int differing = 0, drawn = 0;
+    for (size_t i = 0; i < stencil.size(); i++) {
+      if (stencil[i] != kBackground) drawn++;
+      if (!near(inBatch[i], stencil[i])) differing++;
+    }
+    EXPECT_EQ(differing, 0) << "crop at " << c.cropX << "," << c.cropY << " picture at " << c.x << "," << c.y;
+    if (c.x != 100) {
+      EXPECT_GT(drawn, 100) << "picture at " << c.x << "," << c.y;
+    }
+  }
 }
 
 TEST_F(SceneDrawTest, PolygonMaskClipsToTheMaskQuad) {
