@@ -1,7 +1,6 @@
 #include "app/HoProgram.h"
 
 #include "SceneObjects/SceneTypeResolver.h"
-#include "app/AppPending.h"
 #include "commands/HoScriptCommands.h"
 #include "core/HoApplication.h"
 #include "game/HoContent.h"

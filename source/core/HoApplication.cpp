@@ -5,7 +5,6 @@
 #include <cstring>
 #include <thread>
 
-#include "core/CorePending.h"
 #include "core/EContent.h"
 #include "core/ENotificationCenter.h"
 #include "core/HoAtlasTexture.h"
