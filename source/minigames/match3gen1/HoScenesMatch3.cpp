@@ -206,8 +206,16 @@ bool HoScenesMatch3::loadProperties(const EValue* value) {
   }
   m_sizeReported = false;
 
-  // A board of an earlier attempt goes first: the load builds everything anew.
+  // A board of an earlier attempt goes first: the load builds everything anew. The kinds and the count of
+  // the cell list are checked before the board is built, so that properties the script has not finished
+  // cost no board a tick.
   freeBoard();
+  const EValue* fields = memberOf(value, "fields");
+  const EValueArray* fieldList = fields ? fields->getArray() : nullptr;
+  if (!readKinds(value) || (fieldList && fieldList->count != columnCount * rowCount)) {
+    freeBoard();
+    return false;
+  }
   buildBoard(table, columnCount, rowCount);
   if (const EValue* member = numberMember(value, "hintTime")) hintTime = member->number;
   if (const EValue* member = memberOf(value, "movingSpeed")) movingSpeed = numberOf(*member);
@@ -216,7 +224,7 @@ bool HoScenesMatch3::loadProperties(const EValue* value) {
     std::snprintf(name, sizeof name, "matched%d", i + 2);
     if (const EValue* member = numberMember(value, name)) matched[i] = static_cast<uint32_t>(truncToInt(member->number));
   }
-  if (!readKinds(value) || !readFields(value)) {
+  if (!readFields(value)) {
     freeBoard();
     return false;
   }
@@ -546,7 +554,7 @@ void HoScenesMatch3::update() {
       trackPointer();
       if (pressedEdge) press();
       if (b && pointerMoved && pressedFigure) drag();
-      if (releasedEdge) release();
+      if (releasedEdge) pointerReleased();
     }
     cellPass();
     hintStep();
@@ -705,7 +713,7 @@ void HoScenesMatch3::drag() {
   }
 }
 
-void HoScenesMatch3::release() {
+void HoScenesMatch3::pointerReleased() {
   int column = 0, row = 0;
   Cell* cell = pointerCell(&column, &row) ? cellAt(column, row) : nullptr;
   if (cell && cell->inputEnabled && cell->occupied && cell->figure) fireFigureEvent(names.onClick, cell->figure, false);

@@ -183,7 +183,8 @@ class HoScenesMatch3 : public HoScene {
   void hover();
   void press();
   void drag();
-  void release();
+  // The pointer let go (not `HoScene::release`, which lets go of the scene's resources).
+  void pointerReleased();
   void cellPass();
   void hintStep();
 

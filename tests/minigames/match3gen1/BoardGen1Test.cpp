@@ -649,3 +649,16 @@ TEST_F(Match3Gen1Test, AResetAskedForByAnEventWaitsForTheEndOfThePass) {
 }
 
 }  // namespace
+
+// The scene's own release (leaving, closing, unloading) lets go of resources; it is not the pointer's
+// release, which would tell the script of a click on the figure under the pointer.
+TEST_F(Match3Gen1Test, LeavingTheSceneIsNoClickOnTheFigureUnderThePointer) {
+  BoardSpec setup;
+  setup.layout = {"01230", "12301", "23012", "30123", "01230"};
+  newScene(setup);
+  ticks(1);
+  pointAt(1, 1, false);
+  ticks(1);
+  static_cast<HoScene*>(scene)->release();
+  EXPECT_EQ(number("#onClick"), 0);
+}
