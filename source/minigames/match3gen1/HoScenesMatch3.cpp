@@ -312,7 +312,7 @@ bool HoScenesMatch3::readFields(const EValue* value) {
   if (!list) return true;
   if (list->count != cellCount) return false;
   auto kindIndex = [this](const EValue* member, int* out) {
-    if (!member || member->kind != EValueKind::Number) return false;
+    if (!member || member->kind != EValueKind::Number || kindCount == 0) return false;
     const float index = member->number;
     if (!(index > -1.0f && index < static_cast<float>(kindCount))) return false;
     *out = static_cast<int>(index);
