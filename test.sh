@@ -15,18 +15,18 @@ else
 fi
 
 build=build
-flags=()
+flags=(-DHO_BUILD_TESTS=ON -DHO_BUILD_BENCHMARKS=ON)
 case "$mode" in
   --sanitize)
     build=build-sanitize
-    flags=(-DHO_SANITIZE=ON -DHO_BUILD_BENCHMARKS=OFF)
+    flags=(-DHO_SANITIZE=ON -DHO_BUILD_TESTS=ON -DHO_BUILD_BENCHMARKS=OFF)
     export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
     export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/.ci/lsan.supp:print_suppressions=0}"
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
     ;;
   --tsan)
     build=build-tsan
-    flags=(-DHO_TSAN=ON -DHO_BUILD_BENCHMARKS=OFF)
+    flags=(-DHO_TSAN=ON -DHO_BUILD_TESTS=ON -DHO_BUILD_BENCHMARKS=OFF)
     export TSAN_OPTIONS="${TSAN_OPTIONS:-suppressions=$PWD/.ci/tsan.supp:halt_on_error=1:second_deadlock_stack=1:print_suppressions=0}"
     ;;
   --fuzz)
@@ -54,4 +54,4 @@ if [ "$mode" = "--fuzz" ]; then
   exec ./scripts/run-fuzz.sh "$build" "${HO_FUZZ_SECONDS:-30}" "$jobs"
 fi
 cd "$build"
-ctest --output-on-failure -j "$jobs" --timeout 600
+ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 600
