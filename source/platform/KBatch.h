@@ -1,7 +1,39 @@
 // A sprite batch: many small shapes of one graphic drawn with one device call.
 #pragma once
 
+#include <cmath>
+#include <utility>
+
 class KGraphic;
+
+// The corners of a transformed sprite (clockwise from the top left) and their texture coordinates: the source
+// rectangle zoomed about its centre moved by the pivot, turned counter-clockwise on screen (y down) by
+// `angle` degrees about the centre of the zoomed rectangle, and flipped in the texture.
+inline void spriteCorners(float sx1, float sy1, float sx2, float sy2, float x, float y, float angle, float zoom,
+                          bool flipX, bool flipY, float pivotX, float pivotY, float xs[4], float ys[4], float us[4],
+                          float vs[4]) {
+  const float w = sx2 - sx1, h = sy2 - sy1;
+  const float cx = w / 2 + pivotX, cy = h / 2 + pivotY;
+  const float left = x + cx - cx * zoom, top = y + cy - cy * zoom;
+  const float right = left + w * zoom, bottom = top + h * zoom;
+  xs[0] = left, xs[1] = right, xs[2] = right, xs[3] = left;
+  ys[0] = top, ys[1] = top, ys[2] = bottom, ys[3] = bottom;
+  if (angle != 0) {
+    const float mx = (left + right) / 2, my = (top + bottom) / 2;
+    const float radians = angle * 3.14159265358979f / 180;
+    const float c = std::cos(radians), s = std::sin(radians);
+    for (int k = 0; k < 4; k++) {
+      const float dx = xs[k] - mx, dy = ys[k] - my;
+      xs[k] = mx + dx * c + dy * s;
+      ys[k] = my - dx * s + dy * c;
+    }
+  }
+  float u1 = sx1, u2 = sx2, v1 = sy1, v2 = sy2;
+  if (flipX) std::swap(u1, u2);
+  if (flipY) std::swap(v1, v2);
+  us[0] = u1, us[1] = u2, us[2] = u2, us[3] = u1;
+  vs[0] = v1, vs[1] = v1, vs[2] = v2, vs[3] = v2;
+}
 
 class KBatch {
  public:

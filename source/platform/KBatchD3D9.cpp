@@ -354,26 +354,8 @@ void KBatchD3D9::addSpriteTransformed(float sx1, float sy1, float sx2, float sy2
                                       float zoom, float opacity, bool flipX, bool flipY, float pivotX,
                                       float pivotY) {
   if (opacity <= 0 || zoom <= 0 || !makeRoom(6)) return;
-  const float w = sx2 - sx1, h = sy2 - sy1;
-  const float cx = w / 2 + pivotX, cy = h / 2 + pivotY;
-  const float left = x + cx - cx * zoom, top = y + cy - cy * zoom;
-  const float right = left + w * zoom, bottom = top + h * zoom;
-  float xs[4] = {left, right, right, left}, ys[4] = {top, top, bottom, bottom};
-  if (angle != 0) {
-    // Counter-clockwise on screen (y down) about the centre of the zoomed rectangle.
-    const float mx = (left + right) / 2, my = (top + bottom) / 2;
-    const float radians = angle * 3.14159265358979f / 180;
-    const float c = std::cos(radians), s = std::sin(radians);
-    for (int k = 0; k < 4; k++) {
-      const float dx = xs[k] - mx, dy = ys[k] - my;
-      xs[k] = mx + dx * c + dy * s;
-      ys[k] = my - dx * s + dy * c;
-    }
-  }
-  float u1 = sx1, u2 = sx2, v1 = sy1, v2 = sy2;
-  if (flipX) std::swap(u1, u2);
-  if (flipY) std::swap(v1, v2);
-  const float us[4] = {u1, u2, u2, u1}, vs[4] = {v1, v1, v2, v2};
+  float xs[4], ys[4], us[4], vs[4];
+  spriteCorners(sx1, sy1, sx2, sy2, x, y, angle, zoom, flipX, flipY, pivotX, pivotY, xs, ys, us, vs);
   const uint32_t col = drawColour(opacity);
   const uint32_t colours[4] = {col, col, col, col};
   putQuad(xs, ys, us, vs, colours);
