@@ -9,7 +9,6 @@
 #include "SceneObjects/ESceneElementHotspot.h"
 #include "core/EArray.h"
 #include "core/EValue.h"
-#include "core/HoWeakLink.h"
 
 class HoEffect;
 class HoParticleSystem;

@@ -18,7 +18,6 @@
 #include "SceneObjects/HoSceneElementHoInfo.h"
 #include "SceneObjects/HoShader.h"
 #include "SceneObjects/HoTextInput.h"
-#include "SceneObjects/ScenePending.h"
 #include "SceneObjects/Spine/SpineBase.h"
 #include "core/EContent.h"
 #include "core/EUtilities.h"

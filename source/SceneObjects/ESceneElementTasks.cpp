@@ -8,7 +8,6 @@
 #include "SceneObjects/EInventoryItem.h"
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneElementHoInfo.h"
-#include "SceneObjects/ScenePending.h"
 #include "core/EContent.h"
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"

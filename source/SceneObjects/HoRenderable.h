@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "core/EArray.h"
-#include "core/HoWeakLink.h"
 
 class ESceneElement;
 class HoTexture;

@@ -9,7 +9,6 @@
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneElementHoInfo.h"
 #include "SceneObjects/HoSceneHOItem.h"
-#include "SceneObjects/ScenePending.h"
 #include "core/EContent.h"
 #include "core/HoApplication.h"
 #include "core/HoSaveFiles.h"

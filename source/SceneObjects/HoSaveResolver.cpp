@@ -5,7 +5,6 @@
 
 #include "SceneObjects/EInventoryItem.h"
 #include "SceneObjects/HoScene.h"
-#include "SceneObjects/ScenePending.h"
 #include "core/EContent.h"
 #include "core/HoApplication.h"
 #include "core/HoResourceManager.h"

@@ -11,7 +11,6 @@
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneCamera.h"
 #include "SceneObjects/HoSceneElementHoInfo.h"
-#include "SceneObjects/ScenePending.h"
 #include "core/EContent.h"
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
@@ -90,10 +89,10 @@ void HoScene::drawElements(float alphaValue, ESceneGroup* group, bool setWorldTr
     const float z = element->z.kind == EValueKind::Number ? element->z.number : 0.0f;
     list.push_back({0, element, static_cast<int32_t>(z)});
   }
-  if (content && pending::depthParticlesOfScene) {
+  if (content) {
     HoParticleSystemInstance* instances[kMaxDepthParticles];
     int32_t depths[kMaxDepthParticles];
-    const int count = pending::depthParticlesOfScene(content, this, instances, depths, kMaxDepthParticles);
+    const int count = content->depthParticlesOfScene(this, instances, depths, kMaxDepthParticles);
     for (int i = 0; i < count && i < kMaxDepthParticles; i++) list.push_back({1, instances[i], depths[i]});
   }
   std::sort(list.begin(), list.end(), [](const DrawEntry& a, const DrawEntry& b) { return a.depth > b.depth; });

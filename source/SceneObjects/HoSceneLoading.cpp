@@ -8,7 +8,6 @@
 #include "SceneObjects/HoSaveDocument.h"
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneCamera.h"
-#include "SceneObjects/ScenePending.h"
 #include "core/EContent.h"
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"

@@ -6,7 +6,6 @@
 #include "SceneObjects/HoSaveResolver.h"
 #include "SceneObjects/HoSaveStream.h"
 #include "SceneObjects/HoScene.h"
-#include "SceneObjects/ScenePending.h"
 #include "core/EContent.h"
 #include "core/HoApplication.h"
 #include "platform/KSystem.h"

@@ -20,6 +20,7 @@ struct HoScriptState;
 class HoScriptTask;
 class HoSound;
 struct HoParticlePools;
+struct HoParticleSystemInstance;
 class HoTexture;
 class KGraphic;
 struct KWindowEvent;
@@ -79,6 +80,10 @@ class EContent {
 
   // Drawing a scene asks for its particles and, in the HUD scene, the inventory bar and its arrows.
   virtual void drawParticlesOfScene(HoScene* scene) = 0;
+  // The running particle instances of the scene that have an explicit depth, with those depths (at most
+  // `capacity`); their number.
+  virtual int depthParticlesOfScene(HoScene* scene, HoParticleSystemInstance** instances, int32_t* depths,
+                                    int capacity) = 0;
   // The particle and particle-instance pools and the particle multiplier ("particle_multiplier").
   virtual HoParticlePools* getParticlePools() = 0;
   virtual void stopParticlesOfElement(ESceneElement* element) = 0;

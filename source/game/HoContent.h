@@ -117,6 +117,8 @@ class HoContent : public EContent {
   void render() override;
   void update() override;
   void tick();
+  // Advances the clock of every playing clip of the application's video manager by one tick.
+  void stepVideoManager();
   // Calls the operation on every scene in play, in pass order.
   template <class F>
   void forEachSceneInPlay(F operation);
@@ -156,6 +158,8 @@ class HoContent : public EContent {
   void updateParticles();
   void stopParticlesOfElement(ESceneElement* element) override;
   void drawParticlesOfScene(HoScene* scene) override;
+  int depthParticlesOfScene(HoScene* scene, HoParticleSystemInstance** instances, int32_t* depths,
+                            int capacity) override;
   void releaseTransientEffects();
 
   // Transitions.

@@ -10,7 +10,7 @@
 #include "core/HoGame.h"
 #include "core/HoResourceManager.h"
 #include "core/HoTexture.h"
-#include "game/GamePending.h"
+#include "host/video/HostVideo.h"
 #include "game/HoContent.h"
 #include "platform/KGraphic.h"
 #include "platform/KInput.h"
@@ -141,9 +141,14 @@ void HoContent::update() {
   }
 }
 
+void HoContent::stepVideoManager() {
+  constexpr double kTickSeconds = 0.01;
+  if (application && application->videoManager) application->videoManager->update(kTickSeconds);
+}
+
 void HoContent::tick() {
   tickCounter++;
-  if (pending::stepVideoManager) pending::stepVideoManager(this);
+  stepVideoManager();
   updateSceneTransition();
   updateMiniScenes();
   updateActiveScene();
@@ -307,6 +312,19 @@ void HoContent::drawParticlesOfScene(HoScene* scene) {
       instance->draw(1.0f, 0, false);
   }
   if (application) application->flushBatch();
+}
+
+int HoContent::depthParticlesOfScene(HoScene* scene, HoParticleSystemInstance** instances, int32_t* depths,
+                                     int capacity) {
+  int count = 0;
+  for (int i = 0; i < runningParticles.count && count < capacity; i++) {
+    HoParticleSystemInstance* instance = runningParticles.data[i];
+    if (instance->layer == -1 || !instance->owner || instance->owner->scene != scene) continue;
+    instances[count] = instance;
+    depths[count] = instance->layer;
+    count++;
+  }
+  return count;
 }
 
 void HoContent::releaseTransientEffects() {
