@@ -111,6 +111,11 @@ python3 make-music.py data/music/room.wav
 "$hotool" splash data/main/common/hud/hint_marker.png 48x48 FF4FD8 FFFFFF
 "$hotool" splash data/main/common/hud/hint_use.png 48x48 4FD8FF FFFFFF
 "$hotool" splash data/main/common/hud/glitter.png 32x32 FFF3A0 FFFFFF
+# The HUD's menu that Escape opens: its panel and the buttons Resume, Guide and Quit (their words are texts).
+"$hotool" splash data/main/common/hud/menu_panel.png 320x280 1C2430 3C5A78
+"$hotool" splash data/main/common/hud/menu_resume.png 240x56 2F5D3A 4F8D5A
+"$hotool" splash data/main/common/hud/menu_guide.png 240x56 5A3A1A 8A6A3A
+"$hotool" splash data/main/common/hud/menu_quit.png 240x56 5D2F2F 8D4F4F
 # The mahjong board behind the second room: its portal there and the one back, the wall, the table, the
 # three tile faces and the special one (60x90: the face is the top-left 40x80, the rest the tile's edge), and
 # the mark shown when the board is cleared.

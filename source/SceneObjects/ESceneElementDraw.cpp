@@ -29,6 +29,7 @@
 #include "core/HoTexture.h"
 #include "core/HoVideo.h"
 #include "platform/KGraphic.h"
+#include "platform/KTextEncoding.h"
 #include "platform/KTextFace.h"
 #include "platform/KWindow.h"
 
@@ -315,7 +316,8 @@ void ESceneElement::drawText(float alphaArgument) {
   HoApplication* app = application();
   if (!app) return;
   const char* shown = text.kind == EValueKind::Text ? text.text : nullptr;
-  if (!shown && textKey.kind == EValueKind::Text) shown = app->getLocalizedText(textKey.text, -1);
+  // The localized text as it is stored (UTF-8); it is converted to the font's encoding below.
+  if (!shown && textKey.kind == EValueKind::Text) shown = app->getLocalizedText(textKey.text, K_ENCODING_UTF8);
   if (!shown) return;
   float quad[8];
   getQuad(quad);

@@ -308,6 +308,25 @@ TEST_F(SceneDrawTest, TextOnAnElement) {
   expectProbes(drawFrame(), first);
 }
 
+// An element without a text of its own shows the localized text of its text key ("t" record), converted to the
+// font's encoding like any text.
+TEST_F(SceneDrawTest, ATextKeyShowsItsLocalizedText) {
+  loadLetterFont();
+  ASSERT_NE(application->getFont(0), nullptr);
+  writeFile("data/texts/Localization.xml",
+            "<Workbook><Worksheet><Table><Row><Cell><Data>label_text</Data></Cell><Cell><Data>AAA</Data></Cell>"
+            "</Row></Table></Worksheet></Workbook>\n");
+  application->loadLocalization();
+  load(element("label", "", 60, 30, 64, 64, 1, "t label_text\nG 0 0 0 255 0 0 0 0 0 0 0 0\n"));
+  // As in TextOnAnElement: glyph k covers x 34 + 10k + 1 .. + 9 and y 49 + 2 .. 49 + 21.
+  const Probe probes[] = {{39, 60, G}, {49, 55, G}, {59, 66, G}, {44, 60, kBackground}, {69, 60, kBackground}};
+  expectProbes(drawFrame(), probes);
+  // A text of its own wins over the key.
+  scene->findElement("label")->text.setText(HoApplication::intern("A"));
+  const Probe own[] = {{39, 60, G}, {49, 55, kBackground}, {59, 66, kBackground}};
+  expectProbes(drawFrame(), own);
+}
+
 TEST_F(SceneDrawTest, TextBoxSpacesItsCharactersByTheLayoutValue) {
   loadLetterFont();
   ASSERT_NE(application->getFont(0), nullptr);

@@ -293,16 +293,47 @@ TEST_F(HostInputTest, ControlLettersGiveControlCharacters) {
   window.hwnd->setKeyHeld(HW_VK_CONTROL, true);
   window.flipBackBuffer(false);
   window.hwnd->setKeyHeld(HW_VK_CONTROL, false);
-  ASSERT_EQ(typesOf(received), (std::vector<int>{KEV_KEY_DOWN, KEV_CHAR_ANSI, KEV_CHAR, KEV_KEY_UP}));
+  ASSERT_EQ(typesOf(received), (std::vector<int>{KEV_KEY_DOWN, KEV_CHAR_ANSI, KEV_CHAR}));
   EXPECT_EQ(received[0].keyIndex, 25u);
   EXPECT_EQ(received[0].keyCode, 0x1E);  // the scan code of A
   EXPECT_EQ(received[2].character, 1u);
+  received.clear();
+  window.flipBackBuffer(false);
+  ASSERT_EQ(typesOf(received), std::vector<int>{KEV_KEY_UP});
+  EXPECT_EQ(received[0].keyIndex, 25u);
+}
+
+// A scripted key stays held from its frame's pump to the next frame's, so that a keyboard polled once a
+// frame sees it; pressed again in one frame, it is released and pressed again.
+TEST_F(HostInputTest, AScriptedKeyIsHeldUntilTheNextFrame) {
+  openWithScript("1 key Escape\n3 key Escape\n3 key Escape\n");
+  EXPECT_FALSE(window.hwnd->virtualKeyDown(HW_VK_ESCAPE));
+  received.clear();
+  window.flipBackBuffer(false);  // frame 1
+  EXPECT_TRUE(window.hwnd->virtualKeyDown(HW_VK_ESCAPE));
+  EXPECT_EQ(typesOf(received), (std::vector<int>{KEV_KEY_DOWN, KEV_CHAR_ANSI, KEV_CHAR}));
+  received.clear();
+  window.flipBackBuffer(false);  // frame 2
+  EXPECT_FALSE(window.hwnd->virtualKeyDown(HW_VK_ESCAPE));
+  EXPECT_EQ(typesOf(received), std::vector<int>{KEV_KEY_UP});
+  received.clear();
+  window.flipBackBuffer(false);  // frame 3
+  EXPECT_TRUE(window.hwnd->virtualKeyDown(HW_VK_ESCAPE));
+  EXPECT_EQ(typesOf(received), (std::vector<int>{KEV_KEY_DOWN, KEV_CHAR_ANSI, KEV_CHAR, KEV_KEY_UP, KEV_KEY_DOWN, KEV_CHAR_ANSI,
+                                                         KEV_CHAR}));
+  received.clear();
+  window.flipBackBuffer(false);
+  EXPECT_FALSE(window.hwnd->virtualKeyDown(HW_VK_ESCAPE));
 }
 
 TEST_F(HostInputTest, F10ReachesNeitherTheGameNorTheMenu) {
   openWithScript("0 key F10\n0 key F9\n");
-  // F10 is taken by the accelerator table and its release is a system key; F9 arrives.
-  ASSERT_EQ(typesOf(received), (std::vector<int>{KEV_KEY_DOWN, KEV_KEY_UP}));
+  // F10 is taken by the accelerator table and its release (with the next frame) is a system key; F9 arrives.
+  ASSERT_EQ(typesOf(received), std::vector<int>{KEV_KEY_DOWN});
+  EXPECT_EQ(received[0].keyIndex, 18u);
+  received.clear();
+  window.flipBackBuffer(false);
+  ASSERT_EQ(typesOf(received), std::vector<int>{KEV_KEY_UP});
   EXPECT_EQ(received[0].keyIndex, 18u);
 }
 

@@ -151,6 +151,10 @@ struct InputScript {
   bool failed = false;
   std::vector<ScriptLine> lines;
   size_t next = 0;
+  // Keys pressed by the lines of frame `heldFrame`: released when a later frame is pumped, so that a game
+  // polling the keyboard once a frame sees them held.
+  std::vector<int> heldKeys;
+  int heldFrame = -1;
 };
 
 InputScript inputScript;
@@ -589,6 +593,22 @@ bool hostCheckInputScript() {
 bool HostWindow::injectScriptedInput(int frame) {
   if (hostAutomation().inputScriptPath.empty()) return true;
   if (!hostCheckInputScript()) return false;
+  auto keyEvent = [this](SDL_Scancode code, bool down) {
+    SDL_Event event;
+    memset(&event, 0, sizeof event);
+    event.key.keysym.scancode = code;
+    event.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    uint16_t modifiers = 0;
+    if (keys[HW_VK_SHIFT]) modifiers |= KMOD_LSHIFT;
+    if (keys[HW_VK_CONTROL]) modifiers |= KMOD_LCTRL;
+    event.key.keysym.mod = modifiers;
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    translateEvent(&event);
+  };
+  if (frame != inputScript.heldFrame) {
+    for (int code : inputScript.heldKeys) keyEvent(static_cast<SDL_Scancode>(code), false);
+    inputScript.heldKeys.clear();
+  }
   while (inputScript.next < inputScript.lines.size() && inputScript.lines[inputScript.next].frame <= frame) {
     const ScriptLine& line = inputScript.lines[inputScript.next++];
     SDL_Event event;
@@ -621,17 +641,18 @@ bool HostWindow::injectScriptedInput(int frame) {
       event.wheel.y = atoi(line.args.c_str());
       translateEvent(&event);
     } else if (e == "key") {
-      SDL_Scancode code = SDL_GetScancodeFromName(line.args.c_str());
-      event.key.keysym.scancode = code;
-      event.key.keysym.sym = SDL_GetKeyFromScancode(code);
-      uint16_t modifiers = 0;
-      if (keys[HW_VK_SHIFT]) modifiers |= KMOD_LSHIFT;
-      if (keys[HW_VK_CONTROL]) modifiers |= KMOD_LCTRL;
-      event.key.keysym.mod = modifiers;
-      event.type = SDL_KEYDOWN;
-      translateEvent(&event);
-      event.type = SDL_KEYUP;
-      translateEvent(&event);
+      // Pressed now, released before the next frame's lines (at once when the frame presses it again).
+      const SDL_Scancode code = SDL_GetScancodeFromName(line.args.c_str());
+      std::vector<int>& held = inputScript.heldKeys;
+      for (size_t i = 0; i < held.size(); i++)
+        if (held[i] == code) {
+          keyEvent(code, false);
+          held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
+          break;
+        }
+      keyEvent(code, true);
+      held.push_back(code);
+      inputScript.heldFrame = frame;
     } else if (e == "text") {
       event.type = SDL_TEXTINPUT;
       snprintf(event.text.text, sizeof event.text.text, "%s", line.args.c_str());
