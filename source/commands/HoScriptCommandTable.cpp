@@ -1,4 +1,4 @@
-// The main script command table. Rows whose handler is not built yet report themselves when run.
+// The main script command table: for each command its kind, name, parameter signature and handler.
 #include "commands/HoScriptCommands.h"
 #include "core/HoBuiltinNames.h"
 #include "script/HoScriptCommandDescription.h"
