@@ -48,7 +48,7 @@ function(play_and_continue name how)
   # The game ends on the quit itself; the frame limit only guards a quit that does not come.
   demo_play_input(${name}_first 900 ${lines})
   # Not the content "main": that one is never saved.
-  file(GLOB_RECURSE saves RELATIVE ${DEMO_STATE}/${profile} ${DEMO_STATE}/${profile}/profile_*)
+  file(GLOB saves LIST_DIRECTORIES true RELATIVE ${DEMO_STATE}/${profile} ${DEMO_STATE}/${profile}/profile_*)
   if(NOT saves MATCHES "profile_Wren_hollow" OR saves MATCHES "profile_Wren_main")
     message(FATAL_ERROR "${name}: the saves are '${saves}'")
   endif()
@@ -74,11 +74,14 @@ if(NOT IS_DIRECTORY ${WORK_DIR}/xml/${profile}/profile_Wren_hollow
   message(FATAL_ERROR "xml: no save folder profile_Wren_hollow with global.sav")
 endif()
 
-# Without the quit's save the player would come back to the door still closed: a third player quits the
-# same way, but the start screen's name is new, so the game begins in the first room.
+# A new name on the start screen begins a new game in the first room: the field holds the last player's
+# name, which four backspaces clear before "Ash" is typed.
 set(DEMO_GAME ${SOURCE_DIR}/samples/demo)
 set(DEMO_STATE ${WORK_DIR}/binary)
-set(DEMO_START_INPUT "130 key BackSpace" "130 key BackSpace" "130 key BackSpace" "130 key BackSpace"
-                     "131 text Ash" "132 move 512 460" "132 down left" "134 up left" "135 move 0 0")
+set(DEMO_START_INPUT "129 key Backspace" "129 key Backspace" "129 key Backspace" "129 key Backspace"
+                     "130 text Ash" "131 move 512 460" "131 down left" "133 up left" "134 move 0 0")
 demo_play_input(other 188)
 demo_expect_pixels(${WORK_DIR}/other.png "20 120:0xFF2B3A4F")
+if(NOT EXISTS ${WORK_DIR}/binary/${profile}/profile_Ash_hollow.sav OR NOT EXISTS ${WORK_DIR}/binary/${profile}/profile_Wren_hollow.sav)
+  message(FATAL_ERROR "the new player's game is not saved beside the first one's")
+endif()

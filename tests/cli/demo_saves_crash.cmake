@@ -1,12 +1,14 @@
-# Killing the sample game (kill -9) at a random moment while it saves never costs the player the game: the
-# next start loads a whole save, the newest or the one before it. Each run starts the game in a state folder
-# of its own, types a name, and walks between the two rooms (each entry saves the game, binary in even runs,
-# XML in odd ones, in a copy of the sample with "serialization.xml=1"); once the first save of the rooms is
-# on disk it waits a delay drawn from a fixed seed (0 to 1.5 s) and kills the game. A second start in the
-# same folder clicks the start button (the name is filled in) and must open a room: its log names no damaged
-# or unreadable save, and its last frame shows the wall of the first room (2B3A4F) or of the second (4F3B2B)
-# at (20, 120), outside the walls' diamonds (which reach 256 from 512, 384) and clear of the HUD. The runs go
-# four at a time.
+# Killing the sample game (kill -9) at random moments while it saves never costs the player the game: every
+# start after a kill loads a whole save, the newest or the one before it. Six chains run at once, each in a
+# state folder of its own (binary saves in even chains, XML in odd ones, in a copy of the sample with
+# "serialization.xml=1"); a chain starts the game 9 times (54 kills in all). The first start types the
+# name, every later one finds it filled in; each clicks the start button, which loads the player's save, and
+# walks between the two rooms (each entry saves the game). Once the start has saved (a save file newer than
+# the start) the chain waits a delay drawn from a fixed seed (0 to 2 s) and kills the game. The log of every
+# start after a kill names no damaged or unreadable save; a last start of each chain only loads and shows, at
+# (20, 120), the wall of the first room (2B3A4F) or of the second (4F3B2B): outside the walls' diamonds (which
+# reach 256 from 512, 384) and clear of the HUD. The test reports how many kills left a temporary save file
+# behind (a write cut short).
 #
 # Frames follow lib/Demo.cmake: the rooms open DEMO_START_SHIFT frames after frame 128; the first room's
 # portal is at (960, 500), the second room's way back at (64, 500); a walk takes 100 ticks (about 63
@@ -14,7 +16,8 @@
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 include(${SOURCE_DIR}/tests/cli/lib/Demo.cmake)
-set(runs 52)
+set(chains 6)
+set(kills 9)
 set(seed 20261215)
 set(profile Varno/LanternOfVarnoHollow)
 
@@ -34,45 +37,61 @@ foreach(frame RANGE 170 2945 75)
   list(APPEND walk "${away} move 700 100")
 endforeach()
 demo_shift_lines(walk ${walk})
-string(REPLACE ";" "\n" walk "10 down left;12 up left;${DEMO_START_INPUT};${walk}")
-file(WRITE ${WORK_DIR}/walk.txt "${walk}\n")
+string(REPLACE ";" "\n" first "10 down left;12 up left;${DEMO_START_INPUT};${walk}")
+file(WRITE ${WORK_DIR}/walk.txt "${first}\n")
 list(FILTER DEMO_START_INPUT EXCLUDE REGEX " text ")
+string(REPLACE ";" "\n" walk "10 down left;12 up left;${DEMO_START_INPUT};${walk}")
+file(WRITE ${WORK_DIR}/walk-again.txt "${walk}\n")
 string(REPLACE ";" "\n" again "10 down left;12 up left;${DEMO_START_INPUT}")
 file(WRITE ${WORK_DIR}/again.txt "${again}\n")
 math(EXPR walk_frames "3100 + ${DEMO_START_SHIFT}")
-math(EXPR again_frames "200 + ${DEMO_START_SHIFT}")
+math(EXPR again_frames "166 + ${DEMO_START_SHIFT}")
 
 file(WRITE ${WORK_DIR}/crash.sh "
 set -u
 work='${WORK_DIR}'
-run() {
-  i=$1 delay=$2 game=$3
-  state=$work/run$i
+# chain C GAME: kills 1 to ${kills} in the state folder of chain C; every start after the first loads the save
+# the previous run left, then walks and saves again before it is killed. The last start only loads.
+chain() {
+  c=$1 game=$2 x=$3
+  state=$work/chain$c
   mkdir -p $state
-  (cd $game && XDG_DATA_HOME=$state HO_FIXED_FRAME_MS=16 HO_QUIT_AFTER_FRAMES=${walk_frames} \\
-     HO_LOG_FILE=$work/run$i.log HO_INPUT_SCRIPT=$work/walk.txt exec '${HOGAME}') >/dev/null 2>&1 &
-  pid=$!
-  for k in $(seq 1 3000); do
-    ls $state/${profile} 2>/dev/null | grep -q '^profile_Wren_hollow' && break
-    kill -0 $pid 2>/dev/null || break
-    sleep 0.01
+  for k in $(seq 1 ${kills}); do
+    x=$(( (x * 1103515245 + 12345) % 2147483648 ))
+    ms=$(( x / 65536 % 2000 ))
+    delay=$(printf '%d.%03d' $((ms / 1000)) $((ms % 1000)))
+    input=$work/walk.txt
+    if [ $k -gt 1 ]; then input=$work/walk-again.txt; fi
+    touch $work/mark$c
+    (cd $game && XDG_DATA_HOME=$state HO_FIXED_FRAME_MS=16 HO_QUIT_AFTER_FRAMES=${walk_frames} \\
+       HO_LOG_FILE=$work/chain$c-$k.log HO_INPUT_SCRIPT=$input exec '${HOGAME}') >/dev/null 2>&1 &
+    pid=$!
+    saved=no
+    for i in $(seq 1 1200); do
+      if [ -n \"$(find $state/${profile} -newer $work/mark$c -name 'profile_Wren_hollow*' 2>/dev/null)\" ]; then
+        saved=yes
+        break
+      fi
+      kill -0 $pid 2>/dev/null || break
+      sleep 0.05
+    done
+    sleep $delay
+    kill -9 $pid 2>/dev/null
+    wait $pid 2>/dev/null
+    status=$?
+    torn=$(find $state -newer $work/mark$c \\( -name '*.tmp' -o -name '*.temp' \\) | wc -l)
+    echo \"chain $c kill $k saved $saved delay $delay status $status torn $torn\" >> $work/chain$c.result
   done
-  sleep $delay
-  kill -9 $pid 2>/dev/null
-  wait $pid 2>/dev/null
   (cd $game && XDG_DATA_HOME=$state HO_FIXED_FRAME_MS=16 HO_QUIT_AFTER_FRAMES=${again_frames} \\
-     HO_LOG_FILE=$work/run$i-again.log HO_SCREENSHOT=$work/run$i.png HO_INPUT_SCRIPT=$work/again.txt \\
+     HO_LOG_FILE=$work/chain$c-last.log HO_SCREENSHOT=$work/chain$c.png HO_INPUT_SCRIPT=$work/again.txt \\
      '${HOGAME}') >/dev/null 2>&1
-  echo \"run $i delay $delay exit $?\" > $work/run$i.result
+  echo \"chain $c last exit $?\" >> $work/chain$c.result
 }
 x=${seed}
-for i in $(seq 1 ${runs}); do
+for c in $(seq 1 ${chains}); do
   x=$(( (x * 1103515245 + 12345) % 2147483648 ))
-  ms=$(( x / 65536 % 1500 ))
-  delay=$(printf '%d.%03d' $((ms / 1000)) $((ms % 1000)))
-  if [ $((i % 2)) -eq 0 ]; then game='${SOURCE_DIR}/samples/demo'; else game=$work/xml-game; fi
-  run $i $delay $game &
-  if [ $((i % 4)) -eq 0 ]; then wait; fi
+  if [ $((c % 2)) -eq 0 ]; then game='${SOURCE_DIR}/samples/demo'; else game=$work/xml-game; fi
+  chain $c $game $x &
 done
 wait
 ")
@@ -83,17 +102,33 @@ if(NOT rc EQUAL 0)
 endif()
 
 include(${SOURCE_DIR}/tests/cli/lib/Pixels.cmake)
-foreach(i RANGE 1 ${runs})
-  file(READ ${WORK_DIR}/run${i}.result result)
-  if(NOT result MATCHES "exit 0")
-    message(FATAL_ERROR "run ${i}: ${result}")
+set(torn 0)
+foreach(c RANGE 1 ${chains})
+  file(READ ${WORK_DIR}/chain${c}.result result)
+  string(REGEX MATCHALL "torn [1-9]" hits "${result}")
+  list(LENGTH hits count)
+  math(EXPR torn "${torn} + ${count}")
+  # Every run saved before it was killed, and the last start ended normally.
+  string(REGEX MATCHALL "saved yes" saved "${result}")
+  list(LENGTH saved count)
+  if(NOT count EQUAL kills OR NOT result MATCHES "last exit 0")
+    message(FATAL_ERROR "chain ${c}:\n${result}")
   endif()
-  file(READ ${WORK_DIR}/run${i}-again.log log)
+  # Every start after a kill read a whole save.
+  foreach(k RANGE 2 ${kills})
+    file(READ ${WORK_DIR}/chain${c}-${k}.log log)
+    if(log MATCHES "damaged|corrupt|cannot be read|older than|Loading error")
+      message(FATAL_ERROR "chain ${c}, the start after kill ${k}:\n${log}")
+    endif()
+  endforeach()
+  file(READ ${WORK_DIR}/chain${c}-last.log log)
   if(log MATCHES "damaged|corrupt|cannot be read|older than|Loading error")
-    message(FATAL_ERROR "run ${i} (${result}): the start after the kill:\n${log}")
+    message(FATAL_ERROR "chain ${c}, the last start:\n${log}")
   endif()
-  pixel(${WORK_DIR}/run${i}.png 20 120 wall)
+  pixel(${WORK_DIR}/chain${c}.png 20 120 wall)
   if(NOT wall STREQUAL "0xFF2B3A4F" AND NOT wall STREQUAL "0xFF4F3B2B")
-    message(FATAL_ERROR "run ${i} (${result}): (20, 120) is ${wall}, not a room's wall")
+    message(FATAL_ERROR "chain ${c}: (20, 120) is ${wall}, not a room's wall")
   endif()
 endforeach()
+math(EXPR all "${chains} * ${kills}")
+message(STATUS "${torn} of ${all} kills left a save file half written")
