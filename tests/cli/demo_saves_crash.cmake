@@ -4,7 +4,9 @@
 # "serialization.xml=1"); a chain starts the game 9 times (54 kills in all). The first start types the
 # name, every later one finds it filled in; each clicks the start button, which loads the player's save, and
 # walks between the two rooms (each entry saves the game). Once the start has saved (a save file newer than
-# the start) the chain waits a delay drawn from a fixed seed (0 to 2 s) and kills the game. The log of every
+# the start) the chain kills the game (kill -9): every other time, as a fixed seed draws it, as soon as a save
+# file is being written (its temporary file is there; at most 3 s later), else after a delay drawn from the
+# seed (0 to 2 s). The log of every
 # start after a kill names no damaged or unreadable save; a last start of each chain only loads and shows, at
 # (20, 120), the wall of the first room (2B3A4F) or of the second (4F3B2B): outside the walls' diamonds (which
 # reach 256 from 512, 384) and clear of the HUD. The test reports how many kills left a temporary save file
@@ -55,6 +57,7 @@ work='${WORK_DIR}'
 chain() {
   c=$1 game=$2 x=$3
   state=$work/chain$c
+  dir=$state/${profile}
   mkdir -p $state
   for k in $(seq 1 ${kills}); do
     x=$(( (x * 1103515245 + 12345) % 2147483648 ))
@@ -62,6 +65,9 @@ chain() {
     delay=$(printf '%d.%03d' $((ms / 1000)) $((ms % 1000)))
     input=$work/walk.txt
     if [ $k -gt 1 ]; then input=$work/walk-again.txt; fi
+    # Temporary files that a kill left are garbage the game never reads; they go, so that only new writes
+    # are waited for.
+    find $state \\( -name '*.tmp' -o -name '*.temp' \\) -delete
     touch $work/mark$c
     (cd $game && XDG_DATA_HOME=$state HO_FIXED_FRAME_MS=16 HO_QUIT_AFTER_FRAMES=${walk_frames} \\
        HO_LOG_FILE=$work/chain$c-$k.log HO_INPUT_SCRIPT=$input exec '${HOGAME}') >/dev/null 2>&1 &
@@ -75,12 +81,26 @@ chain() {
       kill -0 $pid 2>/dev/null || break
       sleep 0.05
     done
-    sleep $delay
+    # Every other kill (as the seed draws it) waits for a save file being written (a temporary file beside
+    # it, at most 3 s) and kills at once; the others wait the delay.
+    if [ $(( x / 131072000 % 2 )) -eq 0 ]; then
+      how=write
+      t=$EPOCHREALTIME
+      end=$(( 10#\${t/./} + 3000000 ))
+      while kill -0 $pid 2>/dev/null; do
+        compgen -G \"$dir/*.t*mp\" >/dev/null || compgen -G \"$dir/*/*.t*mp\" >/dev/null && break
+        t=$EPOCHREALTIME
+        [ $(( 10#\${t/./} )) -lt $end ] || break
+      done
+    else
+      how=delay
+      sleep $delay
+    fi
     kill -9 $pid 2>/dev/null
     wait $pid 2>/dev/null
     status=$?
     torn=$(find $state -newer $work/mark$c \\( -name '*.tmp' -o -name '*.temp' \\) | wc -l)
-    echo \"chain $c kill $k saved $saved delay $delay status $status torn $torn\" >> $work/chain$c.result
+    echo \"chain $c kill $k saved $saved $how delay $delay status $status torn $torn\" >> $work/chain$c.result
   done
   (cd $game && XDG_DATA_HOME=$state HO_FIXED_FRAME_MS=16 HO_QUIT_AFTER_FRAMES=${again_frames} \\
      HO_LOG_FILE=$work/chain$c-last.log HO_SCREENSHOT=$work/chain$c.png HO_INPUT_SCRIPT=$work/again.txt \\
