@@ -4,6 +4,10 @@ set -euo pipefail
 cd "$(dirname "$0")"
 hotool=${1:-../../build/hotool}
 "$hotool" splash splash/splash.png 256x192 1B2A4A F2C14E
+# The start screen (content "main"): its backdrop, the panel behind the name field and the start button.
+"$hotool" splash data/start/start/background.png 1024x768 16202C 22344A
+"$hotool" splash data/start/start/field.png 360x56 0C121A 0C121A
+"$hotool" splash data/start/start/start_button.png 160x56 2F5D3A B8E986
 # The room: a wall with a diamond of lamplight, the lantern unlit and lit, and the white fade picture.
 "$hotool" splash data/main/scenes/room/background.png 1024x768 2B3A4F 1F2A38
 "$hotool" splash data/main/scenes/room/lantern.png 64x96 4A3B2C 6B625A

@@ -94,6 +94,8 @@ class EContent {
   // "#e_content_loading_percentage" set, and a key, character or button event handed to the focused text
   // input of the active scene (false when none took it).
   virtual void raiseInActiveScene(const char* signalName) = 0;
+  // A function of the global script called by its name (the game's "on_cleanup" when the window closes).
+  virtual void callGlobalFunction(const char*) {}
   virtual void showLoadingPercentage(float percentage) = 0;
   virtual bool sendToFocusedTextInput(KWindowEvent* event) = 0;
   // A click reached something: the miss-click count starts again (and the penalty ends, `withPenalty`).
@@ -112,6 +114,8 @@ class EContent {
   virtual EValueBlockPool* getValuePool() = 0;
   virtual void queueZipData(ZipData* job) = 0;
   virtual void loadProfilesList() = 0;
+  // Waits until every save file queued so far is written (another content is about to read them).
+  virtual void finishQueuedSaves() {}
 
   // Identity.
   HoApplication* application = nullptr;

@@ -187,6 +187,9 @@ void HoApplication::createMainContent() {
 
 void HoApplication::frame() {
   if (!currentContent) return;
+  // With fixed frame times (automated runs) a content being built is waited for here, before the lock that
+  // its end takes, so that it arrives on the same frame on every machine.
+  if (contentThread && contentThread->isRunning() && hostAutomation().fixedFrameMs > 0) contentThread->join();
   HostLockGuard guard(*applicationLock);
   if (loadedContent.load(std::memory_order_acquire) && currentContent->transitionState == EContent::kSwitching) {
     EContent* next = loadedContent.exchange(nullptr, std::memory_order_acquire);
@@ -253,6 +256,8 @@ void HoApplication::contentChangeThread(void* user, int) {
     return;
   }
   if (!contentsCanBeMade()) return;
+  // The new content reads the profile list and the saves that the current one may still have queued.
+  app->currentContent->finishQueuedSaves();
   app->loading.store(1, std::memory_order_release);
   EContent* content = contentMaker(app, entry->path, entry->name);
   app->postContentLoaded();

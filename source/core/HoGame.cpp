@@ -219,6 +219,7 @@ bool HoGame::onWindowEvent(KWindowEvent* event) {
 
 bool HoGame::shutdown() {
   if (application) {
+    if (EContent* content = application->currentContent) content->callGlobalFunction("on_cleanup");
     application->closing = 1;
     const HoConfigurationValue* survey = application->gameConfig->find("game.is_survey");
     if (survey && survey->integer > 0) application->openSurveyLink();

@@ -415,6 +415,19 @@ void HoContent::raiseInActiveScene(const char* signalName) {
   if (HoScriptSignal* signal = script->getSignal(HoApplication::intern(signalName))) signal->raised = 1;
 }
 
+void HoContent::callGlobalFunction(const char* functionName) {
+  HoScriptContext* script = scriptState.globalContext;
+  if (script) script->getFunction(HoApplication::intern(functionName))->call(true, nullptr);
+}
+
+void HoContent::finishQueuedSaves() {
+  if (!writerStarted) return;
+  std::unique_lock<std::mutex> lock(saveQueueLock);
+  saveQueueSignal.wait(lock, [this] {
+    return saveQueue.count == 0 && jobsBeingWritten.load(std::memory_order_acquire) == 0;
+  });
+}
+
 void HoContent::showLoadingPercentage(float percentage) {
   HoScene* scene = getActiveScene();
   HoScriptContext* script = scene ? scene->getScriptContext() : nullptr;

@@ -312,6 +312,8 @@ class HoContent : public EContent {
 
   HoParticlePools* getParticlePools() override { return &particlePools; }
   void raiseInActiveScene(const char* signalName) override;
+  void callGlobalFunction(const char* functionName) override;
+  void finishQueuedSaves() override;
   void showLoadingPercentage(float percentage) override;
   bool sendToFocusedTextInput(KWindowEvent* event) override;
   void resetMissClicks(bool withPenalty) override;

@@ -5,11 +5,17 @@
 #
 # Lines follow from the sample's own files: in room.script "set_tooltip $lantern lantern_tip" is line 8,
 # "hide $note" line 12, and "action glow_box $box {" opens at line 41 and closes at line 49; in room.scene the
-# lantern's x key "K 0 640" is line 24.
+# lantern's x key "K 0 640" is line 24. The rooms are the content "hollow", which the game builds once the
+# player has typed a name on the start screen (the content "main") and started (lib/Demo.cmake); the start
+# screen's scene is data/start/start/start.
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
+include(${SOURCE_DIR}/tests/cli/lib/Demo.cmake)
 set(sample ${SOURCE_DIR}/samples/demo)
 set(room data/main/scenes/room)
+set(start data/start/start)
+string(REPLACE ";" "\n" start_input "${DEMO_START_INPUT}")
+math(EXPR frames "160 + ${DEMO_START_SHIFT}")
 
 # The sample itself: nothing to say, exit 0.
 execute_process(COMMAND ${HOTOOL} check ${sample} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -44,10 +50,11 @@ function(mistake name checkStatus gameStatus checkPart logPart)
     message(FATAL_ERROR "hotool check (${name}): exit ${rc}, expected ${checkStatus}\n${out}${err}")
   endif()
   expect_in("hotool check (${name})" "${out}" "${checkPart}")
-  # The game, clicking through the splash; without HO_LOG_FILE its log is the state folder's log.txt.
-  file(WRITE ${WORK_DIR}/${name}.txt "10 down left\n12 up left\n")
+  # The game, clicking through the splash and starting the rooms; without HO_LOG_FILE its log is the state
+  # folder's log.txt.
+  file(WRITE ${WORK_DIR}/${name}.txt "10 down left\n12 up left\n${start_input}\n")
   execute_process(COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LP_NUM_THREADS=2
-                          XDG_DATA_HOME=${WORK_DIR}/${name}-state HO_FIXED_FRAME_MS=16 HO_QUIT_AFTER_FRAMES=160
+                          XDG_DATA_HOME=${WORK_DIR}/${name}-state HO_FIXED_FRAME_MS=16 HO_QUIT_AFTER_FRAMES=${frames}
                           HO_INPUT_SCRIPT=${WORK_DIR}/${name}.txt ${HOGAME}
                   WORKING_DIRECTORY ${game} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL gameStatus)
@@ -90,14 +97,15 @@ replace_in(${WORK_DIR}/missing_text_key/data/texts/Localization.xml
 mistake(missing_text_key 0 0 "${room}/room.script:8: Warning: script room, line 8: set_tooltip: text key lantern_tip"
         "set_tooltip: text key lantern_tip has no translation (${room}/room.script)")
 
-replace_in(${WORK_DIR}/unknown_start_scene/data/game.cfg "startup=room\n" "startup=rooom\n")
+replace_in(${WORK_DIR}/unknown_start_scene/data/game.cfg "startup=start\n" "startup=sttart\n")
 mistake(unknown_start_scene 1 1
-        "data/main/scenes.cfg: Loading error: the start scene \"rooom\" is not in the scene list data/main/scenes.cfg"
-        "Loading error: the start scene \"rooom\" is not in the scene list data/main/scenes.cfg")
+        "data/start/scenes.cfg: Loading error: the start scene \"sttart\" is not in the scene list data/start/scenes.cfg"
+        "Loading error: the start scene \"sttart\" is not in the scene list data/start/scenes.cfg")
 
-file(REMOVE ${WORK_DIR}/missing_scene_file/${room}/room.scene)
-mistake(missing_scene_file 1 1 "${room}/room.scene: ERROR: no scene file ${room}/room.scene (listed in data/main/scenes.cfg)"
-        "Loading error: data/main/scenes.cfg names missing scene files: ${room}/room.scene")
+file(REMOVE ${WORK_DIR}/missing_scene_file/${start}/start.scene)
+mistake(missing_scene_file 1 1
+        "${start}/start.scene: ERROR: no scene file ${start}/start.scene (listed in data/start/scenes.cfg)"
+        "Loading error: data/start/scenes.cfg names missing scene files: ${start}/start.scene")
 
 replace_in(${WORK_DIR}/bad_number/${room}/room.scene "K 0 640\n" "K 0 64O\n")
 mistake(bad_number 0 0 "${room}/room.scene:24: Warning: scene ${room}/room.scene, line 24: bad number '64O' in record K"

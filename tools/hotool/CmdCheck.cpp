@@ -247,7 +247,7 @@ int runCheck(const std::vector<std::string>& args) {
     g_rendererType = 2;  // no pictures are decoded: their files are checked instead
     HoApplication application(nullptr);
     application.initialize();
-    if (EContent* content = application.currentContent) {
+    auto checkContent = [&findings](EContent* content) {
       // Scenes that the game loads on first use are loaded now, each with its script.
       // A scene whose file is missing is reported with the scene list; its script would only name
       // elements it lacks.
@@ -261,7 +261,19 @@ int runCheck(const std::vector<std::string>& args) {
       for (HoScene* scene : present)
         if (!scene->ownerScene && !scene->linked) scene->ensureLoaded();
       for (HoScene* scene : present) checkScene(scene, &findings);
+    };
+    if (EContent* content = application.currentContent) {
+      checkContent(content);
       if (application.contentThread) application.contentThread->join();
+      // The other contents of the list, each built as a content change builds it.
+      for (int i = 0; i < application.contents.count && !startFailure(); i++) {
+        const EContentInfo* entry = application.contents.data[i];
+        if (entry->name == content->name) continue;
+        EContent* other = HoApplication::contentMaker(&application, entry->path, entry->name);
+        if (!other) continue;
+        checkContent(other);
+        delete other;
+      }
     }
     if (const char* failure = startFailure()) {
       const std::string text = std::string("Loading error: ") + failure;

@@ -9,23 +9,65 @@
 # created and the content "main" starts on frame 128; without the click it would be frame 252. The latched
 # click reaches the game's first tick at the pointer's place, (0, 0) on the wall, where nothing answers it.
 #
-# demo_play_input(NAME FRAMES LINES...): plays until FRAMES with the splash click and the input lines
-# ("FRAME move X Y", "FRAME down left", "FRAME up left"); the run must exit 0, its log (WORK_DIR/NAME.log)
-# hold no load error, and WORK_DIR/NAME.png is a screenshot of the last frame. The settings VAR=VALUE listed
-# in DEMO_ENV (when the caller sets it) go into the run's environment too.
+# The content "main" is the start screen: a name field and a start button (160x56 at 512, 460). Its scene
+# opens and closes in one tick each. The player's name is typed on frame 130 and the button clicked on frame
+# 131 (released on 133); the pointer then goes back to (0, 0), where it was. The rooms (the content "hollow") are built on a
+# thread; under HO_FIXED_FRAME_MS the game waits for them on the next frame, so they arrive on the same frame
+# on every machine: the start screen closes, the rooms are swapped in and open their first room
+# DEMO_START_SHIFT frames after frame 128, in the same state, tick for tick, as when the rooms were the
+# content "main" and started on frame 128. demo_play_input adds that input and shifts every frame of the
+# caller's lines and the quit frame by DEMO_START_SHIFT: a frame N in a test's lines and comments is frame N
+# of that timeline, N + DEMO_START_SHIFT of the run. (The rooms are swapped in on frame 134, a frame of one
+# tick as frame 128 was, and their first tick resets the frame timing as it did then, so every later frame
+# runs the same ticks.)
+#
+# demo_play_input(NAME FRAMES LINES...): plays until FRAMES with the splash click, the start screen's input
+# and the input lines ("FRAME move X Y", "FRAME down left", "FRAME up left"); the run must exit 0, its log
+# (WORK_DIR/NAME.log) hold no load error, and WORK_DIR/NAME.png is a screenshot of the last frame. The
+# settings VAR=VALUE listed in DEMO_ENV (when the caller sets it) go into the run's environment too; the
+# state folder (XDG_DATA_HOME) is WORK_DIR/NAME unless DEMO_STATE names another, and the game is the sample's
+# folder unless DEMO_GAME names another. A caller may set DEMO_START_INPUT (after including this file) to
+# other start-screen lines that keep its timing, such as the click alone when the name is already there.
+# demo_shift_lines(OUT LINES...): OUT := the lines with DEMO_START_SHIFT added to each frame.
 # demo_click(LIST FRAME X Y): appends to LIST the lines of a click at (X, Y) on FRAME, released 2 frames later.
 # demo_expect_pixels(PICTURE "X Y:0xAARRGGBB"...): each point of the picture has that colour.
 include(${SOURCE_DIR}/tests/cli/lib/Pixels.cmake)
 
+set(DEMO_START_SHIFT 6)
+set(DEMO_START_INPUT "130 text Wren" "131 move 512 460" "131 down left" "133 up left" "134 move 0 0")
+
+function(demo_shift_lines out)
+  set(shifted "")
+  foreach(line ${ARGN})
+    if(line MATCHES "^([0-9]+) (.*)$")
+      math(EXPR frame "${CMAKE_MATCH_1} + ${DEMO_START_SHIFT}")
+      list(APPEND shifted "${frame} ${CMAKE_MATCH_2}")
+    else()
+      list(APPEND shifted "${line}")
+    endif()
+  endforeach()
+  set(${out} ${shifted} PARENT_SCOPE)
+endfunction()
+
 function(demo_play_input name frames)
-  string(REPLACE ";" "\n" input "10 down left;12 up left;${ARGN}")
+  demo_shift_lines(lines ${ARGN})
+  math(EXPR frames "${frames} + ${DEMO_START_SHIFT}")
+  set(state ${WORK_DIR}/${name})
+  if(DEFINED DEMO_STATE)
+    set(state ${DEMO_STATE})
+  endif()
+  set(game ${SOURCE_DIR}/samples/demo)
+  if(DEFINED DEMO_GAME)
+    set(game ${DEMO_GAME})
+  endif()
+  string(REPLACE ";" "\n" input "10 down left;12 up left;${DEMO_START_INPUT};${lines}")
   file(WRITE ${WORK_DIR}/${name}.txt "${input}\n")
   execute_process(COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LP_NUM_THREADS=2
-                          XDG_DATA_HOME=${WORK_DIR}/${name} HO_FIXED_FRAME_MS=16 HO_QUIT_AFTER_FRAMES=${frames}
+                          XDG_DATA_HOME=${state} HO_FIXED_FRAME_MS=16 HO_QUIT_AFTER_FRAMES=${frames}
                           ${DEMO_ENV}
                           HO_LOG_FILE=${WORK_DIR}/${name}.log HO_SCREENSHOT=${WORK_DIR}/${name}.png
                           HO_INPUT_SCRIPT=${WORK_DIR}/${name}.txt ${HOGAME}
-                  WORKING_DIRECTORY ${SOURCE_DIR}/samples/demo RESULT_VARIABLE rc OUTPUT_VARIABLE out
+                  WORKING_DIRECTORY ${game} RESULT_VARIABLE rc OUTPUT_VARIABLE out
                   ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "hogame (${name}): exit ${rc}\n${out}${err}")
