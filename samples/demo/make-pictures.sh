@@ -34,6 +34,8 @@ hotool=${1:-../../build/hotool}
 "$hotool" splash data/main/scenes/room2/background.png 1024x768 4F3B2B 382A1F
 "$hotool" splash data/main/scenes/room2/door.png 128x192 5C2E1A 9E5B3A
 "$hotool" splash data/main/scenes/room2/door_open.png 128x192 0D0D0D 6FA8DC
+# The mark below a mini-game's portal in the second room once that game is solved.
+"$hotool" splash data/main/scenes/room2/solved_mark.png 32x32 1E3B2A 7CE38B
 # The cellar's hidden objects: its wall, the objects of the word list (the shard lies in three pieces), those
 # of the silhouette stage with their silhouettes, the list's panel and strike line in the HUD, and the amulet
 # it rewards.
@@ -155,3 +157,5 @@ python3 make-music.py data/music/room.wav
 "$hotool" splash data/main/scenes/match3_orchard/leaf.png 56x56 1E8449 A9DFBF
 "$hotool" splash data/main/scenes/match3_orchard/water.png 56x56 2471A3 AED6F1
 "$hotool" splash data/main/scenes/match3_orchard/sun.png 56x56 B7950B F9E79F
+# The mark the first-generation board shows once a line is made.
+"$hotool" splash data/main/scenes/match3_orchard/solved.png 128x128 2F6F3F A8F0B0
