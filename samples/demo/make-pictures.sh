@@ -114,16 +114,16 @@ python3 make-music.py data/music/room.wav
 "$hotool" splash data/main/common/hud/hint_use.png 48x48 4FD8FF FFFFFF
 "$hotool" splash data/main/common/hud/glitter.png 32x32 FFF3A0 FFFFFF
 # The mahjong board behind the second room: its portal there and the one back, the wall, the table, the
-# three tile faces and the special one (60x90: the face is the top-left 40x80, the rest the tile's edge), and
+# three tile faces and the special one (108x168: the face is the top-left 100x160, the rest the tile's edge), and
 # the mark shown when the board is cleared.
 "$hotool" splash data/main/scenes/room2/mahjong_portal.png 64x64 3B1E2B D973A7
 "$hotool" splash data/main/scenes/mahjong/portal.png 64x64 1E3B2A 57A773
 "$hotool" splash data/main/scenes/mahjong/background.png 1024x768 24303B 2C3A48
-"$hotool" splash data/main/scenes/mahjong/table.png 320x240 3B2F25 4A3B2C
-"$hotool" splash data/main/scenes/mahjong/sun.png 60x90 B7950B F9E79F
-"$hotool" splash data/main/scenes/mahjong/leaf.png 60x90 1E8449 A9DFBF
-"$hotool" splash data/main/scenes/mahjong/water.png 60x90 2471A3 AED6F1
-"$hotool" splash data/main/scenes/mahjong/star.png 60x90 6C3483 D2B4DE
+"$hotool" splash data/main/scenes/mahjong/table.png 300x160 3B2F25 4A3B2C
+"$hotool" splash data/main/scenes/mahjong/sun.png 108x168 B7950B F9E79F
+"$hotool" splash data/main/scenes/mahjong/leaf.png 108x168 1E8449 A9DFBF
+"$hotool" splash data/main/scenes/mahjong/water.png 108x168 2471A3 AED6F1
+"$hotool" splash data/main/scenes/mahjong/star.png 108x168 6C3483 D2B4DE
 "$hotool" splash data/main/scenes/mahjong/finished.png 128x128 2F6F3F A8F0B0
 # The HUD's marker of a hint's partner element (the second tile of a mahjong pair).
 "$hotool" splash data/main/common/hud/hint_partner.png 48x48 FFB84F 00FF00
