@@ -38,6 +38,8 @@ hotool=${1:-../../build/hotool}
 "$hotool" splash data/main/scenes/room2/background.png 1024x768 4F3B2B 382A1F
 "$hotool" splash data/main/scenes/room2/door.png 128x192 5C2E1A 9E5B3A
 "$hotool" splash data/main/scenes/room2/door_open.png 128x192 0D0D0D 6FA8DC
+# The mark below a mini-game's portal in the second room once that game is solved.
+"$hotool" splash data/main/scenes/room2/solved_mark.png 32x32 1E3B2A 7CE38B
 # The cellar's hidden objects: its wall, the objects of the word list (the shard lies in three pieces), those
 # of the silhouette stage with their silhouettes, the list's panel and strike line in the HUD, and the amulet
 # it rewards.
@@ -121,16 +123,16 @@ python3 make-music.py data/music/room.wav
 "$hotool" splash data/main/common/hud/menu_guide.png 240x56 5A3A1A 8A6A3A
 "$hotool" splash data/main/common/hud/menu_quit.png 240x56 5D2F2F 8D4F4F
 # The mahjong board behind the second room: its portal there and the one back, the wall, the table, the
-# three tile faces and the special one (60x90: the face is the top-left 40x80, the rest the tile's edge), and
+# three tile faces and the special one (108x168: the face is the top-left 100x160, the rest the tile's edge), and
 # the mark shown when the board is cleared.
 "$hotool" splash data/main/scenes/room2/mahjong_portal.png 64x64 3B1E2B D973A7
 "$hotool" splash data/main/scenes/mahjong/portal.png 64x64 1E3B2A 57A773
 "$hotool" splash data/main/scenes/mahjong/background.png 1024x768 24303B 2C3A48
-"$hotool" splash data/main/scenes/mahjong/table.png 320x240 3B2F25 4A3B2C
-"$hotool" splash data/main/scenes/mahjong/sun.png 60x90 B7950B F9E79F
-"$hotool" splash data/main/scenes/mahjong/leaf.png 60x90 1E8449 A9DFBF
-"$hotool" splash data/main/scenes/mahjong/water.png 60x90 2471A3 AED6F1
-"$hotool" splash data/main/scenes/mahjong/star.png 60x90 6C3483 D2B4DE
+"$hotool" splash data/main/scenes/mahjong/table.png 300x160 3B2F25 4A3B2C
+"$hotool" splash data/main/scenes/mahjong/sun.png 108x168 B7950B F9E79F
+"$hotool" splash data/main/scenes/mahjong/leaf.png 108x168 1E8449 A9DFBF
+"$hotool" splash data/main/scenes/mahjong/water.png 108x168 2471A3 AED6F1
+"$hotool" splash data/main/scenes/mahjong/star.png 108x168 6C3483 D2B4DE
 "$hotool" splash data/main/scenes/mahjong/finished.png 128x128 2F6F3F A8F0B0
 # The HUD's marker of a hint's partner element (the second tile of a mahjong pair).
 "$hotool" splash data/main/common/hud/hint_partner.png 48x48 FFB84F 00FF00
@@ -164,3 +166,5 @@ python3 make-music.py data/music/room.wav
 "$hotool" splash data/main/scenes/match3_orchard/leaf.png 56x56 1E8449 A9DFBF
 "$hotool" splash data/main/scenes/match3_orchard/water.png 56x56 2471A3 AED6F1
 "$hotool" splash data/main/scenes/match3_orchard/sun.png 56x56 B7950B F9E79F
+# The mark the first-generation board shows once a line is made.
+"$hotool" splash data/main/scenes/match3_orchard/solved.png 128x128 2F6F3F A8F0B0

@@ -1,8 +1,9 @@
 # The sample game's match-3 board behind the second room: the room's portal leads to the second room, whose
 # small portal leads to the board; one figure dragged onto its neighbour makes a line of three, which goes
 # away, the column refills from its spawner and the script's "e_m3_on_match" lights the lamp; the portal at
-# the bottom left leads back. The random draws of the spawners come from HO_RANDOM_SEED. Pixels come from the
-# sample's pictures, positions and level (make-level.py):
+# the bottom left leads back. That first line solves the board: the lit lamp is its win state, and back in the
+# second room the solved mark shows below the board's portal. The random draws of the spawners come from
+# HO_RANDOM_SEED. Pixels come from the sample's pictures, positions and level (make-level.py):
 # - the board (board.png 320 x 320 at 512, 400) holds 5 x 5 cells of 64: cell (c, r) is centred at
 #   (384 + 64c, 272 + 64r); a figure is its kind's picture, 56 x 56 with a diamond of a third of its height,
 #   so the cell's centre shows the diamond: kind 0 ember F1948A, 1 leaf A9DFBF, 2 water AED6F1, 3 sun F9E79F;
@@ -10,7 +11,11 @@
 #   0, 1 and 2 only;
 # - the lamp (64 x 96 at 512, 110): unlit diamond 6B625A, lit FFD966;
 # - the second room's wall 4F3B2B and its portal to the board (64 x 64 at 160, 120) with a diamond A773D9;
-#   the board's portal back (64 x 64 at 64, 700) with a diamond 57A773.
+#   the board's portal back (64 x 64 at 64, 700) with a diamond 57A773;
+# - the solved mark (solved_mark.png 32 x 32, 1E3B2A with a diamond 7CE38B reaching 10.7 from its centre) at
+#   (160, 176), hidden until the board is solved: its centre shows the diamond, the pixel at (145, 161), 14.5
+#   from its centre both ways, the border; the marks of the other boards (280, 176 and 400, 176) stay hidden,
+#   showing the wall 4F3B2B (the wall's own diamond is 256 around 512, 384, far from them).
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 include(${SOURCE_DIR}/tests/cli/lib/Demo.cmake)
@@ -72,9 +77,11 @@ foreach(row RANGE 4)
 endforeach()
 demo_expect_pixels(${WORK_DIR}/matched.png ${expected})
 
-# The portal back at frame 586: the second room again, with its portal to the board.
+# The portal back at frame 586: the second room again, with its portal to the board and the board's solved
+# mark below it.
 set(back ${drag})
 demo_click(back 586 64 700)
 list(APPEND back "591 move 700 100")
 demo_play_input(back 686 ${back})
-demo_expect_pixels(${WORK_DIR}/back.png "20 120:0xFF4F3B2B" "160 120:0xFFA773D9" "512 360:0xFF9E5B3A")
+demo_expect_pixels(${WORK_DIR}/back.png "20 120:0xFF4F3B2B" "160 120:0xFFA773D9" "512 360:0xFF9E5B3A"
+                   "160 176:0xFF7CE38B" "145 161:0xFF1E3B2A" "280 176:0xFF4F3B2B" "400 176:0xFF4F3B2B")
