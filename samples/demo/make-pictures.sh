@@ -38,7 +38,7 @@ hotool=${1:-../../build/hotool}
 "$hotool" splash data/main/scenes/room2/background.png 1024x768 4F3B2B 382A1F
 "$hotool" splash data/main/scenes/room2/door.png 128x192 5C2E1A 9E5B3A
 "$hotool" splash data/main/scenes/room2/door_open.png 128x192 0D0D0D 6FA8DC
-# The mark below a mini-game's portal in the second room once that game is solved.
+# The mark below a mini-game's portal in the second room once that game is solved (every mini-game's).
 "$hotool" splash data/main/scenes/room2/solved_mark.png 32x32 1E3B2A 7CE38B
 # The cellar's hidden objects: its wall, the objects of the word list (the shard lies in three pieces), those
 # of the silhouette stage with their silhouettes, the list's panel and strike line in the HUD, and the amulet
@@ -137,7 +137,8 @@ python3 make-music.py data/music/room.wav
 # The HUD's marker of a hint's partner element (the second tile of a mahjong pair).
 "$hotool" splash data/main/common/hud/hint_partner.png 48x48 FFB84F 00FF00
 # The bubble shooter behind the second room: its portal there and the one back, the wall, the table, the
-# gun, the three bubbles (red, green, blue) and the small picture the bubbles are drawn in place of.
+# gun, the three bubbles (red, green, blue), the small picture the bubbles are drawn in place of and the
+# mark shown once the level is solved.
 "$hotool" splash data/main/scenes/room2/bubble_portal.png 64x64 3A1E1E E87070
 "$hotool" splash data/main/scenes/bubbleshooter/portal.png 64x128 1E3B2A 57A773
 "$hotool" splash data/main/scenes/bubbleshooter/background.png 1024x768 202838 2A3448
@@ -147,8 +148,10 @@ python3 make-music.py data/music/room.wav
 "$hotool" splash data/main/scenes/bubbleshooter/bubble_1.png 48x48 30A040 A0F0B0
 "$hotool" splash data/main/scenes/bubbleshooter/bubble_2.png 48x48 3050C0 A0B0F0
 "$hotool" splash data/main/scenes/bubbleshooter/render.png 8x8 000000 000000
+"$hotool" splash data/main/scenes/bubbleshooter/solved.png 96x96 2F6F3F A8F0B0
 # The ball-chain shooter behind the second room: its portal there and the one back, the wall, the gun, the
-# one kind of ball, the path's points and the small picture the balls are drawn in place of.
+# one kind of ball, the path's points, the small picture the balls are drawn in place of and the mark shown
+# once the level is solved.
 "$hotool" splash data/main/scenes/room2/zuma_portal.png 64x64 1E2E3A 70B8E8
 "$hotool" splash data/main/scenes/zuma/portal.png 64x128 1E3B2A 57A773
 "$hotool" splash data/main/scenes/zuma/background.png 1024x768 1E2A24 24342C
@@ -156,6 +159,7 @@ python3 make-music.py data/music/room.wav
 "$hotool" splash data/main/scenes/zuma/ball_0.png 48x48 C03030 F0A0A0
 "$hotool" splash data/main/scenes/zuma/point.png 16x16 807060 807060
 "$hotool" splash data/main/scenes/zuma/render.png 8x8 000000 000000
+"$hotool" splash data/main/scenes/zuma/solved.png 96x96 2F6F3F A8F0B0
 # The first-generation match-3 board behind the second room: its portal there and the one back, the wall, the
 # table and the four figures (ember, leaf, water, sun).
 "$hotool" splash data/main/scenes/room2/orchard_portal.png 64x64 2E3B1E B8D973

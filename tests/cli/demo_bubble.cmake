@@ -14,7 +14,17 @@
 #   is (3, 1) at (512, 145.6), which touches both reds of the top row: the three burst (each shrinks by 0.01
 #   a tick: gone after 100 ticks, 63 frames) and show the table 1A2230 (outside its diamond), the green
 #   (440, 104) and blue (584, 104) beside them and the blue below (368, 146) stay, and the gun shows red
-#   again.
+#   again;
+# - the three bursting solve the level: the solved mark (solved.png 96x96 at 512, 400, over the table: 2F6F3F
+#   with a diamond A8F0B0 that reaches 32 from its centre, so 470, 358 shows 2F6F3F) shows, the flag
+#   "##solved_bubble" is set and, two seconds later, the player goes back to the second room (the old scene
+#   fades out in 0.5 s, the room fades in in 0.5 s): its wall background.png 4F3B2B (the diamond 382A1F
+#   reaches 256 from 512, 384), its door (128x192 at 512, 360: 5C2E1A with a diamond 9E5B3A) and the
+#   shooter's portal (bubble_portal.png 64x64 at 620, 120: 3A1E1E with a diamond E87070); below that portal
+#   the room's solved mark (solved_mark.png 32x32 at 620, 176: 1E3B2A with a diamond 7CE38B that reaches 10
+#   from its centre, so its corner 606, 162 shows 1E3B2A) shows, while the places of the ball chain's and
+#   the untangle puzzle's marks (740, 176 and 860, 176, 228 + 208 and 348 + 208 from the wall's centre)
+#   still show the wall 4F3B2B.
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 include(${SOURCE_DIR}/tests/cli/lib/Demo.cmake)
@@ -38,3 +48,12 @@ demo_click(shot 360 500 300)
 demo_play_input(shot 470 ${shot})
 demo_expect_pixels(${WORK_DIR}/shot.png "488 104:0xFF1A2230" "536 104:0xFF1A2230" "512 146:0xFF1A2230"
                    "440 104:0xFFA0F0B0" "584 104:0xFFA0B0F0" "368 146:0xFFA0B0F0" "500 680:0xFFF0A0A0")
+# The bullet lands on frame 380 and the three announce their burst at once: from then on the solved mark
+# shows over the table.
+demo_expect_pixels(${WORK_DIR}/shot.png "512 400:0xFFA8F0B0" "470 358:0xFF2F6F3F")
+
+# 200 ticks (125 frames) after the burst the player leaves the shooter, and the second room is fully shown
+# 63 frames later, by frame 570.
+demo_play_input(back 585 ${shot})
+demo_expect_pixels(${WORK_DIR}/back.png "620 176:0xFF7CE38B" "606 162:0xFF1E3B2A" "620 120:0xFFE87070"
+                   "512 360:0xFF9E5B3A" "740 176:0xFF4F3B2B" "860 176:0xFF4F3B2B")

@@ -10,7 +10,14 @@
 # - dragged to (600, 660), pin 3 leaves 2-3 (middle 651, 509) still crossing 4-5; pin 4 dragged to
 #   (420, 660) closes a convex ring: every string E8D8B0 (2-3 at 651, 509, 4-5 at 371, 509, 3-4 at
 #   510, 660) and the solved mark (solved.png 96x96 at 512, 440: 2F6F3F with a diamond A8F0B0 of radius 32)
-#   shows, where the board's diamond 26302A showed before.
+#   shows, where the board's diamond 26302A showed before;
+# - solving sets the flag "##solved_untangle" and, two seconds later, takes the player back to the second room
+#   (the old scene fades out in 0.5 s, the room fades in in 0.5 s): its wall background.png 4F3B2B (the
+#   diamond 382A1F reaches 256 from 512, 384), its door (128x192 at 512, 360: 5C2E1A with a diamond 9E5B3A)
+#   and the puzzle's portal (untangle_portal.png 64x64 at 860, 120: 2A4A6A with a diamond 9FC8E8); below that
+#   portal the solved mark (solved_mark.png 32x32 at 860, 176: 1E3B2A with a diamond 7CE38B that reaches 10
+#   from its centre, so its corner 846, 162 shows 1E3B2A) shows, while the places of the other games' marks
+#   (620, 176 and 740, 176, 208 + 108 and 208 + 228 from the wall's centre) still show the wall 4F3B2B.
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 include(${SOURCE_DIR}/tests/cli/lib/Demo.cmake)
@@ -40,3 +47,9 @@ demo_play_input(solved 416 ${two})
 demo_expect_pixels(${WORK_DIR}/solved.png "651 509:0xFFE8D8B0" "371 509:0xFFE8D8B0" "510 660:0xFFE8D8B0"
                    "607 289:0xFFE8D8B0" "512 440:0xFFA8F0B0" "470 400:0xFF2F6F3F" "600 660:0xFFD8B070"
                    "586 646:0xFF5A4632" "420 660:0xFFD8B070")
+
+# The ring has no crossing once pin 4 passes (490, 640): the solved mark shows from frame 393 on. 200 ticks
+# (125 frames) later the player leaves, and the room is fully shown 63 frames after that, by frame 585.
+demo_play_input(back 600 ${two})
+demo_expect_pixels(${WORK_DIR}/back.png "860 176:0xFF7CE38B" "846 162:0xFF1E3B2A" "860 120:0xFF9FC8E8"
+                   "512 360:0xFF9E5B3A" "620 176:0xFF4F3B2B" "740 176:0xFF4F3B2B")
