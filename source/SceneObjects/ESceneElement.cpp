@@ -1,5 +1,6 @@
 #include "SceneObjects/ESceneElement.h"
 
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -68,7 +69,17 @@ bool ESceneElement::isActive() const {
   return active.kind == EValueKind::Number && roundToInt(active.number) >= 1;
 }
 
+namespace {
+// Written by loading threads too.
+std::atomic<uint32_t> g_trackMarks{0};
+}  // namespace
+
+uint32_t ESceneElement::trackMarkCount() { return g_trackMarks.load(std::memory_order_relaxed); }
+
+void ESceneElement::countTrackMark() { g_trackMarks.fetch_add(1, std::memory_order_relaxed); }
+
 void ESceneElement::markTracksChanged() {
+  countTrackMark();
   for (ESceneElement* e = this; e; e = e->parent) {
     e->tracksChanged = 1;
     if (e->parent == this) break;
@@ -156,6 +167,7 @@ void ESceneElement::attach(HoScene* owner, const char* attachText) {
     visible = 0;
   untangle = owner && owner->isUntangleScene() ? 1 : 0;
   tracksChanged = 1;
+  countTrackMark();
 }
 
 EValue ESceneElement::*ESceneElement::channelMember(const EValue* cell) const {
@@ -326,6 +338,7 @@ void ESceneElement::copyFrom(ESceneElement* s) {
   parent = s->parent;
   parentValue = s->parentValue;
   tracksChanged = s->tracksChanged;
+  if (tracksChanged) countTrackMark();
   renderable = s->renderable;
   untangle = s->untangle;
   savedRenderable = s->savedRenderable;

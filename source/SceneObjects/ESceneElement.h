@@ -89,6 +89,11 @@ class alignas(64) ESceneElement : public ERenderable {
   bool isActive() const;
   // Sets the tracks-changed flag on this element and every ancestor.
   void markTracksChanged();
+  // How many times a tracks-changed flag has been set, on any element of any scene (it wraps): a scene's
+  // pass over changed tracks that sees no new setting and left no flag set has nothing to do.
+  static uint32_t trackMarkCount();
+  // Counts a setting of the flag made outside markTracksChanged.
+  static void countTrackMark();
   // The element's channel member that `cell` points into, or null.
   EValue ESceneElement::*channelMember(const EValue* cell) const;
 

@@ -219,6 +219,10 @@ class HoScene : public ERenderable {
   uint8_t initialized = 0;
   float parallaxX = 0, parallaxY = 0;
   uint8_t tracksDirty = 1;
+  // The pass over changed tracks: the mark count it saw last, and whether it must walk the lists next time
+  // whatever the count says (a flag was left set, or the update list gained elements).
+  uint32_t trackMarksSeen = 0;
+  uint8_t changedTracksPending = 1;
   ENamedArray<ETaskInfo*> taskInfos;
   int32_t hintStamp = 0;
   uint8_t hasHintWork = 0;

@@ -107,6 +107,7 @@ void HoScene::loadAndLink() {
   }
   for (int i = 0; i < elements.count; i++)
     if (!elements.data[i]->placed) place(elements.data[i]);
+  changedTracksPending = 1;
 
   // The scene's own parentless elements and their tracks move with the borrowed backdrop's root.
   ESceneElement* root = backdropRead ? elements.find(HoStringTable::active()->lookup("BACKGROUND_ROOT")) : nullptr;

@@ -32,6 +32,9 @@ void HoScene::update() {
 }
 
 void HoScene::applyAnimationTracks(bool onlyChanged) {
+  // No flag set since the last pass, which left none set: this pass would change nothing.
+  const uint32_t marks = ESceneElement::trackMarkCount();
+  if (onlyChanged && marks == trackMarksSeen && !changedTracksPending) return;
   for (int i = 0; i < tracks.count; i++) {
     ESceneElementProperty* track = tracks.data[i];
     if (!onlyChanged || (track->element && track->element->tracksChanged)) track->apply();
@@ -42,6 +45,18 @@ void HoScene::applyAnimationTracks(bool onlyChanged) {
     element->updateState();
     element->tracksChanged = 0;
   }
+  if (!onlyChanged) return;
+  // Elements outside the update list keep their flags (and their tracks apply on every pass); a flag set
+  // during this pass has moved the count on.
+  trackMarksSeen = marks;
+  changedTracksPending = 0;
+  auto flagged = [](ESceneElement* element) { return element && element->tracksChanged; };
+  for (int i = 0; i < tracks.count && !changedTracksPending; i++)
+    if (flagged(tracks.data[i]->element)) changedTracksPending = 1;
+  for (int i = 0; i < elements.count && !changedTracksPending; i++)
+    if (flagged(elements.data[i])) changedTracksPending = 1;
+  for (int i = 0; i < updateList.count && !changedTracksPending; i++)
+    if (flagged(updateList.data[i])) changedTracksPending = 1;
 }
 
 int HoScene::flushPendingCallbacks() {

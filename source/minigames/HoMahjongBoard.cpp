@@ -67,6 +67,8 @@ void removeFromScene(ESceneElement* element) {
 void addToScene(HoScene* scene, ESceneElement* element) {
   scene->elements.add(element);
   scene->updateList.add(element);
+  // It may bring a tracks-changed flag set while it was out of every list.
+  scene->changedTracksPending = 1;
 }
 
 // The main scene of the content as a hidden-object scene, or null.

@@ -299,3 +299,33 @@ TEST_F(SceneTick, TypewriterRevealsAtItsSpeed) {
   EXPECT_EQ(off->charsCount.number, -1.0f);
   EXPECT_EQ(typing->charsCount.number, 2.5f);
 }
+
+TEST_F(SceneTick, ChangedTracksFollowEveryMarkAndFlagsLeftSet) {
+  // Both clocks advance by one a tick; x follows its clock (keys 0 -> 0, 1000 -> 1000).
+  writeFile("scenes/room/room.scene", "O door\nX 2\nK 0 0\nK 1000 1000\nO lamp\nX 2\nK 0 0\nK 1000 1000\n");
+  HoScene* scene = newScene("room");
+  scene->readSceneFile(HoApplication::intern("scenes/room"), HoApplication::intern("room"));
+  ESceneElement* door = scene->findElement("door");
+  ESceneElement* lamp = scene->findElement("lamp");
+  // The lamp is outside the update list: nothing clears the flag it got when it was made.
+  scene->updateList.add(door);
+  scene->update();
+  ASSERT_EQ(door->tracksChanged, 0);
+  ASSERT_EQ(lamp->tracksChanged, 1);
+
+  struct Step {
+    bool markDoor;
+    float doorX, doorAbsX, lampX;  // door x -1: untouched; its absolute x is that of its last state update
+  };
+  const Step steps[] = {{false, -1, 1, 2}, {false, -1, 1, 3}, {true, 4, 4, 4}, {false, -1, 4, 5}, {true, 6, 6, 6}};
+  for (const Step& step : steps) {
+    door->x.setNumber(-1);
+    lamp->x.setNumber(-1);
+    if (step.markDoor) door->markTracksChanged();
+    scene->update();
+    EXPECT_FLOAT_EQ(door->x.number, step.doorX) << door->currentTime;
+    EXPECT_FLOAT_EQ(door->transform.absX.number, step.doorAbsX) << door->currentTime;
+    EXPECT_FLOAT_EQ(lamp->x.number, step.lampX) << lamp->currentTime;
+    EXPECT_EQ(door->tracksChanged, 0);
+  }
+}
