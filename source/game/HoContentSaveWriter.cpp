@@ -100,7 +100,7 @@ void HoContent::saveWriterThread(void* user, int) {
     }
     delete job;
     lock.lock();
-    if (spare.capacity() > 0 && content->spareSaveTexts.size() < kSpareTexts)
+    if (spare.capacity() > std::string().capacity() && content->spareSaveTexts.size() < kSpareTexts)
       content->spareSaveTexts.push_back(std::move(spare));
     flag.store(0, std::memory_order_release);
     content->jobsBeingWritten.fetch_sub(1, std::memory_order_acq_rel);
