@@ -2,7 +2,9 @@
 // in both forms. XML: the main thread's share (the state turned into text and queued for the content's save
 // writer) side by side with the same save written on the main thread (the reference: what the writer thread
 // takes off it); binary: the whole save (serialised, written, synced, renamed) side by side with the
-// serialisation alone. Loads: the save read back into the content. Medians in milliseconds.
+// serialisation alone. Loads: the save read back into the content. Medians in milliseconds; the "_cpu_"
+// figures are the main thread's processor time (steadier than the wall time on a shared machine). Goals:
+// the main thread's share of a save at most 16 ms (one frame), a load at most 50 ms.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -18,6 +20,7 @@
 #include "core/HoApplication.h"
 #include "core/HoGame.h"
 #include "core/HoSaveFiles.h"
+#include "host/system/HostClock.h"
 #include "game/HoContent.h"
 #include "script/HoProfileVariables.h"
 #include "script/HoScriptContext.h"
@@ -88,45 +91,55 @@ void BM_XmlSaveMainThreadAgainstWrittenOnMainThread(benchmark::State& state) {
   SideBySide rounds;
   HoSaveDocument reference(save.content.get());
   std::filesystem::create_directories(save.state / "reference");
+  SideBySide cpu;
   for (auto _ : state) {
     save.markAllChanged();
     Clock::time_point start = Clock::now();
+    double cpuStart = hostThreadCpuMs();
     save.content->saveProfile(true);
-    const double queued = msSince(start);
+    const double queued = msSince(start), queuedCpu = hostThreadCpuMs() - cpuStart;
     save.drainWriter();
     // The reference: the same state written as archives by this thread.
     save.markAllChanged();
     start = Clock::now();
+    cpuStart = hostThreadCpuMs();
     reference.reset((save.state / "reference").c_str());
     save.content->serializeXml(&reference);
     hoWriteSaveArchive((save.state / "reference" / "global.sav").c_str(), HoSaveDocument::printDocument(reference.global));
-    for (auto& [name, document] : reference.sceneDocuments)
-      if (document.first_child())
-        hoWriteSaveArchive((save.state / "reference" / (name + ".sav")).c_str(), HoSaveDocument::printDocument(document));
-    const double written = msSince(start);
-    for (auto& [name, document] : reference.sceneDocuments) document.reset();
+    for (auto& [name, text] : reference.sceneTexts)
+      if (!text.empty()) hoWriteSaveArchive((save.state / "reference" / (name + ".sav")).c_str(), text);
+    const double written = msSince(start), writtenCpu = hostThreadCpuMs() - cpuStart;
+    for (auto& [name, text] : reference.sceneTexts) text.clear();
     rounds.add(queued, written);
+    cpu.add(queuedCpu, writtenCpu);
   }
   rounds.report(state, "main_thread_ms", "written_on_main_thread_ms", "share");
+  state.counters["main_thread_cpu_ms"] = cpu.medianA();
+  state.counters["written_on_main_thread_cpu_ms"] = cpu.medianB();
 }
 BENCHMARK(BM_XmlSaveMainThreadAgainstWrittenOnMainThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(11);
 
 // Binary: the whole save against its serialisation alone.
 void BM_BinarySaveAgainstSerialisation(benchmark::State& state) {
   SaveGame save(false);
-  SideBySide rounds;
+  SideBySide rounds, cpu;
   for (auto _ : state) {
     Clock::time_point start = Clock::now();
+    double cpuStart = hostThreadCpuMs();
     save.content->saveProfile(true);
-    const double whole = msSince(start);
+    const double whole = msSince(start), wholeCpu = hostThreadCpuMs() - cpuStart;
+    cpuStart = hostThreadCpuMs();
     start = Clock::now();
     HoSaveStream stream(save.content.get());
     stream.beginWrite();
     save.content->serializeBinary(&stream);
     benchmark::DoNotOptimize(stream.buffer.data());
     rounds.add(whole, msSince(start));
+    cpu.add(wholeCpu, hostThreadCpuMs() - cpuStart);
   }
   rounds.report(state, "save_ms", "serialise_ms", "save_over_serialise");
+  state.counters["save_cpu_ms"] = cpu.medianA();
+  state.counters["serialise_cpu_ms"] = cpu.medianB();
 }
 BENCHMARK(BM_BinarySaveAgainstSerialisation)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(11);
 
@@ -139,17 +152,22 @@ void BM_LoadBinaryAgainstXml(benchmark::State& state) {
   xml.content->saveProfile(true);
   xml.drainWriter();
   const std::string binaryPath = binary.content->profileSavePath(1), xmlPath = xml.content->profileSavePath(1);
-  SideBySide rounds;
+  SideBySide rounds, cpu;
   int failed = 0;
   for (auto _ : state) {
     Clock::time_point start = Clock::now();
+    double cpuStart = hostThreadCpuMs();
     failed += binary.content->loadProfileFile(binaryPath.c_str()) ? 0 : 1;
-    const double a = msSince(start);
+    const double a = msSince(start), aCpu = hostThreadCpuMs() - cpuStart;
     start = Clock::now();
+    cpuStart = hostThreadCpuMs();
     failed += xml.content->loadProfileFile(xmlPath.c_str()) ? 0 : 1;
     rounds.add(a, msSince(start));
+    cpu.add(aCpu, hostThreadCpuMs() - cpuStart);
   }
   rounds.report(state, "binary_load_ms", "xml_load_ms", "binary_over_xml");
+  state.counters["binary_load_cpu_ms"] = cpu.medianA();
+  state.counters["xml_load_cpu_ms"] = cpu.medianB();
   if (failed) state.SkipWithError("a load failed");
 }
 BENCHMARK(BM_LoadBinaryAgainstXml)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(11);

@@ -1,5 +1,7 @@
 #include "SceneObjects/ESceneElementState.h"
 
+#include <cstring>
+
 #include "SceneObjects/HoSaveDocument.h"
 #include "SceneObjects/HoSaveStream.h"
 #include "SceneObjects/HoScene.h"
@@ -185,29 +187,56 @@ bool ESceneElement::serializeXml(HoSaveDocument* document) {
   RestoredLinks links(this, document->writing);
   int count = 0;
   const ESceneElementStateRow* rows = elementStateRows(&count);
-  for (int i = 0; i < count; i++) {
-    const ESceneElementStateRow& r = rows[i];
-    if (r.withForcedColour && !forcedColour) continue;
-    if (r.kind == K::Properties) {
-      document->node(r.key, [&] { serializeXmlProperties(document); });
-      continue;
+  auto transfer = [&](const ESceneElementStateRow& r) {
+    switch (r.kind) {
+      case K::Int: document->serializeInt(&(this->*r.intField), r.key); break;
+      case K::Float: document->serializeFloat(&(this->*r.floatField), r.key); break;
+      case K::Flag: document->serializeBool(&(this->*r.byteField), r.key); break;
+      case K::Char: document->serializeChar(&(this->*r.byteField), r.key); break;
+      case K::Value: document->serializeValue(&(this->*r.valueField), r.key); break;
+      case K::ElementRef:
+        document->serializeElementRef(r.elementField ? &(this->*r.elementField) : &links.particles, r.key);
+        break;
+      case K::Sound: document->serializeSound(&(this->*r.soundField), r.key); break;
+      case K::Properties: serializeXmlProperties(document); break;
     }
-    document->keyed(r.key, [&] {
-      switch (r.kind) {
-        case K::Int: document->serializeInt(&(this->*r.intField), r.key); break;
-        case K::Float: document->serializeFloat(&(this->*r.floatField), r.key); break;
-        case K::Flag: document->serializeBool(&(this->*r.byteField), r.key); break;
-        case K::Char: document->serializeChar(&(this->*r.byteField), r.key); break;
-        case K::Value: document->serializeValue(&(this->*r.valueField), r.key); break;
-        case K::ElementRef:
-          document->serializeElementRef(r.elementField ? &(this->*r.elementField) : &links.particles, r.key);
-          break;
-        case K::Sound: document->serializeSound(&(this->*r.soundField), r.key); break;
-        case K::Properties: break;
-      }
-    });
+  };
+  if (document->writing) {
+    for (int i = 0; i < count; i++) {
+      const ESceneElementStateRow& r = rows[i];
+      if (r.withForcedColour && !forcedColour) continue;
+      if (r.kind == K::Properties)
+        document->node(r.key, [&] { transfer(r); });
+      else
+        transfer(r);
+    }
+    return true;
   }
-  if (!document->writing && document->resolving) links.apply();
+  // Reading: the element's entries are walked once, each read by the row of its name (the first entry of
+  // a name counts). Rows come in the order they were written, so the row after the last one found is
+  // tried first.
+  const pugi::xml_node entries = document->current();
+  if (!entries) return true;
+  uint64_t seen = 0;
+  static_assert(sizeof kRows / sizeof kRows[0] <= 64, "one bit per row");
+  int next = 0;
+  for (pugi::xml_node entry = entries.first_child(); entry; entry = entry.next_sibling()) {
+    const char* key = entry.name();
+    int found = -1;
+    for (int k = 0; k < count && found < 0; k++) {
+      const int i = (next + k) % count;
+      if (std::strcmp(rows[i].key, key) == 0) found = i;
+    }
+    if (found < 0 || (seen >> found) & 1) continue;
+    seen |= uint64_t{1} << found;
+    next = found + 1;
+    const ESceneElementStateRow& r = rows[found];
+    if (r.withForcedColour && !forcedColour) continue;
+    document->setCurrent(entry);
+    transfer(r);
+  }
+  document->setCurrent(entries);
+  if (document->resolving) links.apply();
   return true;
 }
 

@@ -1,6 +1,8 @@
 #include "SceneObjects/HoSaveDocument.h"
 
+#include <charconv>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,13 +55,77 @@ int64_t integerOf(const pugi::xml_attribute& attribute) {
 
 }  // namespace
 
+namespace {
+
+// `value` as "%.*g" with `digits` significant digits prints it, from the correctly rounded digits that
+// std::to_chars gives: fixed notation for decimal exponents from -4 to digits - 1, else "d.ddde+XX";
+// trailing zeros dropped. Length of the text in `out` (at least 32 bytes).
+int printG(float value, int digits, char* out) {
+  char scientific[32];
+  const std::to_chars_result printed =
+      std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific, digits - 1);
+  const char* p = scientific;
+  char* o = out;
+  if (*p == '-') *o++ = *p++;
+  char mantissa[16];
+  int count = 0;
+  for (; p < printed.ptr && *p != 'e'; p++)
+    if (*p != '.') mantissa[count++] = *p;
+  int exponent = 0;
+  std::from_chars(p + (p[1] == '+' ? 2 : 1), printed.ptr, exponent);
+  while (count > 1 && mantissa[count - 1] == '0') count--;
+  if (exponent < -4 || exponent >= digits) {
+    *o++ = mantissa[0];
+    if (count > 1) {
+      *o++ = '.';
+      for (int i = 1; i < count; i++) *o++ = mantissa[i];
+    }
+    *o++ = 'e';
+    *o++ = exponent < 0 ? '-' : '+';
+    const int magnitude = exponent < 0 ? -exponent : exponent;
+    if (magnitude < 10) *o++ = '0';
+    o = std::to_chars(o, out + 31, magnitude).ptr;
+  } else if (exponent < 0) {
+    *o++ = '0';
+    *o++ = '.';
+    for (int i = -1; i > exponent; i--) *o++ = '0';
+    for (int i = 0; i < count; i++) *o++ = mantissa[i];
+  } else {
+    for (int i = 0; i <= exponent; i++) *o++ = i < count ? mantissa[i] : '0';
+    if (count > exponent + 1) {
+      *o++ = '.';
+      for (int i = exponent + 1; i < count; i++) *o++ = mantissa[i];
+    }
+  }
+  *o = 0;
+  return static_cast<int>(o - out);
+}
+
+}  // namespace
+
+int HoSaveDocument::floatText(float value, char* out) {
+  // Infinities and NaNs keep the C library's spelling.
+  if (!std::isfinite(value)) {
+    int length = 0;
+    for (int digits = 6; digits <= 9; digits++) {
+      length = std::snprintf(out, 32, "%.*g", digits, static_cast<double>(value));
+      if (std::strtof(out, nullptr) == value) break;
+    }
+    return length;
+  }
+  int length = 0;
+  for (int digits = 6; digits <= 9; digits++) {
+    length = printG(value, digits, out);
+    float back = 0;
+    std::from_chars(out, out + length, back);
+    if (back == value) break;
+  }
+  return length;
+}
+
 std::string HoSaveDocument::floatText(float value) {
   char text[32];
-  for (int digits = 6; digits <= 9; digits++) {
-    std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
-    if (std::strtof(text, nullptr) == value) break;
-  }
-  return text;
+  return std::string(text, static_cast<size_t>(floatText(value, text)));
 }
 
 HoSaveDocument::HoSaveDocument(EContent* owner) : content(owner) { currentNode = global; }
@@ -86,6 +152,7 @@ void HoSaveDocument::reset(const char* saveFolder) {
   resolving = 0;
   global.reset();
   currentNode = global;
+  forgetKeys();
 }
 
 namespace {
@@ -120,10 +187,12 @@ bool HoSaveDocument::open(const char* saveFolder, bool withScenes) {
   writing = 0;
   resolving = 1;
   currentNode = global;
+  forgetKeys();
   return true;
 }
 
 pugi::xml_document* HoSaveDocument::sceneDocument(const char* sceneName) {
+  forgetKeys();
   writing = 0;
   resolving = 1;
   pugi::xml_document* document = &sceneDocuments[sceneName ? sceneName : ""];
@@ -145,11 +214,25 @@ bool HoSaveDocument::queue(const std::string& path, pugi::xml_document& document
   return hoWriteSaveArchive(path.c_str(), printDocument(document));
 }
 
+bool HoSaveDocument::queue(const std::string& path, std::string& printed, HoScene* scene) {
+  if (content) {
+    ZipData* job = new ZipData();
+    job->path = hoSaveFilePath(path.c_str());
+    job->text = std::move(printed);
+    job->scene = scene;
+    content->queueZipData(job);
+    printed.clear();
+    return true;
+  }
+  return hoWriteSaveArchive(path.c_str(), printed);
+}
+
 bool HoSaveDocument::save() {
   hostCreateFolders(hoSaveFilePath(folder.c_str()).c_str());
   bool ok = queue(folder + "/" + kGlobalFile, global, nullptr);
   global.reset();
   currentNode = global;
+  forgetKeys();
   for (auto& [sceneName, document] : sceneDocuments) {
     if (document.first_child() && hoIsSafeFileName(sceneName.c_str(), "scene")) {
       // With a content only the documents of its loaded scenes are written, and not those of a lazy scene
@@ -160,20 +243,149 @@ bool HoSaveDocument::save() {
     }
     document.reset();
   }
+  for (auto& [sceneName, printed] : sceneTexts) {
+    if (!printed.empty() && hoIsSafeFileName(sceneName.c_str(), "scene")) {
+      HoScene* scene = names().scene(sceneName.c_str());
+      const bool wanted = content ? scene && !(scene->lazy && !scene->loaded) : true;
+      if (wanted && !queue(folder + "/" + sceneName + ".sav", printed, scene)) ok = false;
+    }
+    printed.clear();
+  }
   return ok;
 }
 
-pugi::xml_node HoSaveDocument::appendEntry(const char* name, const char* defaultName, const char* type) {
-  if (!currentNode) return pugi::xml_node();
-  pugi::xml_node entry = currentNode.append_child(name ? name : defaultName);
-  entry.append_attribute("type") = type;
-  return entry;
+pugi::xml_node HoSaveDocument::childAfterLastKey(const char* name) {
+  pugi::xml_node found;
+  if (keyParent != currentNode) forgetKeys();
+  if (currentNode && lastKey) {
+    for (pugi::xml_node child = lastKey.next_sibling(); child && !found; child = child.next_sibling())
+      if (std::strcmp(child.name(), name) == 0) found = child;
+    for (pugi::xml_node child = currentNode.first_child(); child && !found; child = child.next_sibling()) {
+      if (std::strcmp(child.name(), name) == 0) found = child;
+      if (child == lastKey) break;
+    }
+  } else {
+    found = currentNode.child(name);
+  }
+  keyParent = currentNode;
+  if (found) lastKey = found;
+  return found;
+}
+
+void HoSaveDocument::forgetKeys() {
+  keyParent = pugi::xml_node();
+  lastKey = pugi::xml_node();
+}
+
+// ---- writing: elements appended under the current node, or their text appended -------------------------
+
+namespace {
+
+// An attribute's value as it is printed: '&', '<' and '"' as entities, control characters as "&#NN;".
+void appendEscaped(std::string& out, const char* value) {
+  const char* run = value;
+  for (const char* p = value;; p++) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c >= 32 && c != '&' && c != '<' && c != '"') continue;
+    out.append(run, static_cast<size_t>(p - run));
+    if (c == 0) return;
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '"': out += "&quot;"; break;
+      default: {
+        const char entity[6] = {'&', '#', static_cast<char>('0' + c / 10), static_cast<char>('0' + c % 10), ';', 0};
+        out += entity;
+      }
+    }
+    run = p + 1;
+  }
+}
+
+}  // namespace
+
+void HoSaveDocument::beginText(std::string* out) {
+  text = out;
+  openElements.clear();
+  writing = 1;
+}
+
+void HoSaveDocument::endText() {
+  while (!openElements.empty()) endElement();
+  text = nullptr;
+}
+
+bool HoSaveDocument::beginElement(const char* name) {
+  if (!text) {
+    if (!currentNode) return false;
+    currentNode = currentNode.append_child(name);
+    return true;
+  }
+  if (!openElements.empty() && !openElements.back().hasChildren) {
+    openElements.back().hasChildren = true;
+    *text += ">\n";
+  }
+  text->append(openElements.size(), '\t');
+  *text += '<';
+  *text += name;
+  openElements.push_back(OpenElement{name, false});
+  return true;
+}
+
+void HoSaveDocument::endElement() {
+  if (!text) {
+    currentNode = currentNode.parent();
+    return;
+  }
+  if (openElements.empty()) return;
+  const OpenElement closed = openElements.back();
+  openElements.pop_back();
+  if (!closed.hasChildren) {
+    *text += " />\n";
+    return;
+  }
+  text->append(openElements.size(), '\t');
+  *text += "</";
+  *text += closed.name;
+  *text += ">\n";
+}
+
+void HoSaveDocument::addAttribute(const char* name, const char* value) {
+  if (!value) value = "";
+  if (!text) {
+    currentNode.append_attribute(name) = value;
+    return;
+  }
+  // Attributes come before children: a start tag already closed takes none.
+  if (openElements.empty() || openElements.back().hasChildren) return;
+  *text += ' ';
+  *text += name;
+  *text += "=\"";
+  appendEscaped(*text, value);
+  *text += '"';
+}
+
+void HoSaveDocument::addAttribute(const char* name, int64_t value) {
+  char digits[24];
+  *std::to_chars(digits, digits + sizeof digits - 1, value).ptr = 0;
+  addAttribute(name, digits);
+}
+
+void HoSaveDocument::writeEntry(const char* element, const char* type, const char* attribute, const char* value,
+                                const char* secondAttribute, const char* secondValue) {
+  if (!beginElement(element)) return;
+  addAttribute("type", type);
+  addAttribute(attribute, value);
+  if (secondAttribute) addAttribute(secondAttribute, secondValue);
+  endElement();
 }
 
 bool HoSaveDocument::serializeChar(uint8_t* field, const char* name) {
   if (!field) return false;
   if (writing) {
-    appendEntry(name, "value", "char").append_attribute("value") = static_cast<int>(static_cast<int8_t>(*field));
+    char digits[8];
+    *std::to_chars(digits, digits + sizeof digits - 1, static_cast<int>(static_cast<int8_t>(*field))).ptr = 0;
+    writeEntry(name ? name : "value", "char", "value", digits);
   } else if (currentNode) {
     *field = static_cast<uint8_t>(integerOf(currentNode.attribute("value")));
   }
@@ -182,17 +394,22 @@ bool HoSaveDocument::serializeChar(uint8_t* field, const char* name) {
 
 bool HoSaveDocument::serializeInt(int32_t* field, const char* name) {
   if (!field) return false;
-  if (writing)
-    appendEntry(name, "value", "int").append_attribute("value") = *field;
-  else if (currentNode)
+  if (writing) {
+    char digits[16];
+    *std::to_chars(digits, digits + sizeof digits - 1, *field).ptr = 0;
+    writeEntry(name ? name : "value", "int", "value", digits);
+  } else if (currentNode) {
     *field = static_cast<int32_t>(integerOf(currentNode.attribute("value")));
+  }
   return true;
 }
 
 bool HoSaveDocument::serializeFloat(float* field, const char* name) {
   if (!field) return false;
   if (writing) {
-    appendEntry(name, "value", "float").append_attribute("value") = floatText(*field).c_str();
+    char text[32];
+    floatText(*field, text);
+    writeEntry(name ? name : "value", "float", "value", text);
   } else if (currentNode) {
     const pugi::xml_attribute value = currentNode.attribute("value");
     *field = value ? std::strtof(value.value(), nullptr) : 0.0f;
@@ -203,7 +420,7 @@ bool HoSaveDocument::serializeFloat(float* field, const char* name) {
 bool HoSaveDocument::serializeBool(uint8_t* field, const char* name) {
   if (!field) return false;
   if (writing) {
-    appendEntry(name, "value", "bool").append_attribute("value") = *field ? "true" : "false";
+    writeEntry(name ? name : "value", "bool", "value", *field ? "true" : "false");
   } else if (currentNode) {
     const char c = currentNode.attribute("value").value()[0];
     *field = c == '1' || c == 'T' || c == 'Y' || c == 't' || c == 'y';
@@ -214,7 +431,7 @@ bool HoSaveDocument::serializeBool(uint8_t* field, const char* name) {
 bool HoSaveDocument::serializeString(const char** field, const char* name) {
   if (!field) return false;
   if (writing) {
-    if (*field) appendEntry(name, "value", "string").append_attribute("value") = *field;
+    if (*field) writeEntry(name ? name : "value", "string", "value", *field);
   } else if (currentNode) {
     const pugi::xml_attribute value = currentNode.attribute("value");
     if (value) *field = HoApplication::intern(value.value());
@@ -227,7 +444,7 @@ bool HoSaveDocument::serializeTime(uint64_t* field, const char*) {
   if (writing) {
     char text[24];
     std::snprintf(text, sizeof text, "%" PRIu64, *field);
-    appendEntry(nullptr, "item", "time").append_attribute("value") = text;
+    writeEntry("item", "time", "value", text);
   } else if (currentNode) {
     *field = static_cast<uint64_t>(integerOf(currentNode.attribute("value")));
   }
@@ -243,9 +460,8 @@ bool HoSaveDocument::reference(T** field, const char* name, const char* defaultN
     const char* first = nullptr;
     const char* second = nullptr;
     names(*field, &first, &second);
-    pugi::xml_node entry = appendEntry(name, defaultName, type);
-    entry.append_attribute(firstAttribute) = first ? first : "";
-    if (secondAttribute) entry.append_attribute(secondAttribute) = second ? second : "";
+    writeEntry(name ? name : defaultName, type, firstAttribute, first ? first : "", secondAttribute,
+               second ? second : "");
     return true;
   }
   *field = nullptr;
@@ -328,18 +544,21 @@ bool HoSaveDocument::serializeSignalRef(HoScriptSignal** field, const char*) {
 }
 
 bool HoSaveDocument::serializeValue(EValue* value, const char* name) {
-  if (!value || !currentNode) return false;
+  if (!value || !(writing ? canWrite() : static_cast<bool>(currentNode))) return false;
   if (writing) {
-    pugi::xml_node entry = currentNode.append_child(name ? name : "value");
-    entry.append_attribute("evalue_type2") = static_cast<unsigned>(value->kind);
-    entry.append_attribute("type") = "evalue";
+    const pugi::xml_node kept = currentNode;
+    beginElement(name ? name : "value");
+    addAttribute("evalue_type2", static_cast<int64_t>(static_cast<unsigned>(value->kind)));
+    addAttribute("type", "evalue");
     const char* kind = valueKindName(value->kind);
-    if (!kind) return true;
-    entry.append_attribute("evalue_type") = kind;
+    if (!kind) {
+      endElement();
+      currentNode = kept;
+      return true;
+    }
+    addAttribute("evalue_type", kind);
     EValueArray* array = value->getArray();
-    if (value->kind == EValueKind::Array) entry.append_attribute("array_lenght") = array ? array->count : 0;
-    pugi::xml_node kept = currentNode;
-    currentNode = entry;
+    if (value->kind == EValueKind::Array) addAttribute("array_lenght", static_cast<int64_t>(array ? array->count : 0));
     bool ok = true;
     switch (value->kind) {
       case EValueKind::Number: ok = serializeFloat(&value->number); break;
@@ -368,6 +587,7 @@ bool HoSaveDocument::serializeValue(EValue* value, const char* name) {
         break;
       default: break;
     }
+    endElement();
     currentNode = kept;
     return ok;
   }
@@ -421,12 +641,15 @@ bool HoSaveDocument::serializeValue(EValue* value, const char* name) {
 }
 
 bool HoSaveDocument::serializeValuePtr(EValue** field, const char* name) {
-  if (!field || !currentNode) return false;
+  if (!field || !(writing ? canWrite() : static_cast<bool>(currentNode))) return false;
   if (writing) {
     if (*field) return serializeValue(*field, name);
-    pugi::xml_node entry = currentNode.append_child(name ? name : "value");
-    entry.append_attribute("type") = "evalue";
-    entry.append_attribute("evalue_type2") = "vtNone";
+    const pugi::xml_node kept = currentNode;
+    beginElement(name ? name : "value");
+    addAttribute("type", "evalue");
+    addAttribute("evalue_type2", "vtNone");
+    endElement();
+    currentNode = kept;
     return true;
   }
   if (!*field) *field = names().newValue();
@@ -434,7 +657,7 @@ bool HoSaveDocument::serializeValuePtr(EValue** field, const char* name) {
 }
 
 bool HoSaveDocument::serializeValueArray(EValueArray* array, int count) {
-  if (!array || !currentNode) return false;
+  if (!array || !(writing ? canWrite() : static_cast<bool>(currentNode))) return false;
   if (writing) {
     bool ok = true;
     for (int i = 0; i < array->count && ok; i++) ok = serializeValuePtr(&array->data[i]);
@@ -463,13 +686,13 @@ bool HoSaveDocument::serializeValueArray(EValueArray* array, int count) {
 template <class Op>
 bool HoSaveDocument::objectEntry(const char* element, const char* type, const char* objectName, Op op) {
   if (!writing) return op();
-  if (!currentNode) return false;
-  pugi::xml_node entry = currentNode.append_child(element);
-  if (type) entry.append_attribute("type") = type;
-  if (objectName) entry.append_attribute("name") = objectName;
-  pugi::xml_node kept = currentNode;
-  currentNode = entry;
+  if (!canWrite()) return false;
+  const pugi::xml_node kept = currentNode;
+  beginElement(element);
+  if (type) addAttribute("type", type);
+  if (objectName) addAttribute("name", objectName);
   const bool ok = op();
+  endElement();
   currentNode = kept;
   return ok;
 }

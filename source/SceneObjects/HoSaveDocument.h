@@ -8,6 +8,7 @@
 #include <map>
 #include <pugixml.hpp>
 #include <string>
+#include <vector>
 
 #include "SceneObjects/HoSaveResolver.h"
 #include "core/EValue.h"
@@ -61,33 +62,61 @@ class HoSaveDocument {
   static std::string printDocument(const pugi::xml_document& document);
   // "vtNumber" and the other names of the value kinds a save document types; null for other kinds.
   static const char* valueKindName(EValueKind kind);
-  // The shortest text that reads back as exactly this float.
+  // The shortest text that reads back as exactly this float: "%.*g" with the fewest digits from 6 to 9.
   static std::string floatText(float value);
+  // The same into `out` (at least 32 bytes); its length.
+  static int floatText(float value, char* out);
   // Reads a save archive into `document`; damaged or unparseable files leave it as it was (and are
   // copied to "<name>.bck"). False then, or when the file is missing.
   static bool readSavFile(pugi::xml_document* document, const char* path);
 
   // The cursor.
   pugi::xml_node current() const { return currentNode; }
-  void setCurrent(pugi::xml_node node) { currentNode = node; }
+  void setCurrent(pugi::xml_node node) {
+    currentNode = node;
+    forgetKeys();
+  }
   pugi::xml_document& globalDocument() { return global; }
-  // Writing: runs `op`, which appends its element. Reading: runs `op` with the first child named `name`
-  // of the current node made current, then restores the cursor; nothing (false) when there is none.
+  // Writing: runs `op`, which appends its element. Reading: runs `op` with the child named `name` of the
+  // current node made current, then restores the cursor; nothing (false) when there is none. Entries are
+  // read in the order they were written, so the search starts after the child the previous key of the
+  // same node found and wraps around: the first child of that name wherever names are unique.
   template <class Op>
   bool keyed(const char* name, Op op) {
     if (writing) {
       op();
       return true;
     }
-    return withCurrent(currentNode.child(name), op);
+    const pugi::xml_node found = childAfterLastKey(name);
+    if (!found) return false;
+    const pugi::xml_node keptParent = keyParent, keptKey = lastKey;
+    withCurrent(found, op);
+    keyParent = keptParent;
+    lastKey = keptKey;
+    return true;
   }
   // Writing: appends an element named `name` and makes it current for `op`. Reading: makes the first
   // child named `name` current for `op`, when there is one. The cursor is restored afterwards.
   template <class Op>
   bool node(const char* name, Op op) {
-    if (!currentNode) return false;
-    return withCurrent(writing ? currentNode.append_child(name) : currentNode.child(name), op);
+    if (!writing) return currentNode && withCurrent(currentNode.child(name), op);
+    if (!canWrite()) return false;
+    const pugi::xml_node kept = currentNode;
+    beginElement(name);
+    op();
+    endElement();
+    currentNode = kept;
+    return true;
   }
+  // Writing: an attribute of the element just begun (before its children).
+  void addAttribute(const char* name, const char* value);
+  void addAttribute(const char* name, int64_t value);
+
+  // Writing as text: until endText, the elements written are appended to `out` as the printed document
+  // holding them would show them (printDocument), in place of nodes under the current node.
+  void beginText(std::string* out);
+  void endText();
+  bool writesText() const { return text != nullptr; }
 
   // Typed entries; `name` null selects the default element name.
   bool serializeChar(uint8_t* field, const char* name = nullptr);
@@ -131,13 +160,24 @@ class HoSaveDocument {
   EContent* content;
   pugi::xml_document global;
   std::map<std::string, pugi::xml_document> sceneDocuments;
+  // Scene documents written as text (beginText), by scene name; saved like the documents.
+  std::map<std::string, std::string> sceneTexts;
 
  private:
-  pugi::xml_node appendEntry(const char* name, const char* defaultName, const char* type);
+  bool canWrite() const { return text || currentNode; }
+  // Writing: an element begun under the current node (made current) or in the text; ended.
+  bool beginElement(const char* name);
+  void endElement();
+  // An element with its "type" and one or two attributes.
+  void writeEntry(const char* element, const char* type, const char* attribute, const char* value,
+                  const char* secondAttribute = nullptr, const char* secondValue = nullptr);
   template <class T, class Names, class Find>
   bool reference(T** field, const char* name, const char* defaultName, const char* type, const char* firstAttribute,
                  const char* secondAttribute, Names names, Find find);
   HoSaveResolver& names();
+  // Reading: the child of the current node named `name`, searched from after the last key found there.
+  pugi::xml_node childAfterLastKey(const char* name);
+  void forgetKeys();
   // `op` with `found` as the current node, then the cursor as it was; false when `found` is empty.
   template <class Op>
   bool withCurrent(pugi::xml_node found, Op op) {
@@ -154,7 +194,19 @@ class HoSaveDocument {
   bool objectEntry(const char* element, const char* type, const char* objectName, Op op);
   // Hands the document to the content's save queue (it is left empty), or writes it at once without one.
   bool queue(const std::string& path, pugi::xml_document& document, HoScene* scene);
+  // The same for a document's text (left empty).
+  bool queue(const std::string& path, std::string& printed, HoScene* scene);
 
   HoSaveResolver resolver{nullptr};
+  // Writing as text: the output and the elements begun and not ended.
+  struct OpenElement {
+    const char* name;
+    bool hasChildren;
+  };
+  std::string* text = nullptr;
+  std::vector<OpenElement> openElements;
+  // The node whose child `lastKey` was the last one `keyed` found.
+  pugi::xml_node keyParent;
+  pugi::xml_node lastKey;
   int valueDepth = 0;
 };

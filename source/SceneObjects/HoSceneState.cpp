@@ -239,7 +239,7 @@ bool HoScene::serializeXml(HoSaveDocument* document) {
         HoScriptSignal* signal = script->signals.data[i];
         if (!isSavedSignal(signal)) continue;
         document->node("Signal", [&] {
-          document->current().append_attribute("Name") = signal->name ? signal->name : "";
+          document->addAttribute("Name", signal->name ? signal->name : "");
           document->serializeInt(&signal->delay, "FireTimeout");
           document->serializeBool(&signal->raised, "NextIsFired");
         });
@@ -250,7 +250,7 @@ bool HoScene::serializeXml(HoSaveDocument* document) {
         ESceneGroup* group = groups.data[i];
         if (!group->modified) continue;
         document->node("Group", [&] {
-          document->current().append_attribute("Name") = group->name ? group->name : "";
+          document->addAttribute("Name", group->name ? group->name : "");
           for (int j = 0; j < group->members.count; j++) document->serializeElementRef(&group->members.data[j]);
         });
       }

@@ -101,8 +101,12 @@ HoSaveArchiveRead damaged(const std::string& target, const std::string& why, std
 }
 
 bool isArrayValue(const pugi::xml_node& node) {
-  return std::strtoul(node.attribute("evalue_type2").value(), nullptr, 10) ==
-         static_cast<unsigned long>(EValueKind::Array);
+  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+    const char* name = a.name();
+    if (name[0] == 'e' && std::strcmp(name, "evalue_type2") == 0)
+      return std::strtoul(a.value(), nullptr, 10) == static_cast<unsigned long>(EValueKind::Array);
+  }
+  return false;
 }
 
 }  // namespace
@@ -139,8 +143,39 @@ HoSaveArchiveRead hoReadSaveDocument(const char* path, pugi::xml_document* docum
   return HoSaveArchiveRead::Read;
 }
 
+namespace {
+
+// The deepest element below `root` (its children at depth 1).
+int deepestElement(const pugi::xml_node& root) {
+  int depth = 0, deepest = 0;
+  pugi::xml_node node = root.first_child();
+  while (node) {
+    if (node.type() == pugi::node_element) {
+      if (++depth > deepest) deepest = depth;
+      if (pugi::xml_node child = node.first_child()) {
+        node = child;
+        continue;
+      }
+      depth--;
+    }
+    while (!node.next_sibling()) {
+      node = node.parent();
+      if (!node || node == root) return deepest;
+      depth--;
+    }
+    node = node.next_sibling();
+  }
+  return deepest;
+}
+
+}  // namespace
+
 std::string hoSaveNestingDamage(const pugi::xml_node& root) {
-  // A walk without recursion: the depth of elements and of array values on the way down.
+  // Array values are elements: a document no deeper than the array limit is sound without reading them.
+  if (deepestElement(root) <= kMaxSaveArrayDepth) return std::string();
+  // A walk without recursion: the depth of elements and of array values on the way down; whether each
+  // open element is an array value is kept by depth.
+  bool arrayAt[kMaxSaveElementDepth + 1] = {};
   int depth = 0, arrays = 0;
   pugi::xml_node node = root.first_child();
   while (node) {
@@ -148,21 +183,22 @@ std::string hoSaveNestingDamage(const pugi::xml_node& root) {
     if (element) {
       if (++depth > kMaxSaveElementDepth)
         return "elements nested deeper than " + std::to_string(kMaxSaveElementDepth);
-      if (isArrayValue(node) && ++arrays > kMaxSaveArrayDepth)
+      arrayAt[depth] = isArrayValue(node);
+      if (arrayAt[depth] && ++arrays > kMaxSaveArrayDepth)
         return "arrays nested deeper than " + std::to_string(kMaxSaveArrayDepth);
       if (pugi::xml_node child = node.first_child()) {
         node = child;
         continue;
       }
+      if (arrayAt[depth]) arrays--;
       depth--;
-      if (isArrayValue(node)) arrays--;
     }
     // Up until a node with a next sibling, leaving each element passed.
     while (!node.next_sibling()) {
       node = node.parent();
       if (!node || node == root) return std::string();
+      if (arrayAt[depth]) arrays--;
       depth--;
-      if (isArrayValue(node)) arrays--;
     }
     node = node.next_sibling();
   }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "SceneObjects/HoParticleSystem.h"
 #include "core/EArray.h"
@@ -473,6 +474,8 @@ class HoContent : public EContent {
   void waitWhileSaving(HoScene* scene);
   // Whether a job waits or is being written.
   bool isSaveWriterBusy();
+  // An emptied text buffer of a written job (its memory kept), swapped into `text` when `text` has none.
+  void takeSpareSaveText(std::string* text);
   std::mutex saveQueueLock;
   std::condition_variable saveQueueSignal;
   EArray<ZipData*, 0> saveQueue;
@@ -481,6 +484,8 @@ class HoContent : public EContent {
   std::atomic<uint8_t> writerStop{0};
   std::atomic<uint8_t> savingGlobal{0};
   std::atomic<uint32_t> jobsBeingWritten{0};
+  // Text buffers of written jobs, emptied, for the next save's scene texts (under the queue lock).
+  std::vector<std::string> spareSaveTexts;
   // Set by the writer when a job could not be written; published to the scripts as "##save_failed".
   std::atomic<uint8_t> saveWriteFailed{0};
   std::atomic<uint32_t> saveWriteFailures{0};

@@ -153,7 +153,7 @@ bool HoContent::readProfilesList() {
       case HoSaveArchiveRead::Read:
         document.writing = 0;
         document.resolving = 1;
-        document.currentNode = document.global;
+        document.setCurrent(document.global);
         serializeProfilesXml(&document);
         break;
       case HoSaveArchiveRead::Missing:

@@ -6,7 +6,16 @@
 #include "SceneObjects/HoScene.h"
 #include "core/HoSaveFiles.h"
 #include "game/HoContent.h"
+#include "host/system/HostSystem.h"
 #include "platform/KSystem.h"
+
+namespace {
+
+// Spare text buffers kept by a content: how many, and the largest kept.
+constexpr size_t kSpareTexts = 64;
+constexpr size_t kSpareTextCapacity = 8u << 20;
+
+}  // namespace
 
 void HoContent::queueZipData(ZipData* job) {
   if (!job) return;
@@ -60,6 +69,9 @@ void HoContent::stopSaveWriter() {
 
 void HoContent::saveWriterThread(void* user, int) {
   HoContent* content = static_cast<HoContent*>(user);
+  // The writer runs above the game's threads so that a save is on disk soon; where the system refuses
+  // that, it keeps the normal priority.
+  hostSetThreadPriority(HostThreadPriority::Highest);
   std::unique_lock<std::mutex> lock(content->saveQueueLock);
   for (;;) {
     if (content->saveQueue.count == 0) {
@@ -80,8 +92,16 @@ void HoContent::saveWriterThread(void* user, int) {
       content->saveWriteFailed.store(1, std::memory_order_release);
       content->saveWriteFailures.fetch_add(1, std::memory_order_acq_rel);
     }
+    // A scene's text buffer is kept for a later save: its memory is not given back and mapped again.
+    std::string spare;
+    if (job->scene && job->text.capacity() <= kSpareTextCapacity) {
+      spare = std::move(job->text);
+      spare.clear();
+    }
     delete job;
     lock.lock();
+    if (spare.capacity() > std::string().capacity() && content->spareSaveTexts.size() < kSpareTexts)
+      content->spareSaveTexts.push_back(std::move(spare));
     flag.store(0, std::memory_order_release);
     content->jobsBeingWritten.fetch_sub(1, std::memory_order_acq_rel);
     content->saveQueueSignal.notify_all();
@@ -94,6 +114,14 @@ void HoContent::waitWhileSaving(HoScene* scene) {
   logMessage("Tryed loading while saving: %s", scene ? (scene->fullName ? scene->fullName : "") : (name ? name : ""));
   std::unique_lock<std::mutex> lock(saveQueueLock);
   saveQueueSignal.wait(lock, [&flag] { return !flag.load(std::memory_order_acquire); });
+}
+
+void HoContent::takeSpareSaveText(std::string* text) {
+  if (!text || text->capacity() > std::string().capacity()) return;
+  std::lock_guard<std::mutex> guard(saveQueueLock);
+  if (spareSaveTexts.empty()) return;
+  text->swap(spareSaveTexts.back());
+  spareSaveTexts.pop_back();
 }
 
 bool HoContent::isSaveWriterBusy() {

@@ -360,11 +360,16 @@ bool HoContent::serializeXml(HoSaveDocument* document) {
     for (int i = 0; i < scenes.count; i++) {
       HoScene* s = scenes.data[i];
       if (!isSavedScene(this, s) || !s->fullName || (s->lazy && !s->loaded)) continue;
-      pugi::xml_document& sceneDocument = document->sceneDocuments[s->fullName];
-      sceneDocument.reset();
+      document->sceneDocuments[s->fullName].reset();
+      std::string& sceneText = document->sceneTexts[s->fullName];
+      sceneText.clear();
       if (!s->changed) continue;
-      document->setCurrent(sceneDocument);
+      // The scene's document is written straight as its text (into a buffer of an earlier save when there
+      // is one): the writer thread only stores it.
+      takeSpareSaveText(&sceneText);
+      document->beginText(&sceneText);
       document->serializeScene(s);
+      document->endText();
       s->changed = 0;
       scenesToSave.removeValue(s);
       if (isGameplay(s)) tasksStore.updateScene(s);
@@ -426,7 +431,7 @@ bool HoContent::loadProfileFile(const char* path) {
       case HoSaveArchiveRead::Read:
         saveDocument->writing = 0;
         saveDocument->resolving = 1;
-        saveDocument->currentNode = saveDocument->global;
+        saveDocument->setCurrent(saveDocument->global);
         ok = serializeXml(saveDocument);
         break;
     }
@@ -466,6 +471,18 @@ bool HoContent::loadProfileFile(const char* path) {
   return true;
 }
 
+namespace {
+
+// The content the content-change thread built, deleted before it is swapped in.
+void dropLoadingContent(HoApplication* app, HoContent* loading) {
+  if (HoContent::of(app->loadedContent.load(std::memory_order_acquire)) != loading) return;
+  app->loadedContent.store(nullptr, std::memory_order_release);
+  loading->residentAcquired = 0;
+  delete loading;
+}
+
+}  // namespace
+
 bool HoContent::loadProfile() {
   HoApplication* app = application;
   HoContent* loading = app ? HoContent::of(app->loadedContent.load(std::memory_order_acquire)) : nullptr;
@@ -477,14 +494,26 @@ bool HoContent::loadProfile() {
   if (folder.empty() || !target->name || !hoIsSafeFileName(target->name, "content")) return false;
   const std::string path =
       folder + "/profile_" + profile + "_" + target->name + (target->xmlSaves ? "" : ".sav");
-  const bool ok = target->loadProfileFile(path.c_str());
-  if (ok) {
-    raiseInActiveScene("profile_loaded");
-  } else if (exists(path)) {
-    // The backup took the damaged save's place: the scripts may load again.
+  bool ok = target->loadProfileFile(path.c_str());
+  const bool restored = !ok && exists(path);
+  if (!ok && loading && target == loading) {
+    // The content being loaded is dropped; when the backup took the damaged save's place the content is
+    // loaded again and reads it, once.
+    const char* contentName = loading->name;
+    dropLoadingContent(app, loading);
+    if (restored && contentName) {
+      logMessage("Save %s was damaged; its backup is in its place and content %s is loaded again", path.c_str(),
+                 contentName);
+      HoApplication::contentChangeThread(const_cast<char*>(contentName), 0);
+      if (HoContent* again = HoContent::of(app->loadedContent.load(std::memory_order_acquire))) {
+        ok = again->loadProfileFile(path.c_str());
+        if (!ok) dropLoadingContent(app, again);
+      }
+    }
+  } else if (restored) {
     logMessage("Save %s was damaged; its backup is in its place", path.c_str());
-  } else {
-    raiseInActiveScene("corrupted_profile");
+    return false;
   }
+  raiseInActiveScene(ok ? "profile_loaded" : "corrupted_profile");
   return ok;
 }

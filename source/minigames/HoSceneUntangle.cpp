@@ -272,9 +272,8 @@ bool HoSceneUntangle::serializeXml(HoSaveDocument* document) {
       for (int i = 0; i < strings.count; i++) {
         const UntangleString* string = strings.data[i];
         document->node("UntangleElement", [&] {
-          pugi::xml_node node = document->current();
-          node.append_attribute("StartElement") = string->startPin->name ? string->startPin->name : "";
-          node.append_attribute("StopElement") = string->stopPin->name ? string->stopPin->name : "";
+          document->addAttribute("StartElement", string->startPin->name ? string->startPin->name : "");
+          document->addAttribute("StopElement", string->stopPin->name ? string->stopPin->name : "");
         });
       }
     });

@@ -2,8 +2,15 @@
 // reading rules for missing and damaged parts, and the save folder's ZIP files.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "SceneObjects/HoSaveDocument.h"
 #include "core/HoSaveFiles.h"
@@ -104,6 +111,48 @@ TEST_F(SaveDocument, EntriesArePrintedInTheVocabularysForm) {
       "\t<value evalue_type2=\"19\" type=\"evalue\" />\n"
       "</DATA>\n";
   EXPECT_EQ(HoSaveDocument::printDocument(document.globalDocument()), expected);
+}
+
+// Float values are printed as "%.*g" with the fewest digits from 6 to 9 that read back exactly: stored
+// files keep that text, so the printing must match the C library's for every float.
+TEST_F(SaveDocument, FloatTextIsTheShortestRoundTrippingPrintfText) {
+  auto printfText = [](float value) {
+    char text[32];
+    for (int digits = 6; digits <= 9; digits++) {
+      std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+      if (std::strtof(text, nullptr) == value) break;
+    }
+    return std::string(text);
+  };
+  std::vector<float> values = {0.0f, -0.0f, 1.0f, -1.5f, 0.1f, 0.3f, 100.0f, 1e-4f, 9.99999e-5f, 1e-5f,
+                               123456.0f, 999999.0f, 999999.5f, 1e6f, 1234567.0f, 16777216.0f, 3.4028235e38f,
+                               1.17549435e-38f, 1e-45f, 0.5f, 2.5f, 1048576.5f, 12345.678f, -0.000123456789f,
+                               std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                               std::nanf("")};
+  std::mt19937 random(20261215);
+  for (int i = 0; i < 200000; i++) {
+    const uint32_t bits = random();
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    values.push_back(value);
+    values.push_back(static_cast<float>(static_cast<int>(bits % 2000001) - 1000000) / 64.0f);
+  }
+  for (int power = -40; power <= 38; power++) {
+    const float p = std::pow(10.0f, static_cast<float>(power));
+    values.insert(values.end(), {p, std::nextafter(p, 0.0f), std::nextafter(p, std::numeric_limits<float>::infinity()), std::ldexp(1.0f, power)});
+  }
+  int mismatches = 0;
+  for (float value : values) {
+    const std::string expected = printfText(value);
+    char text[32];
+    const int length = HoSaveDocument::floatText(value, text);
+    if (expected != text || length != static_cast<int>(expected.size())) {
+      if (++mismatches <= 10) ADD_FAILURE() << "bits of the value " << std::hexfloat << value << ": " << text
+                                            << " printed, " << expected << " expected";
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(HoSaveDocument::floatText(0.25f), "0.25");
 }
 
 TEST_F(SaveDocument, EveryValueKindRoundTrips) {
@@ -275,6 +324,51 @@ TEST_F(SaveDocument, AValueOfAnotherKindNeverKeepsItsOldPayload) {
   ASSERT_TRUE(reading.document.serializeValue(&value));
   EXPECT_EQ(value.kind, EValueKind::Text);
   EXPECT_EQ(value.text, nullptr);
+}
+
+// A scene document written as text (as a game's save writes it) is byte for byte the printed document
+// built as nodes: every row and value kind, nested arrays, and texts that need entities.
+TEST_F(SaveDocument, SceneWrittenAsTextIsThePrintedDocument) {
+  auto hall = data.hall();
+  int seed = 0;
+  for (int i = 0; i < hall->elements.count; i++) fillElementState(hall->elements.data[i], hall.get(), ++seed);
+  ESceneElement* door = hall->findElement("door");
+  std::string awkward = "a&b<c>d\"e'f\tg\nh\ri\x01j\x1f k \xc3\xa9 \xe2\x82\xac ]]> &amp;";
+  door->properties.get(I("awkward"), true)->value.setText(I(awkward.c_str()));
+  door->properties.get(I("empty"), true)->value.clear();
+  EValueArray outer, inner;
+  EValue one = EValue::makeNumber(1.0f / 3), two, nested;
+  two.setText(I("<two>"));
+  inner.add(&one);
+  outer.add(&two);
+  outer.add(nullptr);
+  nested.setPointer(EValueKind::Array, &inner);
+  outer.add(&nested);
+  door->properties.get(I("list"), true)->value.setPointer(EValueKind::Array, &outer);
+
+  HoSaveDocument tree(nullptr);
+  tree.reset(folder.str().c_str());
+  tree.setCurrent(tree.sceneDocuments["hall"]);
+  ASSERT_TRUE(tree.serializeScene(hall.get()));
+  const std::string printed = HoSaveDocument::printDocument(tree.sceneDocuments["hall"]);
+
+  HoSaveDocument streamed(nullptr);
+  streamed.reset(folder.str().c_str());
+  std::string text;
+  streamed.beginText(&text);
+  ASSERT_TRUE(streamed.serializeScene(hall.get()));
+  streamed.endText();
+  EXPECT_NE(printed.find("&amp;b&lt;c>d&quot;e'f&#09;g&#10;h&#13;i&#01;j&#31; k"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("vtArray"), std::string::npos);
+  EXPECT_EQ(text, printed);
+  // Read back, the text gives the awkward value again.
+  pugi::xml_document parsed;
+  ASSERT_TRUE(parsed.load_string(text.c_str()));
+  bool found = false;
+  for (pugi::xpath_node hit : parsed.select_nodes("//NamedVal/value[@type='string']"))
+    found = found || awkward == hit.node().attribute("value").value();
+  EXPECT_TRUE(found);
+  door->properties.get(I("list"), true)->value.clear();
 }
 
 TEST_F(SaveDocument, SaveFolderFilesRoundTrip) {

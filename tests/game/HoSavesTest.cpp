@@ -26,6 +26,7 @@
 #include "script/HoProfileVariables.h"
 #include "script/HoScriptContext.h"
 #include "script/HoScriptFunction.h"
+#include "script/HoScriptSignal.h"
 #include "script/HoScriptTask.h"
 #include "support/DataFolderTest.h"
 #include "platform/KSystem.h"
@@ -352,6 +353,82 @@ TEST_F(Saves, UnknownTagFailsKeepsTheSaveAsideAndRestoresTheBackup) {
   EXPECT_EQ(readBytes(statePath() / "profile_anna_ch1.sav.corrupt"), bad) << "the damaged save is kept aside";
   load();
   EXPECT_TRUE(content->loadProfileFile(save.c_str()));
+}
+
+// "load_profile" into the content being loaded (made as the content-change thread makes it): a damaged
+// save whose backup takes its place drops that content, loads it again and reads the backup; without a
+// backup the content is dropped and "corrupted_profile" is raised.
+TEST_F(Saves, ADamagedSaveOfTheLoadingContentIsReadFromItsBackupAfterOneReload) {
+  writeFile("data/ch2/scenes.cfg", "x/y/common/hud/hud\na/b/data/scenes/room/room\na/b/data/scenes/room2/room2\n");
+  const fs::path save = statePath() / "profile_anna_ch2.sav", backup = statePath() / "profile_anna_ch2.bak";
+  struct Maker {
+    static EContent* make(HoApplication* app, const char* folder, const char* name) {
+      HoContent* made = new HoContent(app, folder, name);
+      made->load();
+      return made;
+    }
+  };
+  // The maker, the application's current content and its content in waiting are put back however the
+  // test ends (the fixture owns the current content).
+  struct Restore {
+    ~Restore() {
+      HoApplication::contentMaker = maker;
+      if (*app) {
+        delete (*app)->loadedContent.exchange(nullptr);
+        (*app)->currentContent = nullptr;
+      }
+    }
+    HoApplication::ContentMaker maker;
+    std::unique_ptr<HoApplication>* app;
+  } restore{HoApplication::contentMaker, &application};
+  HoApplication::contentMaker = &Maker::make;
+  for (bool withBackup : {true, false}) {
+    SCOPED_TRACE(withBackup ? "with a backup" : "without a backup");
+    fs::remove_all(statePath());
+    fs::create_directories(statePath());
+    // The saved state of "ch2": the coin hidden, the main scene room2; saved twice, so the backup holds it too.
+    load("ch2");
+    useProfile(1, "anna");
+    play("room2");
+    call(scene("room"), "hide_coin");
+    ASSERT_TRUE(content->saveProfile(true));
+    ASSERT_TRUE(content->saveProfile(true));
+    ASSERT_TRUE(fs::exists(backup));
+    if (!withBackup) fs::remove(backup);
+    std::ofstream(save, std::ios::binary | std::ios::trunc) << "damaged";
+
+    load("ch1");
+    useProfile(1, "anna");
+    play("room");
+    application->currentContent = content.get();
+    application->contents.add(new EContentInfo{HoApplication::intern("ch2"), HoApplication::intern("ch2")});
+    HoApplication::contentChangeThread(const_cast<char*>(HoApplication::intern("ch2")), 0);
+    ASSERT_NE(application->loadedContent.load(), nullptr);
+    HoScriptContext* script = scene("room")->getScriptContext();
+    HoScriptSignal* corrupted = script->getSignal(HoApplication::intern("corrupted_profile"));
+    HoScriptSignal* loaded = script->getSignal(HoApplication::intern("profile_loaded"));
+    corrupted->raised = loaded->raised = 0;
+    clearLogBuffer();
+
+    EXPECT_EQ(content->loadProfile(), withBackup);
+    HoContent* loading = HoContent::of(application->loadedContent.load());
+    if (withBackup) {
+      ASSERT_NE(loading, nullptr) << "the content was loaded again";
+      EXPECT_FALSE(loading->findScene(HoApplication::intern("room"))->findElement(HoApplication::intern("coin"))->visible);
+      EXPECT_EQ(loading->targetScene, loading->findScene(HoApplication::intern("room2")));
+      EXPECT_EQ(corrupted->raised, 0);
+      EXPECT_EQ(loaded->raised, 1);
+      EXPECT_NE(logText().find("is loaded again"), std::string::npos);
+    } else {
+      EXPECT_EQ(loading, nullptr) << "the content being loaded is dropped";
+      EXPECT_EQ(corrupted->raised, 1);
+      EXPECT_EQ(loaded->raised, 0);
+      EXPECT_FALSE(fs::exists(save));
+    }
+    EXPECT_TRUE(fs::exists(statePath() / "profile_anna_ch2.sav.corrupt"));
+    delete application->loadedContent.exchange(nullptr);
+    application->currentContent = nullptr;
+  }
 }
 
 TEST_F(Saves, MissingSaveLoadsItsBackupAndOldVersionsAreRefused) {

@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <thread>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "host/system/HostClock.h"
 #include "host/system/HostLock.h"
+#include "host/system/HostLog.h"
 #include "support/ScopedEnv.h"
 #include "support/TempFolder.h"
 
@@ -80,4 +82,33 @@ TEST(HostSystem, InstanceKeysDifferPerUserDataFolder) {
   EXPECT_NE(a, b);
   EXPECT_EQ(a.rfind("p-", 0), 0u);
   EXPECT_EQ(a.substr(a.size() - 5), "-Game");
+}
+
+namespace {
+std::vector<std::string> g_hostLines;
+}  // namespace
+
+// A thread's priority changes that thread alone; a raise the system refuses leaves it as it was and is
+// logged once, however often it is asked for.
+TEST(HostSystem, ThreadPriorityIsTheCallingThreadsAndARefusalIsLoggedOnce) {
+  g_hostLines.clear();
+  hostSetLogSink([](const char* line) { g_hostLines.push_back(line); });
+  const int mine = hostThreadNiceness();
+  std::thread([&] {
+    EXPECT_TRUE(hostSetThreadPriority(HostThreadPriority::Lowest));
+    EXPECT_EQ(hostThreadNiceness(), 19);
+    const bool raised = hostSetThreadPriority(HostThreadPriority::Highest);
+    const bool again = hostSetThreadPriority(HostThreadPriority::Highest);
+    EXPECT_EQ(raised, again);
+    if (raised) {
+      EXPECT_EQ(hostThreadNiceness(), mine - 2 < -20 ? -20 : mine - 2);
+      EXPECT_TRUE(g_hostLines.empty());
+    } else {
+      EXPECT_EQ(hostThreadNiceness(), 19);
+      ASSERT_EQ(g_hostLines.size(), 1u);
+      EXPECT_NE(g_hostLines[0].find("thread priority"), std::string::npos) << g_hostLines[0];
+    }
+  }).join();
+  EXPECT_EQ(hostThreadNiceness(), mine);
+  hostSetLogSink(nullptr);
 }

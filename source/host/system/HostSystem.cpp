@@ -1,11 +1,15 @@
 #include "host/system/HostSystem.h"
 
+#include "host/system/HostLog.h"
+
 #include <dirent.h>
 #include <pthread.h>
 #include <pwd.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -221,6 +225,35 @@ bool hostPinThread(const std::vector<int>& processors) {
   for (int cpu : processors)
     if (cpu >= 0 && cpu < CPU_SETSIZE) CPU_SET(cpu, &set);
   return CPU_COUNT(&set) > 0 && pthread_setaffinity_np(pthread_self(), sizeof set, &set) == 0;
+}
+
+namespace {
+
+std::atomic<bool> g_priorityRefusalLogged{false};
+
+int niceOf(int which, id_t who) {
+  errno = 0;
+  const int value = getpriority(which, who);
+  return errno == 0 ? value : 0;
+}
+
+}  // namespace
+
+int hostThreadNiceness() { return niceOf(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))); }
+
+bool hostSetThreadPriority(HostThreadPriority priority) {
+  // On Linux a niceness set for a thread id applies to that thread alone.
+  const int base = niceOf(PRIO_PROCESS, static_cast<id_t>(getpid()));
+  int wanted = base;
+  if (priority == HostThreadPriority::Lowest) wanted = 19;
+  if (priority == HostThreadPriority::Highest) wanted = base - 2 < -20 ? -20 : base - 2;
+  const id_t thread = static_cast<id_t>(syscall(SYS_gettid));
+  if (niceOf(PRIO_PROCESS, thread) == wanted) return true;
+  if (setpriority(PRIO_PROCESS, thread, wanted) == 0) return true;
+  const int error = errno;
+  if (!g_priorityRefusalLogged.exchange(true))
+    hostLog("System: thread priority %d refused (%s); the thread keeps its priority", wanted, strerror(error));
+  return false;
 }
 
 void hostBeep() {

@@ -57,6 +57,14 @@ std::vector<int> hostThreadProcessors();
 // Keeps the calling thread on `processors`; the threads it starts afterwards inherit them. False when refused.
 bool hostPinThread(const std::vector<int>& processors);
 
+// Scheduling priority of the calling thread: Lowest the weakest niceness (19), Normal the process's own,
+// Highest two steps above the process's. A change the system refuses (raising a priority needs a
+// privilege) leaves the thread as it was, returns false and is logged once per process.
+enum class HostThreadPriority { Lowest, Normal, Highest };
+bool hostSetThreadPriority(HostThreadPriority priority);
+// The calling thread's niceness (-20 strongest to 19 weakest).
+int hostThreadNiceness();
+
 // The terminal bell, when the standard error stream is a terminal.
 void hostBeep();
 
