@@ -67,8 +67,4 @@ HoScriptCommandDescription* findCommandDescription(const char* name) {
   return nullptr;
 }
 
-void cmdNotAvailable(HoScriptContext* context, HoScriptCommand* command) {
-  context->reportErrorf(nullptr, 0, "Command not available: %s", command->description->name);
-}
-
 void cmdNothing(HoScriptContext*, HoScriptCommand*) {}

@@ -40,7 +40,5 @@ HoScriptCommandDescription* commandTableAt(int index);
 // The first row, walking the tables in registry order, whose name pointer is `name`; null when none.
 HoScriptCommandDescription* findCommandDescription(const char* name);
 
-// Handler of rows whose handler is not built: reports the command through the script error report.
-void cmdNotAvailable(HoScriptContext* context, HoScriptCommand* command);
 // Handler of the accepted rows that do nothing.
 void cmdNothing(HoScriptContext* context, HoScriptCommand* command);

@@ -257,15 +257,6 @@ TEST_F(CompilerTest, AcceptedCommandsParseByTheirSignature) {
   EXPECT_EQ(ads->description->handler, &cmdNothing);
 }
 
-// A row whose handler is not built reports itself by name when run.
-TEST_F(CompilerTest, RowsWithoutAHandlerReportWhenRun) {
-  compile("init {\n zqj_ads 1 2\n}\n");
-  HoScriptCommand* row = command(0)->parameters[0].asBlock()->commands[0];
-  cmdNotAvailable(context.get(), row);
-  std::vector<std::string> expected = {"Error: Command not available: zqj_ads"};
-  EXPECT_EQ(errors, expected);
-}
-
 }  // namespace
 
 // Includes of files being read, and includes past the depth, count and size limits, are refused with the

@@ -133,7 +133,6 @@ class HoSceneZuma : public HoScene {
   // of a running insertion, which finishes the shot instead.
   bool leaveAtEnd(int i);
   void finishInsertion();
-  void placeBullet();
   void attachParticle(Figure* ball, EValue* particleSetting);
   void ballEvent(const char* name, Figure* ball);
   void firstBallEvent();
