@@ -23,7 +23,8 @@
 #
 # demo_play_input(NAME FRAMES LINES...): plays until FRAMES with the splash click, the start screen's input
 # and the input lines ("FRAME move X Y", "FRAME down left", "FRAME up left"); the run must exit 0, its log
-# (WORK_DIR/NAME.log) hold no load error, and WORK_DIR/NAME.png is a screenshot of the last frame. The
+# (WORK_DIR/NAME.log) hold no load error and no error the engine reports ("Error: ...", "Error in script
+# ...", "Error loading ..."), and WORK_DIR/NAME.png is a screenshot of the last frame. The
 # settings VAR=VALUE listed in DEMO_ENV (when the caller sets it) go into the run's environment too; the
 # state folder (XDG_DATA_HOME) is WORK_DIR/NAME unless DEMO_STATE names another, and the game is the sample's
 # folder unless DEMO_GAME names another. A caller may set DEMO_START_INPUT (after including this file) to
@@ -73,7 +74,7 @@ function(demo_play_input name frames)
     message(FATAL_ERROR "hogame (${name}): exit ${rc}\n${out}${err}")
   endif()
   file(READ ${WORK_DIR}/${name}.log log)
-  if(log MATCHES "Loading error|ERROR|No content")
+  if(log MATCHES "Loading error|ERROR|Error[: ]|No content")
     message(FATAL_ERROR "${name}.log:\n${log}")
   endif()
 endfunction()
