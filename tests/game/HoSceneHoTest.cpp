@@ -67,6 +67,7 @@ class HoScenes : public DataFolderTest {
   void TearDown() override {
     content.reset();
     application.reset();
+    registerSceneMaker("HoSceneHo", nullptr);  // later tests make plain scenes of this kind again
     DataFolderTest::TearDown();
   }
 

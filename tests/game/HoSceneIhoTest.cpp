@@ -56,6 +56,7 @@ class IhoScenes : public DataFolderTest {
   void TearDown() override {
     content.reset();
     application.reset();
+    registerSceneMaker("HoSceneIho", nullptr);  // later tests make plain scenes of this kind again
     DataFolderTest::TearDown();
   }
   void load(const std::string& ihoText, const std::string& boxText = element("lid")) {
