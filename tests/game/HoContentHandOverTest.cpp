@@ -14,49 +14,23 @@
 #include "core/HoSaveFiles.h"
 #include "game/HoContent.h"
 #include "platform/KSystem.h"
-#include "support/DataFolderTest.h"
+#include "support/GameFolderTest.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class HandOver : public DataFolderTest {
+class HandOver : public GameFolderTest {
  protected:
   void SetUp() override {
-    DataFolderTest::SetUp();
-    savedFolder = fs::current_path();
-    fs::current_path(folder.path());
-    registerMainCommandTable();
-    buildSineTables();
-    game = new HoGame();
-    setDataPath(folder.str().c_str());
-    initDirectArchive();
-    fs::create_directories(statePath());
-    std::snprintf(game->statePath, sizeof game->statePath, "%s", statePath().string().c_str());
+    GameFolderTest::SetUp();
     writeFile("a/b/data/scenes/room/room.scene", "O door\nW 40\nH 40\n");
     writeFile("data/ch1/scenes.cfg", "a/b/data/scenes/room/room\n");
     writeFile("data/game.script", "fun on_cleanup {\n  call save_profiles\n}\n");
     writeFile("data/game.cfg", "startup=room\n");
-    application = std::make_unique<HoApplication>(game);
-    content = std::make_unique<HoContent>(application.get(), "ch1", "ch1");
-    content->load();
+    loadContent();
   }
-  void TearDown() override {
-    content.reset();
-    application.reset();
-    delete game;
-    DataFolderTest::TearDown();
-    initDirectArchive();
-    fs::current_path(savedFolder);
-  }
-  fs::path statePath() const { return stateRoot.path() / "state"; }
-
-  TempFolder stateRoot;
-  fs::path savedFolder;
-  HoGame* game = nullptr;
-  std::unique_ptr<HoApplication> application;
-  std::unique_ptr<HoContent> content;
 };
 
 TEST_F(HandOver, FinishingQueuedSavesReturnsOnceEveryFileIsWritten) {

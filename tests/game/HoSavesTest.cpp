@@ -28,7 +28,7 @@
 #include "script/HoScriptFunction.h"
 #include "script/HoScriptSignal.h"
 #include "script/HoScriptTask.h"
-#include "support/DataFolderTest.h"
+#include "support/GameFolderTest.h"
 #include "platform/KSystem.h"
 #include "support/LogText.h"
 #include "support/TempFolder.h"
@@ -50,19 +50,10 @@ std::set<std::string> treeOf(const fs::path& root) {
   return out;
 }
 
-class Saves : public DataFolderTest {
+class Saves : public GameFolderTest {
  protected:
   void SetUp() override {
-    DataFolderTest::SetUp();
-    savedFolder = fs::current_path();
-    fs::current_path(folder.path());
-    registerMainCommandTable();
-    buildSineTables();
-    game = new HoGame();
-    setDataPath(folder.str().c_str());
-    initDirectArchive();
-    fs::create_directories(statePath());
-    std::snprintf(game->statePath, sizeof game->statePath, "%s", statePath().string().c_str());
+    GameFolderTest::SetUp();
     writeFile("x/y/common/hud/hud.scene", "");
     writeFile("a/b/data/scenes/room/room.scene", "O coin\nW 40\nH 40\nO door\nW 40\nH 40\n");
     writeFile("a/b/data/scenes/room/room.script",
@@ -82,26 +73,10 @@ class Saves : public DataFolderTest {
               "fun scroll_3 {\n  call scroll_inventory 3\n}\n");
     config("");
   }
-  void TearDown() override {
-    content.reset();
-    application.reset();
-    delete game;
-    DataFolderTest::TearDown();
-    fs::current_path(savedFolder);
-  }
-
-  fs::path statePath() const { return stateRoot.path() / "state"; }
   void config(const std::string& extra) { writeFile("data/game.cfg", "startup=room\n" + extra); }
 
   // A fresh application and content "ch1" (or `contentName`), loaded.
-  HoContent* load(const char* contentName = "ch1") {
-    content.reset();
-    application.reset();
-    application = std::make_unique<HoApplication>(game);
-    content = std::make_unique<HoContent>(application.get(), contentName, contentName);
-    content->load();
-    return content.get();
-  }
+  HoContent* load(const char* contentName = "ch1") { return loadContent(contentName); }
   // Slot `slot` named `name` and made current.
   void useProfile(int slot, const char* name) {
     content->profiles[slot]->profileName->setText(HoApplication::intern(name));
@@ -128,11 +103,6 @@ class Saves : public DataFolderTest {
     ASSERT_FALSE(content->isSaveWriterBusy());
   }
 
-  TempFolder stateRoot;
-  fs::path savedFolder;
-  HoGame* game = nullptr;
-  std::unique_ptr<HoApplication> application;
-  std::unique_ptr<HoContent> content;
 };
 
 // ---- profiles ----

@@ -18,23 +18,16 @@
 #include "script/HoScriptContext.h"
 #include "script/HoScriptFunction.h"
 #include "script/HoScriptTask.h"
-#include "support/DataFolderTest.h"
+#include "support/GameFolderTest.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class TaskStore : public DataFolderTest {
+class TaskStore : public GameFolderTest {
  protected:
   void SetUp() override {
-    DataFolderTest::SetUp();
-    savedFolder = fs::current_path();
-    fs::current_path(folder.path());
-    registerMainCommandTable();
-    buildSineTables();
-    game = new HoGame();
-    setDataPath(folder.str().c_str());
-    initDirectArchive();
+    GameFolderTest::SetUp();
     writeFile("data/game.cfg", "startup=room1\n");
     writeFile("x/y/common/hud/hud.scene", "");
     writeFile("a/b/data/scenes/room1/room1.scene", "O box\nO lid\nO lamp\nO portal_room2\n");
@@ -46,16 +39,7 @@ class TaskStore : public DataFolderTest {
     writeFile("data/ch1/scenes.cfg",
               "x/y/common/hud/hud\na/b/data/scenes/room1/room1\na/b/data/scenes/room1/room1/zz_table\n"
               "a/b/data/scenes/room2/room2\n");
-    application = std::make_unique<HoApplication>(game);
-    content = std::make_unique<HoContent>(application.get(), "ch1", "ch1");
-    content->load();
-  }
-  void TearDown() override {
-    content.reset();
-    application.reset();
-    delete game;
-    DataFolderTest::TearDown();
-    fs::current_path(savedFolder);
+    loadContent();
   }
   HoScene* scene(const char* name) { return content->findScene(HoApplication::intern(name)); }
   HoScriptTask* task(HoScene* s, const char* name) {
@@ -67,11 +51,6 @@ class TaskStore : public DataFolderTest {
     ASSERT_TRUE(content->tasksStore.loadText("test", text.data(), text.size()));
     content->tasksStore.addScene(s);
   }
-
-  fs::path savedFolder;
-  HoGame* game = nullptr;
-  std::unique_ptr<HoApplication> application;
-  std::unique_ptr<HoContent> content;
 };
 
 TEST_F(TaskStore, SubSceneRecordLivesInItsLocationAndIsReplacedOnUpdate) {
