@@ -8,7 +8,9 @@
 # are 16 ms, the random draws seeded (HO_RANDOM_SEED 7); no winning input below depends on a draw: the
 # match-3 boards are laid out by their levels and solved by their first line (the spawners' draws only refill
 # it), the bubble shooter loads only red, the ball chain has one kind of ball, the untangle puzzle has fixed
-# points, and the mahjong input clicks rounds of the three free places that clear any deal.
+# points, and the mahjong input clicks rounds of the three free places that clear any deal. The software
+# renderer draws on the game's own thread (LP_NUM_THREADS 0): the whole test runs on about one core, which
+# costs less processor time than handing each frame to renderer threads.
 #
 # Frames and pixels come from the other demo tests, which explain them from the sample's pictures and
 # positions (lib/Demo.cmake for the timeline: frame N here is N + 6 of the run, after the start screen):
@@ -48,7 +50,7 @@ file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 include(${SOURCE_DIR}/tests/cli/lib/Demo.cmake)
 include(${SOURCE_DIR}/tests/cli/lib/Region.cmake)
-set(DEMO_ENV HO_RANDOM_SEED=7)
+set(DEMO_ENV HO_RANDOM_SEED=7 LP_NUM_THREADS=0)
 set(typed_start ${DEMO_START_INPUT})
 set(continued_start ${DEMO_START_INPUT})
 list(FILTER continued_start EXCLUDE REGEX " text ")
