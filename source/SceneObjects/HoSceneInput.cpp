@@ -46,8 +46,6 @@ std::vector<DrawEntry>& drawList() {
   return list;
 }
 
-constexpr int kMaxDepthParticles = 256;
-
 bool insideGameArea(float x, float y) { return x >= 0 && y >= 0 && x < screenWidth && y < screenHeight; }
 
 bool isHiddenObjectScene(HoScene* scene) { return scene && (scene->kindFlags & kSceneHiddenObject); }
@@ -90,10 +88,18 @@ void HoScene::drawElements(float alphaValue, ESceneGroup* group, bool setWorldTr
     list.push_back({0, element, static_cast<int32_t>(z)});
   }
   if (content) {
-    HoParticleSystemInstance* instances[kMaxDepthParticles];
-    int32_t depths[kMaxDepthParticles];
-    const int count = content->depthParticlesOfScene(this, instances, depths, kMaxDepthParticles);
-    for (int i = 0; i < count && i < kMaxDepthParticles; i++) list.push_back({1, instances[i], depths[i]});
+    // Kept between frames; grown when the scene has more instances than they hold.
+    static std::vector<HoParticleSystemInstance*> instances(64);
+    static std::vector<int32_t> depths(64);
+    int count =
+        content->depthParticlesOfScene(this, instances.data(), depths.data(), static_cast<int>(instances.size()));
+    if (count > static_cast<int>(instances.size())) {
+      instances.resize(static_cast<size_t>(count));
+      depths.resize(static_cast<size_t>(count));
+      count = content->depthParticlesOfScene(this, instances.data(), depths.data(), count);
+    }
+    count = std::min(count, static_cast<int>(instances.size()));
+    for (int i = 0; i < count; i++) list.push_back({1, instances[i], depths[i]});
   }
   std::sort(list.begin(), list.end(), [](const DrawEntry& a, const DrawEntry& b) { return a.depth > b.depth; });
   HoApplication* application = HoApplication::instance();

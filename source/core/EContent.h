@@ -80,8 +80,8 @@ class EContent {
 
   // Drawing a scene asks for its particles and, in the HUD scene, the inventory bar and its arrows.
   virtual void drawParticlesOfScene(HoScene* scene) = 0;
-  // The running particle instances of the scene that have an explicit depth, with those depths (at most
-  // `capacity`); their number.
+  // The running particle instances of the scene that have an explicit depth, with those depths (the first
+  // `capacity` of them); their number, which may exceed `capacity`.
   virtual int depthParticlesOfScene(HoScene* scene, HoParticleSystemInstance** instances, int32_t* depths,
                                     int capacity) = 0;
   // The particle and particle-instance pools and the particle multiplier ("particle_multiplier").

@@ -317,11 +317,13 @@ void HoContent::drawParticlesOfScene(HoScene* scene) {
 int HoContent::depthParticlesOfScene(HoScene* scene, HoParticleSystemInstance** instances, int32_t* depths,
                                      int capacity) {
   int count = 0;
-  for (int i = 0; i < runningParticles.count && count < capacity; i++) {
+  for (int i = 0; i < runningParticles.count; i++) {
     HoParticleSystemInstance* instance = runningParticles.data[i];
     if (instance->layer == -1 || !instance->owner || instance->owner->scene != scene) continue;
-    instances[count] = instance;
-    depths[count] = instance->layer;
+    if (count < capacity) {
+      instances[count] = instance;
+      depths[count] = instance->layer;
+    }
     count++;
   }
   return count;

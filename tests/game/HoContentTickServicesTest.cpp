@@ -100,12 +100,14 @@ TEST_F(ContentTickServices, DepthParticlesAreTheSceneInstancesWithAnExplicitDept
   EXPECT_EQ(instances[2], zero);
   EXPECT_EQ(depths[2], 0);
 
-  // At most the capacity, in running order; nothing for a scene without such instances.
-  HoParticleSystemInstance* few[2] = {};
-  int32_t fewDepths[2] = {};
-  ASSERT_EQ(face->depthParticlesOfScene(room1, few, fewDepths, 2), 2);
+  // The first `capacity` in running order, and the whole number, so that a caller can make room for all;
+  // nothing for a scene without such instances.
+  HoParticleSystemInstance* few[3] = {};
+  int32_t fewDepths[3] = {};
+  ASSERT_EQ(face->depthParticlesOfScene(room1, few, fewDepths, 2), 3);
   EXPECT_EQ(few[0], deep);
   EXPECT_EQ(few[1], front);
+  EXPECT_EQ(few[2], nullptr) << "nothing written past the capacity";
   ASSERT_EQ(face->depthParticlesOfScene(room2, instances, depths, 8), 1);
   EXPECT_EQ(depths[0], 3);
   EXPECT_EQ(face->depthParticlesOfScene(scene("hud"), instances, depths, 8), 0);
