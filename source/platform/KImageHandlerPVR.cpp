@@ -38,7 +38,10 @@ bool KImageHandlerPVR::encodeImage(unsigned char** outData, size_t* outSize, KPi
     return false;
   }
   unsigned char* out = new unsigned char[size];
-  hostPvrEncode(image->pixels, image->width, image->height, out);
+  if (!hostPvrEncode(image->pixels, image->width, image->height, out)) {
+    delete[] out;
+    return false;
+  }
   *outData = out;
   *outSize = size;
   return true;

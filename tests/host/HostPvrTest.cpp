@@ -28,7 +28,9 @@ Bytes encode(const Words& pixels, int width, int height) {
   size_t size = hostPvrEncodedSize(width, height, &error);
   EXPECT_NE(size, 0u) << error;
   Bytes file(size);
-  if (size) hostPvrEncode(pixels.data(), width, height, file.data());
+  if (size) {
+    EXPECT_TRUE(hostPvrEncode(pixels.data(), width, height, file.data()));
+  }
   return file;
 }
 
@@ -202,6 +204,10 @@ TEST(HostPvrEncodeTest, SizesThatCannotBeWrittenAreRefused) {
     const char* error = "";
     EXPECT_EQ(hostPvrEncodedSize(c.width, c.height, &error), 0u);
     EXPECT_STREQ(error, c.error);
+    unsigned char untouched = 0xA5;
+    const uint32_t pixel = 0;
+    EXPECT_FALSE(hostPvrEncode(&pixel, c.width, c.height, &untouched));
+    EXPECT_EQ(untouched, 0xA5);
   }
   EXPECT_EQ(hostPvrEncodedSize(32768, 2048, nullptr), 52u + 32768u * 2048u / 2);  // 2^26 pixels: the largest
 }

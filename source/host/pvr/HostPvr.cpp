@@ -56,11 +56,12 @@ uint32_t twiddle(uint32_t x, uint32_t y, uint32_t across, uint32_t down) {
   return result | ((rest / minimum) << shift);
 }
 
-// The two base colours of a block as 8-bit channels {red, green, blue, alpha}.
+// A stored field of 5, 4 or 3 bits widened to 8 by repeating its bits.
 int expand5(int v) { return (v << 3) | (v >> 2); }
 int expand4(int v) { return (v << 4) | v; }
 int expand3(int v) { return (v << 5) | (v << 2) | (v >> 1); }
 
+// The two base colours of a block as 8-bit channels {red, green, blue, alpha}.
 void baseColours(uint32_t colourWord, int a[4], int b[4]) {
   uint32_t hi = colourWord >> 16, lo = colourWord & 0xFFFF;
   if (hi & 0x8000) {
@@ -204,12 +205,10 @@ void decodePvrtc(const unsigned char* data, const HostPvrInfo& info, uint32_t* o
   }
 }
 
-
-// ---- PVRTC 4 bpp encoding ----
-
+// Writing PVRTC 4 bpp.
 constexpr int kMaxEncodeSide = 32768;
 constexpr int64_t kMaxEncodePixels = (int64_t)1 << 26;
-constexpr uint32_t kChannelTypeCode = 10;
+constexpr uint32_t kChannelTypeCode = 10;  // of the header's channel type field
 
 void writeLE32(unsigned char* p, uint32_t v) {
   for (int i = 0; i < 4; i++) p[i] = (unsigned char)(v >> (8 * i));
@@ -596,9 +595,13 @@ size_t hostPvrEncodedSize(int width, int height, const char** error) {
   return kHeaderSize + (size_t)across * down * 8;
 }
 
-void hostPvrEncode(const uint32_t* pixels, int width, int height, unsigned char* out) {
+bool hostPvrEncode(const uint32_t* pixels, int width, int height, unsigned char* out) {
+  if (!pixels || !out || !hostPvrEncodedSize(width, height, nullptr)) return false;
+  // version, flags, pixel format (two words), colour space, channel type, height, width, depth, surfaces,
+  // faces, levels, metadata bytes
   const uint32_t header[13] = {kVersion3, 0, kPvrtc4Rgba, 0, 0, kChannelTypeCode, (uint32_t)height, (uint32_t)width,
                                1, 1, 1, 1, 0};
   for (int i = 0; i < 13; i++) writeLE32(out + 4 * i, header[i]);
   PvrtcEncoder(pixels, width, height).encode(out + kHeaderSize);
+  return true;
 }

@@ -27,5 +27,6 @@ void hostPvrDecode(const unsigned char* data, const HostPvrInfo& info, uint32_t*
 size_t hostPvrEncodedSize(int width, int height, const char** error);
 
 // Writes a whole PVR version 3 file (one level, surface and face, no metadata) of PVRTC 4 bits-per-pixel RGBA
-// data for `pixels` (width x height words, top row first) into `out`, which holds hostPvrEncodedSize bytes.
-void hostPvrEncode(const uint32_t* pixels, int width, int height, unsigned char* out);
+// data for `pixels` (width x height words, top row first) into `out`, which holds hostPvrEncodedSize bytes;
+// false (nothing written) for a size hostPvrEncodedSize refuses.
+bool hostPvrEncode(const uint32_t* pixels, int width, int height, unsigned char* out);
