@@ -26,7 +26,23 @@ bool KImageHandlerPVR::decodeImage(const unsigned char* data, size_t size, KPixe
   return true;
 }
 
-bool KImageHandlerPVR::encodeImage(unsigned char**, size_t*, KPixelImage*, int) {
-  logMessage("PVR: encoding is not supported");
-  return false;
+bool KImageHandlerPVR::encodeImage(unsigned char** outData, size_t* outSize, KPixelImage* image, int) {
+  if (!image || !image->pixels || image->format != 1) {
+    logMessage("PVR: no pixel words to encode");
+    return false;
+  }
+  const char* error = "";
+  const size_t size = hostPvrEncodedSize(image->width, image->height, &error);
+  if (!size) {
+    logMessage("PVR: cannot encode a %dx%d image: %s", image->width, image->height, error);
+    return false;
+  }
+  unsigned char* out = new unsigned char[size];
+  if (!hostPvrEncode(image->pixels, image->width, image->height, out)) {
+    delete[] out;
+    return false;
+  }
+  *outData = out;
+  *outSize = size;
+  return true;
 }

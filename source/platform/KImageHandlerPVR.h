@@ -1,5 +1,5 @@
-// PVR textures through the host PVR reader: uncompressed 32-bit layouts and PVRTC 2 and 4 bits per pixel.
-// Encoding is not available and fails.
+// PVR textures through the host PVR layer: reads uncompressed 32-bit layouts and PVRTC 2 and 4 bits per
+// pixel; writes PVRTC 4 bits per pixel (power-of-two sides only; the quality is not used).
 #pragma once
 
 #include "platform/KImageHandler.h"

@@ -452,6 +452,14 @@ bool KWindowD3D9::saveBackBuffer(const char* path, int imageType, int width, int
   if (height == 0) height = gameHeight_;
   KPixelImage image;
   if (!getBackBufferAsImage(width, height, &image)) return false;
+  // The capture holds red in bits 0-7, as the other encoders read an image without alpha; the PVR encoder
+  // reads red from bits 16-23.
+  if (imageType == 6) {
+    for (size_t i = 0, n = (size_t)image.width * image.height; i < n; i++) {
+      const uint32_t p = image.pixels[i];
+      image.pixels[i] = (p & 0xFF00FF00u) | (p & 0xFF) << 16 | ((p >> 16) & 0xFF);
+    }
+  }
   unsigned char* data = nullptr;
   size_t size = 0;
   if (imageType > 6 || imageType < 0 || !image.encode(&data, &size, imageType)) {

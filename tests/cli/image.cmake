@@ -24,6 +24,21 @@ hotool_run(0 "type=2 fmt=1 w=2 h=2 alpha=1 hq=1\n" "" image info ${dir}/quad.tga
 hotool_run(0 "" "" image convert ${quad} ${dir}/quad.jpg)
 hotool_run(0 "type=1 fmt=1 w=2 h=2 alpha=0 hq=1\n" "" image info ${dir}/quad.jpg)
 hotool_run(1 "" "" image convert ${quad} ${dir}/quad.gif)
+
+# PVR is written as PVRTC 4 bpp, power-of-two sides only. A solid 16x16 picture of 31639C: red 0x31, green
+# 0x63 and blue 0x9C are levels of 5-bit fields (bits repeated: 6, 12, 19), so the colour comes back exactly.
+hotool_run(0 "" "" splash ${dir}/solid.png 16x16 31639C 31639C)
+hotool_run(0 "" "" image convert ${dir}/solid.png ${dir}/solid.pvr)
+hotool_run(0 "type=6 fmt=1 w=16 h=16 alpha=1 hq=1\n" "" image info ${dir}/solid.pvr)
+hotool_run(0 "0xFF31639C\n" "" image px ${dir}/solid.pvr 9 4)
+hotool_run(0 "" "" image convert ${dir}/solid.pvr ${dir}/solid-back.png)
+hotool_run(0 "0xFF31639C\n" "" image px ${dir}/solid-back.png 0 15)
+file(SIZE ${dir}/solid.pvr pvrSize)
+if(NOT pvrSize EQUAL 180)  # 52-byte header + 16 x 16 / 2
+  message(FATAL_ERROR "solid.pvr holds ${pvrSize} bytes, expected 180")
+endif()
+hotool_run(0 "" "" splash ${dir}/wide.png 12x8 31639C 31639C)
+hotool_run(1 "" "cannot encode" image convert ${dir}/wide.png ${dir}/wide.pvr)
 hotool_run(1 "" "" image convert ${quad} ${dir}/quad.webp)
 
 file(WRITE ${dir}/bogus.png "not a picture")

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -124,14 +127,76 @@ TEST(PvrCodecTest, RefusedFiles) {
     EXPECT_FALSE(image.decode(6, c.file.data(), c.file.size()));
     EXPECT_NE(logText().find(c.message), std::string::npos) << logText();
   }
+}
+
+// encode type 6 writes PVRTC 4 bpp through the PVR handler; decode type 6 reads it back.
+TEST(PvrCodecTest, EncodeWritesPvrtcThatDecodes) {
+  const double pi = std::acos(-1.0);
   KPixelImage image;
-  image.width = image.height = 1;
-  image.pixels = new uint32_t[1]{0};
-  unsigned char* out = nullptr;
+  image.width = 32;
+  image.height = 16;
+  image.hasAlpha = 0;
+  image.pixels = new uint32_t[32 * 16];
+  // Red follows x, green y, each a cosine whose period is the side (PVRTC blends across the wrap, so the
+  // picture is smooth there too).
+  for (int y = 0; y < 16; y++) {
+    for (int x = 0; x < 32; x++) {
+      uint32_t red = (uint32_t)std::lround(128 + 100 * std::cos(2 * pi * x / 32));
+      uint32_t green = (uint32_t)std::lround(128 + 50 * std::cos(2 * pi * y / 16));
+      image.pixels[y * 32 + x] = 0xFF000000u | red << 16 | green << 8 | 128;
+    }
+  }
+  unsigned char* data = nullptr;
   size_t size = 0;
-  clearLogBuffer();
-  EXPECT_FALSE(image.encode(&out, &size, 6));
-  EXPECT_NE(logText().find("PVR: encoding is not supported"), std::string::npos);
+  ASSERT_TRUE(image.encode(&data, &size, 6));
+  ASSERT_EQ(size, 52u + 32 * 16 / 2);
+  KPixelImage back;
+  ASSERT_TRUE(back.decode(6, data, size));
+  delete[] data;
+  EXPECT_EQ(back.width, 32);
+  EXPECT_EQ(back.height, 16);
+  EXPECT_EQ(back.format, 1);
+  EXPECT_EQ(back.hasAlpha, 1);
+  // Bounds (as in the host tests): the base colours miss by up to 8 (colour A's 4-bit blue), the modulation by
+  // up to 3/16 of the span a block's colours must cover, at most a channel's change over 8 pixels (red:
+  // slope 100 x 2 pi / 32 per pixel, green 50 x 2 pi / 16); the mean of rounding is a quarter of a 4-bit step.
+  const double maxBound = 8 + 3.0 / 16 * 8 * std::max(100 * 2 * pi / 32, 50 * 2 * pi / 16), meanBound = 17.0 / 4;
+  int worst = 0;
+  long total = 0;
+  for (int i = 0; i < 32 * 16; i++) {
+    for (int shift = 0; shift < 32; shift += 8) {
+      int d = std::abs((int)((image.pixels[i] >> shift) & 0xFF) - (int)((back.pixels[i] >> shift) & 0xFF));
+      worst = std::max(worst, d);
+      total += d;
+    }
+  }
+  EXPECT_LE(worst, maxBound);
+  EXPECT_LE(total / (32.0 * 16 * 4), meanBound);
+}
+
+TEST(PvrCodecTest, EncodeRefusesWhatItCannotWrite) {
+  struct Case {
+    const char* label;
+    int width, height;
+    bool pixels;
+    const char* message;
+  } cases[] = {
+      {"not a power of two", 24, 16, true, "PVR: cannot encode a 24x16 image: PVRTC data needs power-of-two sizes"},
+      {"no pixels", 8, 8, false, "PVR: no pixel words to encode"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    KPixelImage image;
+    image.width = c.width;
+    image.height = c.height;
+    if (c.pixels) image.pixels = new uint32_t[(size_t)c.width * c.height]();
+    unsigned char* out = nullptr;
+    size_t size = 0;
+    clearLogBuffer();
+    EXPECT_FALSE(image.encode(&out, &size, 6));
+    EXPECT_EQ(out, nullptr);
+    EXPECT_NE(logText().find(c.message), std::string::npos) << logText();
+  }
 }
 
 }  // namespace

@@ -160,7 +160,7 @@ TEST(PixelImageTest, EncodeDispatchByType) {
     const char* magic;
   } cases[] = {{0, true, "BM"},      {7, true, "BM"},     {42, true, "BM"},   {3, true, "\x89PNG"},
                {1, true, "\xFF\xD8"}, {2, true, nullptr}, {4, false, nullptr}, {5, false, nullptr},
-               {6, false, nullptr}};
+               {6, true, "PVR\x03"}};
   for (const Case& c : cases) {
     unsigned char* out = nullptr;
     size_t size = 0;

@@ -2,6 +2,8 @@
 // and what the frame draws around and over the game area.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -240,6 +242,42 @@ TEST_F(DisplayTest, SaveBackBufferWritesTheViewAndRefusesBadTypesAndPaths) {
   EXPECT_FALSE(window.saveBackBuffer(path.c_str(), 7, 0, 0));
   EXPECT_NE(logText().find("D3D9: failed to encode image in format 7 for saveBackBuffer"), std::string::npos);
   EXPECT_FALSE(window.saveBackBuffer((std::string(HO_BINARY_DIR) + "/no/such/folder/x.png").c_str(), 3, 0, 0));
+}
+
+TEST_F(DisplayTest, SaveBackBufferWritesPvrOfPowerOfTwoSizes) {
+  ASSERT_TRUE(window.openGameWindow(64, 48, -1, true, "display", 0));
+  window.setClearColour(0.2f, 0.4f, 0.6f, 1);
+  window.setView(0, 0, 0, 1, true);
+  window.flipBackBuffer(false);
+  std::string path = std::string(HO_BINARY_DIR) + "/display_test_shot.pvr";
+  std::remove(path.c_str());
+  ASSERT_TRUE(window.saveBackBuffer(path.c_str(), 6, 64, 32));
+  FILE* file = fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  std::vector<unsigned char> data(1 << 16);
+  size_t size = fread(data.data(), 1, data.size(), file);
+  fclose(file);
+  std::remove(path.c_str());
+  ASSERT_EQ(size, 52u + 64 * 32 / 2);
+  KPixelImage image;
+  ASSERT_TRUE(image.decode(6, data.data(), size));
+  EXPECT_EQ(image.width, 64);
+  EXPECT_EQ(image.height, 32);
+  // The clear colour 51, 102, 153 (not swapped), opaque; a solid opaque colour is kept within the 5-bit
+  // fields' precision (4).
+  for (int i = 0; i < 64 * 32; ++i) {
+    const uint32_t p = image.pixels[i];
+    ASSERT_EQ(p, image.pixels[0]) << i;
+    EXPECT_EQ(p >> 24, 255u);
+    EXPECT_LE(std::abs((int)((p >> 16) & 0xFF) - 51), 4);
+    EXPECT_LE(std::abs((int)((p >> 8) & 0xFF) - 102), 4);
+    EXPECT_LE(std::abs((int)(p & 0xFF) - 153), 4);
+  }
+  // The game's 64 x 48 is not a PVRTC size.
+  clearLogBuffer();
+  EXPECT_FALSE(window.saveBackBuffer(path.c_str(), 6, 0, 0));
+  EXPECT_NE(logText().find("PVR: cannot encode a 64x48 image"), std::string::npos) << logText();
+  EXPECT_NE(logText().find("D3D9: failed to encode image in format 6 for saveBackBuffer"), std::string::npos);
 }
 
 }  // namespace
