@@ -91,6 +91,10 @@ class HoScene : public ERenderable {
   // Virtual operations in their fixed order: update, draw, getDepth, destructor come from the bases.
   float getDepth() override;                                    // 3
   void update() override;                                       // 1
+  // Every element's timeline step of the tick (the scene's update runs it first).
+  void advanceTimelines();
+  // Whether the timeline order was made from the element list as it is now.
+  bool timelineOrderCurrent() const;
   void draw(float alpha) override;                              // 2
   ~HoScene() override;                                          // 4
   virtual EValue* getPropertyAddress(const char* name);         // 5
@@ -223,6 +227,10 @@ class HoScene : public ERenderable {
   // whatever the count says (a flag was left set, or the update list gained elements).
   uint32_t trackMarksSeen = 0;
   uint8_t changedTracksPending = 1;
+  // The timeline pass walks the elements in memory order (the depth order visits them all over memory):
+  // the element list as that order was last made from it, the order, and the elements whose play ended
+  // in this pass (their completions queue afterwards, in depth order).
+  std::vector<ESceneElement*> timelineSource, timelineOrder, timelineEnded;
   ENamedArray<ETaskInfo*> taskInfos;
   int32_t hintStamp = 0;
   uint8_t hasHintWork = 0;

@@ -1,23 +1,18 @@
 // HoScene: one logic tick (timelines, keyframe tracks, element updates and effects, depth order) and the
 // flush of pending completions before a save.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 
 #include "SceneObjects/HoScene.h"
 #include "script/HoScriptClosure.h"
 #include "script/HoScriptContext.h"
 
-namespace {
-// How many elements ahead the passes in depth order ask for the lines they will read.
-constexpr int kPrefetchAhead = 8;
-}  // namespace
-
 void HoScene::update() {
   frameCounter++;
-  for (int i = 0; i < elements.count; i++) {
-    if (i + kPrefetchAhead < elements.count) elements.data[i + kPrefetchAhead]->prefetchTickLines();
-    elements.data[i]->updateTimeline();
-  }
+  advanceTimelines();
   if (tracksDirty) {
     refreshTracks();
     tracksDirty = 0;
@@ -29,6 +24,32 @@ void HoScene::update() {
     element->updateEffects();
   }
   sortByDepth();
+}
+
+bool HoScene::timelineOrderCurrent() const {
+  const size_t count = static_cast<size_t>(elements.count);
+  return timelineSource.size() == count &&
+         (count == 0 || std::memcmp(timelineSource.data(), elements.data, count * sizeof(ESceneElement*)) == 0);
+}
+
+void HoScene::advanceTimelines() {
+  // The order is the list's elements sorted by address, made again whenever the list is not the one it
+  // was made from (the depth sort keeps the two in step).
+  if (!timelineOrderCurrent()) {
+    timelineSource.assign(elements.data, elements.data + elements.count);
+    timelineOrder.assign(elements.data, elements.data + elements.count);
+    std::sort(timelineOrder.begin(), timelineOrder.end(), std::less<ESceneElement*>());
+  }
+  timelineEnded.clear();
+  for (ESceneElement* element : timelineOrder)
+    if (element->advanceTimeline()) timelineEnded.push_back(element);
+  if (timelineEnded.empty()) return;
+  // Queued in list order, as a walk in depth order queues them (the ended ones are in address order).
+  for (int i = 0; i < elements.count; i++) {
+    ESceneElement* element = elements.data[i];
+    if (std::binary_search(timelineEnded.begin(), timelineEnded.end(), element, std::less<ESceneElement*>()))
+      element->queueTimelineCompletions();
+  }
 }
 
 void HoScene::applyAnimationTracks(bool onlyChanged) {
