@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "SceneObjects/HoScene.h"
+#include "SceneObjects/Spine/SpineBase.h"
 #include "script/HoScriptClosure.h"
 #include "script/HoScriptContext.h"
 
@@ -35,6 +36,13 @@ bool HoScene::timelineOrderCurrent() const {
 }
 
 void HoScene::advanceTimelines() {
+  // A skeletal animation runs script closures as its element's timeline advances: those must find the
+  // elements before it in depth order advanced and the others not yet, so while one exists the walk is in
+  // depth order.
+  if (SpineAnimation::liveCount() > 0) {
+    for (int i = 0; i < elements.count; i++) elements.data[i]->updateTimeline();
+    return;
+  }
   // The order is the list's elements sorted by address, made again whenever the list is not the one it
   // was made from (the depth sort keeps the two in step).
   if (!timelineOrderCurrent()) {
