@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "SceneObjects/HoSceneStandalone.h"
+#include "SceneObjects/Spine/SpineBase.h"
 #include "script/HoScriptClosure.h"
 #include "script/HoScriptCommand.h"
 #include "script/HoScriptCommandSupport.h"
@@ -135,6 +136,8 @@ TEST_F(SceneCompletions, PlaysEndingOnOneTickQueueInDepthOrderWhateverTheMemoryO
     int depthOfAddressRank[3];
   };
   const Case cases[] = {{"reverse", {2, 1, 0}}, {"same", {0, 1, 2}}, {"mixed", {1, 2, 0}}};
+  // With a skeletal animation alive anywhere the walk is in depth order.
+  ASSERT_EQ(SpineAnimation::liveCount(), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     newRoom();
