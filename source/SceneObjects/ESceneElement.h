@@ -107,6 +107,10 @@ class alignas(64) ESceneElement : public ERenderable {
 
   // Timeline, fades and effects, once per tick (the scene runs the timeline step for each element).
   void updateTimeline();
+  // updateTimeline in two steps: the clock and its cues, true when the play has ended (or cycled) with a
+  // completion or an after-animate step to queue; then that queueing.
+  bool advanceTimeline();
+  void queueTimelineCompletions();
   void updateEffects();
   // The effect whose update runs now (its step callback may reach script commands), or null.
   static HoEffect* effectInUpdate();
@@ -139,13 +143,6 @@ class alignas(64) ESceneElement : public ERenderable {
   void untake();
   // Runs the "on_end_move" handlers of the scene script's tasks that are bound to this element.
   void fireOnEndMove();
-
-  // Asks the processor for the lines of the fields that the passes in depth order read (a list in depth
-  // order visits elements all over memory): the caller does it a few elements ahead.
-  void prefetchTickLines() const {
-    __builtin_prefetch(this);
-    __builtin_prefetch(reinterpret_cast<const char*>(this) + 64);
-  }
 
   // Drawing: the quad TL, TR, BR, BL of the absolute rectangle, its on-screen test through the scene's
   // camera, and the parts of drawTransformed.
@@ -181,10 +178,12 @@ class alignas(64) ESceneElement : public ERenderable {
   // The property bag under the save document's current node ("ElementProperty" entries).
   void serializeXmlProperties(HoSaveDocument* document);
 
-  // Per tick: what every logic tick reads or writes for each element (timeline, fades, players, state,
-  // transform, effects, depth order, hover sound), kept together ahead of the rest so that a scene of
-  // thousands of elements walks few cache lines per element. The first two lines (prefetchTickLines) hold
-  // what the passes in depth order read: the timeline, the depth and the hover sound.
+  // Per tick: what every logic tick reads or writes for each element, kept together ahead of the rest and
+  // grouped by the pass that reads it, so that a scene of thousands of elements walks few cache lines per
+  // element and pass. Line 0: the timeline and the depth (timeline pass, depth sort, update); line 1: the
+  // timeline's shader and cues, the fade (timeline pass, update); line 2: the players and effects
+  // (update); then the state and transform (state pass), starting with a line of the channels keyframe
+  // tracks write most (current frame, x, y, a).
   EValue active;
   float currentTime = 0;
   int32_t lastKeyTime = 0;
@@ -196,20 +195,8 @@ class alignas(64) ESceneElement : public ERenderable {
   SpineAnimation* spine = nullptr;
   HoShader* shader = nullptr;
   EArray<EScriptEvent*, 0> events;
-  HoSound* hoverSound = nullptr;
-  float hoverTargetVolume = 0, hoverVolume = 0;
   int32_t fadeDuration = 0, fadeCounter = 0;
-  HoScene* scene = nullptr;
-  ESceneElement* parent = nullptr;
-  float customAlpha = 1.0f;
-  float highlight = 0;
   uint8_t fadeShow = 0, fadeEffect = 0, fadeActive = 0;
-  uint8_t forcedPosition = 0, forcedZ = 0, forcedColour = 0, forcedAngle = 0;
-  uint8_t forcedScaleXFlag = 0, forcedScaleYFlag = 0;
-  uint8_t parentFlags[PARENT_FLAG_COUNT] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
-  HoScriptClosure* completion = nullptr;
-  HoScriptClosure* afterAnimateClosure = nullptr;
-  HoScriptClosure* fadeCompletion = nullptr;
   HoRenderable* renderable = nullptr;
   HoTextInput* textInput = nullptr;
   EWanderMotion* wander = nullptr;
@@ -217,18 +204,31 @@ class alignas(64) ESceneElement : public ERenderable {
   // A replaced instance that emits no more and fades by the step each tick until no particle is left.
   HoParticleSystemInstance* fadingParticleInstance = nullptr;
   HoVideo* video = nullptr;
-  EValue currentFrame;
   EArray<HoEffect*, 0> effects;
-  // Script-visible channels read by the transform, and the absolute transform with what follows it.
-  EValue x, y, z, offsetZ, sx, sy, angle, a, alpha;
-  ETransformValues transform;
-  EValue cx, cy;
+  HoScene* scene = nullptr;
+  ESceneElement* parent = nullptr;
+  float customAlpha = 1.0f;
+  float highlight = 0;
+  uint8_t forcedPosition = 0, forcedZ = 0, forcedColour = 0, forcedAngle = 0;
+  uint8_t forcedScaleXFlag = 0, forcedScaleYFlag = 0;
+  uint8_t parentFlags[PARENT_FLAG_COUNT] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
   float baseWidth = 0, baseHeight = 0;
   float hotspotCentreX = 0, hotspotCentreY = 0;
+  // Script-visible channels read by the transform, and the absolute transform with what follows it.
+  alignas(64) EValue currentFrame;
+  EValue x, y, a, alpha, z, offsetZ, sx, sy, angle;
+  ETransformValues transform;
+  EValue cx, cy;
   float parallaxStrength = 0, parallaxSmoothing = 0, parallaxOffsetX = 0, parallaxOffsetY = 0;
   int32_t parallaxSwitchX = 0, parallaxSwitchY = 0;
   EValue charsCount, charsSpeed;
+  // The hover sound pass; the completions queued when a play or a fade ends.
+  HoSound* hoverSound = nullptr;
+  float hoverTargetVolume = 0, hoverVolume = 0;
   float hoverSoundVolume = 1.0f;  // the hover sound plays at this volume times the hover level
+  HoScriptClosure* completion = nullptr;
+  HoScriptClosure* afterAnimateClosure = nullptr;
+  HoScriptClosure* fadeCompletion = nullptr;
 
   // Identity and links
   EValue sceneValue;  // kind 6

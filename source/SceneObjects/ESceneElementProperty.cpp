@@ -1,5 +1,6 @@
 #include "SceneObjects/ESceneElementProperty.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "SceneObjects/ESceneElement.h"
@@ -83,7 +84,15 @@ bool applyKeys(ESceneElement* element, const int32_t* times, const float* values
 
 }  // namespace
 
+namespace {
+// Written by loading threads too.
+std::atomic<uint32_t> g_trackBindings{0};
+}  // namespace
+
+uint32_t ESceneElementProperty::bindingCount() { return g_trackBindings.load(std::memory_order_relaxed); }
+
 void ESceneElementProperty::init(ESceneElement* owner, int keyCapacity, EValue* channel) {
+  g_trackBindings.fetch_add(1, std::memory_order_relaxed);
   element = owner;
   target = channel;
   count = 0;

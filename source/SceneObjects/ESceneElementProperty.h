@@ -26,6 +26,8 @@ class ESceneElementProperty {
   // Writes the channel for the element's current time; true when the value was interpolated.
   bool apply();
   bool isAngle() const;
+  // How many times a track of any scene was bound (init); it wraps.
+  static uint32_t bindingCount();
 
   ESceneElement* element = nullptr;
   int32_t count = 0;

@@ -84,6 +84,10 @@ void ESceneElement::update() {
 }
 
 void ESceneElement::updateTimeline() {
+  if (advanceTimeline()) queueTimelineCompletions();
+}
+
+bool ESceneElement::advanceTimeline() {
   const bool wasActive = animateActive != 0;
   const float previous = currentTime;
   if (isActive()) {
@@ -115,10 +119,13 @@ void ESceneElement::updateTimeline() {
     if (event && event->tick == tick && event->signal) event->signal->raised = 1;
   }
 
-  if (animateActive) return;
+  if (animateActive) return false;
   const bool cycled = afterAnimate && lastKeyTime > 0 &&
                       roundToInt(previous) / lastKeyTime < roundToInt(currentTime) / lastKeyTime;
-  if (!wasActive && !cycled) return;
+  return (wasActive || cycled) && (completion || afterAnimate);
+}
+
+void ESceneElement::queueTimelineCompletions() {
   bool blocking = false;
   if (queueClosure(this, completion, &blocking) && blocking) countBusy(this);
   if (afterAnimate) {

@@ -1,6 +1,7 @@
 #include "SceneObjects/HoScene.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "SceneObjects/HoSceneCamera.h"
 #include "SceneObjects/HoTextInput.h"
@@ -16,22 +17,25 @@ namespace N = HoBuiltinNames;
 
 namespace {
 
-// Stable insertion sort of the element list by a key, ascending. Elements a few places ahead are asked for
-// early: the depth order's key (sorted every tick) is in their first lines.
-template <class Key>
-void insertionSort(EArray<ESceneElement*, 0>& list, Key key) {
-  constexpr int kPrefetchAhead = 8;
+// Stable insertion sort of the element list by a key, ascending; `beforeFirstMove` runs once, before the
+// list changes. True when the sort moved an element.
+template <class Key, class Hook>
+bool insertionSort(EArray<ESceneElement*, 0>& list, Key key, Hook beforeFirstMove) {
+  bool moved = false;
   for (int i = 1; i < list.count; i++) {
-    if (i + kPrefetchAhead < list.count) list.data[i + kPrefetchAhead]->prefetchTickLines();
     ESceneElement* moving = list.data[i];
     const float movingKey = key(moving);
     int j = i - 1;
+    if (j < 0 || !(key(list.data[j]) > movingKey)) continue;
+    if (!moved) beforeFirstMove();
+    moved = true;
     while (j >= 0 && key(list.data[j]) > movingKey) {
       list.data[j + 1] = list.data[j];
       j--;
     }
     list.data[j + 1] = moving;
   }
+  return moved;
 }
 
 }  // namespace
@@ -120,11 +124,15 @@ void HoScene::spareHook(EValue*) {}
 void HoScene::refreshTracks() { applyAnimationTracks(false); }
 
 void HoScene::sortByDepth() {
-  insertionSort(elements, [](ESceneElement* e) { return e->depth; });
+  // A new order of the same elements: the timeline order still holds when it was made from the list.
+  bool inStep = false;
+  if (insertionSort(elements, [](ESceneElement* e) { return e->depth; }, [&] { inStep = timelineOrderCurrent(); }) &&
+      inStep)
+    std::memcpy(timelineSource.data(), elements.data, timelineSource.size() * sizeof(ESceneElement*));
 }
 
 void HoScene::sortByArea() {
-  insertionSort(elements, [](ESceneElement* e) { return e->baseWidth * e->baseHeight; });
+  insertionSort(elements, [](ESceneElement* e) { return e->baseWidth * e->baseHeight; }, [] {});
 }
 
 bool HoScene::findHintElements(EArray<ESceneElement*, 0>*) { return false; }

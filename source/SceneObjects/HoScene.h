@@ -91,6 +91,14 @@ class HoScene : public ERenderable {
   // Virtual operations in their fixed order: update, draw, getDepth, destructor come from the bases.
   float getDepth() override;                                    // 3
   void update() override;                                       // 1
+  // Every element's timeline step of the tick (the scene's update runs it first).
+  void advanceTimelines();
+  // Whether the timeline order was made from the element list as it is now.
+  bool timelineOrderCurrent() const;
+  // The full track pass and its plan.
+  void applyAllTracks();
+  bool trackPlanCurrent() const;
+  void makeTrackPlan();
   void draw(float alpha) override;                              // 2
   ~HoScene() override;                                          // 4
   virtual EValue* getPropertyAddress(const char* name);         // 5
@@ -223,6 +231,19 @@ class HoScene : public ERenderable {
   // whatever the count says (a flag was left set, or the update list gained elements).
   uint32_t trackMarksSeen = 0;
   uint8_t changedTracksPending = 1;
+  // The timeline pass walks the elements in memory order (the depth order visits them all over memory):
+  // the element list as that order was last made from it, the order, and the elements whose play ended
+  // in this pass (their completions queue afterwards, in depth order).
+  std::vector<ESceneElement*> timelineSource, timelineOrder, timelineEnded;
+  // The full track pass applies each update-list element's tracks right before its state update: the
+  // lists and the track bindings the plan was made from, the tracks grouped by update-list element (the
+  // end of each element's run), those of elements outside the list, and whether the plan holds (every
+  // track writes a channel of its own element that no other element's state update reads).
+  std::vector<ESceneElementProperty*> trackPlanSourceTracks, trackPlanTracks, trackPlanOthers;
+  std::vector<ESceneElement*> trackPlanSourceUpdates;
+  std::vector<int32_t> trackPlanEnds;
+  uint32_t trackPlanBindings = 0;
+  uint8_t trackPlanFused = 0;
   ENamedArray<ETaskInfo*> taskInfos;
   int32_t hintStamp = 0;
   uint8_t hasHintWork = 0;

@@ -3,7 +3,11 @@
 // closed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "SceneObjects/HoSceneStandalone.h"
+#include "SceneObjects/Spine/SpineBase.h"
 #include "script/HoScriptClosure.h"
 #include "script/HoScriptCommand.h"
 #include "script/HoScriptCommandSupport.h"
@@ -122,6 +126,35 @@ TEST_F(SceneCompletions, EndedPlaysAndFadesQueueTheirCompletionsAndCountBusy) {
   }
   EXPECT_EQ(cup->visible, 0);
   EXPECT_EQ(job()->pendingClosures.count, 0);
+}
+
+TEST_F(SceneCompletions, PlaysEndingOnOneTickQueueInDepthOrderWhateverTheMemoryOrder) {
+  // The timeline pass walks the elements in memory order; the completions still queue back to front.
+  // Each case puts the elements at depths 0, 1, 2 in the order given of their addresses (lowest first).
+  struct Case {
+    const char* name;
+    int depthOfAddressRank[3];
+  };
+  const Case cases[] = {{"reverse", {2, 1, 0}}, {"same", {0, 1, 2}}, {"mixed", {1, 2, 0}}};
+  // With a skeletal animation alive anywhere the walk is in depth order.
+  ASSERT_EQ(SpineAnimation::liveCount(), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    newRoom();
+    ESceneElement* byAddress[] = {door, lamp, cup};
+    std::sort(std::begin(byAddress), std::end(byAddress), std::less<ESceneElement*>());
+    ESceneElement* byDepth[3] = {};
+    for (int rank = 0; rank < 3; rank++) {
+      byAddress[rank]->z.setNumber(static_cast<float>(c.depthOfAddressRank[rank]));
+      byDepth[c.depthOfAddressRank[rank]] = byAddress[rank];
+    }
+    start("t_play_fx $door 0 -3 { note 1 }\n t_play_fx $lamp 0 -3 { note 2 }\n t_play_fx $cup 0 -3 { note 3 }");
+    float expected = 0;
+    for (ESceneElement* e : byDepth) expected = expected * 10 + (e == door ? 1 : e == lamp ? 2 : 3);
+    for (int i = 0; i < 4; i++) tickSceneOnItsOwn(scene);
+    EXPECT_EQ(scene->elements.data[0], byDepth[0]);
+    EXPECT_EQ(trace()->number, expected);
+  }
 }
 
 TEST_F(SceneCompletions, FlushRunsTheCompletionWithTheFewestTicksLeftEachRound) {

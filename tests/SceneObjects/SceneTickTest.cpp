@@ -234,6 +234,36 @@ TEST_F(SceneTick, TracksUseTheRoundedClockModuloTheLastKey) {
   EXPECT_FLOAT_EQ(lamp->currentFrame.number, 0.5f);
 }
 
+TEST_F(SceneTick, EveryTrackAppliesBeforeAnyStateUpdateWhateverItWrites) {
+  // The door comes first in the update list, the lamp's track writes what the door's state update reads:
+  // the door's own x, or the absolute x of the lamp as the door's parent. All tracks apply first.
+  struct Case {
+    const char* name;
+    bool lampIsParent;
+    float doorAbsX;
+  };
+  const Case cases[] = {{"another element's channel", false, 300}, {"a parent's absolute transform", true, 500}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HoScene* scene = newScene("room");
+    ESceneElement* door = addElement(scene, "door");
+    ESceneElement* lamp = addElement(scene, "lamp");
+    door->x.setNumber(0);
+    ESceneElementProperty* track = scene->trackPool.allocate();
+    if (c.lampIsParent) {
+      door->parent = lamp;
+      track->init(lamp, 1, &lamp->transform.absX);
+      track->addKey(0, 500);
+    } else {
+      track->init(lamp, 1, &door->x);
+      track->addKey(0, 300);
+    }
+    scene->tracks.add(track);
+    scene->applyAnimationTracks(false);
+    EXPECT_FLOAT_EQ(door->transform.absX.number, c.doorAbsX);
+  }
+}
+
 TEST_F(SceneTick, FadesEaseAndKeepTheirProgress) {
   HoScene* scene = newScene("room");
   ESceneElement* e = addElement(scene, "door");

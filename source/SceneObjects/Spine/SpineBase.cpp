@@ -1,5 +1,6 @@
 #include "SceneObjects/Spine/SpineBase.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -88,13 +89,22 @@ bool SpineSkeleton::load() {
 
 // ---- SpineAnimation ------------------------------------------------------------------------------------
 
+namespace {
+// Made and deleted by loading threads too.
+std::atomic<int> g_liveSpineAnimations{0};
+}  // namespace
+
+int SpineAnimation::liveCount() { return g_liveSpineAnimations.load(std::memory_order_relaxed); }
+
 SpineAnimation::SpineAnimation(const char* atlasFile, const char* jsonFile, const char* owner)
     : SpineSkeleton(atlasFile, jsonFile, owner) {
+  g_liveSpineAnimations.fetch_add(1, std::memory_order_relaxed);
   x = -500;
   y = -500;
 }
 
 SpineAnimation::~SpineAnimation() {
+  g_liveSpineAnimations.fetch_sub(1, std::memory_order_relaxed);
   delete state;
   state = nullptr;
   delete stateData;

@@ -67,7 +67,11 @@ class SpineAnimation : public SpineSkeleton {
 
   // Position (-500, -500), scale 1, nothing loaded.
   SpineAnimation(const char* atlasPath, const char* jsonPath, const char* ownerName);
+  SpineAnimation(const SpineAnimation&) = delete;
+  SpineAnimation& operator=(const SpineAnimation&) = delete;
   ~SpineAnimation() override;
+  // How many exist now, in any scene.
+  static int liveCount();
   void update(float seconds) override;
   // 0 normal, 1 additive, 2 erase onto the graphic's blend modes; other values leave the graphic's mode.
   virtual void applyBlendMode(KGraphic* graphic);
