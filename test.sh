@@ -27,7 +27,8 @@ case "$mode" in
   --tsan)
     build=build-tsan
     flags=(-DHO_TSAN=ON -DHO_BUILD_TESTS=ON -DHO_BUILD_BENCHMARKS=OFF)
-    export TSAN_OPTIONS="${TSAN_OPTIONS:-suppressions=$PWD/.ci/tsan.supp:halt_on_error=1:second_deadlock_stack=1:print_suppressions=0}"
+    # die_after_fork=0: the save crash tests fork a child that starts the save writer before it is killed.
+    export TSAN_OPTIONS="${TSAN_OPTIONS:-suppressions=$PWD/.ci/tsan.supp:halt_on_error=1:second_deadlock_stack=1:print_suppressions=0:die_after_fork=0}"
     ;;
   --fuzz)
     build=build-fuzz
