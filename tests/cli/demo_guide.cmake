@@ -14,14 +14,6 @@ file(MAKE_DIRECTORY ${WORK_DIR})
 include(${SOURCE_DIR}/tests/cli/lib/Demo.cmake)
 include(${SOURCE_DIR}/tests/cli/lib/Region.cmake)
 
-function(expect_text picture x0 y0 x1 y1 colour min)
-  demo_count_colour(${picture} ${x0} ${y0} ${x1} ${y1} ${colour} found)
-  if((min EQUAL 0 AND NOT found EQUAL 0) OR found LESS min)
-    message(FATAL_ERROR "${picture}: ${found} pixels ${colour} in ${x0},${y0}..${x1},${y1} (expected "
-                        "${min} or more, none for 0)")
-  endif()
-endfunction()
-
 # The room is fully shown by frame 158; the button is clicked at 186 and the guide is open 0.5 s later.
 set(open "")
 demo_click(open 186 880 40)
@@ -30,8 +22,8 @@ demo_play_input(contents 231 ${open})
 set(shot ${WORK_DIR}/contents.png)
 demo_expect_pixels(${shot} "150 620:0xFF2A2418" "584 620:0xFF60C0A0" "440 620:0xFFC0A060" "600 240:0xFF2A2418"
                    "780 240:0xFF2A2418")
-expect_text(${shot} 440 128 590 152 FFE080 10)
-expect_text(${shot} 420 186 610 226 F0E8D8 20)
+demo_expect_colour_count(${shot} 440 128 590 152 FFE080 10)
+demo_expect_colour_count(${shot} 420 186 610 226 F0E8D8 20)
 
 # The right arrow at 236: the first page of the first chapter, one screenshot.
 set(first ${open})
@@ -40,8 +32,8 @@ list(APPEND first "241 move 1000 700")
 demo_play_input(first_page 256 ${first})
 set(shot ${WORK_DIR}/first_page.png)
 demo_expect_pixels(${shot} "600 240:0xFFFFD966" "524 184:0xFF2B3A4F" "780 240:0xFF2A2418" "584 620:0xFF60C0A0")
-expect_text(${shot} 140 186 460 236 F0E8D8 20)
-expect_text(${shot} 470 186 600 226 F0E8D8 0)
+demo_expect_colour_count(${shot} 140 186 460 236 F0E8D8 20)
+demo_expect_colour_count(${shot} 470 186 600 226 F0E8D8 0)
 
 # Right at 266 (page 2) and 286 (the second chapter), left at 301: back across the chapters to the
 # first chapter's last page, with its two screenshots.

@@ -12,6 +12,7 @@
 #include "platform/KPixelImage.h"
 #include "platform/KSystem.h"
 #include "platform/KWindowD3D9.h"
+#include "support/FileBytes.h"
 
 namespace {
 
@@ -227,13 +228,10 @@ TEST_F(DisplayTest, SaveBackBufferWritesTheViewAndRefusesBadTypesAndPaths) {
   window.flipBackBuffer(false);
   std::string path = std::string(HO_BINARY_DIR) + "/display_test_shot.png";
   ASSERT_TRUE(window.saveBackBuffer(path.c_str(), 3, 0, 0));
-  FILE* file = fopen(path.c_str(), "rb");
-  ASSERT_NE(file, nullptr);
-  std::vector<unsigned char> data(1 << 16);
-  size_t size = fread(data.data(), 1, data.size(), file);
-  fclose(file);
+  const std::string data = readFileBytes(path);
+  ASSERT_FALSE(data.empty());
   KPixelImage image;
-  ASSERT_TRUE(image.decode(3, data.data(), size));
+  ASSERT_TRUE(image.decode(3, reinterpret_cast<const unsigned char*>(data.data()), data.size()));
   EXPECT_EQ(image.width, 64);
   EXPECT_EQ(image.height, 48);
   uint32_t expected = 0xFF000000u | 51u << 16 | 102u << 8 | 153u;
@@ -252,15 +250,11 @@ TEST_F(DisplayTest, SaveBackBufferWritesPvrOfPowerOfTwoSizes) {
   std::string path = std::string(HO_BINARY_DIR) + "/display_test_shot.pvr";
   std::remove(path.c_str());
   ASSERT_TRUE(window.saveBackBuffer(path.c_str(), 6, 64, 32));
-  FILE* file = fopen(path.c_str(), "rb");
-  ASSERT_NE(file, nullptr);
-  std::vector<unsigned char> data(1 << 16);
-  size_t size = fread(data.data(), 1, data.size(), file);
-  fclose(file);
+  const std::string data = readFileBytes(path);
   std::remove(path.c_str());
-  ASSERT_EQ(size, 52u + 64 * 32 / 2);
+  ASSERT_EQ(data.size(), 52u + 64 * 32 / 2);
   KPixelImage image;
-  ASSERT_TRUE(image.decode(6, data.data(), size));
+  ASSERT_TRUE(image.decode(6, reinterpret_cast<const unsigned char*>(data.data()), data.size()));
   EXPECT_EQ(image.width, 64);
   EXPECT_EQ(image.height, 32);
   // The clear colour 51, 102, 153 (not swapped), opaque; a solid opaque colour is kept within the 5-bit

@@ -38,3 +38,13 @@ function(demo_count_colour picture x0 y0 x1 y1 colour out)
   endforeach()
   set(${out} ${count} PARENT_SCOPE)
 endfunction()
+
+# demo_expect_colour_count(PICTURE X0 Y0 X1 Y1 RRGGBB MIN): the box holds at least MIN pixels of that colour
+# (with MIN 0: none).
+function(demo_expect_colour_count picture x0 y0 x1 y1 colour min)
+  demo_count_colour(${picture} ${x0} ${y0} ${x1} ${y1} ${colour} found)
+  if((min EQUAL 0 AND NOT found EQUAL 0) OR found LESS min)
+    message(FATAL_ERROR "${picture}: ${found} pixels ${colour} in ${x0},${y0}..${x1},${y1} (expected "
+                        "${min} or more, none for 0)")
+  endif()
+endfunction()
