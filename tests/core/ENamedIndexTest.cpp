@@ -32,38 +32,39 @@ TEST(ENamedIndexTest, AnswersTheFirstOfItsNameThroughAppendsRemovalsAndReorders)
   EXPECT_EQ(index.indexedEntries(), 2);
 
   // Each step changes the array after the index was made, then asks for every name.
+  struct Records {
+    Named *key, *door2, *lamp, *rug;
+  } records{&key, &door2, &lamp, &rug};
+  using Array = ENamedArray<Named*>;
   struct Step {
     const char* what;
-    void (*change)(ENamedArray<Named*>&, Named* door2, Named* lamp, Named* rug);
+    void (*change)(Array&, const Records&);
     Named* door;
     Named* key;
     Named* lamp;
     Named* rug;
   };
   const Step steps[] = {
-      {"lamp appended", [](ENamedArray<Named*>& a, Named*, Named* l, Named*) { a.add(l); }, &door1, &key, &lamp,
-       nullptr},
-      {"a second door appended: the first still answers",
-       [](ENamedArray<Named*>& a, Named* d2, Named*, Named*) { a.add(d2); }, &door1, &key, &lamp, nullptr},
-      {"the doors swapped: the second is first now",
-       [](ENamedArray<Named*>& a, Named*, Named*, Named*) { std::swap(a.data[1], a.data[3]); }, &door2, &key, &lamp,
-       nullptr},
-      {"rug inserted at the front", [](ENamedArray<Named*>& a, Named*, Named*, Named* r) {
+      {"lamp appended", [](Array& a, const Records& r) { a.add(r.lamp); }, &door1, &key, &lamp, nullptr},
+      {"a second door appended: the first still answers", [](Array& a, const Records& r) { a.add(r.door2); }, &door1,
+       &key, &lamp, nullptr},
+      {"rug appended", [](Array& a, const Records& r) { a.add(r.rug); }, &door1, &key, &lamp, &rug},
+      {"the doors swapped, the count and the last entry kept: the second door is first now",
+       [](Array& a, const Records&) { std::swap(a.data[1], a.data[3]); }, &door2, &key, &lamp, &rug},
+      {"key removed", [](Array& a, const Records&) { a.removeAt(0); }, &door2, nullptr, &lamp, &rug},
+      {"key inserted at the front",
+       [](Array& a, const Records& r) {
          a.insertAt(0);
-         a.data[0] = r;
+         a.data[0] = r.key;
        },
        &door2, &key, &lamp, &rug},
-      {"key removed", [](ENamedArray<Named*>& a, Named*, Named*, Named*) { a.removeAt(1); }, &door2, nullptr, &lamp,
-       &rug},
-      {"the front door removed: the other door answers",
-       [](ENamedArray<Named*>& a, Named*, Named*, Named*) { a.removeAt(1); }, &door1, nullptr, &lamp, &rug},
-      {"emptied", [](ENamedArray<Named*>& a, Named*, Named*, Named*) { a.freeStorage(); }, nullptr, nullptr, nullptr,
-       nullptr},
-      {"lamp alone again", [](ENamedArray<Named*>& a, Named*, Named* l, Named*) { a.add(l); }, nullptr, nullptr, &lamp,
-       nullptr},
+      {"the front door removed: the other door answers", [](Array& a, const Records&) { a.removeAt(1); }, &door1, &key,
+       &lamp, &rug},
+      {"emptied", [](Array& a, const Records&) { a.freeStorage(); }, nullptr, nullptr, nullptr, nullptr},
+      {"lamp alone again", [](Array& a, const Records& r) { a.add(r.lamp); }, nullptr, nullptr, &lamp, nullptr},
   };
   for (const Step& step : steps) {
-    step.change(array, &door2, &lamp, &rug);
+    step.change(array, records);
     EXPECT_EQ(index.find(array, kDoor), step.door) << step.what;
     EXPECT_EQ(index.find(array, kKey), step.key) << step.what;
     EXPECT_EQ(index.find(array, kLamp), step.lamp) << step.what;
