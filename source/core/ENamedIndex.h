@@ -7,6 +7,7 @@
 // index is built again. A name held by more than one entry is marked so, and its look-ups scan the array,
 // so that reordering the array never changes which entry answers. An array that loses entries and gains
 // as many between two look-ups is not noticed: such an array is indexed where it is used, not kept.
+// Entries keep their names while they are indexed.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,7 @@ class ENamedIndex {
     follow(array);
     const Slot* slot = slotOf(name);
     if (!slot->name) return nullptr;
-    if (slot->duplicated || ENamedArrayKey<T>::get(slot->entry) != name) return array.find(name);
+    if (!slot->entry || ENamedArrayKey<T>::get(slot->entry) != name) return array.find(name);
     return slot->entry;
   }
 
@@ -37,10 +38,10 @@ class ENamedIndex {
   int indexedEntries() const { return indexedCount; }
 
  private:
+  // A name held by more than one entry keeps its slot with a null entry.
   struct Slot {
     const char* name = nullptr;
     T* entry = nullptr;
-    bool duplicated = false;
   };
 
   void follow(const ENamedArray<T*>& array) {
@@ -53,10 +54,10 @@ class ENamedIndex {
       if (!name) continue;
       Slot* slot = slotOf(name);
       if (slot->name) {
-        slot->duplicated = true;
+        slot->entry = nullptr;
         continue;
       }
-      *slot = Slot{name, entry, false};
+      *slot = Slot{name, entry};
       used++;
     }
     indexedCount = array.count;
