@@ -14,12 +14,12 @@ void ESceneGroup::init(HoScene* owner, const char* internedName) {
   modified = 0;
 }
 
-void ESceneGroup::linkCropAndMask() {
+void ESceneGroup::linkCropAndMask(ENamedIndex<ESceneElement>* byName) {
   if (!scene || !name) return;
   const bool crop = std::strncmp(name, "crop_", 5) == 0;
   const bool mask = std::strncmp(name, "mask_", 5) == 0;
   if (!crop && !mask) return;
-  ESceneElement* own = scene->elements.find(name);
+  ESceneElement* own = byName ? byName->find(scene->elements, name) : scene->elements.find(name);
   if (!own) return;
   if (mask) {
     if (!own->renderable) return;

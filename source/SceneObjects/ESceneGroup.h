@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/ENamedArray.h"
+#include "core/ENamedIndex.h"
 #include "core/EValue.h"
 
 class ESceneElement;
@@ -16,7 +17,8 @@ class ESceneGroup {
   void init(HoScene* owner, const char* internedName);
 
   // "crop_" groups crop their members by the element of the group's name; "mask_" groups mask them with it.
-  void linkCropAndMask();
+  // `byName`, when given, is an index of the scene's elements to find that element with.
+  void linkCropAndMask(ENamedIndex<ESceneElement>* byName = nullptr);
 
   const char* getName() { return name; }
   EValue* getValue() { return &value; }  // the group's own kind-5 reference

@@ -9,6 +9,7 @@
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneCamera.h"
 #include "core/EContent.h"
+#include "core/ENamedIndex.h"
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
 #include "core/HoConfiguration.h"
@@ -46,7 +47,7 @@ bool HoScene::holdsElementResources() {
 bool HoScene::isRuntimeLoading() {
   if (runtimeLoadingOverride) return true;
   if (!scriptContext) return false;
-  const HoScriptVariable* variable = scriptContext->variables.find(HoStringTable::active()->lookup("#runtime_loading"));
+  const HoScriptVariable* variable = scriptContext->findVariable(HoStringTable::active()->lookup("#runtime_loading"));
   const EValue* value = variable ? variable->value : nullptr;
   return isNumberOne(value);
 }
@@ -78,10 +79,11 @@ void HoScene::loadAndLink() {
   }
 
   // Parents: an element named as its own parent gets none.
+  ENamedIndex<ESceneElement> byName;
   for (int i = 0; i < elements.count; i++) {
     ESceneElement* element = elements.data[i];
     if (!element->parentName) continue;
-    ESceneElement* parentElement = elements.find(element->parentName);
+    ESceneElement* parentElement = byName.find(elements, element->parentName);
     element->parent = parentElement == element ? nullptr : parentElement;
   }
 
@@ -146,7 +148,8 @@ void HoScene::initialize() {
   mainGroupValue.setPointer(EValueKind::Group, &mainGroup);
 
   for (int i = 0; i < elements.count; i++) elements.data[i]->initialize();
-  for (int i = 0; i < groups.count; i++) groups.data[i]->linkCropAndMask();
+  ENamedIndex<ESceneElement> byName;  // built at the first crop or mask group
+  for (int i = 0; i < groups.count; i++) groups.data[i]->linkCropAndMask(&byName);
 
   initialized = 1;
   if (HoScriptContext* context = scriptContext) {
@@ -319,7 +322,7 @@ void HoScene::acquireResources() {
   if (lazy && !loaded) ensureLoaded();
   if (scriptContext) {
     const HoScriptVariable* fadeTo =
-        scriptContext->variables.find(HoStringTable::active()->lookup("#e_fade_to_scene"));
+        scriptContext->findVariable(HoStringTable::active()->lookup("#e_fade_to_scene"));
     HoScene* target = fadeTo && fadeTo->value && fadeTo->value->kind == EValueKind::Scene ? fadeTo->value->asScene() : nullptr;
     if (target && target != this && (target->kindFlags & kSceneLocation) && !target->resourcesAcquired) {
       target->acquireResources();

@@ -10,9 +10,11 @@
 #include "SceneObjects/HoSceneStandalone.h"
 #include "SceneObjects/HoShader.h"
 #include "SceneObjects/Spine/SpineBase.h"
+#include "core/ENamedIndex.h"
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
 #include "core/HoResourceManager.h"
+#include "core/HoStringTable.h"
 #include "platform/KResourceArchive.h"
 #include "platform/KSystem.h"
 #include "script/HoScriptContext.h"
@@ -36,6 +38,8 @@ struct SceneLoad {
   int includes = 0;
   uint64_t includedBytes = 0;
   bool elementsCut = false;
+  // The scene's elements by name, for the group member records.
+  ENamedIndex<ESceneElement> elements;
 };
 
 bool endsWith(const char* text, const char* suffix, size_t longerThan) {
@@ -274,7 +278,8 @@ void applyRecord(ReaderState& s, const ESceneRecord& r) {
     case 'C': readGroup(s, r); return;
     case 'c':
       if (s.group)
-        if (ESceneElement* member = s.scene->findElement(f[0].s)) s.group->members.add(member);
+        if (const char* name = HoStringTable::active()->lookup(f[0].s))
+          if (ESceneElement* member = s.load->elements.find(s.scene->elements, name)) s.group->members.add(member);
       return;
     case 'L':
       if (s.depth >= kMaxIncludeDepth) {

@@ -118,7 +118,7 @@ HoScriptVariable* HoScriptContext::getVariable(const char* rawName, EValue* pres
     if (!block || !block->frame) return nullptr;
     scope = block->frame;
   }
-  HoScriptVariable* variable = scope->find(name);
+  HoScriptVariable* variable = scope == &variables ? variableIndex.find(variables, name) : scope->find(name);
 
   // key_07 is also slot 7 of the array key.
   EValue* arraySlotCell = nullptr;
@@ -1237,7 +1237,7 @@ void HoScriptContext::declareTask(HoScriptCommand* command) {
 
 bool HoScriptContext::deferredSoundLoading() {
   if (HoGameInfo::isRuntimeSoundLoading()) return true;
-  HoScriptVariable* runtime = variables.find(scriptLookup("#runtime_loading"));
+  HoScriptVariable* runtime = findVariable(scriptLookup("#runtime_loading"));
   return runtime && isNumberOne(runtime->value);
 }
 

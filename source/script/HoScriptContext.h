@@ -7,6 +7,7 @@
 
 #include "core/EArray.h"
 #include "core/ENamedArray.h"
+#include "core/ENamedIndex.h"
 #include "core/EProducer.h"
 #include "core/EValue.h"
 #include "core/HoScriptVariable.h"
@@ -41,6 +42,11 @@ class HoScriptContext {
 
   // Named records, found or created.
   HoScriptVariable* getVariable(const char* name, EValue* presetCell = nullptr);
+  // The variable of `variables` with that interned name, or null (for a null name too: every variable is
+  // named); creates none.
+  HoScriptVariable* findVariable(const char* internedName) {
+    return internedName ? variableIndex.find(variables, internedName) : nullptr;
+  }
   HoScriptFunction* getFunction(const char* name);
   HoScriptTask* getTask(const char* name);
   HoScriptSignal* getSignal(const char* name);
@@ -128,6 +134,9 @@ class HoScriptContext {
   EArray<HoScriptClosure*, 0> timedClosures;
   EArray<HoScriptClosure*, 0> waitClosures;
   ENamedArray<HoScriptVariable*> variables;
+  // Index of `variables` for the look-ups of getVariable and findVariable (a scene's load makes one or
+  // more per element and per name in its script).
+  ENamedIndex<HoScriptVariable> variableIndex;
   ENamedArray<HoScriptFunction*> functions;
   ENamedArray<HoScriptTask*> tasks;
   ENamedArray<HoScriptSignal*> signals;

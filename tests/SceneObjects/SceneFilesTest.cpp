@@ -324,6 +324,29 @@ TEST_F(SceneFiles, GroupsIncludesAndTemplates) {
   EXPECT_EQ(scene->findGroup("solo")->first, 0);
 }
 
+TEST_F(SceneFiles, GroupMembersAreTheFirstElementOfTheirNameReadSoFar) {
+  // The first member record looks its name up before "b" and the second "a" are read.
+  write("scenes/room/room.scene",
+        "O a\nO c\nC first\nc a\nO b\nO a\nO c\nC second\nc b\nc a\nc c\nc later\nO later\n");
+  HoScene* scene = load("scenes/room", "room");
+  ASSERT_EQ(scene->elements.count, 6);
+  ESceneElement* a1 = scene->elements.data[0];
+  ESceneElement* c1 = scene->elements.data[1];
+  ESceneElement* b = scene->elements.data[2];
+  ESceneElement* a2 = scene->elements.data[3];
+  ASSERT_STREQ(a2->name, "a");
+  ASSERT_NE(a1, a2);
+  ASSERT_EQ(scene->groups.count, 2);
+  const ENamedArray<ESceneElement*>& first = scene->groups.data[0]->members;
+  ASSERT_EQ(first.count, 1);
+  EXPECT_EQ(first.data[0], a1);
+  const ENamedArray<ESceneElement*>& second = scene->groups.data[1]->members;
+  ASSERT_EQ(second.count, 3) << "an element not read yet is no member";
+  EXPECT_EQ(second.data[0], b) << "read after the first member look-up";
+  EXPECT_EQ(second.data[1], a1) << "the first of two";
+  EXPECT_EQ(second.data[2], c1) << "the first of two, the second read after the first member look-up";
+}
+
 TEST_F(SceneFiles, IncludeCycleStops) {
   // A file on the include path is not read again: each file of the cycle gives its element once.
   write("room/a.scene", "O a\nL b\n");

@@ -103,6 +103,25 @@ TEST_F(SceneLoading, UpdateListPutsParentsFirst) {
   EXPECT_EQ(scene->linked, 1);
 }
 
+TEST_F(SceneLoading, ParentsAndCropElementsAreTheFirstOfTheirName) {
+  // Two elements named "p", two named "x" (the second names "x" as its parent), two named "crop_box".
+  writeFile("scenes/room.scene",
+            "O child\nP p\nO p\nO crop_box\nO p\nO x\nO x\nP x\nO late\nP p\nO crop_box\n"
+            "C crop_box\nc child\n");
+  HoScene* scene = contentScene("room");
+  scene->fileName = HoApplication::intern("room");
+  scene->loadAndLink();
+  ASSERT_EQ(elementNames(scene->elements),
+            (std::vector<std::string>{"child", "p", "crop_box", "p", "x", "x", "late", "crop_box"}));
+  const std::vector<ESceneElement*> byFile(scene->elements.data, scene->elements.data + scene->elements.count);
+  scene->initialize();
+  EXPECT_EQ(byFile[0]->parent, byFile[1]) << "the first p, read after its child";
+  EXPECT_EQ(byFile[6]->parent, byFile[1]) << "the first p, not the one read last";
+  EXPECT_EQ(byFile[5]->parent, byFile[4]) << "the first x is not the element itself";
+  EXPECT_EQ(byFile[4]->parent, nullptr);
+  EXPECT_EQ(byFile[0]->cropElement, byFile[2]) << "the first crop_box";
+}
+
 TEST_F(SceneLoading, ZoomZoneBorrowsTheBackdropOfItsSize) {
   writeFile("scenes/zz_lamp.scene",
             "O BACKGROUND\nW 1023.6\nH 768.4\nO lamp\nX 2\nK 0 100\nK 50 150\nY 1\nK 0 100\nZ 1\nK 0 1\n"

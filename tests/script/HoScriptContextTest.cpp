@@ -128,6 +128,31 @@ TEST_F(ContextTest, FindOrCreateReturnsTheSameRecord) {
   EXPECT_TRUE(context->getFunction("fresh")->isDefined.isNone());
 }
 
+TEST_F(ContextTest, VariablesAreFoundAmongManyAndAfterLaterAdditions) {
+  std::vector<HoScriptVariable*> made;
+  for (int i = 0; i < 500; i++) made.push_back(context->getVariable(("$v" + std::to_string(i)).c_str()));
+  const int count = context->variables.count;
+  for (int i = 0; i < 500; i++) {
+    const std::string name = "$v" + std::to_string(i);
+    EXPECT_EQ(context->getVariable(name.c_str()), made[i]) << name;
+    EXPECT_EQ(context->findVariable(HoApplication::intern(name.c_str())), made[i]) << name;
+  }
+  EXPECT_EQ(context->variables.count, count) << "asking again creates nothing";
+
+  // Made after the look-ups above: by getVariable, and listed directly as a loader could.
+  HoScriptVariable* late = context->getVariable("$late");
+  EXPECT_EQ(context->findVariable(HoApplication::intern("$late")), late);
+  HoScriptVariable* listed = context->variablePool.allocate();
+  listed->name = HoApplication::intern("$listed");
+  listed->value = context->allocateCells(1);
+  context->variables.add(listed);
+  EXPECT_EQ(context->getVariable("$listed"), listed);
+  EXPECT_EQ(context->findVariable(HoApplication::intern("$listed")), listed);
+  EXPECT_EQ(context->findVariable(HoApplication::intern("$never_made")), nullptr);
+  EXPECT_EQ(context->findVariable(nullptr), nullptr);
+  EXPECT_EQ(context->variables.count, count + 2);
+}
+
 TEST_F(ContextTest, ConfigurationAndProfileNamesWithoutAnApplication) {
   // No game configuration and no profile: the values stay none, nothing is reported.
   EXPECT_TRUE(value('*', "#!hint_delay").isNone());

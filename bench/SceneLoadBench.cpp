@@ -1,0 +1,156 @@
+// Loading a busy scene of N elements (the argument: 1,000, 10,000) from its scene and script files and
+// entering it, beside ten loads of the same kind of scene with N / 10 elements. The scene is the one of the
+// scene-tick benchmark: keyframe tracks and a fade on every element, a quarter of them children of others,
+// a fifth wandering, and N / 5 script tasks that name their elements and variables. Rounds run side by
+// side (one large load, ten small loads, ...). A load whose cost grows with the number of elements alone
+// does the same work per element on both sides, so the median ratio `large_over_small` (goal: at most 1.5)
+// shows any cost that grows faster: a lookup that scans the scene's names for every element, say.
+// Reported: the median load of each side in milliseconds, wall time and this thread's processor time, and
+// the large load's cost per element in microseconds.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "SceneObjects/HoScene.h"
+#include "SceneObjects/HoSceneStandalone.h"
+#include "commands/HoScriptCommands.h"
+#include "core/HoAngleTables.h"
+#include "core/HoApplication.h"
+#include "core/HoDisplayState.h"
+#include "core/HoStringTable.h"
+#include "host/system/HostClock.h"
+#include "platform/KGame.h"
+#include "platform/KResourceArchive.h"
+#include "platform/KSystem.h"
+#include "script/HoScriptContext.h"
+#include "SideBySide.h"
+
+namespace {
+
+constexpr int kRounds = 7;
+constexpr int kSmallLoads = 10;
+
+// Keys of every element: x over 3 keys, y over 2, alpha over 2, within a 400-tick loop.
+std::string sceneText(int elements) {
+  std::string text;
+  char line[160];
+  for (int i = 0; i < elements; i++) {
+    std::snprintf(line, sizeof line, "O e%d\n", i);
+    text += line;
+    if (i % 4 == 3) {
+      std::snprintf(line, sizeof line, "P e%d\n", i - 1);
+      text += line;
+    }
+    std::snprintf(line, sizeof line, "R 1\nK 0 1\nS 1\nK 0 1\nZ 1\nK 0 %d\n", i % 50);
+    text += line;
+    std::snprintf(line, sizeof line, "X 3\nK 0 %d\nK 200 %d\nK 400 %d\nY 2\nK 0 %d\nK 400 %d\nB 2\nK 0 1\nK 400 0.5\n",
+                  i % 1024, (i * 7) % 1024, i % 1024, (i * 3) % 768, (i * 5) % 768);
+    text += line;
+    if (i % 5 == 0) text += "D 1 2 10 1 1.5 5 5 1 1 3 20 10 1 1 0.5 20 1\n";
+  }
+  return text;
+}
+
+// Task N on element e(5N), counting in its own variable.
+std::string scriptText(int tasks) {
+  std::string text;
+  char lines[200];
+  for (int i = 0; i < tasks; i++) {
+    std::snprintf(lines, sizeof lines, "task task%d $e%d {\n  add $n%d 1\n  if $n%d > 99 {\n    set $n%d 0\n  }\n}\n",
+                  i, i * 5, i, i, i);
+    text += lines;
+  }
+  return text;
+}
+
+struct LoadCost {
+  double wall = 0, cpu = 0;
+};
+
+using Clock = std::chrono::steady_clock;
+
+// The scene files of a large and a small busy scene in a folder of their own, and the engine state a
+// scene on its own needs.
+class BusyScenes {
+ public:
+  BusyScenes(int large, int small) {
+    write("large", large);
+    write("small", small);
+    setDataPath(folder.string().c_str());
+    initDirectArchive();
+    HoStringTable::setActive(&names);
+    names.registerNames();
+    registerMainCommandTable();
+    screenWidth = 1024;
+    screenHeight = 768;
+    buildSineTables();
+    seedRandom(1);
+  }
+  ~BusyScenes() {
+    shutdownArchives();
+    HoStringTable::setActive(nullptr);
+    std::filesystem::remove_all(folder);
+  }
+
+  // Loads and enters scene `name` `times` times; each is deleted after its load is timed. `elements`
+  // gets the element count of the last load.
+  LoadCost load(const char* name, int times, int* elements) {
+    const std::string sceneFolder = std::string("scenes/") + name;
+    LoadCost cost;
+    for (int i = 0; i < times; i++) {
+      const double cpuStart = hostThreadCpuMs();
+      const Clock::time_point start = Clock::now();
+      HoScene* scene = makeSceneOnItsOwn(sceneFolder.c_str(), name);
+      enterSceneOnItsOwn(scene);
+      cost.wall += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      cost.cpu += hostThreadCpuMs() - cpuStart;
+      *elements = scene->elements.count;
+      benchmark::DoNotOptimize(scene);
+      delete scene;
+    }
+    return cost;
+  }
+
+ private:
+  void write(const char* name, int elements) {
+    const std::filesystem::path sceneFolder = folder / "scenes" / name;
+    std::filesystem::create_directories(sceneFolder);
+    std::ofstream(sceneFolder / (std::string(name) + ".scene")) << sceneText(elements);
+    std::ofstream(sceneFolder / (std::string(name) + ".script")) << scriptText(elements / 5);
+  }
+
+  std::filesystem::path folder = std::filesystem::temp_directory_path() / "ho_scene_load_bench";
+  HoStringTable names;
+};
+
+void BM_SceneLoadAgainstSmallLoads(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  BusyScenes scenes(count, count / kSmallLoads);
+  SideBySide wall, cpu;
+  int largeElements = 0, smallElements = 0;
+  for (auto _ : state) {
+    const LoadCost large = scenes.load("large", 1, &largeElements);
+    const LoadCost small = scenes.load("small", kSmallLoads, &smallElements);
+    wall.add(large.wall, small.wall);
+    cpu.add(large.cpu, small.cpu);
+  }
+  if (largeElements != count || smallElements != count / kSmallLoads)
+    state.SkipWithError("the scenes did not load all their elements");
+  state.counters["elements"] = largeElements;
+  wall.report(state, "load_ms", "small_loads_ms", "large_over_small");
+  cpu.report(state, "load_cpu_ms", "small_loads_cpu_ms", "cpu_large_over_small");
+  state.counters["element_us"] = wall.medianA() * 1e3 / count;
+}
+
+}  // namespace
+
+BENCHMARK(BM_SceneLoadAgainstSmallLoads)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(kRounds);
