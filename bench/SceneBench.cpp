@@ -9,6 +9,7 @@
 // 10,000 elements at most 10 times the tick at 1,000), and the median ratios scene / bare and scene / touch.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -155,8 +156,8 @@ class BareLoop {
   std::vector<Element> elements;
 };
 
-// Memory alone: one byte of every cache line of each element's first fields, through the state values the
-// state pass reads and writes, read and written back unchanged, in the update list's order. A floor under
+// Memory alone: one byte of every cache line of each element's first fields, through the last of the state
+// values the state pass reads and writes, read and written back unchanged, in the update list's order. A floor under
 // the tick's cost of bringing in the element lines of one pass (tracks, keys, script data and the other
 // passes left out), showing how that cost grows once the elements outgrow the caches.
 class LineTouch {
@@ -166,8 +167,10 @@ class LineTouch {
     for (int i = 0; i < scene->updateList.count; i++) {
       ESceneElement* element = scene->updateList.data[i];
       volatile char* at = reinterpret_cast<volatile char*>(element);
-      const size_t bytes =
-          static_cast<size_t>(reinterpret_cast<char*>(&element->charsCount + 1) - reinterpret_cast<char*>(element));
+      const char* start = reinterpret_cast<char*>(element);
+      const char* end = std::max(reinterpret_cast<char*>(&element->charsCount + 1),
+                                 reinterpret_cast<char*>(&element->transform.absAngle + 1));
+      const size_t bytes = static_cast<size_t>(end - start);
       for (size_t offset = 8; offset < bytes; offset += 64) at[offset] = at[offset];
     }
   }
