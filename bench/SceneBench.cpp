@@ -157,9 +157,9 @@ class BareLoop {
 };
 
 // Memory alone: one byte of every cache line of each element's first fields, through the last of the state
-// values the state pass reads and writes, read and written back unchanged, in the update list's order. A floor under
-// the tick's cost of bringing in the element lines of one pass (tracks, keys, script data and the other
-// passes left out), showing how that cost grows once the elements outgrow the caches.
+// values the state pass reads and writes, read and written back unchanged, in the update list's order. A
+// floor under the tick's cost of bringing in the element lines of one pass (tracks, keys, script data and
+// the other passes left out), showing how that cost grows once the elements outgrow the caches.
 class LineTouch {
  public:
   explicit LineTouch(HoScene* scene) : scene(scene) {}
