@@ -1,13 +1,15 @@
 // One logic tick of a busy scene of N elements (the argument: 100, 1,000, 10,000) read from a scene file,
 // each with keyframe tracks and a running fade, a quarter of them children of others, a fifth of them
 // wandering, and N / 5 tasks of the scene's script whose elements play their timelines and whose bodies
-// count and compare every tick; beside a bare loop that evaluates the same keys and fades of N elements.
-// Rounds run side by side (scene ticks, bare ticks, ...). Reported: the median tick of each side in
+// count and compare every tick; beside a bare loop that evaluates the same keys and fades of N elements, and
+// a loop that only touches the element lines the state pass reads (the memory floor of one pass).
+// Rounds run side by side (scene ticks, bare ticks, touches, ...). Reported: the median tick of each side in
 // microseconds, wall time and this thread's processor time, the scene's tick per element in nanoseconds,
 // the scene's tick as a fraction of the 10 ms budget (goal at 1,000 elements: at most 0.10 on one core; at
-// 10,000 elements at most 10 times the tick at 1,000), and the median ratios scene / bare.
+// 10,000 elements at most 10 times the tick at 1,000), and the median ratios scene / bare and scene / touch.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -154,6 +156,29 @@ class BareLoop {
   std::vector<Element> elements;
 };
 
+// Memory alone: one byte of every cache line of each element's first fields, through the last of the state
+// values the state pass reads and writes, read and written back unchanged, in the update list's order. A
+// floor under the tick's cost of bringing in the element lines of one pass (tracks, keys, script data and
+// the other passes left out), showing how that cost grows once the elements outgrow the caches.
+class LineTouch {
+ public:
+  explicit LineTouch(HoScene* scene) : scene(scene) {}
+  void tick() {
+    for (int i = 0; i < scene->updateList.count; i++) {
+      ESceneElement* element = scene->updateList.data[i];
+      volatile char* at = reinterpret_cast<volatile char*>(element);
+      const char* start = reinterpret_cast<char*>(element);
+      const char* end = std::max(reinterpret_cast<char*>(&element->charsCount + 1),
+                                 reinterpret_cast<char*>(&element->transform.absAngle + 1));
+      const size_t bytes = static_cast<size_t>(end - start);
+      for (size_t offset = 8; offset < bytes; offset += 64) at[offset] = at[offset];
+    }
+  }
+
+ private:
+  HoScene* scene;
+};
+
 // Microseconds per tick of `ticks` calls of `tick`: wall time, and this thread's processor time (which a
 // shared machine's other work disturbs less: time spent waiting for a processor does not count).
 struct TickCost {
@@ -175,13 +200,16 @@ void BM_SceneTickAgainstBareLoop(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   BusyScene busy(count);
   BareLoop bare(count);
-  SideBySide wall, cpu;
+  LineTouch lines(busy.scene);
+  SideBySide wall, cpu, touch;
   for (auto _ : state) {
     busy.restart();
     const TickCost scene = microsecondsPerTick(kTicks, [&] { tickSceneOnItsOwn(busy.scene); });
     const TickCost reference = microsecondsPerTick(kTicks, [&] { bare.tick(); });
+    const TickCost touched = microsecondsPerTick(kTicks, [&] { lines.tick(); });
     wall.add(scene.wall, reference.wall);
     cpu.add(scene.cpu, reference.cpu);
+    touch.add(scene.cpu, touched.cpu);
     benchmark::ClobberMemory();
   }
   state.counters["elements"] = busy.scene->elements.count;
@@ -191,6 +219,8 @@ void BM_SceneTickAgainstBareLoop(benchmark::State& state) {
   if (counter->kind != EValueKind::Number) state.SkipWithError("task bodies did not run");
   wall.report(state, "tick_us", "bare_tick_us", "scene_over_bare");
   cpu.report(state, "tick_cpu_us", "bare_tick_cpu_us", "cpu_scene_over_bare");
+  state.counters["lines_tick_cpu_us"] = touch.medianB();
+  state.counters["cpu_scene_over_lines"] = touch.medianRatio();
   state.counters["element_ns"] = wall.medianA() * 1e3 / count;
   state.counters["element_cpu_ns"] = cpu.medianA() * 1e3 / count;
   state.counters["budget_fraction"] = wall.medianA() * 1e3 / kTickBudgetNs;

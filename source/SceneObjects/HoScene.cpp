@@ -23,6 +23,8 @@ template <class Key, class Hook>
 bool insertionSort(EArray<ESceneElement*, 0>& list, Key key, Hook beforeFirstMove) {
   bool moved = false;
   for (int i = 1; i < list.count; i++) {
+    // The list is in an order of its own, not the elements' order in memory: ask for the keys ahead.
+    if (i + 16 < list.count) __builtin_prefetch(list.data[i + 16]);
     ESceneElement* moving = list.data[i];
     const float movingKey = key(moving);
     int j = i - 1;

@@ -9,9 +9,24 @@
 #include <vector>
 
 #include "SceneObjects/HoScene.h"
+#include "SceneObjects/EWanderMotion.h"
 #include "SceneObjects/Spine/SpineBase.h"
+#include "core/EUtilities.h"
 #include "script/HoScriptClosure.h"
 #include "script/HoScriptContext.h"
+
+namespace {
+
+// How many elements ahead the update walk asks for the lines it will read: far enough to cover a fetch from
+// memory, near enough that the lines are still there when the walk comes to them.
+constexpr int kAhead = 8;
+
+// The element's fields from its start up to `end` (the address just past the last field a pass reads).
+void prefetchElement(const ESceneElement* element, const void* end) {
+  prefetchBytes(element, static_cast<unsigned>(static_cast<const char*>(end) - reinterpret_cast<const char*>(element)));
+}
+
+}  // namespace
 
 void HoScene::update() {
   frameCounter++;
@@ -23,6 +38,15 @@ void HoScene::update() {
   applyAnimationTracks(true);
   for (int i = 0; i < updateList.count; i++) {
     ESceneElement* element = updateList.data[i];
+    // The fields update() reads (its timeline, fade and player pointers), and the wander motion of an
+    // element whose pointer came in some steps ago.
+    if (i + kAhead < updateList.count) {
+      const ESceneElement* next = updateList.data[i + kAhead];
+      prefetchElement(next, &next->scene + 1);
+    }
+    if (i + kAhead / 2 < updateList.count)
+      if (const EWanderMotion* wander = updateList.data[i + kAhead / 2]->wander)
+        prefetchBytes(wander, sizeof(EWanderMotion));
     element->update();
     element->updateEffects();
   }

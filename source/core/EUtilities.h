@@ -14,6 +14,12 @@ inline int roundToInt(float x) {
   return 0;
 }
 
+// Asks for the cache lines of `bytes` bytes from `p` ahead of their use; a hint only.
+inline void prefetchBytes(const void* p, unsigned bytes) {
+  const char* at = static_cast<const char*>(p);
+  for (unsigned offset = 0; offset < bytes; offset += 64) __builtin_prefetch(at + offset);
+}
+
 // The next number of the program's generator scaled to 0..1, both ends included.
 float randomUnit();
 
