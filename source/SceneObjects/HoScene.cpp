@@ -1,6 +1,9 @@
 #include "SceneObjects/HoScene.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "SceneObjects/HoSceneCamera.h"
@@ -17,12 +20,26 @@ namespace N = HoBuiltinNames;
 
 namespace {
 
-// Stable insertion sort of the element list by a key, ascending; `beforeFirstMove` runs once, before the
-// list changes. True when the sort moved an element.
+// Stable sort of the element list by a key, ascending; `beforeFirstMove` runs once, before the list
+// changes. True when the sort moved an element. An insertion sort, which costs one read per element on a
+// list in order or nearly so (a tick's depth sort); past a budget of shifts (a list far out of order: a
+// scene's first sort, many depths changed at once) the rest is left to a merge sort, which gives the same
+// order. Not with a key that is not a number: no order holds then, and the insertion sort's answer (each
+// such element stays where it is and no other passes it) is kept.
 template <class Key, class Hook>
 bool insertionSort(EArray<ESceneElement*, 0>& list, Key key, Hook beforeFirstMove) {
   bool moved = false;
+  int64_t budget = 8 * static_cast<int64_t>(list.count) + 64;
   for (int i = 1; i < list.count; i++) {
+    if (budget < 0) {
+      auto notNumber = [&](ESceneElement* e) { return std::isnan(key(e)); };
+      if (std::none_of(list.data, list.data + list.count, notNumber)) {
+        std::stable_sort(list.data, list.data + list.count,
+                         [&](ESceneElement* a, ESceneElement* b) { return key(a) < key(b); });
+        return true;
+      }
+      budget = INT64_MAX;
+    }
     // The list is in an order of its own, not the elements' order in memory: ask for the keys ahead.
     if (i + 16 < list.count) __builtin_prefetch(list.data[i + 16]);
     ESceneElement* moving = list.data[i];
@@ -34,6 +51,7 @@ bool insertionSort(EArray<ESceneElement*, 0>& list, Key key, Hook beforeFirstMov
     while (j >= 0 && key(list.data[j]) > movingKey) {
       list.data[j + 1] = list.data[j];
       j--;
+      budget--;
     }
     list.data[j + 1] = moving;
   }

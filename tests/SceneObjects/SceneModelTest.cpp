@@ -1,8 +1,10 @@
 // Scene model, scene element, property bag, keyframe tracks and the scene's pools.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "SceneObjects/HoScene.h"
 #include "core/HoApplication.h"
@@ -279,6 +281,35 @@ TEST(Scene, SortsAreStable) {
   scene.sortByArea();
   ESceneElement* byArea[] = {e[4], e[1], e[3], e[2], e[0]};
   for (int i = 0; i < 5; i++) EXPECT_EQ(scene.elements.data[i], byArea[i]) << i;
+}
+
+// A list far out of order (a reversed one costs about count^2 / 4 shifts, past the insertion sort's budget)
+// ends as a stable sort by depth puts it; an element whose depth is not a number stays where it is, and no
+// other element passes it, so each run between such elements is sorted on its own.
+TEST(Scene, ListsFarOutOfOrderSortStablyAndKeepNotANumberInPlace) {
+  constexpr int kCount = 2000;
+  const int nanAt = kCount / 2;
+  for (bool withNaN : {false, true}) {
+    HoScene scene(nullptr);
+    std::vector<ESceneElement*> made;
+    for (int i = 0; i < kCount; i++) {
+      ESceneElement* e = addElement(scene, ("e" + std::to_string(i)).c_str());
+      e->depth = static_cast<float>((kCount - i) / 3);  // descending, three elements of each depth
+      made.push_back(e);
+    }
+    if (withNaN) made[nanAt]->depth = NAN;
+    scene.sortByDepth();
+    std::vector<ESceneElement*> expected = made;
+    auto byDepth = [](ESceneElement* a, ESceneElement* b) { return a->depth < b->depth; };
+    if (withNaN) {
+      std::stable_sort(expected.begin(), expected.begin() + nanAt, byDepth);
+      std::stable_sort(expected.begin() + nanAt + 1, expected.end(), byDepth);
+    } else {
+      std::stable_sort(expected.begin(), expected.end(), byDepth);
+    }
+    for (int i = 0; i < kCount; i++)
+      ASSERT_EQ(scene.elements.data[i], expected[static_cast<size_t>(i)]) << "at " << i << (withNaN ? ", with NaN" : "");
+  }
 }
 
 TEST(Scene, MoveSubtreeToEndKeepsChildrenAfterParents) {
