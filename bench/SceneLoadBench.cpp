@@ -3,8 +3,8 @@
 // scene-tick benchmark: keyframe tracks and a fade on every element, a quarter of them children of others,
 // a fifth wandering, and N / 5 script tasks that name their elements and variables. Rounds run side by
 // side (one large load, ten small loads, ...). A load whose cost grows with the number of elements alone
-// does the same work per element on both sides, so the median ratio `large_over_small` (goal: at most 1.5)
-// shows any cost that grows faster: a lookup that scans the scene's names for every element, say.
+// does the same work per element on both sides, so the median ratio `large_over_small` shows any cost that
+// grows faster: a lookup that scans the scene's names for every element, say.
 // Reported: the median load of each side in milliseconds, wall time and this thread's processor time, and
 // the large load's cost per element in microseconds.
 #include <benchmark/benchmark.h>
