@@ -13,24 +13,15 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneStandalone.h"
-#include "commands/HoScriptCommands.h"
-#include "core/HoAngleTables.h"
-#include "core/HoApplication.h"
-#include "core/HoDisplayState.h"
-#include "core/HoStringTable.h"
 #include "host/system/HostClock.h"
-#include "platform/KGame.h"
-#include "platform/KResourceArchive.h"
-#include "platform/KSystem.h"
 #include "script/HoScriptCommandDescription.h"
 #include "script/HoScriptContext.h"
+#include "BusySceneFiles.h"
 #include "SideBySide.h"
 
 namespace {
@@ -39,54 +30,10 @@ constexpr int kTicks = 200;  // per round
 constexpr int kRounds = 9;
 constexpr double kTickBudgetNs = 10e6;
 
-// Keys of every element: x over 3 keys, y over 2, alpha over 2, within a 400-tick loop.
-std::string sceneText(int elements) {
-  std::string text;
-  char line[160];
-  for (int i = 0; i < elements; i++) {
-    std::snprintf(line, sizeof line, "O e%d\n", i);
-    text += line;
-    if (i % 4 == 3) {
-      std::snprintf(line, sizeof line, "P e%d\n", i - 1);
-      text += line;
-    }
-    std::snprintf(line, sizeof line, "R 1\nK 0 1\nS 1\nK 0 1\nZ 1\nK 0 %d\n", i % 50);
-    text += line;
-    std::snprintf(line, sizeof line, "X 3\nK 0 %d\nK 200 %d\nK 400 %d\nY 2\nK 0 %d\nK 400 %d\nB 2\nK 0 1\nK 400 0.5\n",
-                  i % 1024, (i * 7) % 1024, i % 1024, (i * 3) % 768, (i * 5) % 768);
-    text += line;
-    if (i % 5 == 0) text += "D 1 2 10 1 1.5 5 5 1 1 3 20 10 1 1 0.5 20 1\n";
-  }
-  return text;
-}
-
-// Task N on element e(5N): its body runs in the event pass of every tick the game is not busy.
-std::string scriptText(int tasks) {
-  std::string text;
-  char lines[200];
-  for (int i = 0; i < tasks; i++) {
-    std::snprintf(lines, sizeof lines, "task task%d $e%d {\n  add $n%d 1\n  if $n%d > 99 {\n    set $n%d 0\n  }\n}\n",
-                  i, i * 5, i, i, i);
-    text += lines;
-  }
-  return text;
-}
-
 struct BusyScene {
   explicit BusyScene(int elements) {
     const int taskCount = elements / 5;
-    std::filesystem::create_directories(folder / "scenes/busy");
-    std::ofstream(folder / "scenes/busy/busy.scene") << sceneText(elements);
-    std::ofstream(folder / "scenes/busy/busy.script") << scriptText(taskCount);
-    setDataPath(folder.string().c_str());
-    initDirectArchive();
-    HoStringTable::setActive(&names);
-    names.registerNames();
-    registerMainCommandTable();
-    screenWidth = 1024;
-    screenHeight = 768;
-    buildSineTables();
-    seedRandom(1);
+    files.write("busy", elements);
     scene = makeSceneOnItsOwn("scenes/busy", "busy");
     enterSceneOnItsOwn(scene);
     for (int i = 0; i < taskCount; i++) {
@@ -95,12 +42,7 @@ struct BusyScene {
       tasks.push_back(scene->scriptContext->getTask(name));
     }
   }
-  ~BusyScene() {
-    delete scene;
-    shutdownArchives();
-    HoStringTable::setActive(nullptr);
-    std::filesystem::remove_all(folder);
-  }
+  ~BusyScene() { delete scene; }
 
   // Fades and plays that last the whole run of ticks, started again for the next one. They are effect
   // ("_fx") fades and plays: a blocking one would make the game busy and hold the task bodies back.
@@ -113,8 +55,7 @@ struct BusyScene {
     for (HoScriptTask* task : tasks) task->element->animate(1.0f, 0, -(kTicks + 50), true, nullptr);
   }
 
-  std::filesystem::path folder = std::filesystem::temp_directory_path() / "ho_scene_bench";
-  HoStringTable names;
+  BusySceneFolder files{"ho_scene_bench"};
   HoScene* scene = nullptr;
   std::vector<HoScriptTask*> tasks;
 };

@@ -11,61 +11,19 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneStandalone.h"
-#include "commands/HoScriptCommands.h"
-#include "core/HoAngleTables.h"
-#include "core/HoApplication.h"
-#include "core/HoDisplayState.h"
-#include "core/HoStringTable.h"
 #include "host/system/HostClock.h"
-#include "platform/KGame.h"
-#include "platform/KResourceArchive.h"
-#include "platform/KSystem.h"
 #include "script/HoScriptContext.h"
+#include "BusySceneFiles.h"
 #include "SideBySide.h"
 
 namespace {
 
 constexpr int kRounds = 7;
 constexpr int kSmallLoads = 10;
-
-// Keys of every element: x over 3 keys, y over 2, alpha over 2, within a 400-tick loop.
-std::string sceneText(int elements) {
-  std::string text;
-  char line[160];
-  for (int i = 0; i < elements; i++) {
-    std::snprintf(line, sizeof line, "O e%d\n", i);
-    text += line;
-    if (i % 4 == 3) {
-      std::snprintf(line, sizeof line, "P e%d\n", i - 1);
-      text += line;
-    }
-    std::snprintf(line, sizeof line, "R 1\nK 0 1\nS 1\nK 0 1\nZ 1\nK 0 %d\n", i % 50);
-    text += line;
-    std::snprintf(line, sizeof line, "X 3\nK 0 %d\nK 200 %d\nK 400 %d\nY 2\nK 0 %d\nK 400 %d\nB 2\nK 0 1\nK 400 0.5\n",
-                  i % 1024, (i * 7) % 1024, i % 1024, (i * 3) % 768, (i * 5) % 768);
-    text += line;
-    if (i % 5 == 0) text += "D 1 2 10 1 1.5 5 5 1 1 3 20 10 1 1 0.5 20 1\n";
-  }
-  return text;
-}
-
-// Task N on element e(5N), counting in its own variable.
-std::string scriptText(int tasks) {
-  std::string text;
-  char lines[200];
-  for (int i = 0; i < tasks; i++) {
-    std::snprintf(lines, sizeof lines, "task task%d $e%d {\n  add $n%d 1\n  if $n%d > 99 {\n    set $n%d 0\n  }\n}\n",
-                  i, i * 5, i, i, i);
-    text += lines;
-  }
-  return text;
-}
 
 struct LoadCost {
   double wall = 0, cpu = 0;
@@ -78,22 +36,8 @@ using Clock = std::chrono::steady_clock;
 class BusyScenes {
  public:
   BusyScenes(int large, int small) {
-    write("large", large);
-    write("small", small);
-    setDataPath(folder.string().c_str());
-    initDirectArchive();
-    HoStringTable::setActive(&names);
-    names.registerNames();
-    registerMainCommandTable();
-    screenWidth = 1024;
-    screenHeight = 768;
-    buildSineTables();
-    seedRandom(1);
-  }
-  ~BusyScenes() {
-    shutdownArchives();
-    HoStringTable::setActive(nullptr);
-    std::filesystem::remove_all(folder);
+    files.write("large", large);
+    files.write("small", small);
   }
 
   // Loads and enters scene `name` `times` times; each is deleted after its load is timed. `elements`
@@ -116,15 +60,7 @@ class BusyScenes {
   }
 
  private:
-  void write(const char* name, int elements) {
-    const std::filesystem::path sceneFolder = folder / "scenes" / name;
-    std::filesystem::create_directories(sceneFolder);
-    std::ofstream(sceneFolder / (std::string(name) + ".scene")) << sceneText(elements);
-    std::ofstream(sceneFolder / (std::string(name) + ".script")) << scriptText(elements / 5);
-  }
-
-  std::filesystem::path folder = std::filesystem::temp_directory_path() / "ho_scene_load_bench";
-  HoStringTable names;
+  BusySceneFolder files{"ho_scene_load_bench"};
 };
 
 void BM_SceneLoadAgainstSmallLoads(benchmark::State& state) {
