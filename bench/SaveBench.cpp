@@ -1,6 +1,7 @@
-// Saving and restoring a scene of 500 changed elements in both save forms (no reference: the costs alone),
-// and the chunk layer of the binary stream against the same chunks appended plain (no scramble, no check
-// byte), side by side.
+// Saving and restoring a scene of N changed elements (the argument: 500, 10,000) in both save forms, with
+// the cost per element (no reference: the costs alone; a restore finds each saved element by name, and its
+// cost per element shows whether that grows with the scene); and the chunk layer of the binary stream
+// against the same chunks appended plain (no scramble, no check byte), side by side.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -16,12 +17,10 @@
 
 namespace {
 
-constexpr int kElements = 500;
-
-std::unique_ptr<HoScene> makeScene() {
+std::unique_ptr<HoScene> makeScene(int elements) {
   auto scene = std::make_unique<HoScene>(nullptr);
   scene->fullName = HoApplication::intern("bench_room");
-  for (int i = 0; i < kElements; i++) {
+  for (int i = 0; i < elements; i++) {
     ESceneElement* e = scene->elementPool.allocate();
     scene->elements.add(e);
     scene->updateList.add(e);
@@ -38,6 +37,12 @@ std::unique_ptr<HoScene> makeScene() {
   return scene;
 }
 
+// Seconds per element of one round.
+benchmark::Counter perElement(const benchmark::State& state) {
+  return benchmark::Counter(static_cast<double>(state.range(0)),
+                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 std::vector<uint8_t> binarySave(HoScene* scene) {
   HoSaveStream out(nullptr);
   out.beginWrite();
@@ -46,15 +51,15 @@ std::vector<uint8_t> binarySave(HoScene* scene) {
 }
 
 void BM_SceneSaveBinary(benchmark::State& state) {
-  auto scene = makeScene();
+  auto scene = makeScene(static_cast<int>(state.range(0)));
   size_t bytes = 0;
   for (auto _ : state) bytes = binarySave(scene.get()).size();
   state.counters["bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_SceneSaveBinary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneSaveBinary)->Arg(500)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_SceneRestoreBinary(benchmark::State& state) {
-  auto scene = makeScene();
+  auto scene = makeScene(static_cast<int>(state.range(0)));
   const std::vector<uint8_t> saved = binarySave(scene.get());
   for (auto _ : state) {
     HoSaveStream in(nullptr);
@@ -66,8 +71,9 @@ void BM_SceneRestoreBinary(benchmark::State& state) {
     in.serializeString(&name);
     benchmark::DoNotOptimize(scene->serializeBinary(&in));
   }
+  state.counters["element_seconds"] = perElement(state);
 }
-BENCHMARK(BM_SceneRestoreBinary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneRestoreBinary)->Arg(500)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 std::string xmlSave(HoScene* scene) {
   HoSaveDocument out(nullptr);
@@ -77,15 +83,15 @@ std::string xmlSave(HoScene* scene) {
 }
 
 void BM_SceneSaveXml(benchmark::State& state) {
-  auto scene = makeScene();
+  auto scene = makeScene(static_cast<int>(state.range(0)));
   size_t bytes = 0;
   for (auto _ : state) bytes = xmlSave(scene.get()).size();
   state.counters["bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_SceneSaveXml)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneSaveXml)->Arg(500)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_SceneRestoreXml(benchmark::State& state) {
-  auto scene = makeScene();
+  auto scene = makeScene(static_cast<int>(state.range(0)));
   const std::string text = xmlSave(scene.get());
   for (auto _ : state) {
     HoSaveDocument in(nullptr);
@@ -94,8 +100,9 @@ void BM_SceneRestoreXml(benchmark::State& state) {
     in.setCurrent(in.globalDocument().child("Scene"));
     benchmark::DoNotOptimize(in.serializeScene(scene.get()));
   }
+  state.counters["element_seconds"] = perElement(state);
 }
-BENCHMARK(BM_SceneRestoreXml)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneRestoreXml)->Arg(500)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // The chunk layer: 100,000 four-byte chunks through the stream, against the same bytes appended plain (no
 // scramble, no check byte); rounds side by side, the median of each in milliseconds and the median ratio.
