@@ -179,7 +179,8 @@ void HoScene::collectPreloadFiles(EArray<const char*, 0>* list) {
 ESceneElement* HoScene::findElement(const char* name) {
   if (lazy && !loaded) ensureLoaded();
   const char* interned = name ? HoStringTable::active()->lookup(name) : nullptr;
-  return interned ? elements.find(interned) : nullptr;
+  if (!interned) return nullptr;
+  return restoreIndex ? restoreIndex->find(elements, interned) : elements.find(interned);
 }
 
 ESceneGroup* HoScene::findGroup(const char* name) {

@@ -30,6 +30,8 @@ class HoSceneCamera;
 class EUntangleStringLayer;
 class HoScriptClosure;
 class HoScriptContext;
+template <class T>
+class ENamedIndex;
 struct ETaskInfo;
 
 // Kind flags set when the content creates the scene; they choose the common scripts.
@@ -202,6 +204,8 @@ class HoScene : public ERenderable {
 
   // Content
   ENamedArray<ESceneElement*> elements;
+  // While a save is read into the scene: an index of `elements` by name, which findElement answers from.
+  ENamedIndex<ESceneElement>* restoreIndex = nullptr;
   ENamedArray<ESceneGroup*> groups;
   EArray<ESceneElementProperty*, 0> tracks;
   EArray<ESceneElement*, 0> updateList;

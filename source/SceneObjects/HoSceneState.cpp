@@ -7,6 +7,7 @@
 #include "SceneObjects/HoSaveStream.h"
 #include "SceneObjects/HoScene.h"
 #include "core/EContent.h"
+#include "core/ENamedIndex.h"
 #include "core/HoApplication.h"
 #include "platform/KSystem.h"
 #include "script/HoScriptContext.h"
@@ -68,6 +69,24 @@ class ScenePool {
  private:
   Io* m_io;
   EValueBlockPool* m_kept;
+};
+
+// A read looks up every saved element and group member by name: for its length the scene's findElement
+// answers from an index, so that a large scene restores in time that grows with its size, not its square.
+// A read within a read keeps the outer one's index.
+class RestoreIndex {
+ public:
+  explicit RestoreIndex(HoScene* scene) : m_scene(scene), m_kept(scene->restoreIndex) {
+    if (!m_kept) scene->restoreIndex = &m_index;
+  }
+  ~RestoreIndex() { m_scene->restoreIndex = m_kept; }
+  RestoreIndex(const RestoreIndex&) = delete;
+  RestoreIndex& operator=(const RestoreIndex&) = delete;
+
+ private:
+  HoScene* m_scene;
+  ENamedIndex<ESceneElement>* m_kept;
+  ENamedIndex<ESceneElement> m_index;
 };
 
 }  // namespace
@@ -143,6 +162,7 @@ bool HoScene::serializeBinary(HoSaveStream* stream) {
     return stream->serializeByte(&tag);
   }
 
+  RestoreIndex index(this);
   ESceneElement* element = nullptr;
   HoScriptTask* task = nullptr;
   for (;;) {
@@ -258,6 +278,7 @@ bool HoScene::serializeXml(HoSaveDocument* document) {
     return true;
   }
   if (document->writing || !document->current()) return true;
+  RestoreIndex index(this);
 
   // Reading: walks the children of each list, the cursor on each child in turn.
   auto eachChild = [&](const char* list, auto read) {

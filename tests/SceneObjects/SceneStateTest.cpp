@@ -500,3 +500,58 @@ TEST_F(SceneState, TaskRecordsAreWrittenAndReadBack) {
   EXPECT_TRUE(target->serializeBinary(&in));
   EXPECT_EQ(target->getScriptContext()->getTask("t_open")->state, kTaskCompleted);
 }
+
+TEST_F(SceneState, AnElementNameHeldTwiceRestoresTheFirstInBothForms) {
+  // Restoring finds saved elements and group members by name as findElement does: the first element of
+  // that name in the scene's list, not a later one of the same name.
+  auto source = data.hall();
+  ESceneElement* door = source->findElement("door");
+  door->changed = 1;
+  door->forcedPosition = 1;
+  door->forcedX = 321;
+  ESceneGroup* crop = source->findGroup("crop_window");
+  crop->members.freeStorage();
+  crop->members.add(door);
+  crop->modified = 1;
+
+  auto restoredInto = [&](bool binary) {
+    auto target = data.hall();
+    ESceneElement* first = target->findElement("door");
+    ESceneElement* second = target->createElement(first, "door");
+    EXPECT_NE(first, second);
+    if (binary) {
+      HoSaveStream out(nullptr);
+      EXPECT_TRUE(out.beginWrite());
+      EXPECT_TRUE(source->serializeBinary(&out));
+      HoSaveStream in(nullptr);
+      EXPECT_TRUE(in.openReadBytes(out.buffer.data(), out.buffer.size()));
+      uint8_t tag = 0;
+      const char* name = nullptr;
+      EXPECT_TRUE(in.serializeByte(&tag) && in.serializeString(&name));
+      EXPECT_TRUE(target->serializeBinary(&in));
+    } else {
+      HoSaveDocument written(nullptr);
+      written.reset("unused");
+      EXPECT_TRUE(written.serializeScene(source.get()));
+      const std::string text = HoSaveDocument::printDocument(written.globalDocument());
+      HoSaveDocument read(nullptr);
+      EXPECT_TRUE(read.globalDocument().load_string(text.c_str()));
+      read.resolving = 1;
+      read.setCurrent(read.globalDocument().child("Scene"));
+      EXPECT_TRUE(read.serializeScene(target.get()));
+    }
+    EXPECT_EQ(first->forcedX, 321.0f);
+    EXPECT_NE(second->forcedX, 321.0f);
+    ESceneGroup* group = target->findGroup("crop_window");
+    EXPECT_EQ(group->members.count, 1);
+    if (group->members.count == 1) {
+      EXPECT_EQ(group->members.data[0], first);
+    }
+    // The look-up index lived only for the read.
+    EXPECT_EQ(target->restoreIndex, nullptr);
+  };
+  for (bool binary : {true, false}) {
+    SCOPED_TRACE(binary ? "binary" : "XML");
+    restoredInto(binary);
+  }
+}
