@@ -41,7 +41,7 @@ bool insertionSort(EArray<ESceneElement*, 0>& list, Key key, Hook beforeFirstMov
       budget = INT64_MAX;
     }
     // The list is in an order of its own, not the elements' order in memory: ask for the keys ahead.
-    if (i + 16 < list.count) __builtin_prefetch(list.data[i + 16]);
+    if (i + 16 < list.count) prefetchBytes(list.data[i + 16], 1);
     ESceneElement* moving = list.data[i];
     const float movingKey = key(moving);
     int j = i - 1;
