@@ -1,19 +1,22 @@
 // Loading one of the sample game's contents and entering its first scene, as the game does: the start
 // screen (content "main" from the folder "start", scene "start"; argument 0) or the rooms (content "hollow"
 // from the folder "main", scene "room"; argument 1): scenes, scripts, the resident pictures and those of the
-// scene entered. Against decoding alone the very pictures that load decoded: they are found after a first
+// scene entered. The game's script commands and scene classes are installed, and the game's folder is the
+// current one, as for the game. Against decoding alone the very pictures that load decoded: they are found after a first
 // load, from the textures it took into use, and counted ("pictures"); their files are read before the
 // timing. Rounds run side by side (load, decode, load, decode, ...). Reported: the median of each side in
 // milliseconds and the median ratio (goal: at most 1.3).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "SideBySide.h"
 #include "SceneObjects/HoScene.h"
+#include "app/HoProgram.h"
 #include "core/HoApplication.h"
 #include "core/HoResourceManager.h"
 #include "core/HoStringTable.h"
@@ -102,6 +105,11 @@ void BM_ContentLoadAgainstItsDecodes(benchmark::State& state) {
   const Loaded& loaded = kContents[state.range(0)];
   HoStringTable strings;
   HoStringTable::setActive(&strings);
+  // The game's script commands and scene classes; the contents are made here, timed, not by the start.
+  installProgramServices();
+  HoApplication::contentMaker = nullptr;
+  const std::filesystem::path startFolder = std::filesystem::current_path();
+  std::filesystem::current_path(kDemo);
   setDataPath(kDemo.c_str());
   initDirectArchive();
   std::vector<Picture> pictures;
@@ -121,6 +129,7 @@ void BM_ContentLoadAgainstItsDecodes(benchmark::State& state) {
   state.counters["pictures"] = static_cast<double>(pictures.size());
   shutdownArchives();
   HoStringTable::setActive(nullptr);
+  std::filesystem::current_path(startFolder);
 }
 
 BENCHMARK(BM_ContentLoadAgainstItsDecodes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
