@@ -855,7 +855,9 @@ bool HoScriptContext::includeAllowed(const char* path, const char* displayName, 
   KResourceInfo info;
   for (int i = 0; i < includeFiles.count && !reason; i++)
     if (std::strcmp(includeFiles[i], path) == 0) reason = "Include of a file being read";
-  if (!reason && (!queryResource(path, &info) || info.isFolder)) {
+  char full[260];
+  // Where loadScriptFile reads it from.
+  if (!reason && (!queryResource(makeDataPath(path, full), &info) || info.isFolder)) {
     // A missing file is skipped, with a warning.
     const char* inScene = sceneName();
     logMessage("Warning: script %s, line %d: include finds no file %.200s%s%s", displayName ? displayName : "<console>",

@@ -383,3 +383,20 @@ TEST_F(CompilerTest, ReportsReachTheLogWithTheirFile) {
       << text;
   EXPECT_TRUE(context->state()->errorFlag);
 }
+
+// An include is looked for where it is read from: in the data folder, whatever the current folder is.
+TEST_F(CompilerTest, AnIncludeIsFoundInTheDataFolderNotTheCurrentOne) {
+  const std::string saved = dataPath();
+  const std::filesystem::path data =
+      std::filesystem::temp_directory_path() / ("ho_include_data_" + std::to_string(getpid()));
+  std::filesystem::remove_all(data);
+  writeFile((data / "data" / "scripts" / "far_part.script").string(), "task far ? {\n}\n");
+  ASSERT_FALSE(std::filesystem::exists("data/scripts/far_part.script"));
+  setDataPath(data.c_str());
+  compile("include far_part\n");
+  setDataPath(saved.c_str());
+  std::filesystem::remove_all(data);
+  EXPECT_TRUE(errors.empty());
+  ASSERT_EQ(context->topLevelBlock->commands.count, 1);
+  EXPECT_EQ(nameOf(command(0)), std::string("task"));
+}
