@@ -1,5 +1,6 @@
 // HoScene::readSceneFile: builds elements and groups from the record stream of a scene file.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -352,11 +353,17 @@ void applyRecord(ReaderState& s, const ESceneRecord& r) {
   }
 }
 
+// The text files a scene named `name` of `folder` reads, in order: its own, then the template of that name.
+// The loader tries each one's compiled form ("...b") first.
+std::array<std::string, 2> sceneFilePaths(const char* folder, const char* name) {
+  return {std::string(folder ? folder : "") + "/" + (name ? name : "") + ".scene",
+          std::string("data/templates/") + (name ? name : "") + ".scene"};
+}
+
 bool openSceneFile(ESceneLoader* loader, const char* folder, const char* name) {
-  std::string path = std::string(folder ? folder : "") + "/" + (name ? name : "") + ".scene";
-  if (loader->open(path.c_str())) return true;
-  path = std::string("data/templates/") + (name ? name : "") + ".scene";
-  return loader->open(path.c_str());
+  for (const std::string& path : sceneFilePaths(folder, name))
+    if (loader->open(path.c_str())) return true;
+  return false;
 }
 
 void readFile(HoScene* scene, const char* folder, const char* name, SceneLoad* load, int depth) {
@@ -410,6 +417,17 @@ void readFile(HoScene* scene, const char* folder, const char* name, SceneLoad* l
 void HoScene::readSceneFile(const char* sceneFolder, const char* name) {
   SceneLoad load;
   readFile(this, sceneFolder, name, &load, 0);
+}
+
+bool sceneFileExists(const char* folder, const char* name) {
+  if (!name) return false;
+  for (const std::string& text : sceneFilePaths(folder, name))
+    for (const std::string& path : {text + "b", text}) {
+      char full[260];
+      KResourceInfo info;
+      if (queryResource(makeDataPath(path.c_str(), full), &info) && !info.isFolder) return true;
+    }
+  return false;
 }
 
 bool checkSceneFile(const char* folder, const char* name, std::string* error) {

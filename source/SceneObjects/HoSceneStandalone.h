@@ -10,6 +10,8 @@ class HoScene;
 // Whether the scene file folder/name (compiled form first, then the text form, then the template of that
 // name) can be read whole; otherwise `error` gets the reason.
 bool checkSceneFile(const char* folder, const char* name, std::string* error);
+// Whether one of the files checkSceneFile would read exists (a file, not a folder), without reading it.
+bool sceneFileExists(const char* folder, const char* name);
 
 // A scene of the class its name asks for, named `name`, reading from `folder`, as a location that holds
 // its own resources; not loaded yet.

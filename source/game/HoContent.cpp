@@ -297,10 +297,11 @@ void HoContent::readScenesConfig() {
       HoScene* owner = findOwner(
           previous, line, [](HoScene* s) { return s->folder; }, [](HoScene* s) { return s->ownerScene; });
       if (HoScene* scene = createScene(line, owner, sceneName, false)) previous = scene;
-      std::string problem;
-      if (!checkSceneFile(line, sceneName, &problem) && problem.rfind("ERROR: no scene file ", 0) == 0) {
-        logMessage("%s.scene (listed in %s)", problem.c_str(), path);
-        if (missing.size() < 200) missing += (missing.empty() ? "" : ", ") + problem.substr(21) + ".scene";
+      // Only whether the file is there: the scene reads and checks it when it loads.
+      if (!sceneFileExists(line, sceneName)) {
+        const std::string label = std::string(line) + "/" + sceneName;
+        logMessage("ERROR: no scene file %s.scene (listed in %s)", label.c_str(), path);
+        if (missing.size() < 200) missing += (missing.empty() ? "" : ", ") + label + ".scene";
       }
     } else {
       SceneFound* record = new SceneFound{HoApplication::intern(sceneName), HoApplication::intern(line), nullptr, 0, {}};
