@@ -2,8 +2,6 @@
 
 #include "host/system/HostLock.h"
 #include "platform/KResourceArchive.h"
-#include "platform/KResourceFile.h"
-#include "platform/KResourceHandle.h"
 #include "platform/KSystem.h"
 
 HostLock& wholeFileReadLock() {
@@ -16,19 +14,9 @@ bool EFileBuffer::load(const char* path) {
   if (!path) return false;
   HostLockGuard guard(wholeFileReadLock());
   char fullPath[260];
-  makeDataPath(path, fullPath);
-  KResourceHandle handle;
-  if (handle.open(fullPath) != K_RES_OK || !handle.file()) return false;
-  KResourceInfo info;
-  const uint32_t fileSize = queryResource(fullPath, &info) ? info.size : 0;
-  char* buffer = new char[fileSize + 1];
-  if (fileSize && handle.file()->readBytes(buffer, fileSize) != K_RES_OK) {
-    // A short read would leave bytes that were never read.
-    delete[] buffer;
-    return false;
-  }
-  buffer[fileSize] = 0;
-  handle.close();
+  char* buffer = nullptr;
+  uint32_t fileSize = 0;
+  if (!readWholeResource(makeDataPath(path, fullPath), &buffer, &fileSize)) return false;
   data = buffer;
   size = fileSize;
   position = 0;

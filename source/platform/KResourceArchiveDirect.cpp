@@ -7,17 +7,6 @@
 #include "platform/KResourceFileDirect.h"
 #include "platform/KSystem.h"
 
-namespace {
-
-// Opens a regular file for reading (folders are refused).
-FILE* openRegular(const char* name) {
-  HostFileStat st;
-  if (!hostStatNoCase(name, &st) || st.isFolder) return nullptr;
-  return hostOpenFileNoCase(name, "rb");
-}
-
-}  // namespace
-
 int KResourceArchiveDirect::openArchive(const char*, int, const char*) { return K_RES_NOT_SUPPORTED; }
 
 bool KResourceArchiveDirect::listEntries(const char*, KResourceListCallback, void*) { return true; }
@@ -35,19 +24,21 @@ bool KResourceArchiveDirect::queryEntry(const char* name, KResourceInfo* info) {
 }
 
 KResourceFile* KResourceArchiveDirect::openEntry(const char* name) {
-  FILE* file = openRegular(name);
+  FILE* file = hostOpenRegularFileNoCase(name, nullptr);
   return file ? new KResourceFileDirect(file) : nullptr;
 }
 
 bool KResourceArchiveDirect::readEntry(const char* name, char** data, uint32_t* size) {
-  FILE* file = openRegular(name);
+  uint64_t fileSize = 0;
+  FILE* file = hostOpenRegularFileNoCase(name, &fileSize);
   if (!file) return false;
-  long length = -1;
-  if (fseek(file, 0, SEEK_END) == 0) length = ftell(file);
-  if (length < 0 || length > 0x7FFFFFFE || fseek(file, 0, SEEK_SET) != 0) {
+  if (fileSize > 0x7FFFFFFE) {
     fclose(file);
     return false;
   }
+  // Read whole in one call, without a buffer of the stream's own.
+  setvbuf(file, nullptr, _IONBF, 0);
+  const long length = static_cast<long>(fileSize);
   char* buffer = new char[length + 1];
   size_t got = fread(buffer, 1, (size_t)length, file);
   fclose(file);

@@ -84,6 +84,7 @@ TEST_F(ResourceArchiveTest, FileSystemMatchesComponentsIgnoringCase) {
   EXPECT_EQ(readResource(rel + "/data/sub/file.txt"), "hello");
   EXPECT_EQ(readResource(rel + "\\DATA\\sub\\FILE.txt"), "hello");
   EXPECT_EQ(readResource(rel + "/data/sub/other.txt"), "<missing>");
+  EXPECT_EQ(readResource(rel + "/Data/Sub"), "<missing>") << "a folder is not read as a file";
 
   KResourceInfo info;
   ASSERT_TRUE(queryResource((rel + "/DATA/SUB").c_str(), &info));

@@ -199,3 +199,15 @@ FILE* hostOpenFileNoCase(const char* path, const char* mode) {
   if (!resolveMissing(path, &resolved)) return nullptr;
   return fopen(resolved.c_str(), mode);
 }
+
+FILE* hostOpenRegularFileNoCase(const char* path, uint64_t* size) {
+  FILE* file = hostOpenFileNoCase(path, "rb");
+  if (!file) return nullptr;
+  struct stat st;
+  if (fstat(fileno(file), &st) != 0 || S_ISDIR(st.st_mode)) {
+    fclose(file);
+    return nullptr;
+  }
+  if (size) *size = static_cast<uint64_t>(st.st_size);
+  return file;
+}

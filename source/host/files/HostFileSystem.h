@@ -30,3 +30,6 @@ bool hostStatNoCase(const char* path, HostFileStat* out);
 
 // fopen with the case fallback (for reading modes).
 FILE* hostOpenFileNoCase(const char* path, const char* mode);
+
+// Opens for reading ("rb", with the case fallback) a file that is not a folder, and gives its size.
+FILE* hostOpenRegularFileNoCase(const char* path, uint64_t* size);
