@@ -2,10 +2,10 @@
 // screen (content "main" from the folder "start", scene "start"; argument 0) or the rooms (content "hollow"
 // from the folder "main", scene "room"; argument 1): scenes, scripts, the resident pictures and those of the
 // scene entered. The game's script commands and scene classes are installed, and the game's folder is the
-// current one, as for the game. Against decoding alone the very pictures that load decoded: they are found after a first
-// load, from the textures it took into use, and counted ("pictures"); their files are read before the
-// timing. Rounds run side by side (load, decode, load, decode, ...). Reported: the median of each side in
-// milliseconds and the median ratio (goal: at most 1.3).
+// current one, as for the game. Against decoding alone the very pictures that load decoded: they are found
+// after a first load, from the textures it took into use, and counted ("pictures"); their files are read
+// before the timing. Rounds run side by side (load, decode, load, decode, ...). Reported: the median of each
+// side in milliseconds and the median ratio (goal: at most 1.3).
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -38,16 +38,16 @@ bool KResourceArchiveDirect::readEntry(const char* name, char** data, uint32_t* 
   }
   // Read whole in one call, without a buffer of the stream's own.
   setvbuf(file, nullptr, _IONBF, 0);
-  const long length = static_cast<long>(fileSize);
+  const size_t length = static_cast<size_t>(fileSize);
   char* buffer = new char[length + 1];
-  size_t got = fread(buffer, 1, (size_t)length, file);
+  const size_t got = fread(buffer, 1, length, file);
   fclose(file);
-  if (got != (size_t)length) {
+  if (got != length) {
     delete[] buffer;
     return false;
   }
   buffer[length] = 0;
   *data = buffer;
-  *size = (uint32_t)length;
+  *size = static_cast<uint32_t>(length);
   return true;
 }
