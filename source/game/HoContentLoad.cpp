@@ -12,6 +12,7 @@
 #include "core/HoStringTable.h"
 #include "game/HoContent.h"
 #include "game/HoContentConfig.h"
+#include "platform/KResourceArchive.h"
 #include "script/HoProfileVariables.h"
 #include "script/HoScriptContext.h"
 
@@ -69,6 +70,8 @@ void HoContent::addPercentage(float share) {
 }
 
 void HoContent::load() {
+  // A load asks for many files that are not there.
+  KResourceLookupSpan lookups;
   loaded.store(0, std::memory_order_release);
   if (application) application->loadingPercentage.store(0, std::memory_order_release);
   // Emitting during play takes instances without allocating.

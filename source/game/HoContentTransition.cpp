@@ -16,6 +16,7 @@
 #include "game/HoContent.h"
 #include "game/HoContentConfig.h"
 #include "platform/KGraphic.h"
+#include "platform/KResourceArchive.h"
 #include "platform/KThreadRunner.h"
 #include "platform/KWindow.h"
 #include "script/HoScriptContext.h"
@@ -148,6 +149,8 @@ void HoContent::updateSceneTransition() {
 }
 
 void HoContent::switchMainScene() {
+  // Entering a scene loads its pictures and sounds, and asks for files that are not there.
+  KResourceLookupSpan lookups;
   const HoContentConfig config(application);
   if (!targetScene) targetScene = findScene(HoStringTable::active()->lookup(config.text("startup", "")));
   // A finished content-change thread is waited for and its record deleted; one still running is left

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "host/files/HostFileSystem.h"
 #include "platform/KResourceArchiveDirect.h"
 #include "platform/KResourceArchiveTar.h"
 #include "platform/KResourceArchiveZip.h"
@@ -165,6 +166,10 @@ void initDirectArchive() {
 }
 
 KResourceArchive* mountedArchives() { return g_mounts.head; }
+
+KResourceLookupSpan::KResourceLookupSpan() { hostBeginKeptLookups(); }
+
+KResourceLookupSpan::~KResourceLookupSpan() { hostEndKeptLookups(); }
 
 bool queryResource(const char* path, KResourceInfo* info) {
   HostLockGuard guard(resourceArchiveLock());

@@ -48,6 +48,17 @@ void shutdownArchives();
 // Creates the file-system archive (searched after the mounted ones).
 void initDirectArchive();
 
+// While one lives, this thread's look-ups of files in the data folder answer from the folder names as read
+// at its first use of each folder, with no look at the disk for a name not among them: a load asks for many
+// files, most of them absent. A file added by another program during the span may be missed in it.
+class KResourceLookupSpan {
+ public:
+  KResourceLookupSpan();
+  ~KResourceLookupSpan();
+  KResourceLookupSpan(const KResourceLookupSpan&) = delete;
+  KResourceLookupSpan& operator=(const KResourceLookupSpan&) = delete;
+};
+
 bool queryResource(const char* path, KResourceInfo* info);
 // The whole resource into a new[] buffer of size + 1 bytes ending in NUL; the caller frees it with delete[].
 bool readWholeResource(const char* path, char** data, uint32_t* size);

@@ -26,6 +26,12 @@ class HostFileSystemTest : public ::testing::Test {
   }
   void TearDown() override { hostKeepFolderNames(nullptr); }
 
+  // Sets the folder's modification time and gives it as the file system stored it.
+  std::filesystem::file_time_type date(const std::string& relative, std::filesystem::file_time_type time) {
+    std::filesystem::last_write_time(root / relative, time);
+    return std::filesystem::last_write_time(root / relative);
+  }
+
   // The resolved path relative to the temporary folder, or "-" when there is none.
   std::string resolved(const std::string& relative) {
     char out[4096];
@@ -113,6 +119,56 @@ TEST_F(HostFileSystemTest, KeptNamesAreReadOnceAndDroppedWhenTheEngineWritesTher
   std::ofstream(scenes + "/Late.png") << "x";
   hostKeepFolderNames((root / "Data").c_str());
   EXPECT_EQ(resolved("Data/scenes/late.png"), "Data/Scenes/Late.png");
+}
+
+// In a lookup span the kept names answer alone: a file added behind the engine's back after they were read
+// is missed to the span's end, under its own name too. Outside a span a path is tried as given, and the
+// next span compares the folder's time and reads its names again.
+TEST_F(HostFileSystemTest, ALookupSpanAnswersFromTheNamesAsItFirstReadThem) {
+  date("Data/Scenes", std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  hostKeepFolderNames((root / "Data").c_str());
+  hostBeginKeptLookups();
+  EXPECT_EQ(resolved("Data/scenes/ROOM.scene"), "Data/Scenes/Room.scene");
+  std::ofstream(root / "Data/Scenes/Late.png") << "x";
+  EXPECT_EQ(resolved("Data/Scenes/Late.png"), "-");
+  HostFileStat st;
+  EXPECT_FALSE(hostStatNoCase((root / "Data/Scenes/Late.png").c_str(), &st));
+  EXPECT_EQ(hostOpenFileNoCase((root / "Data/Scenes/Late.png").c_str(), "rb"), nullptr);
+  // A span opened and closed inside it leaves it open.
+  hostBeginKeptLookups();
+  hostEndKeptLookups();
+  EXPECT_EQ(resolved("Data/Scenes/Late.png"), "-");
+  hostEndKeptLookups();
+  EXPECT_EQ(resolved("Data/Scenes/Late.png"), "Data/Scenes/Late.png");
+  hostBeginKeptLookups();
+  EXPECT_EQ(resolved("Data/scenes/LATE.png"), "Data/Scenes/Late.png");
+  EXPECT_TRUE(hostStatNoCase((root / "Data/Scenes/late.png").c_str(), &st));
+  EXPECT_EQ(st.size, 1u);
+  FILE* file = hostOpenFileNoCase((root / "Data/SCENES/Late.png").c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  fclose(file);
+  EXPECT_EQ(resolved("Data/Scenes/../Scenes/Late.png"), "Data/Scenes/../Scenes/Late.png");  // not from the names
+  hostEndKeptLookups();
+}
+
+// A folder whose time did not change is trusted by the next span, unless its names were read just after it
+// changed: a change within the same tick of the file system's clock leaves its time as it was.
+TEST_F(HostFileSystemTest, ASpanReadsAgainTheNamesReadJustAfterTheirFolderChanged) {
+  for (bool settled : {true, false}) {
+    SCOPED_TRACE(settled ? "changed an hour before" : "changed just before");
+    const auto now = std::filesystem::file_time_type::clock::now();
+    const auto stamp = date("Data/Scenes", settled ? now - std::chrono::hours(1) : now);
+    hostKeepFolderNames((root / "Data").c_str());
+    hostBeginKeptLookups();
+    EXPECT_EQ(resolved("Data/Scenes/Room.scene"), "Data/Scenes/Room.scene");
+    hostEndKeptLookups();
+    const std::string name = settled ? "Same1.png" : "Same2.png";
+    std::ofstream(root / ("Data/Scenes/" + name)) << "x";
+    date("Data/Scenes", stamp);
+    hostBeginKeptLookups();
+    EXPECT_EQ(resolved("Data/Scenes/" + name), settled ? "-" : "Data/Scenes/" + name);
+    hostEndKeptLookups();
+  }
 }
 
 }  // namespace

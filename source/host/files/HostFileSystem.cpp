@@ -4,9 +4,12 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -33,14 +36,46 @@ std::string folded(const char* name) {
   return out;
 }
 
+// Hashing and comparing by string_view, so that a lookup by part of a path makes no string.
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+};
+template <class Value>
+using NameMap = std::unordered_map<std::string, Value, NameHash, std::equal_to<>>;
+using NameSet = std::unordered_set<std::string, NameHash, std::equal_to<>>;
+
+// Names read this soon after the folder last changed (or before it, by the file system's clock) may miss an
+// entry added later within the same tick of that clock, which leaves the folder's time as it was.
+constexpr int64_t kUnsettledNs = 2'000'000'000;
+
 // The names of one folder: each folded name with the smallest entry name that folds to it (so the choice
-// does not depend on the directory order), and the names as they are.
+// does not depend on the directory order), and the names as they are. Kept names also hold the folder's
+// modification time when they were read, and the lookup span that last compared it.
 struct FolderNames {
-  std::unordered_map<std::string, std::string> byFolded;
-  std::unordered_set<std::string> exact;
+  NameMap<std::string> byFolded;
+  NameSet exact;
+  int64_t modified = -1;  // nanoseconds since 1970; -1: the folder could not be read
+  bool unsettled = false;
+  uint64_t span = 0;
 };
 
+// The folder's modification time, or -1 when it is not a folder that can be read.
+int64_t folderTime(const char* path) {
+  struct stat st;
+  if (stat(path, &st) != 0 || !S_ISDIR(st.st_mode)) return -1;
+  return static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+}
+
+int64_t wallClockNs() {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 void readFolderNames(const std::string& folder, FolderNames* names) {
+  names->byFolded.clear();
+  names->exact.clear();
   DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
   if (!dir) return;
   while (struct dirent* entry = readdir(dir)) {
@@ -51,12 +86,44 @@ void readFolderNames(const std::string& folder, FolderNames* names) {
   closedir(dir);
 }
 
+// Reads the names with the folder's time, taken first so that a change during the read shows next time.
+void readDatedFolderNames(const std::string& folder, FolderNames* names) {
+  names->modified = folderTime(folder.empty() ? "." : folder.c_str());
+  names->unsettled = names->modified >= 0 && wallClockNs() - names->modified < kUnsettledNs;
+  readFolderNames(folder, names);
+}
+
 // The folder whose names are kept (no trailing '/'; empty: none), as given and made absolute, and the kept
 // names of the folders read under it. A folder that cannot be read is kept with no names.
 constexpr size_t kMaxKeptFolders = 4096;
 std::mutex g_namesLock;
 std::string g_root, g_absoluteRoot;
-std::unordered_map<std::string, FolderNames> g_kept;
+NameMap<FolderNames> g_kept;
+
+// Lookup spans: the serial of this thread's open span (0: none) and how deeply spans are nested on it.
+std::atomic<uint64_t> g_spanSerial{0};
+thread_local uint64_t t_span = 0;
+thread_local int t_spanDepth = 0;
+
+// The kept names of `folder`, read on their first use. In a lookup span their first use compares the
+// folder's time, and reads them again when it changed or when they were read just after a change.
+const FolderNames& keptNames(const std::string& folder) {
+  auto at = g_kept.find(std::string_view(folder));
+  if (at == g_kept.end()) {
+    if (g_kept.size() >= kMaxKeptFolders) g_kept.clear();
+    at = g_kept.emplace(folder, FolderNames()).first;
+    readDatedFolderNames(folder, &at->second);
+    at->second.span = t_span;
+    return at->second;
+  }
+  FolderNames& names = at->second;
+  if (t_span != 0 && names.span != t_span) {
+    if (names.unsettled || folderTime(folder.empty() ? "." : folder.c_str()) != names.modified)
+      readDatedFolderNames(folder, &names);
+    names.span = t_span;
+  }
+  return names;
+}
 
 std::string withoutTrailingSlashes(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -72,13 +139,21 @@ std::string absolute(const std::string& path) {
 }
 
 // `path` is `root` or lies below it.
-bool isWithin(const std::string& path, const std::string& root) {
+bool isWithin(std::string_view path, const std::string& root) {
   if (root.empty() || path.compare(0, root.size(), root) != 0) return false;
   return path.size() == root.size() || path[root.size()] == '/' || root == "/";
 }
 
-// The entry of `folder` named `name`, else the one whose name equals it ignoring case (the smallest such
-// name when several do). `kept`: from the folder's kept names (read once), else from the folder itself.
+// The entry of `names` named `name`, else the one whose name equals it ignoring case (the smallest such
+// name when several do).
+const std::string* findIn(const FolderNames& names, std::string_view name) {
+  auto exact = names.exact.find(name);
+  if (exact != names.exact.end()) return &*exact;
+  auto match = names.byFolded.find(std::string_view(folded(std::string(name).c_str())));
+  return match == names.byFolded.end() ? nullptr : &match->second;
+}
+
+// As findIn, in `folder`: from its kept names when `kept`, else from the folder itself.
 bool findName(const std::string& folder, const std::string& name, bool kept, std::string* found) {
   if (!kept) {
     struct stat st;
@@ -90,26 +165,44 @@ bool findName(const std::string& folder, const std::string& name, bool kept, std
     }
     FolderNames names;
     readFolderNames(folder, &names);
-    auto match = names.byFolded.find(folded(name.c_str()));
-    if (match == names.byFolded.end()) return false;
-    *found = match->second;
+    const std::string* match = findIn(names, name);
+    if (!match) return false;
+    *found = *match;
     return true;
   }
-  auto at = g_kept.find(folder);
-  if (at == g_kept.end()) {
-    if (g_kept.size() >= kMaxKeptFolders) g_kept.clear();
-    at = g_kept.emplace(folder, FolderNames()).first;
-    readFolderNames(folder, &at->second);
-  }
-  const FolderNames& names = at->second;
-  if (names.exact.count(name)) {
-    *found = name;
-    return true;
-  }
-  auto match = names.byFolded.find(folded(name.c_str()));
-  if (match == names.byFolded.end()) return false;
-  *found = match->second;
+  const std::string* match = findIn(keptNames(folder), name);
+  if (!match) return false;
+  *found = *match;
   return true;
+}
+
+enum class Kept { Unknown, Found, Missing };
+
+// In a lookup span, `path` looked up in the kept names alone: Found (the path as the names spell it, in
+// `out`) or Missing when it lies below the kept folder; Unknown outside a span, or when it does not lie
+// there or has a "." or ".." component.
+Kept lookUpKept(const char* path, std::string* out) {
+  if (!path || t_span == 0) return Kept::Unknown;
+  const std::string_view whole(path);
+  std::lock_guard<std::mutex> hold(g_namesLock);
+  if (!isWithin(whole, g_root) || whole.size() <= g_root.size()) return Kept::Unknown;
+  std::string result = g_root;
+  size_t at = g_root.size();
+  while (at < whole.size()) {
+    while (at < whole.size() && whole[at] == '/') at++;
+    if (at == whole.size()) break;
+    size_t end = whole.find('/', at);
+    if (end == std::string_view::npos) end = whole.size();
+    const std::string_view component = whole.substr(at, end - at);
+    at = end;
+    if (component == "." || component == "..") return Kept::Unknown;
+    const std::string* match = findIn(keptNames(result), component);
+    if (!match) return Kept::Missing;
+    if (result.back() != '/') result += '/';
+    result += *match;
+  }
+  *out = std::move(result);
+  return Kept::Found;
 }
 
 // The existing path whose components match those of `path` (which does not exist as given) ignoring case.
@@ -175,25 +268,54 @@ void hostKeepFolderNames(const char* folder) {
   hostSetWriteListener(g_root.empty() ? nullptr : dropKeptNames);
 }
 
+void hostBeginKeptLookups() {
+  if (t_spanDepth++ == 0) t_span = ++g_spanSerial;
+}
+
+void hostEndKeptLookups() {
+  if (t_spanDepth > 0 && --t_spanDepth == 0) t_span = 0;
+}
+
 bool hostResolvePathNoCase(const char* path, char* out, size_t capacity) {
   if (!path || !*path || !out || capacity == 0) return false;
   struct stat st;
   std::string result;
-  if (stat(path, &st) == 0) result = path;
-  else if (!resolveMissing(path, &result)) return false;
+  switch (lookUpKept(path, &result)) {
+    case Kept::Missing: return false;
+    case Kept::Found:
+      if (stat(result.c_str(), &st) != 0) return false;
+      break;
+    case Kept::Unknown:
+      if (stat(path, &st) == 0) result = path;
+      else if (!resolveMissing(path, &result)) return false;
+  }
   if (result.size() + 1 > capacity) return false;
   memcpy(out, result.c_str(), result.size() + 1);
   return true;
 }
 
 bool hostStatNoCase(const char* path, HostFileStat* out) {
+  std::string kept;
+  switch (lookUpKept(path, &kept)) {
+    case Kept::Missing: return false;
+    case Kept::Found: return hostStatExact(kept.c_str(), out);
+    case Kept::Unknown: break;
+  }
   if (hostStatExact(path, out)) return true;
   std::string resolved;
   return path && *path && resolveMissing(path, &resolved) && hostStatExact(resolved.c_str(), out);
 }
 
 FILE* hostOpenFileNoCase(const char* path, const char* mode) {
-  if (!path || !*path) return nullptr;
+  if (!path || !*path || !mode) return nullptr;
+  if (mode[0] == 'r' && !strchr(mode, '+')) {
+    std::string kept;
+    switch (lookUpKept(path, &kept)) {
+      case Kept::Missing: return nullptr;
+      case Kept::Found: return fopen(kept.c_str(), mode);
+      case Kept::Unknown: break;
+    }
+  }
   if (FILE* file = fopen(path, mode)) return file;
   std::string resolved;
   if (!resolveMissing(path, &resolved)) return nullptr;

@@ -25,6 +25,15 @@ bool hostResolvePathNoCase(const char* path, char* out, size_t capacity);
 // `hostNoteWrite` in the kept folder (or of a folder above it) drops them too.
 void hostKeepFolderNames(const char* folder);
 
+// A span of lookups on this thread (a load) that answer from the kept names alone below the kept folder: a
+// name not among them is not looked for on the disk. At a folder's first use in a span its modification
+// time is compared, and its names are read again when it changed, or when they were read within two
+// seconds of its last change (a change in the same tick of the file system's clock leaves the time as it
+// was); then they are trusted to the span's end. Outside a span, a path is tried as given first. Spans
+// nest: the outermost one counts.
+void hostBeginKeptLookups();
+void hostEndKeptLookups();
+
 // Stat with the case fallback.
 bool hostStatNoCase(const char* path, HostFileStat* out);
 
