@@ -70,8 +70,10 @@ void HoContent::addPercentage(float share) {
 }
 
 void HoContent::load() {
-  // A load asks for many files that are not there.
+  // A load asks for many files that are not there, and generated tasks include the same script files
+  // many times.
   KResourceLookupSpan lookups;
+  HoScriptFileReuse scriptFiles;
   loaded.store(0, std::memory_order_release);
   if (application) application->loadingPercentage.store(0, std::memory_order_release);
   // Emitting during play takes instances without allocating.

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "SceneObjects/EInventoryItem.h"
 #include "SceneObjects/ESceneElement.h"
@@ -833,9 +835,49 @@ void HoScriptContext::loadScripts() {
   loadScriptFile("data/scripts/common_post.script", topLevelBlock, "common_post");
 }
 
+namespace {
+
+struct KeptScriptFile {
+  bool found = false;
+  std::string text;
+};
+thread_local std::unordered_map<std::string, KeptScriptFile>* t_keptScriptFiles = nullptr;
+
+// The script file at the data-relative path as kept by the live HoScriptFileReuse (read now when it is
+// not kept yet); null when none lives.
+const KeptScriptFile* keptScriptFile(const char* path) {
+  if (!t_keptScriptFiles) return nullptr;
+  auto [at, added] = t_keptScriptFiles->try_emplace(path);
+  if (added) {
+    EFileBuffer file;
+    at->second.found = file.load(path);
+    if (at->second.found) at->second.text.assign(file.data, file.size);
+  }
+  return &at->second;
+}
+
+}  // namespace
+
+HoScriptFileReuse::HoScriptFileReuse() : owner(t_keptScriptFiles == nullptr) {
+  if (owner) t_keptScriptFiles = new std::unordered_map<std::string, KeptScriptFile>();
+}
+
+HoScriptFileReuse::~HoScriptFileReuse() {
+  if (!owner) return;
+  delete t_keptScriptFiles;
+  t_keptScriptFiles = nullptr;
+}
+
 void HoScriptContext::loadScriptFile(const char* path, HoScriptBlock* block, const char* displayName) {
   EFileBuffer file;
-  if (!file.load(path)) return;
+  const char* text = nullptr;
+  if (const KeptScriptFile* kept = keptScriptFile(path)) {
+    if (!kept->found) return;
+    text = kept->text.c_str();
+  } else {
+    if (!file.load(path)) return;
+    text = file.data;
+  }
   if (includeFiles.count == 0) {
     includeCount = 0;
     includedBytes = 0;
@@ -843,7 +885,7 @@ void HoScriptContext::loadScriptFile(const char* path, HoScriptBlock* block, con
   const char* slash = std::strrchr(path, '/');
   includeFolders.add(internPart(path, slash ? slash - path : 0));
   includeFiles.add(internPart(path, std::strlen(path)));
-  compileText(file.data, block, displayName, false);
+  compileText(text, block, displayName, false);
   includeFiles.removeAt(includeFiles.count - 1);
   includeFolders.removeAt(includeFolders.count - 1);
 }
@@ -852,12 +894,23 @@ void HoScriptContext::loadScriptFile(const char* path, HoScriptBlock* block, con
 // cannot make the compiler read without end.
 bool HoScriptContext::includeAllowed(const char* path, const char* displayName, int line) {
   const char* reason = nullptr;
-  KResourceInfo info;
   for (int i = 0; i < includeFiles.count && !reason; i++)
     if (std::strcmp(includeFiles[i], path) == 0) reason = "Include of a file being read";
-  char full[260];
   // Where loadScriptFile reads it from.
-  if (!reason && (!queryResource(makeDataPath(path, full), &info) || info.isFolder)) {
+  bool found = false;
+  uint64_t size = 0;
+  if (!reason) {
+    if (const KeptScriptFile* kept = keptScriptFile(path)) {
+      found = kept->found;
+      size = kept->text.size();
+    } else {
+      KResourceInfo info;
+      char full[260];
+      found = queryResource(makeDataPath(path, full), &info) && !info.isFolder;
+      size = info.size;
+    }
+  }
+  if (!reason && !found) {
     // A missing file is skipped, with a warning.
     const char* inScene = sceneName();
     logMessage("Warning: script %s, line %d: include finds no file %.200s%s%s", displayName ? displayName : "<console>",
@@ -866,12 +919,12 @@ bool HoScriptContext::includeAllowed(const char* path, const char* displayName, 
   }
   const bool inFile = includeFiles.count > 0;
   if (!reason && includeFiles.count >= kMaxIncludeDepth) reason = "Includes nested too deeply";
-  if (!reason && inFile && (includeCount >= kMaxIncludes || includedBytes + info.size > kMaxIncludedBytes))
+  if (!reason && inFile && (includeCount >= kMaxIncludes || includedBytes + size > kMaxIncludedBytes))
     reason = "Too much included";
   if (!reason) {
     if (inFile) {
       includeCount++;
-      includedBytes += info.size;
+      includedBytes += size;
     }
     return true;
   }

@@ -31,6 +31,20 @@ bool isNumberToken(const char* text);
 // The number of a numeric token: digits, '.', '-' anywhere, 'f' (x 0.1) and 't' (x 0.01) anywhere.
 float parseNumberToken(const char* text);
 
+// While one lives, the script files that compiles on this thread read are each read once and kept, found
+// or not: a content's load includes the same files in many generated tasks. A guard made while another
+// lives on the same thread adds nothing.
+class HoScriptFileReuse {
+ public:
+  HoScriptFileReuse();
+  ~HoScriptFileReuse();
+  HoScriptFileReuse(const HoScriptFileReuse&) = delete;
+  HoScriptFileReuse& operator=(const HoScriptFileReuse&) = delete;
+
+ private:
+  bool owner;
+};
+
 class HoScriptContext {
  public:
   // `state` is the content's shared script state; a context without a content keeps its own and is its

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <optional>
+
 #include "platform/KSystem.h"
 
 namespace {
@@ -320,19 +322,58 @@ TEST_F(CompilerTest, IncludeCyclesAndLimits) {
        "Error in script " + unique + "bigs, line 7: Too much included: " + pathOf("big") + " (" + pathOf("bigs") + ")",
        4},
   };
-  for (const Case& c : cases) {
-    context = std::make_unique<HoScriptContext>(nullptr, nullptr);
-    context->state()->errorCallback = [](const char* text, void* user) {
-      static_cast<std::vector<std::string>*>(user)->push_back(text);
-    };
-    context->state()->errorUserData = &errors;
-    errors.clear();
-    context->loadScriptFile(pathOf(c.file).c_str(), context->topLevelBlock, (unique + c.file).c_str());
-    EXPECT_EQ(context->topLevelBlock->commands.count, c.commands) << c.file;
-    ASSERT_EQ(errors.size(), c.errors) << c.file;
-    EXPECT_EQ(errors[0], c.firstError) << c.file;
-    EXPECT_EQ(context->includeFiles.count, 0);
+  // The same with the files read once each and kept, as in a content's load.
+  for (bool reuse : {false, true}) {
+    std::optional<HoScriptFileReuse> kept;
+    if (reuse) kept.emplace();
+    for (const Case& c : cases) {
+      context = std::make_unique<HoScriptContext>(nullptr, nullptr);
+      context->state()->errorCallback = [](const char* text, void* user) {
+        static_cast<std::vector<std::string>*>(user)->push_back(text);
+      };
+      context->state()->errorUserData = &errors;
+      errors.clear();
+      context->loadScriptFile(pathOf(c.file).c_str(), context->topLevelBlock, (unique + c.file).c_str());
+      EXPECT_EQ(context->topLevelBlock->commands.count, c.commands) << c.file << (reuse ? " kept" : "");
+      ASSERT_EQ(errors.size(), c.errors) << c.file << (reuse ? " kept" : "");
+      EXPECT_EQ(errors[0], c.firstError) << c.file;
+      EXPECT_EQ(context->includeFiles.count, 0);
+    }
   }
+}
+
+// While a HoScriptFileReuse lives, each script file is read once, found or not: a later change to it is seen
+// only after the guard ends. A guard made inside another adds nothing.
+TEST_F(CompilerTest, AReuseGuardReadsEachScriptFileOnce) {
+  const std::string unique = "reuse_" + std::to_string(getpid());
+  const std::filesystem::path scripts = std::filesystem::path(dataPath()) / "data" / "scripts";
+  const std::string file = (scripts / (unique + ".script")).string();
+  const std::string late = (scripts / (unique + "_late.script")).string();
+  const std::string includes = "include " + unique + "\ninclude " + unique + "_late\n";
+  // The tasks that the two includes give, compiled in a context of their own.
+  const auto tasks = [&] {
+    context = std::make_unique<HoScriptContext>(nullptr, nullptr);
+    compile(includes.c_str());
+    std::string names;
+    for (int i = 0; i < context->topLevelBlock->commands.count; i++)
+      names += std::string(command(i)->parameters[0].asTask()->name) + " ";
+    return names;
+  };
+  writeFile(file, "task first ? {\n}\n");
+  {
+    HoScriptFileReuse reuse;
+    EXPECT_EQ(tasks(), "first ");
+    writeFile(file, "task second ? {\n}\n");
+    writeFile(late, "task late ? {\n}\n");
+    {
+      HoScriptFileReuse inner;
+      EXPECT_EQ(tasks(), "first ");
+    }
+    EXPECT_EQ(tasks(), "first ");
+  }
+  EXPECT_EQ(tasks(), "second late ");
+  std::filesystem::remove(file);
+  std::filesystem::remove(late);
 }
 
 // Blocks nest 100 deep at most: the block opened deeper is skipped whole with one error at its line, and the
