@@ -267,7 +267,8 @@ class HoScene : public ERenderable {
   ESceneKeyPool<int32_t> keyTimePool;
   ESceneKeyPool<float> keyValuePool;
   EProducer<KVector2> vectorPool;
-  EProducer<ESceneElement> elementPool;
+  // Elements are large (about 1.7 KB): buffers of 16, so that a small scene makes and clears few of them.
+  EProducer<ESceneElement, 16> elementPool;
   EProducer<HoSceneImage> sceneImagePool;
   EProducer<HoAnimatedImage> animatedImagePool;
   HoScenePoolSlot drawableImagePool;
