@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -839,7 +840,8 @@ namespace {
 
 struct KeptScriptFile {
   bool found = false;
-  std::string text;
+  std::unique_ptr<char[]> text;  // ends in NUL
+  uint32_t size = 0;
 };
 thread_local std::unordered_map<std::string, KeptScriptFile>* t_keptScriptFiles = nullptr;
 
@@ -851,7 +853,9 @@ const KeptScriptFile* keptScriptFile(const char* path) {
   if (added) {
     EFileBuffer file;
     at->second.found = file.load(path);
-    if (at->second.found) at->second.text.assign(file.data, file.size);
+    at->second.size = file.size;
+    at->second.text.reset(file.data);
+    file.data = nullptr;
   }
   return &at->second;
 }
@@ -873,7 +877,7 @@ void HoScriptContext::loadScriptFile(const char* path, HoScriptBlock* block, con
   const char* text = nullptr;
   if (const KeptScriptFile* kept = keptScriptFile(path)) {
     if (!kept->found) return;
-    text = kept->text.c_str();
+    text = kept->text.get();
   } else {
     if (!file.load(path)) return;
     text = file.data;
@@ -902,7 +906,7 @@ bool HoScriptContext::includeAllowed(const char* path, const char* displayName, 
   if (!reason) {
     if (const KeptScriptFile* kept = keptScriptFile(path)) {
       found = kept->found;
-      size = kept->text.size();
+      size = kept->size;
     } else {
       KResourceInfo info;
       char full[260];

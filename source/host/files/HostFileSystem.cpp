@@ -154,23 +154,22 @@ const std::string* findIn(const FolderNames& names, std::string_view name) {
 }
 
 // As findIn, in `folder`: from its kept names when `kept`, else from the folder itself.
-bool findName(const std::string& folder, const std::string& name, bool kept, std::string* found) {
-  if (!kept) {
+bool findName(const std::string& folder, std::string_view name, bool kept, std::string* found) {
+  const std::string* match = nullptr;
+  FolderNames read;
+  if (kept) {
+    match = findIn(keptNames(folder), name);
+  } else {
     struct stat st;
     std::string exact = folder;
     if (!exact.empty() && exact.back() != '/') exact += '/';
-    if (lstat((exact + name).c_str(), &st) == 0) {
-      *found = name;
+    if (lstat((exact += name).c_str(), &st) == 0) {
+      found->assign(name);
       return true;
     }
-    FolderNames names;
-    readFolderNames(folder, &names);
-    const std::string* match = findIn(names, name);
-    if (!match) return false;
-    *found = *match;
-    return true;
+    readFolderNames(folder, &read);
+    match = findIn(read, name);
   }
-  const std::string* match = findIn(keptNames(folder), name);
   if (!match) return false;
   *found = *match;
   return true;
@@ -178,70 +177,57 @@ bool findName(const std::string& folder, const std::string& name, bool kept, std
 
 enum class Kept { Unknown, Found, Missing };
 
-// In a lookup span, `path` looked up in the kept names alone: Found (the path as the names spell it, in
-// `out`) or Missing when it lies below the kept folder; Unknown outside a span, or when it does not lie
-// there or has a "." or ".." component.
-Kept lookUpKept(const char* path, std::string* out) {
-  if (!path || t_span == 0) return Kept::Unknown;
-  const std::string_view whole(path);
+// Matches the components of `path` one by one ignoring case (an exact name first); Found puts the path as
+// matched in `out`. Below the kept folder they are matched against the kept names, and a "." or ".."
+// component ends the use of them. `keptOnly` (a lookup span): the answer comes from the kept names alone,
+// and is Unknown for a path outside the kept folder or with a "." or ".." component. Otherwise each folder
+// without kept names is asked, and the path found must exist.
+Kept matchPath(std::string_view path, bool keptOnly, std::string* out) {
   std::lock_guard<std::mutex> hold(g_namesLock);
-  if (!isWithin(whole, g_root) || whole.size() <= g_root.size()) return Kept::Unknown;
-  std::string result = g_root;
-  size_t at = g_root.size();
-  while (at < whole.size()) {
-    while (at < whole.size() && whole[at] == '/') at++;
-    if (at == whole.size()) break;
-    size_t end = whole.find('/', at);
-    if (end == std::string_view::npos) end = whole.size();
-    const std::string_view component = whole.substr(at, end - at);
-    at = end;
-    if (component == "." || component == "..") return Kept::Unknown;
-    const std::string* match = findIn(keptNames(result), component);
-    if (!match) return Kept::Missing;
-    if (result.back() != '/') result += '/';
-    result += *match;
+  std::string result;
+  size_t at = 0;
+  bool kept = isWithin(path, g_root) && path.size() > g_root.size();
+  if (kept) {
+    result = g_root;
+    at = g_root.size();
+  } else if (keptOnly) {
+    return Kept::Unknown;
+  } else if (!path.empty() && path[0] == '/') {
+    result = "/";
   }
+  std::string match;
+  while (at < path.size()) {
+    while (at < path.size() && path[at] == '/') at++;
+    if (at == path.size()) break;
+    size_t end = path.find('/', at);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view component = path.substr(at, end - at);
+    at = end;
+    std::string_view name = component;
+    if (component == "." || component == "..") {
+      if (keptOnly) return Kept::Unknown;
+      kept = false;
+    } else if (findName(result, component, kept, &match)) {
+      name = match;
+    } else {
+      return Kept::Missing;
+    }
+    if (!result.empty() && result.back() != '/') result += '/';
+    result += name;
+  }
+  struct stat st;
+  if (!keptOnly && (result.empty() || stat(result.c_str(), &st) != 0)) return Kept::Missing;
   *out = std::move(result);
   return Kept::Found;
 }
 
-// The existing path whose components match those of `path` (which does not exist as given) ignoring case.
-// Below the kept folder each folder's names are read once; a "." or ".." component ends the use of them.
-bool resolveMissing(const char* path, std::string* out) {
-  std::lock_guard<std::mutex> hold(g_namesLock);
-  std::string result;
-  const char* p = path;
-  bool kept = false;
-  const size_t rootLength = g_root.size();
-  if (!g_root.empty() && isWithin(path, g_root) && strlen(path) > rootLength) {
-    result = g_root;
-    p = path + rootLength;
-    kept = true;
-  } else if (*p == '/') {
-    result = "/";
-  }
-  while (*p) {
-    while (*p == '/') p++;
-    if (!*p) break;
-    const char* end = strchr(p, '/');
-    std::string component = end ? std::string(p, end - p) : std::string(p);
-    p = end ? end : p + component.size();
-    std::string candidate = result;
-    if (!candidate.empty() && candidate.back() != '/') candidate += '/';
-    if (component == "." || component == "..") {
-      result = candidate + component;
-      kept = false;
-      continue;
-    }
-    std::string match;
-    if (!findName(result, component, kept, &match)) return false;
-    result = candidate + match;
-  }
-  struct stat st;
-  if (result.empty() || stat(result.c_str(), &st) != 0) return false;
-  *out = std::move(result);
-  return true;
+// In a lookup span, `path` looked up in the kept names alone (see matchPath); Unknown outside a span.
+Kept lookUpKept(const char* path, std::string* out) {
+  return path && t_span != 0 ? matchPath(path, true, out) : Kept::Unknown;
 }
+
+// The existing path whose components match those of `path` (which does not exist as given) ignoring case.
+bool resolveMissing(const char* path, std::string* out) { return matchPath(path, false, out) == Kept::Found; }
 
 // The write listener: a change in the kept folder, of anything in it, or of a folder above it drops the
 // kept names.
