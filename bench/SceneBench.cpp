@@ -5,8 +5,9 @@
 // a loop that only touches the element lines the state pass reads (the memory floor of one pass).
 // Rounds run side by side (scene ticks, bare ticks, touches, ...). Reported: the median tick of each side in
 // microseconds, wall time and this thread's processor time, the scene's tick per element in nanoseconds,
-// the scene's tick as a fraction of the 10 ms budget (goal at 1,000 elements: at most 0.10 on one core; at
-// 10,000 elements at most 10 times the tick at 1,000), and the median ratios scene / bare and scene / touch.
+// the scene's tick as a fraction of the 10 ms budget (goal at 1,000 elements: at most 0.10 on one core), and
+// the median ratios scene / bare and scene / touch. Beside it, the tick of 10,000 elements against the tick of
+// 1,000 with both scenes alive and their rounds in turn (goal: at most 10 times).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -31,18 +32,21 @@ constexpr int kRounds = 9;
 constexpr double kTickBudgetNs = 10e6;
 
 struct BusyScene {
-  explicit BusyScene(int elements) {
+  // Scene `name` of `elements` elements, written to `files` (one folder serves the scenes alive at once).
+  BusyScene(BusySceneFolder& files, const char* name, int elements) {
     const int taskCount = elements / 5;
-    files.write("busy", elements);
-    scene = makeSceneOnItsOwn("scenes/busy", "busy");
+    files.write(name, elements);
+    scene = makeSceneOnItsOwn((std::string("scenes/") + name).c_str(), name);
     enterSceneOnItsOwn(scene);
     for (int i = 0; i < taskCount; i++) {
-      char name[32];
-      std::snprintf(name, sizeof name, "task%d", i);
-      tasks.push_back(scene->scriptContext->getTask(name));
+      char task[32];
+      std::snprintf(task, sizeof task, "task%d", i);
+      tasks.push_back(scene->scriptContext->getTask(task));
     }
   }
   ~BusyScene() { delete scene; }
+  BusyScene(const BusyScene&) = delete;
+  BusyScene& operator=(const BusyScene&) = delete;
 
   // Fades and plays that last the whole run of ticks, started again for the next one. They are effect
   // ("_fx") fades and plays: a blocking one would make the game busy and hold the task bodies back.
@@ -55,7 +59,11 @@ struct BusyScene {
     for (HoScriptTask* task : tasks) task->element->animate(1.0f, 0, -(kTicks + 50), true, nullptr);
   }
 
-  BusySceneFolder files{"ho_scene_bench"};
+  // The task counters start unset: a number shows the bodies ran.
+  bool tasksRan() const {
+    return scene->scriptContext->getVariable("$n0")->value->kind == EValueKind::Number;
+  }
+
   HoScene* scene = nullptr;
   std::vector<HoScriptTask*> tasks;
 };
@@ -139,7 +147,8 @@ TickCost microsecondsPerTick(int ticks, F tick) {
 
 void BM_SceneTickAgainstBareLoop(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
-  BusyScene busy(count);
+  BusySceneFolder files{"ho_scene_bench"};
+  BusyScene busy(files, "busy", count);
   BareLoop bare(count);
   LineTouch lines(busy.scene);
   SideBySide wall, cpu, touch;
@@ -155,9 +164,7 @@ void BM_SceneTickAgainstBareLoop(benchmark::State& state) {
   }
   state.counters["elements"] = busy.scene->elements.count;
   state.counters["tracks"] = busy.scene->tracks.count;
-  // The task counters start unset: a number shows the bodies ran.
-  const EValue* counter = busy.scene->scriptContext->getVariable("$n0")->value;
-  if (counter->kind != EValueKind::Number) state.SkipWithError("task bodies did not run");
+  if (!busy.tasksRan()) state.SkipWithError("task bodies did not run");
   wall.report(state, "tick_us", "bare_tick_us", "scene_over_bare");
   cpu.report(state, "tick_cpu_us", "bare_tick_cpu_us", "cpu_scene_over_bare");
   state.counters["lines_tick_cpu_us"] = touch.medianB();
@@ -167,7 +174,32 @@ void BM_SceneTickAgainstBareLoop(benchmark::State& state) {
   state.counters["budget_fraction"] = wall.medianA() * 1e3 / kTickBudgetNs;
 }
 
+// The tick of a scene of 10,000 elements against the tick of a scene of 1,000, both scenes alive, their
+// rounds in turn (small, large, small, ...): the machine's load and the state of the shared caches reach both
+// alike, where separate runs of the two counts can differ by far more than the ratio's margin. Goal:
+// `large_over_small` at most 10, the tick growing no faster than the element count.
+void BM_LargeSceneTickAgainstSmall(benchmark::State& state) {
+  constexpr int kSmall = 1000, kLarge = 10000;
+  BusySceneFolder files{"ho_scene_bench"};
+  BusyScene small(files, "small", kSmall), large(files, "large", kLarge);
+  SideBySide wall, cpu;
+  for (auto _ : state) {
+    small.restart();
+    const TickCost smallCost = microsecondsPerTick(kTicks, [&] { tickSceneOnItsOwn(small.scene); });
+    large.restart();
+    const TickCost largeCost = microsecondsPerTick(kTicks, [&] { tickSceneOnItsOwn(large.scene); });
+    wall.add(largeCost.wall, smallCost.wall);
+    cpu.add(largeCost.cpu, smallCost.cpu);
+    benchmark::ClobberMemory();
+  }
+  if (!small.tasksRan() || !large.tasksRan()) state.SkipWithError("task bodies did not run");
+  wall.report(state, "large_tick_us", "small_tick_us", "large_over_small");
+  cpu.report(state, "large_tick_cpu_us", "small_tick_cpu_us", "cpu_large_over_small");
+}
+
 }  // namespace
+
+BENCHMARK(BM_LargeSceneTickAgainstSmall)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kRounds);
 
 BENCHMARK(BM_SceneTickAgainstBareLoop)
     ->Arg(100)
