@@ -67,7 +67,10 @@ void removeFolderWithFiles(const std::string& folder) {
 std::string hoKeepAside(const std::string& path, const char* suffix) {
   for (int attempt = 0; attempt < 100; attempt++) {
     std::string aside = path + suffix;
-    if (attempt > 0) aside += "." + std::to_string(attempt);
+    if (attempt > 0) {
+      aside += '.';
+      aside += std::to_string(attempt);
+    }
     HostFileStat st;
     if (hostStatExact(aside.c_str(), &st)) continue;
     if (hostRenameFile(path.c_str(), aside.c_str())) {
