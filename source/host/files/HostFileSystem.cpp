@@ -29,7 +29,7 @@ bool hostStatExact(const char* path, HostFileStat* out) {
 namespace {
 
 // ASCII letters folded, as strcasecmp folds them.
-std::string folded(const char* name) {
+std::string folded(std::string_view name) {
   std::string out(name);
   for (char& c : out)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -149,7 +149,7 @@ bool isWithin(std::string_view path, const std::string& root) {
 const std::string* findIn(const FolderNames& names, std::string_view name) {
   auto exact = names.exact.find(name);
   if (exact != names.exact.end()) return &*exact;
-  auto match = names.byFolded.find(std::string_view(folded(std::string(name).c_str())));
+  auto match = names.byFolded.find(std::string_view(folded(name)));
   return match == names.byFolded.end() ? nullptr : &match->second;
 }
 
