@@ -177,24 +177,31 @@ void BM_SceneTickAgainstBareLoop(benchmark::State& state) {
 // The tick of a scene of 10,000 elements against the tick of a scene of 1,000, both scenes alive, their
 // rounds in turn (small, large, small, ...): the machine's load and the state of the shared caches reach both
 // alike, where separate runs of the two counts can differ by far more than the ratio's margin. Goal:
-// `large_over_small` at most 10, the tick growing no faster than the element count.
+// `large_over_small` at most 10, the tick growing no faster than the element count. Beside it, in the same
+// rounds, the line walk of each scene (`lines_large_over_small`): how much more one pass over the same element
+// lines costs at 10,000 than at 1,000 on this machine, with no work done; the tick makes several such passes.
 void BM_LargeSceneTickAgainstSmall(benchmark::State& state) {
   constexpr int kSmall = 1000, kLarge = 10000;
   BusySceneFolder files{"ho_scene_bench"};
   BusyScene small(files, "small", kSmall), large(files, "large", kLarge);
-  SideBySide wall, cpu;
+  LineTouch smallLines(small.scene), largeLines(large.scene);
+  SideBySide wall, cpu, lines;
   for (auto _ : state) {
     small.restart();
     const TickCost smallCost = microsecondsPerTick(kTicks, [&] { tickSceneOnItsOwn(small.scene); });
     large.restart();
     const TickCost largeCost = microsecondsPerTick(kTicks, [&] { tickSceneOnItsOwn(large.scene); });
+    const TickCost smallWalk = microsecondsPerTick(kTicks, [&] { smallLines.tick(); });
+    const TickCost largeWalk = microsecondsPerTick(kTicks, [&] { largeLines.tick(); });
     wall.add(largeCost.wall, smallCost.wall);
     cpu.add(largeCost.cpu, smallCost.cpu);
+    lines.add(largeWalk.cpu, smallWalk.cpu);
     benchmark::ClobberMemory();
   }
   if (!small.tasksRan() || !large.tasksRan()) state.SkipWithError("task bodies did not run");
   wall.report(state, "large_tick_us", "small_tick_us", "large_over_small");
   cpu.report(state, "large_tick_cpu_us", "small_tick_cpu_us", "cpu_large_over_small");
+  lines.report(state, "lines_large_tick_cpu_us", "lines_small_tick_cpu_us", "lines_large_over_small");
 }
 
 }  // namespace
