@@ -20,7 +20,10 @@ case "$mode" in
   --sanitize)
     build=build-sanitize
     flags=(-DHO_SANITIZE=ON -DHO_BUILD_TESTS=ON -DHO_BUILD_BENCHMARKS=OFF)
-    export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
+    # intercept_tls_get_addr=0: this compiler's runtime keeps a record of each thread's dynamic TLS that goes
+    # stale once a driver library with TLS of its own is unloaded, and the leak check at exit then crashes
+    # reading it. The program's own thread-locals are static TLS, which is still scanned.
+    export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0}"
     export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/.ci/lsan.supp:print_suppressions=0}"
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
     ;;
