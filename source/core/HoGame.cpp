@@ -12,6 +12,7 @@
 #include "core/HoResourceManager.h"
 #include "core/HoSplashSequence.h"
 #include "host/system/HostLock.h"
+#include "host/window/HostWindow.h"
 #include "platform/KResourceArchive.h"
 #include "platform/KSound.h"
 #include "platform/KSystem.h"
@@ -101,7 +102,8 @@ void HoGame::run() {
     return;
   }
   ENotificationCenter::gameCenter()->postKey(7, this, nullptr);
-  splash = new HoSplashSequence(this);
+  // HO_SKIP_SPLASH: the application starts on the first frame, as it does once a clicked splash has faded.
+  if (!hostAutomation().skipSplash) splash = new HoSplashSequence(this);
   while (frame()) {
   }
 }

@@ -275,7 +275,8 @@ bool KWindowD3D9::openGameWindow(int width, int height, int depth, bool windowed
     }
   }
 
-  if (!hostAutomation().screenshotPath.empty()) device->keepPresentedFrame(true);
+  if (!hostAutomation().screenshotPath.empty() || !hostAutomation().inputScriptPath.empty())
+    device->keepPresentedFrame(true);
   logMessage("D3D9: game window successfully created, actual size is %dx%d", viewWidth_, viewHeight_);
   resetFrameTiming();
   pumpMessages();
@@ -335,7 +336,7 @@ void KWindowD3D9::applyDefaultRenderStates() {
 
 void KWindowD3D9::shutdownDevice() {
   if (hwnd) hwnd->clipPointer(false);
-  if (device && !hostAutomation().screenshotPath.empty()) writeAutomationScreenshot();
+  if (device && !hostAutomation().screenshotPath.empty()) writePresentedFrame(hostAutomation().screenshotPath);
   KTrueText::deleteSharedBatch();
   shutdownInput();
   releaseGraphicsResources(true);
@@ -562,11 +563,11 @@ bool KWindowD3D9::copyBackBufferToClipboard() {
   return true;
 }
 
-// HO_SCREENSHOT: the last presented frame, as PNG, when the window closes.
-void KWindowD3D9::writeAutomationScreenshot() {
+// The last presented frame, as PNG: HO_SCREENSHOT when the window closes, a "shot" line of HO_INPUT_SCRIPT
+// right after the frame it names is presented.
+void KWindowD3D9::writePresentedFrame(const std::string& path) {
   std::vector<uint32_t> frame;
   uint32_t w = 0, h = 0;
-  const std::string& path = hostAutomation().screenshotPath;
   if (!device->readPresentedFrame(frame, &w, &h)) {
     logMessage("Host: no presented frame to write to %s", path.c_str());
     return;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "host/d3d/HostDevice.h"
 #include "host/window/HostWindow.h"
@@ -189,7 +190,7 @@ class KWindowD3D9 : public KWindow {
   void deliver(KWindowEvent* event);
   void sendSimpleEvent(int type, int x, int y, uint32_t button);
   bool translateAccelerator(const HostMessage& message);
-  void writeAutomationScreenshot();
+  void writePresentedFrame(const std::string& path);
   void holdScreenshotFrame();
   int frameClock();
   void setDeviceView(const KMatrix& view);

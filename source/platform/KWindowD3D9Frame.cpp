@@ -42,6 +42,7 @@ void KWindowD3D9::pumpMessages() {
     logMessage("Host: HO_INPUT_SCRIPT cannot be used, stopping");
     exit(2);
   }
+  for (const std::string& path : hwnd->takeScriptedShots()) writePresentedFrame(path);
   hwnd->serveFrontRequests();
   HostMessage message;
   while (hwnd && hwnd->peekMessage(&message)) {

@@ -27,8 +27,10 @@ function(run_game name)
   endif()
 endfunction()
 
-# A fresh run writes the defaults.
-run_game(fresh HO_QUIT_AFTER_FRAMES=400)
+# A fresh run writes the defaults. Its input script writes frame 120 aside ("shot", checked below); the
+# run ends on frame 400.
+file(WRITE ${WORK_DIR}/fresh.txt "120 shot ${WORK_DIR}/shot.png\n")
+run_game(fresh HO_QUIT_AFTER_FRAMES=400 HO_INPUT_SCRIPT=${WORK_DIR}/fresh.txt HO_SCREENSHOT=${WORK_DIR}/fresh.png)
 expect_file(${WORK_DIR}/fresh/${state}/options.cfg "${defaults}")
 if(EXISTS ${WORK_DIR}/fresh/${state}/options.cfg.tmp)
   message(FATAL_ERROR "the temporary options file was left behind")
@@ -42,23 +44,29 @@ run_game(clamp HO_QUIT_AFTER_FRAMES=5)
 expect_file(${WORK_DIR}/clamp/${state}/options.cfg
             "fullscreen=1\nhardware_cursor=0\nmusic=1.000\nsfx=0.500\nvoice=0.000\nfixed_aspect_ratio=1\nhd_graphics=0\n")
 
-# Quitting 1.9 s into the first splash image (its hold) leaves that image on screen.
-run_game(shot HO_QUIT_AFTER_FRAMES=120 HO_SCREENSHOT=${WORK_DIR}/shot.png)
+# 1.9 s into the first splash image (its hold), frame 120 shows that image.
 execute_process(COMMAND ${HOTOOL} image info ${WORK_DIR}/shot.png OUTPUT_VARIABLE out)
 if(NOT out MATCHES " w=1024 h=768 ")
   message(FATAL_ERROR "screenshot: '${out}'")
 endif()
 # splash/splash.png: background 1B2A4A, a centred diamond F2C14E.
-foreach(point "512 384:0xFFF2C14E" "600 384:0xFFF2C14E" "0 0:0xFF1B2A4A" "1000 20:0xFF1B2A4A" "40 700:0xFF1B2A4A")
-  string(REPLACE ":" ";" parts ${point})
-  list(GET parts 0 xy)
-  list(GET parts 1 colour)
-  separate_arguments(xy)
-  execute_process(COMMAND ${HOTOOL} image px ${WORK_DIR}/shot.png ${xy} OUTPUT_VARIABLE out)
-  if(NOT out STREQUAL "${colour}\n")
-    message(FATAL_ERROR "screenshot pixel ${xy}: '${out}', expected ${colour}")
-  endif()
-endforeach()
+include(${SOURCE_DIR}/tests/cli/lib/Demo.cmake)
+demo_expect_pixels(${WORK_DIR}/shot.png "512 384:0xFFF2C14E" "600 384:0xFFF2C14E" "0 0:0xFF1B2A4A" "1000 20:0xFF1B2A4A"
+                   "40 700:0xFF1B2A4A")
+
+# The start screen: its backdrop 16202C and its start button (160x56 at 512, 460: 2F5D3A with a diamond
+# B8E986). Unclicked, the splash ends on frame 252; with HO_SKIP_SPLASH the start screen shows by frame 20,
+# and a shot of frame 20 is the same picture as the screenshot of a run that ends there.
+set(start_screen "20 20:0xFF16202C" "440 440:0xFF2F5D3A" "512 460:0xFFB8E986")
+file(WRITE ${WORK_DIR}/skip.txt "20 shot ${WORK_DIR}/skip20.png\n")
+run_game(skip HO_SKIP_SPLASH=1 HO_QUIT_AFTER_FRAMES=20 HO_INPUT_SCRIPT=${WORK_DIR}/skip.txt
+         HO_SCREENSHOT=${WORK_DIR}/skip.png)
+demo_expect_pixels(${WORK_DIR}/fresh.png ${start_screen})
+demo_expect_pixels(${WORK_DIR}/skip20.png ${start_screen})
+execute_process(COMMAND ${HOTOOL} image diff ${WORK_DIR}/skip20.png ${WORK_DIR}/skip.png 0 OUTPUT_VARIABLE out)
+if(NOT out MATCHES "^differing=0 pixels=786432")
+  message(FATAL_ERROR "the shot of frame 20 and the screenshot of the run ending there differ: '${out}'")
+endif()
 
 # A second instance ends at once while the first runs, without reading or writing the options file.
 file(WRITE ${WORK_DIR}/second.sh "

@@ -207,6 +207,7 @@ bool parseScriptFile(const std::string& path, InputScript& script) {
       else if (e == "key") ok = !a.empty() && SDL_GetScancodeFromName(a.c_str()) != SDL_SCANCODE_UNKNOWN;
       else if (e == "text") ok = !a.empty();
       else if (e == "close") ok = a.empty();
+      else if (e == "shot") ok = !a.empty();
       else ok = false;
       if (ok && entry.frame < lastFrame) ok = false;  // frames must not go back
     }
@@ -229,6 +230,7 @@ HostAutomation automationFromEnvironment() {
   if (const char* v = getenv("HO_SCREENSHOT")) settings.screenshotPath = v;
   if (const char* v = getenv("HO_FIXED_FRAME_MS")) settings.fixedFrameMs = atoi(v) > 0 ? atoi(v) : 0;
   if (const char* v = getenv("HO_INPUT_SCRIPT")) settings.inputScriptPath = v;
+  if (const char* v = getenv("HO_SKIP_SPLASH")) settings.skipSplash = *v && strcmp(v, "0") != 0;
   return settings;
 }
 
@@ -659,9 +661,17 @@ bool HostWindow::injectScriptedInput(int frame) {
       translateEvent(&event);
     } else if (e == "close") {
       queue.push_back(HostMessage{HW_WM_CLOSE, 0, 0});
+    } else if (e == "shot") {
+      scriptedShots.push_back(line.args);
     }
   }
   return true;
+}
+
+std::vector<std::string> HostWindow::takeScriptedShots() {
+  std::vector<std::string> shots;
+  shots.swap(scriptedShots);
+  return shots;
 }
 
 void HostWindow::simulateFocus(bool gained) {

@@ -151,6 +151,9 @@ class HostWindow {
   // Frame-numbered input of HO_INPUT_SCRIPT: queues the lines of `frame` as if they came from the system.
   // False (after printing the bad line) when the script is malformed.
   bool injectScriptedInput(int frame);
+  // The files the "shot" lines injected so far ask the presented frame to be written to, oldest first; the
+  // list is emptied.
+  std::vector<std::string> takeScriptedShots();
   // Test switch: a virtual key (0-255) held or released without a message.
   void setKeyHeld(uint32_t virtualKey, bool held) {
     if (virtualKey < 256) keys[virtualKey] = held ? 1 : 0;
@@ -170,6 +173,7 @@ class HostWindow {
   void queueButton(int button, bool down, int clicks, int x, int y);
 
   std::vector<HostMessage> queue;
+  std::vector<std::string> scriptedShots;  // HO_INPUT_SCRIPT "shot" files not yet written
   size_t queueHead = 0;
   bool quitPosted = false;
   bool offscreen = false;  // the offscreen driver's surface: a swap neither shows nor flushes anything
@@ -218,6 +222,7 @@ struct HostAutomation {
   std::string screenshotPath;   // HO_SCREENSHOT
   int fixedFrameMs = 0;         // HO_FIXED_FRAME_MS
   std::string inputScriptPath;  // HO_INPUT_SCRIPT
+  bool skipSplash = false;      // HO_SKIP_SPLASH
 };
 const HostAutomation& hostAutomation();
 // The renderer the host setting HO_RENDERER names, read at each call: "gl" for OpenGL; empty when unset.
