@@ -16,13 +16,13 @@ file(MAKE_DIRECTORY ${WORK_DIR})
 include(${SOURCE_DIR}/tests/cli/lib/Demo.cmake)
 
 # The content starts on frame 128, after the splash (lib/Demo.cmake), switches to "room" and opens it in
-# 0.5 s. A first run stops at frame 226 without a click in the room; a second clicks the lantern at frame 186 and stops at
-# 226 (64 ticks later: the half-second fade and the box's opening are over); a third clicks at 186, moves the
-# pointer over the box at 276 and stops at 326, after the one-second flights.
+# 0.5 s. A first run stops at frame 226 without a click in the room; a second clicks the lantern at frame 186,
+# is shot at 226 (64 ticks later: the half-second fade and the box's opening are over), moves the pointer
+# over the box at 276 and stops at 326, after the one-second flights.
 demo_play_input(before 226)
 set(click "")
 demo_click(click 186 640 400)
-demo_play_input(after 226 ${click})
+demo_shot(click 226 after)
 demo_play_input(final 326 ${click} "276 move 200 620")
 execute_process(COMMAND ${HOTOOL} image info ${WORK_DIR}/before.png OUTPUT_VARIABLE out)
 if(NOT out MATCHES " w=1024 h=768 ")
