@@ -45,9 +45,7 @@ set(first ${input})
 demo_click(first 686 150 200)
 demo_click(first 692 480 230)
 list(APPEND first "696 move 1000 100")
-demo_play_input(words 786 ${first})
-demo_expect_pixels(${WORK_DIR}/words.png "480 230:0xFF2A2133" "150 200:0xFF3B2F45" "760 140:0xFFA89F86"
-                   "344 722:0xFFC03030" "220 700:0xFF1C2430")
+demo_shot(first 786 words)
 
 # The four other objects of the first stage (the shard's three pieces, the cup, the book, the bell) are
 # clicked from 796; the stage ends about 911 and the second starts with the silhouettes sliding into the
@@ -58,9 +56,7 @@ foreach(point "796 300 150" "802 620 420" "808 880 250" "814 760 140" "820 200 4
   demo_click(second ${xy})
 endforeach()
 list(APPEND second "832 move 1000 100")
-demo_play_input(silhouettes 956 ${second})
-demo_expect_pixels(${WORK_DIR}/silhouettes.png "412 711:0xFF505050" "512 711:0xFF505050" "612 711:0xFF505050"
-                   "458 690:0xFF1C2430" "860 520:0xFF1F3F7A" "760 140:0xFF3B2F45")
+demo_shot(second 956 silhouettes)
 
 # The vase, the clock and the mask are clicked from 966; the game finishes about 1076: the amulet goes to
 # the inventory and the second room opens again. The pointer enters the bar's zone (off its items) at 1146
@@ -72,5 +68,10 @@ foreach(point "966 860 520" "972 600 580" "978 90 600")
 endforeach()
 list(APPEND third "984 move 1000 100" "1146 move 700 745")
 demo_play_input(finished 1216 ${third})
+# The walk is one run; its shots are checked once it is over.
+demo_expect_pixels(${WORK_DIR}/words.png "480 230:0xFF2A2133" "150 200:0xFF3B2F45" "760 140:0xFFA89F86"
+                   "344 722:0xFFC03030" "220 700:0xFF1C2430")
+demo_expect_pixels(${WORK_DIR}/silhouettes.png "412 711:0xFF505050" "512 711:0xFF505050" "612 711:0xFF505050"
+                   "458 690:0xFF1C2430" "860 520:0xFF1F3F7A" "760 140:0xFF3B2F45")
 demo_expect_pixels(${WORK_DIR}/finished.png "20 120:0xFF4F3B2B" "512 360:0xFF6FA8DC" "452 270:0xFF0D0D0D"
                    "449 705:0xFF3BC98E" "473 729:0xFFE8F5A0" "520 760:0xFF243447" "512 730:0xFF3C5A78")
