@@ -25,17 +25,14 @@ set(bar_coin "449 705:0xFF8A6D1E" "473 729:0xFFF5D76E" "520 760:0xFF243447" "512
 set(pick "")
 demo_click(pick 186 300 450)
 list(APPEND pick "191 move 700 100")
-demo_play_input(picked 386 ${pick})
-demo_expect_pixels(${WORK_DIR}/picked.png ${bar_coin} "300 450:0xFF2B3A4F" "20 120:0xFF2B3A4F")
+demo_shot(pick 386 picked)
 
 # The portal (64x128 at 960, 500) is clicked at frame 396; the scene change closes the room and opens the
 # second one over 0.5 s each. The bar still holds the coin there, and the door is closed.
 set(walk ${pick})
 demo_click(walk 396 960 500)
 list(APPEND walk "401 move 700 100")
-demo_play_input(arrived 476 ${walk})
-demo_expect_pixels(${WORK_DIR}/arrived.png ${bar_coin} "20 120:0xFF4F3B2B" "512 360:0xFF9E5B3A"
-                   "452 270:0xFF5C2E1A" "64 500:0xFF57A773")
+demo_shot(walk 476 arrived)
 
 # The pointer enters the bar's zone at frame 526: the bar slides in over 70 ticks (44 frames), during which
 # the game waits. The coin is taken at frame 578 and used on the door at 586: the door opens and the coin
@@ -47,4 +44,8 @@ demo_click(use 586 512 360)
 demo_click(use 602 473 729)
 list(APPEND use "606 move 700 100")
 demo_play_input(used 626 ${use})
+# The walk is one run; its shots are checked once it is over.
+demo_expect_pixels(${WORK_DIR}/picked.png ${bar_coin} "300 450:0xFF2B3A4F" "20 120:0xFF2B3A4F")
+demo_expect_pixels(${WORK_DIR}/arrived.png ${bar_coin} "20 120:0xFF4F3B2B" "512 360:0xFF9E5B3A"
+                   "452 270:0xFF5C2E1A" "64 500:0xFF57A773")
 demo_expect_pixels(${WORK_DIR}/used.png ${bar_empty} "512 360:0xFF6FA8DC" "452 270:0xFF0D0D0D" "20 120:0xFF4F3B2B")
