@@ -18,22 +18,13 @@ include(${SOURCE_DIR}/tests/cli/lib/Region.cmake)
 set(open "")
 demo_click(open 186 880 40)
 list(APPEND open "191 move 1000 700")
-demo_play_input(contents 231 ${open})
-set(shot ${WORK_DIR}/contents.png)
-demo_expect_pixels(${shot} "150 620:0xFF2A2418" "584 620:0xFF60C0A0" "440 620:0xFFC0A060" "600 240:0xFF2A2418"
-                   "780 240:0xFF2A2418")
-demo_expect_colour_count(${shot} 440 128 590 152 FFE080 10)
-demo_expect_colour_count(${shot} 420 186 610 226 F0E8D8 20)
+demo_shot(open 231 contents)
 
 # The right arrow at 236: the first page of the first chapter, one screenshot.
 set(first ${open})
 demo_click(first 236 584 620)
 list(APPEND first "241 move 1000 700")
-demo_play_input(first_page 256 ${first})
-set(shot ${WORK_DIR}/first_page.png)
-demo_expect_pixels(${shot} "600 240:0xFFFFD966" "524 184:0xFF2B3A4F" "780 240:0xFF2A2418" "584 620:0xFF60C0A0")
-demo_expect_colour_count(${shot} 140 186 460 236 F0E8D8 20)
-demo_expect_colour_count(${shot} 470 186 600 226 F0E8D8 0)
+demo_shot(first 256 first_page)
 
 # Right at 266 (page 2) and 286 (the second chapter), left at 301: back across the chapters to the
 # first chapter's last page, with its two screenshots.
@@ -43,5 +34,15 @@ demo_click(back 286 584 620)
 demo_click(back 301 440 620)
 list(APPEND back "306 move 1000 700")
 demo_play_input(second_page 316 ${back})
+# The walk is one run; its shots are checked once it is over.
+set(shot ${WORK_DIR}/contents.png)
+demo_expect_pixels(${shot} "150 620:0xFF2A2418" "584 620:0xFF60C0A0" "440 620:0xFFC0A060" "600 240:0xFF2A2418"
+                   "780 240:0xFF2A2418")
+demo_expect_colour_count(${shot} 440 128 590 152 FFE080 10)
+demo_expect_colour_count(${shot} 420 186 610 226 F0E8D8 20)
+set(shot ${WORK_DIR}/first_page.png)
+demo_expect_pixels(${shot} "600 240:0xFFFFD966" "524 184:0xFF2B3A4F" "780 240:0xFF2A2418" "584 620:0xFF60C0A0")
+demo_expect_colour_count(${shot} 140 186 460 236 F0E8D8 20)
+demo_expect_colour_count(${shot} 470 186 600 226 F0E8D8 0)
 demo_expect_pixels(${WORK_DIR}/second_page.png "600 240:0xFFC8A165" "524 184:0xFF6B4A2B" "780 240:0xFF7FB069"
                    "704 184:0xFF8C7B5A")
