@@ -37,23 +37,24 @@ demo_click(walk 186 960 500)
 list(APPEND walk "191 move 700 300")
 demo_click(walk 276 620 120)
 list(APPEND walk "281 move 500 300")
-demo_play_input(ready 356 ${walk})
-demo_expect_pixels(${WORK_DIR}/ready.png "488 104:0xFFF0A0A0" "536 104:0xFFF0A0A0" "440 104:0xFFA0F0B0"
-                   "584 104:0xFFA0B0F0" "368 146:0xFFA0B0F0" "512 146:0xFF1A2230" "500 680:0xFFF0A0A0")
+demo_shot(walk 356 ready)
 
 # Fired on frame 360; the bullet flies 20 units a tick (about 27 ticks) and the burst is over 100 ticks
 # later: by frame 460 at the latest.
 set(shot ${walk})
 demo_click(shot 360 500 300)
-demo_play_input(shot 470 ${shot})
+demo_shot(shot 470 shot)
+
+# 200 ticks (125 frames) after the burst the player leaves the shooter, and the second room is fully shown
+# 63 frames later, by frame 570.
+demo_play_input(back 585 ${shot})
+# The walk is one run; its shots are checked once it is over.
+demo_expect_pixels(${WORK_DIR}/ready.png "488 104:0xFFF0A0A0" "536 104:0xFFF0A0A0" "440 104:0xFFA0F0B0"
+                   "584 104:0xFFA0B0F0" "368 146:0xFFA0B0F0" "512 146:0xFF1A2230" "500 680:0xFFF0A0A0")
 demo_expect_pixels(${WORK_DIR}/shot.png "488 104:0xFF1A2230" "536 104:0xFF1A2230" "512 146:0xFF1A2230"
                    "440 104:0xFFA0F0B0" "584 104:0xFFA0B0F0" "368 146:0xFFA0B0F0" "500 680:0xFFF0A0A0")
 # The bullet lands on frame 380 and the three announce their burst at once: from then on the solved mark
 # shows over the table.
 demo_expect_pixels(${WORK_DIR}/shot.png "512 400:0xFFA8F0B0" "470 358:0xFF2F6F3F")
-
-# 200 ticks (125 frames) after the burst the player leaves the shooter, and the second room is fully shown
-# 63 frames later, by frame 570.
-demo_play_input(back 585 ${shot})
 demo_expect_pixels(${WORK_DIR}/back.png "620 176:0xFF7CE38B" "606 162:0xFF1E3B2A" "620 120:0xFFE87070"
                    "512 360:0xFF9E5B3A" "740 176:0xFF4F3B2B" "860 176:0xFF4F3B2B")
