@@ -39,28 +39,29 @@ demo_click(walk 186 960 500)
 list(APPEND walk "191 move 700 300")
 demo_click(walk 276 740 120)
 list(APPEND walk "281 move 380 300")
-demo_play_input(ready 400 ${walk})
-demo_expect_pixels(${WORK_DIR}/ready.png "302 300:0xFFF0A0A0" "350 300:0xFFF0A0A0" "398 300:0xFF24342C"
-                   "512 600:0xFFF0A0A0")
+demo_shot(walk 400 ready)
 
 # Fired on frame 410 (the pointer then moves off the path; the bullet keeps its way): six frames (about 10
 # ticks, 100 along) later the bullet is on its way and the gun shows without a ball on it.
 set(shot ${walk})
 demo_click(shot 410 380 300)
 list(APPEND shot "413 move 700 500")
-demo_play_input(flight 416 ${shot})
-demo_expect_pixels(${WORK_DIR}/flight.png "512 600:0xFFD8B070" "302 300:0xFFF0A0A0" "350 300:0xFFF0A0A0")
+demo_shot(shot 416 flight)
 
 # The bullet reaches the chain after about 31 ticks and goes in within 4 more: by frame 440 the three balls
 # are gone, the new ball lies at the path's start and the gun holds its next ball.
-demo_play_input(burst 450 ${shot})
-demo_expect_pixels(${WORK_DIR}/burst.png "350 300:0xFF24342C" "398 300:0xFF24342C" "301 300:0xFFF0A0A0"
-                   "512 600:0xFFF0A0A0")
-# The three burst on frame 436: from then on the solved mark shows.
-demo_expect_pixels(${WORK_DIR}/burst.png "512 440:0xFFA8F0B0" "470 398:0xFF2F6F3F")
+demo_shot(shot 450 burst)
 
 # 200 ticks (125 frames) after the burst the player leaves the shooter, and the second room is fully shown
 # 63 frames later, by frame 626.
 demo_play_input(back 640 ${shot})
+# The walk is one run; its shots are checked once it is over.
+demo_expect_pixels(${WORK_DIR}/ready.png "302 300:0xFFF0A0A0" "350 300:0xFFF0A0A0" "398 300:0xFF24342C"
+                   "512 600:0xFFF0A0A0")
+demo_expect_pixels(${WORK_DIR}/flight.png "512 600:0xFFD8B070" "302 300:0xFFF0A0A0" "350 300:0xFFF0A0A0")
+demo_expect_pixels(${WORK_DIR}/burst.png "350 300:0xFF24342C" "398 300:0xFF24342C" "301 300:0xFFF0A0A0"
+                   "512 600:0xFFF0A0A0")
+# The three burst on frame 436: from then on the solved mark shows.
+demo_expect_pixels(${WORK_DIR}/burst.png "512 440:0xFFA8F0B0" "470 398:0xFF2F6F3F")
 demo_expect_pixels(${WORK_DIR}/back.png "740 176:0xFF7CE38B" "726 162:0xFF1E3B2A" "740 120:0xFF70B8E8"
                    "512 360:0xFF9E5B3A" "620 176:0xFF4F3B2B" "860 176:0xFF4F3B2B")
