@@ -31,25 +31,27 @@ demo_click(walk 186 960 500)
 list(APPEND walk "191 move 700 100")
 demo_click(walk 276 860 120)
 list(APPEND walk "281 move 1000 20")
-demo_play_input(tangled 356 ${walk})
-demo_expect_pixels(${WORK_DIR}/tangled.png "548 470:0xFFD03030" "476 470:0xFFD03030" "607 289:0xFFE8D8B0"
-                   "512 582:0xFFE8D8B0" "512 440:0xFF26302A" "394 582:0xFFD8B070" "20 120:0xFF2E3A2E")
+demo_shot(walk 356 tangled)
 
 set(one ${walk} "366 move 394 582" "367 down left" "370 move 450 600" "373 move 520 630" "376 move 600 660"
         "379 up left" "382 move 1000 20")
 demo_play_input(dragged 388 ${one})
+# The shot of the tangled board, taken on the way:
+demo_expect_pixels(${WORK_DIR}/tangled.png "548 470:0xFFD03030" "476 470:0xFFD03030" "607 289:0xFFE8D8B0"
+                   "512 582:0xFFE8D8B0" "512 440:0xFF26302A" "394 582:0xFFD8B070" "20 120:0xFF2E3A2E")
 demo_expect_pixels(${WORK_DIR}/dragged.png "600 660:0xFFD8B070" "651 509:0xFFD03030" "476 470:0xFFD03030"
                    "512 440:0xFF26302A")
 
 set(two ${one} "386 move 630 582" "387 down left" "390 move 560 610" "393 move 490 640" "396 move 420 660"
         "399 up left" "402 move 1000 20")
-demo_play_input(solved 416 ${two})
-demo_expect_pixels(${WORK_DIR}/solved.png "651 509:0xFFE8D8B0" "371 509:0xFFE8D8B0" "510 660:0xFFE8D8B0"
-                   "607 289:0xFFE8D8B0" "512 440:0xFFA8F0B0" "470 400:0xFF2F6F3F" "600 660:0xFFD8B070"
-                   "586 646:0xFF5A4632" "420 660:0xFFD8B070")
+demo_shot(two 416 solved)
 
 # The ring has no crossing once pin 4 passes (490, 640): the solved mark shows from frame 393 on. 200 ticks
 # (125 frames) later the player leaves, and the room is fully shown 63 frames after that, by frame 585.
 demo_play_input(back 600 ${two})
+# The solved board, shot on the way back:
+demo_expect_pixels(${WORK_DIR}/solved.png "651 509:0xFFE8D8B0" "371 509:0xFFE8D8B0" "510 660:0xFFE8D8B0"
+                   "607 289:0xFFE8D8B0" "512 440:0xFFA8F0B0" "470 400:0xFF2F6F3F" "600 660:0xFFD8B070"
+                   "586 646:0xFF5A4632" "420 660:0xFFD8B070")
 demo_expect_pixels(${WORK_DIR}/back.png "860 176:0xFF7CE38B" "846 162:0xFF1E3B2A" "860 120:0xFF9FC8E8"
                    "512 360:0xFF9E5B3A" "620 176:0xFF4F3B2B" "740 176:0xFF4F3B2B")
