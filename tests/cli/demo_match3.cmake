@@ -54,7 +54,15 @@ list(APPEND walk "281 move 900 100")
 # implodes over 100 more, then the spawner of column 2 refills it one figure at a time (speed 8, 8 ticks a
 # cell): all at rest well before frame 576.
 set(drag ${walk} "376 move 576 400" "376 down left" "379 move 536 400" "382 up left" "384 move 900 100")
-demo_play_input(matched 576 ${drag})
+demo_shot(drag 576 matched)
+
+# The portal back at frame 586: the second room again, with its portal to the board and the board's solved
+# mark below it.
+set(back ${drag})
+demo_click(back 586 64 700)
+list(APPEND back "591 move 700 100")
+demo_play_input(back 686 ${back})
+# The walk is one run; its shots are checked once it is over.
 set(expected "512 110:0xFFFFD966" "576 400:0xFFA9DFBF")
 foreach(row RANGE 4)
   foreach(column RANGE 4)
@@ -76,12 +84,5 @@ foreach(row RANGE 4)
   endforeach()
 endforeach()
 demo_expect_pixels(${WORK_DIR}/matched.png ${expected})
-
-# The portal back at frame 586: the second room again, with its portal to the board and the board's solved
-# mark below it.
-set(back ${drag})
-demo_click(back 586 64 700)
-list(APPEND back "591 move 700 100")
-demo_play_input(back 686 ${back})
 demo_expect_pixels(${WORK_DIR}/back.png "20 120:0xFF4F3B2B" "160 120:0xFFA773D9" "512 360:0xFF9E5B3A"
                    "160 176:0xFF7CE38B" "145 161:0xFF1E3B2A" "280 176:0xFF4F3B2B" "400 176:0xFF4F3B2B")
