@@ -56,22 +56,30 @@ demo_click(walk 186 960 500)
 list(APPEND walk "191 move 700 100")
 demo_click(walk 276 280 120)
 list(APPEND walk "281 move 900 100")
-demo_play_input(ready 356 ${walk})
-demo_expect_pixels(${WORK_DIR}/ready.png ${laid_out})
+demo_shot(walk 356 ready)
 
 # The leaf of (0, 3) is pressed at frame 376 and dragged 40 pixels right (past a fifth of the cell diagonal,
 # 18.1): it changes places with the water of (1, 3), which makes no pattern, so both run back (3 ticks there,
 # 3 back, a landing bounce of about 30 ticks); by frame 440 the board is as laid out again.
 set(no_line ${walk} "376 move 384 464" "376 down left" "379 move 424 464" "382 up left" "384 move 900 100")
-demo_play_input(no_line 440 ${no_line})
-demo_expect_pixels(${WORK_DIR}/no_line.png ${laid_out} "512 660:0xFF2B2418")
+demo_shot(no_line 440 no_line)
 
 # The ember of (2, 1) is pressed at frame 456 and dragged 40 pixels up: it changes places with the water of
 # (2, 0) and the top row reads ember, ember, ember: the three implode (19 ticks) and go, and the spawners drop
 # new figures into the row (a cell's height above, 3 ticks down, then the bounce). By frame 700 the board is
 # at rest and full: every cell shows a figure, and none of the three cells of the line shows an ember.
 set(line ${no_line} "456 move 512 336" "456 down left" "459 move 512 296" "462 up left" "464 move 900 100")
-demo_play_input(line 700 ${line})
+demo_shot(line 700 line)
+
+# The portal back at frame 710: the second room again (in place by about 790), with the board's solved mark
+# below its portal and the marks of the other two boards still hidden.
+set(back ${line})
+demo_click(back 710 64 500)
+list(APPEND back "715 move 700 100")
+demo_play_input(back 800 ${back})
+# The walk is one run; its shots are checked once it is over.
+demo_expect_pixels(${WORK_DIR}/ready.png ${laid_out})
+demo_expect_pixels(${WORK_DIR}/no_line.png ${laid_out} "512 660:0xFF2B2418")
 foreach(row RANGE 4)
   foreach(column RANGE 4)
     cell_point(${column} ${row} point)
@@ -88,12 +96,5 @@ foreach(row RANGE 4)
 endforeach()
 # The line solved the board: its solved mark shows.
 demo_expect_pixels(${WORK_DIR}/line.png "512 660:0xFFA8F0B0" "460 620:0xFF2F6F3F")
-
-# The portal back at frame 710: the second room again (in place by about 790), with the board's solved mark
-# below its portal and the marks of the other two boards still hidden.
-set(back ${line})
-demo_click(back 710 64 500)
-list(APPEND back "715 move 700 100")
-demo_play_input(back 800 ${back})
 demo_expect_pixels(${WORK_DIR}/back.png "280 120:0xFFB8D973" "280 176:0xFF7CE38B" "265 161:0xFF1E3B2A"
                    "160 176:0xFF4F3B2B" "400 176:0xFF4F3B2B")
