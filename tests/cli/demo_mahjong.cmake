@@ -23,7 +23,8 @@
 #   reaching 10.7 from its centre) at (160, 176), (280, 176) and (400, 176), hidden until their boards are
 #   solved (the wall shows there; its own diamond is 256 around 512, 384, far from them).
 # Every run replays the input from the start with the same seed and frame times, so the board and every
-# hint of an earlier run come again at the same frames.
+# hint of an earlier run come again at the same frames. Two runs: the walk to the board's first hint, shot on
+# the way, and then the whole play, whose clicks take the hinted pair the first run showed.
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 include(${SOURCE_DIR}/tests/cli/lib/Demo.cmake)
@@ -36,23 +37,11 @@ set(DEMO_ENV HO_RANDOM_SEED=7)
 set(walk "")
 demo_click(walk 186 960 500)
 list(APPEND walk "191 move 700 100")
-demo_play_input(room2 270 ${walk})
-demo_expect_pixels(${WORK_DIR}/room2.png "400 120:0xFFD973A7" "20 120:0xFF4F3B2B" "160 176:0xFF4F3B2B"
-                   "280 176:0xFF4F3B2B" "400 176:0xFF4F3B2B")
+demo_shot(walk 270 room2)
 
 demo_click(walk 276 400 120)
 list(APPEND walk "281 move 900 100")
-demo_play_input(board 380 ${walk})
-# Outside the reach of any tile: the wall left of and below the right of the table (beyond the wall's
-# diamond); the finished mark not shown.
-demo_expect_pixels(${WORK_DIR}/board.png "200 384:0xFF24303B" "700 500:0xFF24303B" "512 660:0xFF24303B")
-# Tiles lie on the table: part of the table's box is covered.
-demo_count_colour(${WORK_DIR}/board.png 362 320 661 479 3B2F25 table)
-demo_count_colour(${WORK_DIR}/board.png 362 320 661 479 4A3B2C diamond)
-math(EXPR shown "${table} + ${diamond}")
-if(NOT shown LESS 48000)
-  message(FATAL_ERROR "board.png: the table is not covered by any tile (${shown} of 48000 pixels show it)")
-endif()
+demo_shot(walk 380 board)
 
 # The centre of the pixels of one colour in a box of a picture (its TGA copy, as demo_count_colour reads it);
 # OUT_X and OUT_Y empty when there is none. Only rows that hold the colour somewhere are walked pixel by pixel.
@@ -116,6 +105,19 @@ set(play ${walk})
 demo_click(play 390 960 40)
 list(APPEND play "393 move 900 100")
 demo_play_input(hint 396 ${play})
+# The second room on the way, no board solved yet:
+demo_expect_pixels(${WORK_DIR}/room2.png "400 120:0xFFD973A7" "20 120:0xFF4F3B2B" "160 176:0xFF4F3B2B"
+                   "280 176:0xFF4F3B2B" "400 176:0xFF4F3B2B")
+# Outside the reach of any tile: the wall left of and below the right of the table (beyond the wall's
+# diamond); the finished mark not shown.
+demo_expect_pixels(${WORK_DIR}/board.png "200 384:0xFF24303B" "700 500:0xFF24303B" "512 660:0xFF24303B")
+# Tiles lie on the table: part of the table's box is covered.
+demo_count_colour(${WORK_DIR}/board.png 362 320 661 479 3B2F25 table)
+demo_count_colour(${WORK_DIR}/board.png 362 320 661 479 4A3B2C diamond)
+math(EXPR shown "${table} + ${diamond}")
+if(NOT shown LESS 48000)
+  message(FATAL_ERROR "board.png: the table is not covered by any tile (${shown} of 48000 pixels show it)")
+endif()
 colour_centre(${WORK_DIR}/hint.png 270 220 700 560 FFFFFF ax ay)
 colour_centre(${WORK_DIR}/hint.png 270 220 700 560 00FF00 bx by)
 if(ax STREQUAL "" OR bx STREQUAL "")
@@ -124,22 +126,14 @@ endif()
 demo_click(play 400 ${ax} ${ay})
 demo_click(play 404 ${bx} ${by})
 list(APPEND play "407 move 900 100")
-demo_play_input(pair 520 ${play})
-pixel(${WORK_DIR}/board.png ${ax} ${ay} before_a)
-pixel(${WORK_DIR}/board.png ${bx} ${by} before_b)
-pixel(${WORK_DIR}/pair.png ${ax} ${ay} after_a)
-pixel(${WORK_DIR}/pair.png ${bx} ${by} after_b)
-if(after_a STREQUAL before_a OR after_b STREQUAL before_b)
-  message(FATAL_ERROR "pair.png: a tile of the hinted pair is still there (${ax} ${ay}: ${before_a} -> ${after_a}, "
-                      "${bx} ${by}: ${before_b} -> ${after_b})")
-endif()
+demo_shot(play 520 pair)
 
 # Then the tops of the stacks pair by pair, columns 0 and 2, 0 and 1, 1 and 2, one click every 4 frames from
-# frame 410 for CYCLES rounds: the free tiles are always among the three tops, so a round tries every free
-# pair. A stuck board reshuffles by itself once the last explosion is over; with two tiles left (the centre
+# frame 530 (once the pair is shot) for CYCLES rounds: the free tiles are always among the three tops, so a
+# round tries every free pair. A stuck board reshuffles by itself once the last explosion is over; with two tiles left (the centre
 # stack, dealt last) the upper one slides to the free column beside it.
 set(CYCLES 20)
-set(frame 410)
+set(frame 530)
 foreach(round RANGE 1 ${CYCLES})
   foreach(column 0 1 2)
     math(EXPR x "374 + 100 * ${column}")
@@ -151,14 +145,7 @@ list(APPEND play "${frame} move 900 100")
 # The board cleared, once the last explosion is over: the table's box shows the table alone, and the finished
 # mark shows.
 math(EXPR end "${frame} + 70")
-demo_play_input(finished ${end} ${play})
-demo_count_colour(${WORK_DIR}/finished.png 362 320 661 479 3B2F25 table)
-demo_count_colour(${WORK_DIR}/finished.png 362 320 661 479 4A3B2C diamond)
-math(EXPR shown "${table} + ${diamond}")
-if(NOT shown EQUAL 48000)
-  message(FATAL_ERROR "finished.png: ${shown} of the table's 48000 pixels show it after the clicks")
-endif()
-demo_expect_pixels(${WORK_DIR}/finished.png "512 660:0xFFA8F0B0" "460 620:0xFF2F6F3F")
+demo_shot(play ${end} finished)
 
 # The portal back (64 x 64 at 64, 700) 10 frames later: the second room again 90 frames on, with the
 # board's solved mark below its portal and the marks of the two match-3 boards still hidden.
@@ -168,5 +155,21 @@ math(EXPR back_end "${back_click} + 100")
 demo_click(play ${back_click} 64 700)
 list(APPEND play "${away} move 700 100")
 demo_play_input(back ${back_end} ${play})
+# The play is one run; its shots are checked once it is over.
+pixel(${WORK_DIR}/board.png ${ax} ${ay} before_a)
+pixel(${WORK_DIR}/board.png ${bx} ${by} before_b)
+pixel(${WORK_DIR}/pair.png ${ax} ${ay} after_a)
+pixel(${WORK_DIR}/pair.png ${bx} ${by} after_b)
+if(after_a STREQUAL before_a OR after_b STREQUAL before_b)
+  message(FATAL_ERROR "pair.png: a tile of the hinted pair is still there (${ax} ${ay}: ${before_a} -> ${after_a}, "
+                      "${bx} ${by}: ${before_b} -> ${after_b})")
+endif()
+demo_count_colour(${WORK_DIR}/finished.png 362 320 661 479 3B2F25 table)
+demo_count_colour(${WORK_DIR}/finished.png 362 320 661 479 4A3B2C diamond)
+math(EXPR shown "${table} + ${diamond}")
+if(NOT shown EQUAL 48000)
+  message(FATAL_ERROR "finished.png: ${shown} of the table's 48000 pixels show it after the clicks")
+endif()
+demo_expect_pixels(${WORK_DIR}/finished.png "512 660:0xFFA8F0B0" "460 620:0xFF2F6F3F")
 demo_expect_pixels(${WORK_DIR}/back.png "400 120:0xFFD973A7" "400 176:0xFF7CE38B" "385 161:0xFF1E3B2A"
                    "160 176:0xFF4F3B2B" "280 176:0xFF4F3B2B")
