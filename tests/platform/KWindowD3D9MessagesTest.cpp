@@ -8,6 +8,7 @@
 
 #include "host/window/HostWindow.h"
 #include "platform/KInput.h"
+#include "platform/KPixelImage.h"
 #include "platform/KSystem.h"
 #include "platform/KWindowD3D9.h"
 
@@ -344,9 +345,44 @@ TEST_F(HostInputTest, ScriptedCloseAsksToQuit) {
   EXPECT_TRUE(window.quitRequested());
 }
 
+// The centre pixel of a PNG file as the decoder gives it; 0 when the file cannot be read.
+uint32_t centrePixel(const std::string& path) {
+  FILE* file = fopen(path.c_str(), "rb");
+  if (!file) return 0;
+  std::vector<unsigned char> bytes(1 << 20);
+  size_t size = fread(bytes.data(), 1, bytes.size(), file);
+  fclose(file);
+  KPixelImage image;
+  if (!image.decode(3, bytes.data(), size)) return 0;
+  return image.pixels[(image.height / 2) * image.width + image.width / 2];
+}
+
+// Each "shot" line writes the frame presented as its frame number, whatever is drawn after it; the run goes
+// on.
+TEST_F(HostInputTest, ScriptedShotsWriteTheFrameOfTheirLine) {
+  const std::string base = std::string(HO_BINARY_DIR) + "/messages_test_shot_";
+  const std::string red = base + "red.png", blue = base + "blue.png";
+  remove(red.c_str());
+  remove(blue.c_str());
+  openWithScript("1 shot " + red + "\n2 move 5 5\n2 shot " + blue + "\n");
+  const float colours[3][3] = {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}};
+  for (const auto& c : colours) {
+    window.setClearColour(c[0], c[1], c[2], 1);
+    window.setView(0, 0, 0, 1, true);
+    window.flipBackBuffer(false);
+  }
+  EXPECT_FALSE(window.quitRequested());
+  const uint32_t first = centrePixel(red), second = centrePixel(blue);
+  ASSERT_NE(first, 0u);
+  ASSERT_NE(second, 0u);
+  // Decoded words hold red in bits 16-23 and blue in bits 0-7.
+  EXPECT_EQ(first & 0xFFFFFFu, 0xFF0000u);
+  EXPECT_EQ(second & 0xFFFFFFu, 0x0000FFu);
+}
+
 TEST(HostInputScript, AMalformedLineIsRefused) {
   const char* bad[] = {"0 move 1\n", "x down left\n", "0 down sideways\n", "0 key NoSuchKeyName\n", "0 jump\n",
-                       "5 close\n2 close\n"};
+                       "5 close\n2 close\n", "3 shot\n"};
   for (const char* text : bad) {
     std::string path = std::string(HO_BINARY_DIR) + "/messages_test_bad.txt";
     FILE* file = fopen(path.c_str(), "wb");
