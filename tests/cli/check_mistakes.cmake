@@ -14,8 +14,9 @@ include(${SOURCE_DIR}/tests/cli/lib/Demo.cmake)
 set(sample ${SOURCE_DIR}/samples/demo)
 set(room data/main/scenes/room)
 set(start data/start/start)
-string(REPLACE ";" "\n" start_input "${DEMO_START_INPUT}")
-math(EXPR frames "160 + ${DEMO_START_SHIFT}")
+demo_add_frames(start_input -${DEMO_SPLASH_FRAMES} ${DEMO_START_INPUT})
+string(REPLACE ";" "\n" start_input "${start_input}")
+math(EXPR frames "160 + ${DEMO_START_SHIFT} - ${DEMO_SPLASH_FRAMES}")
 
 # The sample itself: nothing to say, exit 0.
 execute_process(COMMAND ${HOTOOL} check ${sample} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -50,12 +51,11 @@ function(mistake name checkStatus gameStatus checkPart logPart)
     message(FATAL_ERROR "hotool check (${name}): exit ${rc}, expected ${checkStatus}\n${out}${err}")
   endif()
   expect_in("hotool check (${name})" "${out}" "${checkPart}")
-  # The game, clicking through the splash and starting the rooms; without HO_LOG_FILE its log is the state
-  # folder's log.txt.
-  file(WRITE ${WORK_DIR}/${name}.txt "10 down left\n12 up left\n${start_input}\n")
+  # The game, past the splash, starting the rooms; without HO_LOG_FILE its log is the state folder's log.txt.
+  file(WRITE ${WORK_DIR}/${name}.txt "${start_input}\n")
   execute_process(COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LP_NUM_THREADS=2
                           XDG_DATA_HOME=${WORK_DIR}/${name}-state HO_FIXED_FRAME_MS=16 HO_QUIT_AFTER_FRAMES=${frames}
-                          HO_INPUT_SCRIPT=${WORK_DIR}/${name}.txt ${HOGAME}
+                          HO_SKIP_SPLASH=1 HO_INPUT_SCRIPT=${WORK_DIR}/${name}.txt ${HOGAME}
                   WORKING_DIRECTORY ${game} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL gameStatus)
     message(FATAL_ERROR "hogame (${name}): exit ${rc}, expected ${gameStatus}\n${out}${err}")
