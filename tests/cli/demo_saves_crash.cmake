@@ -12,7 +12,8 @@
 # reach 256 from 512, 384) and clear of the HUD. The test reports how many kills left a temporary save file
 # behind (a write cut short).
 #
-# Frames follow lib/Demo.cmake: the rooms open DEMO_START_SHIFT frames after frame 128; the first room's
+# Frames follow lib/Demo.cmake: the rooms open DEMO_START_SHIFT frames after frame 128, DEMO_SPLASH_FRAMES
+# earlier in each run, which skips the splash (HO_SKIP_SPLASH); the first room's
 # portal is at (960, 500), the second room's way back at (64, 500); a walk takes 100 ticks (about 63
 # frames), so a click every 75 frames changes rooms each time.
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -38,16 +39,18 @@ foreach(frame RANGE 170 2945 75)
   math(EXPR away "${frame} + 5")
   list(APPEND walk "${away} move 700 100")
 endforeach()
-demo_shift_lines(walk ${walk})
-string(REPLACE ";" "\n" first "10 down left;12 up left;${DEMO_START_INPUT};${walk}")
+math(EXPR skipped "${DEMO_START_SHIFT} - ${DEMO_SPLASH_FRAMES}")
+demo_add_frames(walk ${skipped} ${walk})
+demo_add_frames(start -${DEMO_SPLASH_FRAMES} ${DEMO_START_INPUT})
+string(REPLACE ";" "\n" first "${start};${walk}")
 file(WRITE ${WORK_DIR}/walk.txt "${first}\n")
-list(FILTER DEMO_START_INPUT EXCLUDE REGEX " text ")
-string(REPLACE ";" "\n" walk "10 down left;12 up left;${DEMO_START_INPUT};${walk}")
+list(FILTER start EXCLUDE REGEX " text ")
+string(REPLACE ";" "\n" walk "${start};${walk}")
 file(WRITE ${WORK_DIR}/walk-again.txt "${walk}\n")
-string(REPLACE ";" "\n" again "10 down left;12 up left;${DEMO_START_INPUT}")
+string(REPLACE ";" "\n" again "${start}")
 file(WRITE ${WORK_DIR}/again.txt "${again}\n")
-math(EXPR walk_frames "3100 + ${DEMO_START_SHIFT}")
-math(EXPR again_frames "166 + ${DEMO_START_SHIFT}")
+math(EXPR walk_frames "3100 + ${skipped}")
+math(EXPR again_frames "166 + ${skipped}")
 
 file(WRITE ${WORK_DIR}/crash.sh "
 set -u
@@ -69,7 +72,7 @@ chain() {
     # are waited for.
     find $state \\( -name '*.tmp' -o -name '*.temp' \\) -delete
     touch $work/mark$c
-    (cd $game && XDG_DATA_HOME=$state HO_FIXED_FRAME_MS=16 HO_QUIT_AFTER_FRAMES=${walk_frames} \\
+    (cd $game && XDG_DATA_HOME=$state HO_FIXED_FRAME_MS=16 HO_QUIT_AFTER_FRAMES=${walk_frames} HO_SKIP_SPLASH=1 \\
        HO_LOG_FILE=$work/chain$c-$k.log HO_INPUT_SCRIPT=$input exec '${HOGAME}') >/dev/null 2>&1 &
     pid=$!
     saved=no
@@ -102,7 +105,7 @@ chain() {
     torn=$(find $state -newer $work/mark$c \\( -name '*.tmp' -o -name '*.temp' \\) | wc -l)
     echo \"chain $c kill $k saved $saved $how delay $delay status $status torn $torn\" >> $work/chain$c.result
   done
-  (cd $game && XDG_DATA_HOME=$state HO_FIXED_FRAME_MS=16 HO_QUIT_AFTER_FRAMES=${again_frames} \\
+  (cd $game && XDG_DATA_HOME=$state HO_FIXED_FRAME_MS=16 HO_QUIT_AFTER_FRAMES=${again_frames} HO_SKIP_SPLASH=1 \\
      HO_LOG_FILE=$work/chain$c-last.log HO_SCREENSHOT=$work/chain$c.png HO_INPUT_SCRIPT=$work/again.txt \\
      '${HOGAME}') >/dev/null 2>&1
   echo \"chain $c last exit $?\" >> $work/chain$c.result
