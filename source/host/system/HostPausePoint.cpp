@@ -1,0 +1,90 @@
+#include "host/system/HostPausePoint.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "host/system/HostClock.h"
+#include "host/system/HostLog.h"
+
+namespace {
+
+struct Armed {
+  std::mutex lock;
+  std::string name;
+  long target = 0;
+  long passes = 0;
+  void (*reached)(void*) = nullptr;
+  void* user = nullptr;
+};
+
+Armed& armed() {
+  static Armed state;
+  return state;
+}
+
+std::atomic<bool> anyArmed{false};
+std::once_flag environmentRead;
+
+bool arm(const char* spec, void (*reached)(void*), void* user) {
+  Armed& state = armed();
+  std::lock_guard<std::mutex> guard(state.lock);
+  anyArmed.store(false, std::memory_order_release);
+  state.name.clear();
+  state.passes = 0;
+  state.reached = nullptr;
+  state.user = nullptr;
+  if (!spec || !*spec) return true;
+  const char* colon = std::strchr(spec, ':');
+  long target = 1;
+  if (colon) {
+    char* end = nullptr;
+    errno = 0;
+    target = std::strtol(colon + 1, &end, 10);
+    if (end == colon + 1 || *end || errno != 0 || target < 1) return false;
+  }
+  const size_t length = colon ? static_cast<size_t>(colon - spec) : std::strlen(spec);
+  if (length == 0) return false;
+  state.name.assign(spec, length);
+  state.target = target;
+  state.reached = reached;
+  state.user = user;
+  anyArmed.store(true, std::memory_order_release);
+  return true;
+}
+
+void readEnvironment() {
+  std::call_once(environmentRead, [] {
+    const char* spec = std::getenv("HO_PAUSE_AT");
+    if (spec && *spec && !arm(spec, nullptr, nullptr)) hostLog("System: HO_PAUSE_AT '%s' is not NAME[:N], ignored", spec);
+  });
+}
+
+}  // namespace
+
+void hostPausePoint(const char* name, const char* detail) {
+  readEnvironment();
+  if (!anyArmed.load(std::memory_order_acquire) || !name) return;
+  Armed& state = armed();
+  void (*reached)(void*) = nullptr;
+  void* user = nullptr;
+  long pass = 0;
+  {
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (state.name != name || ++state.passes != state.target) return;
+    pass = state.passes;
+    reached = state.reached;
+    user = state.user;
+  }
+  hostLog("Paused at %s %ld: %s", name, pass, detail ? detail : "");
+  if (reached) reached(user);
+  for (;;) hostSleepMs(1000);
+}
+
+bool hostArmPausePoint(const char* spec, void (*reached)(void* user), void* user) {
+  readEnvironment();
+  return arm(spec, reached, user);
+}
