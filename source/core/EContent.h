@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "core/EArray.h"
 #include "core/EValue.h"
@@ -113,6 +114,8 @@ class EContent {
   // taken back into play).
   virtual EValueBlockPool* getValuePool() = 0;
   virtual void queueZipData(ZipData* job) = 0;
+  // Every file of the save folder `folder` (its full path) is queued: the writer may write them as one set.
+  virtual void closeSaveSet(const std::string& folder) = 0;
   virtual void loadProfilesList() = 0;
   // Waits until every save file queued so far is written (another content is about to read them).
   virtual void finishQueuedSaves() {}

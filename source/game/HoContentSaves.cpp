@@ -11,6 +11,7 @@
 #include "core/HoApplication.h"
 #include "core/HoGame.h"
 #include "core/HoSaveFiles.h"
+#include "core/HoSaveSet.h"
 #include "core/HoSound.h"
 #include "game/HoContent.h"
 #include "host/files/HostFileReplace.h"
@@ -123,8 +124,10 @@ bool HoContent::saveProfile(bool force) {
     if (!saveDocument) saveDocument = new HoSaveDocument(this);
     saveDocument->reset(path.c_str());
     if (!serializeXml(saveDocument)) return false;
+    // The task states first: the document's save closes the folder's set, and the writer writes the files
+    // of the save together.
+    tasksStore.queueSave(path.c_str());
     saveDocument->save();
-    tasksStore.queueSave((path + "/tasks_data.sav").c_str());
     saveProfilesList();
     return true;
   }
@@ -425,7 +428,8 @@ bool HoContent::loadProfileFile(const char* path) {
     waitWhileSaving(nullptr);
     saveDocument->folder = save;
     std::string reason;
-    switch (hoReadSaveDocument((save + "/global.sav").c_str(), &saveDocument->global, &reason)) {
+    hoCurrentSaveSet(save, true);
+    switch (hoReadSaveSetDocument(save, "global.sav", &saveDocument->global, &reason)) {
       case HoSaveArchiveRead::Missing: ok = true; break;  // nothing saved yet
       case HoSaveArchiveRead::Damaged: ok = false; break;
       case HoSaveArchiveRead::Read:

@@ -482,19 +482,23 @@ TEST_F(Saves, XmlUnchangedSceneKeepsItsFile) {
   ASSERT_TRUE(content->saveProfile(true));
   waitForWriter();
   const fs::path folder = statePath() / "profile_anna_ch1";
-  ASSERT_TRUE(fs::exists(folder / "room.sav"));
-  ASSERT_TRUE(fs::exists(folder / "global.sav"));
-  ASSERT_TRUE(fs::exists(folder / "tasks_data.sav"));
-  const auto stamp = fs::last_write_time(folder / "room.sav");
-  const std::string bytes = readBytes(folder / "room.sav");
+  // One save is one set of files: the content's, the task states and the scenes that changed (the room by
+  // "hide_coin", the global script's scene "game" by its init).
+  EXPECT_EQ(treeOf(folder), (std::set<std::string>{"set.1", "set.1/global.sav", "set.1/game.sav", "set.1/room.sav",
+                                                    "set.1/tasks_data.sav"}));
+  const auto stamp = fs::last_write_time(folder / "set.1" / "room.sav");
+  const std::string bytes = readBytes(folder / "set.1" / "room.sav");
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   call(scene("room2"), "hide_lamp");
   ASSERT_TRUE(content->saveProfile(true));
   waitForWriter();
-  EXPECT_EQ(readBytes(folder / "room.sav"), bytes);
-  EXPECT_EQ(fs::last_write_time(folder / "room.sav"), stamp);
-  EXPECT_TRUE(fs::exists(folder / "room2.sav"));
-  EXPECT_TRUE(fs::exists(statePath() / "profiles" / "global.sav"));
+  // The next save is the next set, which keeps the file of the room that did not change; the older set
+  // is gone.
+  EXPECT_FALSE(fs::exists(folder / "set.1"));
+  EXPECT_EQ(readBytes(folder / "set.2" / "room.sav"), bytes);
+  EXPECT_EQ(fs::last_write_time(folder / "set.2" / "room.sav"), stamp);
+  EXPECT_TRUE(fs::exists(folder / "set.2" / "room2.sav"));
+  EXPECT_TRUE(fs::exists(statePath() / "profiles" / "set.2" / "global.sav"));
 }
 
 TEST_F(Saves, TwoQueuedSavesOfOneFileGiveTheSecondText) {
