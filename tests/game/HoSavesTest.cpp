@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "SceneObjects/HoSaveDocument.h"
 #include "SceneObjects/HoSaveStream.h"
@@ -22,6 +23,7 @@
 #include "core/HoApplication.h"
 #include "core/HoGame.h"
 #include "core/HoSaveFiles.h"
+#include "core/HoSaveSet.h"
 #include "game/HoContent.h"
 #include "script/HoProfileVariables.h"
 #include "script/HoScriptContext.h"
@@ -499,6 +501,85 @@ TEST_F(Saves, XmlUnchangedSceneKeepsItsFile) {
   EXPECT_EQ(fs::last_write_time(folder / "set.2" / "room.sav"), stamp);
   EXPECT_TRUE(fs::exists(folder / "set.2" / "room2.sav"));
   EXPECT_TRUE(fs::exists(statePath() / "profiles" / "set.2" / "global.sav"));
+}
+
+TEST_F(Saves, TheWriterTakesTheFilesOfASaveTogetherOnceTheSetIsClosed) {
+  load();
+  const std::string folder = (statePath() / "profile_anna_ch1").string();
+  auto queue = [&](const char* name, const char* text) {
+    ZipData* job = new ZipData();
+    job->set = folder;
+    job->path = folder + "/" + name;
+    job->text = text;
+    content->queueZipData(job);
+  };
+  auto take = [&] {
+    std::lock_guard<std::mutex> guard(content->saveQueueLock);
+    std::vector<ZipData*> jobs = content->takeSaveJobs(false);
+    std::set<std::string> taken;
+    for (const ZipData* job : jobs) taken.insert(job->path.substr(folder.size() + 1) + "=" + job->text);
+    content->finishSaveJobs(jobs);
+    return taken;
+  };
+  content->writerStarted = 1;  // queued before the writer runs; taken here
+  queue("global.sav", "<g1/>");
+  queue("room.sav", "<r1/>");
+  EXPECT_TRUE(take().empty()) << "a set still being queued is not taken";
+  content->closeSaveSet(folder);
+  // A second save before the writer runs: its files join the queued ones with their newer texts, and the
+  // set waits again until the second save closes it.
+  queue("global.sav", "<g2/>");
+  queue("tasks_data.sav", "<t2/>");
+  ASSERT_EQ(content->saveQueue.count, 3);
+  EXPECT_TRUE(take().empty());
+  content->closeSaveSet(folder);
+  EXPECT_EQ(take(), (std::set<std::string>{"global.sav=<g2/>", "room.sav=<r1/>", "tasks_data.sav=<t2/>"}));
+  EXPECT_EQ(content->saveQueue.count, 0);
+  // Written by the writer thread, the files make one set.
+  queue("global.sav", "<g3/>");
+  queue("room.sav", "<r3/>");
+  content->closeSaveSet(folder);
+  content->writerStarted = 0;
+  content->startSaveWriter();
+  content->stopSaveWriter();
+  EXPECT_EQ(treeOf(folder), (std::set<std::string>{"set.1", "set.1/global.sav", "set.1/room.sav"}));
+  std::string text;
+  ASSERT_EQ(hoReadSaveSetArchive(folder, "room.sav", &text), HoSaveArchiveRead::Read);
+  EXPECT_EQ(text, "<r3/>");
+}
+
+TEST_F(Saves, ALoadReadsTheLastWholeSaveAndLogsTheOneCutShort) {
+  config("serialization.xml=1\n");
+  load();
+  useProfile(1, "anna");
+  play("room2");
+  call(scene("room"), "hide_coin");
+  ASSERT_TRUE(content->saveProfile(true));
+  content.reset();  // the writer finishes its files
+  // A later save that a killed game left half written: a set folder of a process that no longer runs (no
+  // process id reaches 999999999), whose one file is damaged.
+  const fs::path folder = statePath() / "profile_anna_ch1";
+  const fs::path cut = folder / "set.999999999-3.tmp";
+  fs::create_directories(cut);
+  std::ofstream(cut / "global.sav") << "PK half written";
+  load();
+  clearLogBuffer();
+  ASSERT_TRUE(content->loadProfileFile(content->profileSavePath(1).c_str()));
+  EXPECT_EQ(content->targetScene, scene("room2"));
+  EXPECT_FALSE(element("room", "coin")->visible);
+  const std::string log = logText();
+  EXPECT_NE(log.find("Save " + folder.string() + ": its newest save was not written whole (" + cut.string() +
+                     " was left by a write that did not finish); reading the one before it, " +
+                     (folder / "set.1").string()),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("damaged"), std::string::npos) << log;
+  // The next save removes what the killed write left.
+  play("room");
+  ASSERT_TRUE(content->saveProfile(true));
+  waitForWriter();
+  EXPECT_FALSE(fs::exists(cut));
+  EXPECT_TRUE(fs::exists(folder / "set.2" / "global.sav"));
 }
 
 TEST_F(Saves, TwoQueuedSavesOfOneFileGiveTheSecondText) {

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "host/system/HostLog.h"
+#include "host/system/HostPausePoint.h"
 #include "host/system/HostSystem.h"
 
 namespace {
@@ -129,6 +130,7 @@ bool hostCommitFile(const char* temporaryPath, const char* path, const char* bac
       if (!kept) hostLog("System: cannot keep '%s' as '%s', WARNING", target.c_str(), backup.c_str());
     }
   }
+  hostPausePoint("file-replace", target.c_str());
   const bool replaced = rename(temporary.c_str(), target.c_str()) == 0;
   if (!replaced) {
     hostLog("System: cannot replace '%s': %s, FAILED", target.c_str(), std::strerror(errno));

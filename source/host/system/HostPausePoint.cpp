@@ -17,7 +17,7 @@ struct Armed {
   std::string name;
   long target = 0;
   long passes = 0;
-  void (*reached)(void*) = nullptr;
+  void (*reached)(const char*, void*) = nullptr;
   void* user = nullptr;
 };
 
@@ -29,7 +29,7 @@ Armed& armed() {
 std::atomic<bool> anyArmed{false};
 std::once_flag environmentRead;
 
-bool arm(const char* spec, void (*reached)(void*), void* user) {
+bool arm(const char* spec, void (*reached)(const char*, void*), void* user) {
   Armed& state = armed();
   std::lock_guard<std::mutex> guard(state.lock);
   anyArmed.store(false, std::memory_order_release);
@@ -69,7 +69,7 @@ void hostPausePoint(const char* name, const char* detail) {
   readEnvironment();
   if (!anyArmed.load(std::memory_order_acquire) || !name) return;
   Armed& state = armed();
-  void (*reached)(void*) = nullptr;
+  void (*reached)(const char*, void*) = nullptr;
   void* user = nullptr;
   long pass = 0;
   {
@@ -80,11 +80,11 @@ void hostPausePoint(const char* name, const char* detail) {
     user = state.user;
   }
   hostLog("Paused at %s %ld: %s", name, pass, detail ? detail : "");
-  if (reached) reached(user);
+  if (reached) reached(detail ? detail : "", user);
   for (;;) hostSleepMs(1000);
 }
 
-bool hostArmPausePoint(const char* spec, void (*reached)(void* user), void* user) {
+bool hostArmPausePoint(const char* spec, void (*reached)(const char* detail, void* user), void* user) {
   readEnvironment();
   return arm(spec, reached, user);
 }

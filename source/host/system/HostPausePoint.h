@@ -9,5 +9,6 @@ void hostPausePoint(const char* name, const char* detail = nullptr);
 
 // Arms a point as HO_PAUSE_AT does, in place of the environment's setting (`spec` "NAME[:N]"; null or
 // empty disarms), its count starting again from 0. `reached` is called by the pausing thread after the
-// log line. False when `spec` is malformed (nothing armed then).
-bool hostArmPausePoint(const char* spec, void (*reached)(void* user) = nullptr, void* user = nullptr);
+// log line, with the pass's detail. False when `spec` is malformed (nothing armed then).
+bool hostArmPausePoint(const char* spec, void (*reached)(const char* detail, void* user) = nullptr,
+                       void* user = nullptr);
