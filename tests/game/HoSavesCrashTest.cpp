@@ -184,8 +184,13 @@ class SaveKills : public DataFolderTest, public ::testing::WithParamInterface<bo
         if (byte == 's') saves++;
         else report = byte;
       }
-      if (report == 0) child.kill();
-      ASSERT_NE(report, 0) << "the child reached the pause (exit " << child.wait() << ")";
+      if (report == 0) {
+        // Still saving after 40 saves, or ended (its pipe closed).
+        const int status = saves >= 40 ? -2 : child.wait(nullptr, 5000);
+        if (status == -2) child.kill();
+        FAIL() << "the child did not reach the pause: "
+               << (status == -2 ? std::string("it went on saving") : "it ended with status " + std::to_string(status));
+      }
     }
     EXPECT_TRUE(child.kill());
     // Every report sent before the kill, read or not, counts.
