@@ -366,7 +366,9 @@ bool HoContent::serializeXml(HoSaveDocument* document) {
       document->sceneDocuments[s->fullName].reset();
       std::string& sceneText = document->sceneTexts[s->fullName];
       sceneText.clear();
-      if (!s->changed) continue;
+      // The global script's scene is written every time, as the binary form writes every scene: its
+      // variables ("##...") are set from every scene's script, which marks that scene, not this one.
+      if (!s->changed && s != gameScene) continue;
       // The scene's document is written straight as its text (into a buffer of an earlier save when there
       // is one): the writer thread only stores it.
       takeSpareSaveText(&sceneText);

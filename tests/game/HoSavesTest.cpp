@@ -503,6 +503,23 @@ TEST_F(Saves, XmlUnchangedSceneKeepsItsFile) {
   EXPECT_TRUE(fs::exists(statePath() / "profiles" / "set.2" / "global.sav"));
 }
 
+TEST_F(Saves, XmlGlobalVariablesSetFromASceneScriptAreSaved) {
+  config("serialization.xml=1\n");
+  writeFile("a/b/data/scenes/room/room.script", "fun found {\n  set ##found_amulet 1\n}\n");
+  load();
+  useProfile(1, "anna");
+  play("room");
+  ASSERT_TRUE(content->saveProfile(true));
+  waitForWriter();
+  // The room's script sets a global variable: it marks the room, and the global script's scene is saved too.
+  call(scene("room"), "found");
+  ASSERT_TRUE(content->saveProfile(true));
+  content.reset();
+  load();
+  ASSERT_TRUE(content->loadProfileFile(content->profileSavePath(1).c_str()));
+  EXPECT_EQ(global("##found_amulet")->number, 1.0f);
+}
+
 TEST_F(Saves, TheWriterTakesTheFilesOfASaveTogetherOnceTheSetIsClosed) {
   load();
   const std::string folder = (statePath() / "profile_anna_ch1").string();
