@@ -119,6 +119,11 @@ void HoContent::writeSaveJobs(std::vector<ZipData*>& jobs) {
     for (const ZipData* job : jobs)
       if (job->path.size() > set.size() + 1 && job->path.compare(0, set.size() + 1, set + "/") == 0)
         files.push_back(HoSaveSetFile{job->path.substr(set.size() + 1), &job->text});
+    // The content's file first, then the others by name: every save is written in the same order.
+    std::sort(files.begin(), files.end(), [](const HoSaveSetFile& a, const HoSaveSetFile& b) {
+      const bool globalA = a.name == "global.sav", globalB = b.name == "global.sav";
+      return globalA != globalB ? globalA : a.name < b.name;
+    });
     written = files.size() == jobs.size() && hoWriteSaveSet(set, files);
   }
   if (!written) {

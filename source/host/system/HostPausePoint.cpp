@@ -15,6 +15,7 @@ namespace {
 struct Armed {
   std::mutex lock;
   std::string name;
+  std::string detail;  // counted passes hold it in their detail
   long target = 0;
   long passes = 0;
   void (*reached)(const char*, void*) = nullptr;
@@ -34,21 +35,26 @@ bool arm(const char* spec, void (*reached)(const char*, void*), void* user) {
   std::lock_guard<std::mutex> guard(state.lock);
   anyArmed.store(false, std::memory_order_release);
   state.name.clear();
+  state.detail.clear();
   state.passes = 0;
   state.reached = nullptr;
   state.user = nullptr;
   if (!spec || !*spec) return true;
-  const char* colon = std::strchr(spec, ':');
+  const char* at = std::strchr(spec, '@');
+  const std::string head = at ? std::string(spec, static_cast<size_t>(at - spec)) : std::string(spec);
+  if (at && !at[1]) return false;
+  const size_t colon = head.find(':');
   long target = 1;
-  if (colon) {
+  if (colon != std::string::npos) {
+    const char* number = head.c_str() + colon + 1;
     char* end = nullptr;
     errno = 0;
-    target = std::strtol(colon + 1, &end, 10);
-    if (end == colon + 1 || *end || errno != 0 || target < 1) return false;
+    target = std::strtol(number, &end, 10);
+    if (end == number || *end || errno != 0 || target < 1) return false;
   }
-  const size_t length = colon ? static_cast<size_t>(colon - spec) : std::strlen(spec);
-  if (length == 0) return false;
-  state.name.assign(spec, length);
+  if (colon == 0 || head.empty()) return false;
+  state.name = head.substr(0, colon);
+  state.detail = at ? at + 1 : "";
   state.target = target;
   state.reached = reached;
   state.user = user;
@@ -74,7 +80,9 @@ void hostPausePoint(const char* name, const char* detail) {
   long pass = 0;
   {
     std::lock_guard<std::mutex> guard(state.lock);
-    if (state.name != name || ++state.passes != state.target) return;
+    if (state.name != name || (!state.detail.empty() && (!detail || !std::strstr(detail, state.detail.c_str()))) ||
+        ++state.passes != state.target)
+      return;
     pass = state.passes;
     reached = state.reached;
     user = state.user;
