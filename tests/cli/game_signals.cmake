@@ -84,26 +84,25 @@ foreach(kind stuck running)
   set(stderr_${kind} "${stderr}")
 endforeach()
 
-# The stuck game: killed by SIGTERM (status 128 + 15) after its grace time; the save it leaves is the one
-# made by the click, in the first room, with the lantern not lit.
-if(NOT status_stuck MATCHES "status 143")
-  message(FATAL_ERROR "stuck: ${status_stuck}")
-endif()
+# Each run's end, its exit status and the last set of its save folder: the stuck game killed by SIGTERM
+# (status 128 + 15) after its grace time, its save the click's (the second set); the game that runs on
+# closed the normal way, its last save made by "on_cleanup" after the click's (the third). Both saves read
+# whole, in the first room.
+foreach(expected stuck:143:set.2 running:0:set.3)
+  string(REPLACE ":" ";" expected ${expected})
+  list(GET expected 0 kind)
+  list(GET expected 1 status)
+  list(GET expected 2 set)
+  if(NOT status_${kind} MATCHES "status ${status}\n")
+    message(FATAL_ERROR "${kind}: ${status_${kind}}\n${stderr_${kind}}")
+  endif()
+  if(NOT IS_DIRECTORY ${WORK_DIR}/${kind}-state/${profile}/profile_Wren_hollow/${set} OR
+     NOT dump_${kind} MATCHES "MainScene scene_ref room\n")
+    message(FATAL_ERROR "${kind}: the save folder's last set is not ${set}:\n${dump_${kind}}")
+  endif()
+endforeach()
 if(NOT stderr_stuck MATCHES "Not closed within the grace time after the signal to end: ended at once")
   message(FATAL_ERROR "stuck: standard error: ${stderr_stuck}")
-endif()
-if(NOT IS_DIRECTORY ${WORK_DIR}/stuck-state/${profile}/profile_Wren_hollow/set.2 OR
-   NOT dump_stuck MATCHES "MainScene scene_ref room")
-  message(FATAL_ERROR "stuck: not the save made by the click:\n${dump_stuck}")
-endif()
-
-# The game that runs on: closed the normal way, its last save made by "on_cleanup" after the click's.
-if(NOT status_running MATCHES "status 0")
-  message(FATAL_ERROR "running: ${status_running}\n${stderr_running}")
-endif()
-if(NOT IS_DIRECTORY ${WORK_DIR}/running-state/${profile}/profile_Wren_hollow/set.3 OR
-   NOT dump_running MATCHES "MainScene scene_ref room")
-  message(FATAL_ERROR "running: no save made on closing:\n${dump_running}")
 endif()
 
 # The stuck game's save continues: a start clicks the start button alone and shows the first room with
