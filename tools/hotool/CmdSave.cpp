@@ -427,7 +427,8 @@ bool dumpArchive(const std::string& path, const std::string& label, XmlDump* dum
 
 int dumpFolder(const std::filesystem::path& saveFolder) {
   // The folder's current set of files.
-  const std::filesystem::path folder = hoCurrentSaveSet(saveFolder.string());
+  std::error_code failure;
+  const std::filesystem::path folder = hoCurrentSaveSet(std::filesystem::absolute(saveFolder, failure).string());
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(folder))
     if (entry.is_regular_file() && entry.path().extension() == ".sav")
