@@ -234,9 +234,10 @@ TEST_P(SaveKills, EveryKillLeavesOneWholeSave) {
   };
   if (GetParam()) {
     // Between two files of an XML save: each pass of the point counted from the child's start, so that
-    // the kills fall between every pair of files of its first saves.
-    for (int i = 0; i < 32; i++) {
-      run.pause = "set-file:" + std::to_string(1 + i % 8);
+    // the kills fall between every pair of files of its first three saves (four such moments a save, whose
+    // files are the content's, the global script's, the two rooms' and the task states).
+    for (int i = 0; i < 48; i++) {
+      run.pause = "set-file:" + std::to_string(1 + i % 12);
       killAndLoad(run, &random, atPause("set-file"));
       kills++;
       betweenFiles++;
