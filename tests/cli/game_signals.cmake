@@ -9,6 +9,11 @@
 # - the game that runs on closes the normal way: "on_cleanup" saves it (a third set) and it exits with
 #   status 0.
 # Each run is given 60 s after the signal before it is killed and the test fails.
+#
+# "hotool check" ends by either signal too while a script it runs never ends: a third copy's first room
+# starts its "init" block with an endless loop; a check of it gets SIGTERM, another SIGINT, 2 s after it
+# started, and ends killed by it within 20 s. (A check that stops the loop by itself must have reported it
+# before the signal.)
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 include(${SOURCE_DIR}/tests/cli/lib/Demo.cmake)
@@ -82,6 +87,63 @@ foreach(kind stuck running)
   endif()
   set(status_${kind} "${out}")
   set(stderr_${kind} "${stderr}")
+endforeach()
+
+file(COPY ${SOURCE_DIR}/samples/demo/ DESTINATION ${WORK_DIR}/check-game)
+set(script ${WORK_DIR}/check-game/data/main/scenes/room/room.script)
+file(READ ${script} text)
+string(FIND "${text}" "\ninit {\n" at)
+if(at LESS 0)
+  message(FATAL_ERROR "room.script: no init block to start with a loop")
+endif()
+math(EXPR at "${at} + 8")
+string(SUBSTRING "${text}" 0 ${at} head)
+string(SUBSTRING "${text}" ${at} -1 tail)
+file(WRITE ${script} "${head}  while 1 = 1 {\n  }\n${tail}")
+# Job control on: a command started in the background keeps SIGINT as it was, not ignored.
+file(WRITE ${WORK_DIR}/check.sh "
+set -um
+work='${WORK_DIR}'
+sig=$1
+'${HOTOOL}' check $work/check-game >$work/check-$sig.out 2>&1 &
+pid=$!
+sleep 2
+if ! kill -0 $pid 2>/dev/null; then
+  wait $pid
+  echo \"ended by itself, status $?\"
+  exit 0
+fi
+kill -$sig $pid
+for i in $(seq 1 200); do
+  kill -0 $pid 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 $pid 2>/dev/null; then
+  kill -9 $pid
+  echo 'still running 20 s after the signal'
+  exit 1
+fi
+wait $pid
+echo \"status $?\"
+")
+foreach(expected TERM:143 INT:130)
+  string(REPLACE ":" ";" expected ${expected})
+  list(GET expected 0 sig)
+  list(GET expected 1 status)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LP_NUM_THREADS=0
+                          bash ${WORK_DIR}/check.sh ${sig}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  file(READ ${WORK_DIR}/check-${sig}.out report)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "check, SIG${sig}: ${out}${err}\n${report}")
+  endif()
+  if(out MATCHES "ended by itself")
+    if(NOT out MATCHES "status 1\n" OR NOT report MATCHES "room[.]script:[0-9]+: the script does not finish")
+      message(FATAL_ERROR "check, SIG${sig}: ${out} before the signal, not reporting the endless loop:\n${report}")
+    endif()
+  elseif(NOT out MATCHES "status ${status}\n")
+    message(FATAL_ERROR "check, SIG${sig}: not ended by the signal: ${out}${err}\n${report}")
+  endif()
 endforeach()
 
 # Each run's end, its exit status and the last set of its save folder: the stuck game killed by SIGTERM
