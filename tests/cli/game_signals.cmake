@@ -39,9 +39,29 @@ demo_shift_lines(lines ${lines})
 string(REPLACE ";" "\n" input "10 down left;12 up left;${DEMO_START_INPUT};${lines}")
 file(WRITE ${WORK_DIR}/input.txt "${input}\n")
 
+# end_by PID SIG SECONDS: sends the signal, waits at most SECONDS for the process to end and prints its
+# status; a process still running then is killed and the script fails.
+file(WRITE ${WORK_DIR}/end.sh "
+end_by() {
+  kill -$2 $1
+  for i in $(seq 1 $(($3 * 10))); do
+    kill -0 $1 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 $1 2>/dev/null; then
+    kill -9 $1
+    echo \"still running $3 s after SIG$2\"
+    exit 1
+  fi
+  wait $1
+  echo \"status $?\"
+}
+")
+
 file(WRITE ${WORK_DIR}/signal.sh "
 set -u
 work='${WORK_DIR}'
+. $work/end.sh
 kind=$1
 (cd $work/$kind-game && XDG_DATA_HOME=$work/$kind-state HO_FIXED_FRAME_MS=16 HO_QUIT_AFTER_FRAMES=1000000 \\
    HO_LOG_FILE=$work/$kind.log HO_INPUT_SCRIPT=$work/input.txt exec '${HOGAME}') >$work/$kind.out 2>$work/$kind.err &
@@ -57,18 +77,7 @@ if [ ! -d $saves/set.2 ]; then
   echo 'the click on the lantern did not save'
   exit 1
 fi
-kill -TERM $pid
-for i in $(seq 1 600); do
-  kill -0 $pid 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 $pid 2>/dev/null; then
-  kill -9 $pid
-  echo 'still running 60 s after SIGTERM'
-  exit 1
-fi
-wait $pid
-echo \"status $?\"
+end_by $pid TERM 60
 ")
 
 foreach(kind stuck running)
@@ -104,6 +113,7 @@ file(WRITE ${script} "${head}  while 1 = 1 {\n  }\n${tail}")
 file(WRITE ${WORK_DIR}/check.sh "
 set -um
 work='${WORK_DIR}'
+. $work/end.sh
 sig=$1
 '${HOTOOL}' check $work/check-game >$work/check-$sig.out 2>&1 &
 pid=$!
@@ -113,18 +123,7 @@ if ! kill -0 $pid 2>/dev/null; then
   echo \"ended by itself, status $?\"
   exit 0
 fi
-kill -$sig $pid
-for i in $(seq 1 200); do
-  kill -0 $pid 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 $pid 2>/dev/null; then
-  kill -9 $pid
-  echo 'still running 20 s after the signal'
-  exit 1
-fi
-wait $pid
-echo \"status $?\"
+end_by $pid $sig 20
 ")
 foreach(expected TERM:143 INT:130)
   string(REPLACE ":" ";" expected ${expected})
