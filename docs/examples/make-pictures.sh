@@ -18,3 +18,15 @@ pic() { "$hotool" splash "$1" "$2" "$3" "$4"; }
  pic common/hud/list_back.png 640x96 1C2430 27364A
  pic common/hud/strikeout.png 8x4 C03030 C03030
  pic common/hud/bar.png 8x8 1C2430 1C2430)
+
+# interactive-hidden-object: the workshop's wall, the key as the bar shows it, the two pieces lying in the
+# room, the lock, the sign shown when every item is used, and the HUD's bar panel and the small picture of
+# the element the bar is drawn by.
+(cd interactive-hidden-object/data/main
+ pic scenes/iho_workshop/background.png 1024x768 2E3A2B 233020
+ pic scenes/iho_workshop/key.png 64x64 C9A227 8C6B12
+ pic scenes/iho_workshop/key_part.png 40x40 C9A227 F5E6A0
+ pic scenes/iho_workshop/lock.png 96x96 5A5A6E C8C8D2
+ pic scenes/iho_workshop/done.png 240x80 2F5D3A B8E986
+ pic common/hud/bar_back.png 512x154 1C2430 27364A
+ pic common/hud/bar.png 8x8 1C2430 1C2430)
