@@ -16,5 +16,5 @@ include(${SOURCE_DIR}/tests/cli/lib/Example.cmake)
 
 # The chain stands still long before frame 60, when the click fires towards (380, 300).
 example_play(ball-chain 80 "55 move 380 300" "60 down left" "62 up left" "63 move 700 500")
-example_expect_pixels(${WORK_DIR}/ball-chain.png "350 300:0xFF24342C" "398 300:0xFF24342C" "301 300:0xFFF0A0A0"
+demo_expect_pixels(${WORK_DIR}/ball-chain.png "350 300:0xFF24342C" "398 300:0xFF24342C" "301 300:0xFFF0A0A0"
                       "512 440:0xFFA8F0B0" "470 398:0xFF2F6F3F")

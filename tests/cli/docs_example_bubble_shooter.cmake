@@ -15,5 +15,5 @@ include(${SOURCE_DIR}/tests/cli/lib/Example.cmake)
 
 # The pointer aims straight up from the gun; the click on frame 60 fires.
 example_play(bubble-shooter 80 "55 move 500 300" "60 down left" "62 up left")
-example_expect_pixels(${WORK_DIR}/bubble-shooter.png "488 104:0xFF1A2230" "536 104:0xFF1A2230" "512 146:0xFF1A2230"
+demo_expect_pixels(${WORK_DIR}/bubble-shooter.png "488 104:0xFF1A2230" "536 104:0xFF1A2230" "512 146:0xFF1A2230"
                       "440 104:0xFFA0F0B0" "500 680:0xFFF0A0A0" "512 400:0xFFA8F0B0" "470 358:0xFF2F6F3F")

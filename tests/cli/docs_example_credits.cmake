@@ -11,4 +11,4 @@ file(MAKE_DIRECTORY ${WORK_DIR})
 include(${SOURCE_DIR}/tests/cli/lib/Example.cmake)
 
 example_play(credits 80)
-example_expect_pixels(${WORK_DIR}/credits.png "512 384:0xFFF0C060" "452 356:0xFF3A2A10" "20 20:0xFF141A2A")
+demo_expect_pixels(${WORK_DIR}/credits.png "512 384:0xFFF0C060" "452 356:0xFF3A2A10" "20 20:0xFF141A2A")

@@ -17,8 +17,8 @@ include(${SOURCE_DIR}/tests/cli/lib/Example.cmake)
 # The key is clicked on frame 60; its found animation and strike-out take well under the 40 frames (400
 # ticks) that follow.
 set(input "")
-example_click(input 60 200 200)
+demo_click(input 60 200 200)
 list(APPEND input "63 move 1000 100")
 example_play(hidden-object 100 ${input})
-example_expect_pixels(${WORK_DIR}/hidden-object.png "200 200:0xFF3B2F45" "760 160:0xFFA89F86" "512 330:0xFF2A2133"
+demo_expect_pixels(${WORK_DIR}/hidden-object.png "200 200:0xFF3B2F45" "760 160:0xFFA89F86" "512 330:0xFF2A2133"
                       "428 722:0xFFC03030")

@@ -17,12 +17,12 @@ include(${SOURCE_DIR}/tests/cli/lib/Example.cmake)
 # ("hud.inventory.picking_anim_time"), so the key is whole once the second has arrived, after frame 79. It is
 # taken from the bar on frame 85 and used on the lock on frame 90; it shrinks away over 20 ticks.
 set(input "")
-example_click(input 60 200 220)
-example_click(input 64 820 300)
+demo_click(input 60 200 220)
+demo_click(input 64 820 300)
 list(APPEND input "67 move 1000 100")
-example_click(input 85 512 691)
-example_click(input 90 512 300)
+demo_click(input 85 512 691)
+demo_click(input 90 512 300)
 list(APPEND input "93 move 1000 100")
 example_play(interactive-hidden-object 100 ${input})
-example_expect_pixels(${WORK_DIR}/interactive-hidden-object.png "200 220:0xFF2E3A2B" "512 300:0xFFC8C8D2"
+demo_expect_pixels(${WORK_DIR}/interactive-hidden-object.png "200 220:0xFF2E3A2B" "512 300:0xFFC8C8D2"
                       "512 480:0xFFB8E986" "512 691:0xFF27364A")

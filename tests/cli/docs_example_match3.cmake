@@ -12,4 +12,4 @@ include(${SOURCE_DIR}/tests/cli/lib/Example.cmake)
 
 # The figure at (576, 400) is pressed on frame 60 and dragged 40 to the left by frame 62.
 example_play(match3 80 "60 move 576 400" "60 down left" "62 move 536 400" "64 up left" "65 move 900 100")
-example_expect_pixels(${WORK_DIR}/match3.png "512 110:0xFFFFD966")
+demo_expect_pixels(${WORK_DIR}/match3.png "512 110:0xFFFFD966")

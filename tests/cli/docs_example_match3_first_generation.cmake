@@ -14,4 +14,4 @@ include(${SOURCE_DIR}/tests/cli/lib/Example.cmake)
 # The ember at (512, 336) is pressed on frame 60 and dragged 40 up by frame 62.
 example_play(match3-first-generation 80 "60 move 512 336" "60 down left" "62 move 512 296" "64 up left"
              "65 move 900 100")
-example_expect_pixels(${WORK_DIR}/match3-first-generation.png "512 660:0xFFA8F0B0" "460 620:0xFF2F6F3F")
+demo_expect_pixels(${WORK_DIR}/match3-first-generation.png "512 660:0xFFA8F0B0" "460 620:0xFF2F6F3F")

@@ -12,9 +12,9 @@ include(${SOURCE_DIR}/tests/cli/lib/Example.cmake)
 
 # The book is clicked on frame 60; the guide opens over half a second; the right arrow is clicked on frame 70.
 set(input "")
-example_click(input 60 880 40)
-example_click(input 70 584 620)
+demo_click(input 60 880 40)
+demo_click(input 70 584 620)
 list(APPEND input "73 move 1000 700")
 example_play(strategy-guide 80 ${input})
-example_expect_pixels(${WORK_DIR}/strategy-guide.png "600 240:0xFFFFD966" "150 620:0xFF2A2418" "584 620:0xFF60C0A0"
+demo_expect_pixels(${WORK_DIR}/strategy-guide.png "600 240:0xFFFFD966" "150 620:0xFF2A2418" "584 620:0xFF60C0A0"
                       "440 620:0xFFC0A060")

@@ -13,5 +13,5 @@ include(${SOURCE_DIR}/tests/cli/lib/Example.cmake)
 example_play(untangle 85 "58 move 394 582" "60 down left" "61 move 450 600" "62 move 520 630" "63 move 600 660"
              "64 up left" "65 move 1000 20" "68 move 630 582" "70 down left" "71 move 560 610" "72 move 490 640"
              "73 move 420 660" "74 up left" "75 move 1000 20")
-example_expect_pixels(${WORK_DIR}/untangle.png "651 509:0xFFE8D8B0" "371 509:0xFFE8D8B0" "510 660:0xFFE8D8B0"
+demo_expect_pixels(${WORK_DIR}/untangle.png "651 509:0xFFE8D8B0" "371 509:0xFFE8D8B0" "510 660:0xFFE8D8B0"
                       "512 440:0xFFA8F0B0" "470 398:0xFF2F6F3F")

@@ -1,7 +1,7 @@
 # The example games of docs/examples/, each checked and played once, headless.
 #
-# example_play(KIND FRAMES LINES...): copies docs/examples/KIND into WORK_DIR (a game may write into its own
-# folder), runs "hotool check" on the copy, which must print nothing and exit 0, then plays it until FRAMES
+# example_play(KIND FRAMES LINES...): copies docs/examples/KIND into WORK_DIR (so that no run leaves a file in the
+# source tree), runs "hotool check" on the copy, which must print nothing and exit 0, then plays it until FRAMES
 # with the input lines ("FRAME move X Y", "FRAME down left", ...). The run has 100 ms frames (ten logic
 # ticks each) and a fixed random seed; it must exit 0 and print nothing, its log (WORK_DIR/KIND.log) must hold
 # no error, and WORK_DIR/KIND.png is a screenshot of its last frame.
@@ -11,8 +11,7 @@
 # nine frames add 16.7 + 16.7 + 50 + 66.7 + 75 + 80 + 83.3 + 85.7 + 87.5 ms and every later one 100: the
 # splash reaches 4000 ms on frame 44, and the start scene is drawn from frame 45 on. It opens over half a
 # second (its "#open_time", 0.5 by default) and takes the player's clicks from frame 52 on; the examples'
-# tests click from frame 60 on. example_click(LIST FRAME X Y) appends to LIST the lines of a click at (X, Y) on FRAME, released two
-# frames later; example_expect_pixels(PICTURE "X Y:0xAARRGGBB"...) checks points of a screenshot.
+# tests click from frame 60 on. Clicks and pixel checks: demo_click and demo_expect_pixels (lib/Pixels.cmake).
 include(${SOURCE_DIR}/tests/cli/lib/Pixels.cmake)
 
 function(example_play kind frames)
@@ -37,22 +36,4 @@ function(example_play kind frames)
   if(log MATCHES "Loading error|ERROR|Error[: ]|Warning|No content")
     message(FATAL_ERROR "${kind}.log:\n${log}")
   endif()
-endfunction()
-
-function(example_click list frame x y)
-  math(EXPR up "${frame} + 2")
-  set(${list} ${${list}} "${frame} move ${x} ${y}" "${frame} down left" "${up} up left" PARENT_SCOPE)
-endfunction()
-
-function(example_expect_pixels picture)
-  foreach(point ${ARGN})
-    string(REPLACE ":" ";" parts ${point})
-    list(GET parts 0 xy)
-    list(GET parts 1 colour)
-    separate_arguments(xy)
-    pixel(${picture} ${xy} value)
-    if(NOT value STREQUAL colour)
-      message(FATAL_ERROR "${picture} pixel ${xy}: '${value}', expected ${colour}")
-    endif()
-  endforeach()
 endfunction()
