@@ -30,8 +30,7 @@
 # folder unless DEMO_GAME names another. A caller may set DEMO_START_INPUT (after including this file) to
 # other start-screen lines that keep its timing, such as the click alone when the name is already there.
 # demo_shift_lines(OUT LINES...): OUT := the lines with DEMO_START_SHIFT added to each frame.
-# demo_click(LIST FRAME X Y): appends to LIST the lines of a click at (X, Y) on FRAME, released 2 frames later.
-# demo_expect_pixels(PICTURE "X Y:0xAARRGGBB"...): each point of the picture has that colour.
+# demo_click and demo_expect_pixels: lib/Pixels.cmake.
 include(${SOURCE_DIR}/tests/cli/lib/Pixels.cmake)
 
 set(DEMO_START_SHIFT 6)
@@ -77,22 +76,4 @@ function(demo_play_input name frames)
   if(log MATCHES "Loading error|ERROR|Error[: ]|No content")
     message(FATAL_ERROR "${name}.log:\n${log}")
   endif()
-endfunction()
-
-function(demo_click list frame x y)
-  math(EXPR up "${frame} + 2")
-  set(${list} ${${list}} "${frame} move ${x} ${y}" "${frame} down left" "${up} up left" PARENT_SCOPE)
-endfunction()
-
-function(demo_expect_pixels picture)
-  foreach(point ${ARGN})
-    string(REPLACE ":" ";" parts ${point})
-    list(GET parts 0 xy)
-    list(GET parts 1 colour)
-    separate_arguments(xy)
-    pixel(${picture} ${xy} value)
-    if(NOT value STREQUAL colour)
-      message(FATAL_ERROR "${picture} pixel ${xy}: '${value}', expected ${colour}")
-    endif()
-  endforeach()
 endfunction()
