@@ -1,7 +1,7 @@
 // The ball-chain shooter played on its own from a scene file and script: the path, the chain's speed,
-// slow motion, gaps that roll back, matches, bombs, the bullet's flight, insertion and reload, and the
-// mends (a single ball kind, an insertion from close by, a reset asked for by an event, the content's
-// unload).
+// slow motion, gaps that roll back, matches, bombs, the bullet's flight, insertion and reload, the mends
+// (a single ball kind, an insertion from close by, a reset asked for by an event, the content's unload),
+// and the gun's places drawn with runtime loading.
 //
 // The scene: balls of 32 x 32 (diameter 32, touching at 16 + 16 = 32 path units), the gun at (512, 600),
 // and a straight path from (100, 300) to (1100, 300) unless a test gives other main points.
