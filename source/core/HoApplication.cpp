@@ -252,6 +252,7 @@ void HoApplication::contentChangeThread(void* user, int) {
     if (pushed->currentMusic) pushed->currentMusic->play(app, pushed->currentMusic->baseVolume(), false, false);
     HostLockGuard guard(*app->applicationLock);
     app->pushedContent = nullptr;
+    app->forcedFullscreenFunction = pushed->forcedFullscreenFunction;
     app->loadedContent.store(pushed, std::memory_order_release);
     return;
   }

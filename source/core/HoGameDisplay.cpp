@@ -300,9 +300,10 @@ bool HoGame::checkFullscreenMode() {
   if (!window) return false;
   if (optionInteger(HO_OPTION_FULLSCREEN) != 0 || window->windowFitsScreen(800, 600)) return false;
   options[HO_OPTION_FULLSCREEN].setNumber(1);
-  // The scripts hear of it through the global script's "on_forced_fullscreen_mode".
+  // The scripts hear of it through the function the application keeps for it, when there is one.
   if (HoApplication* running = HoApplication::instance())
-    if (EContent* content = running->currentContent) content->callGlobalFunction("on_forced_fullscreen_mode");
+    if (EContent* content = running->currentContent; content && running->forcedFullscreenFunction)
+      content->callScriptFunction(running->forcedFullscreenFunction);
   return true;
 }
 

@@ -314,6 +314,7 @@ class HoContent : public EContent {
   HoParticlePools* getParticlePools() override { return &particlePools; }
   void raiseInActiveScene(const char* signalName) override;
   void callGlobalFunction(const char* functionName) override;
+  void callScriptFunction(HoScriptFunction* function) override;
   void finishQueuedSaves() override;
   void showLoadingPercentage(float percentage) override;
   bool sendToFocusedTextInput(KWindowEvent* event) override;

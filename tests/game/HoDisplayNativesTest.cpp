@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -130,6 +131,43 @@ TEST_F(DisplayNatives, CheckFullscreenModeForcesFullScreenWhenNoWindowFits) {
     EXPECT_EQ(window()->fullScreen, c.fullscreenAfter);
     close();
   }
+}
+
+// The application keeps the forced-full-screen function of the content in play: the one that loaded last,
+// the pushed one again when it is popped, and none of a content that is gone.
+TEST_F(DisplayNatives, TheForcedFullScreenFunctionIsTheOneOfTheContentInPlay) {
+  open(800, 600, "fullscreen=0\n");
+  ASSERT_NE(content->forcedFullscreenFunction, nullptr);
+  EXPECT_EQ(application->forcedFullscreenFunction, content->forcedFullscreenFunction);
+
+  // A second content (of the same folder) loads while the first one is pushed, then the first is popped.
+  auto other = std::make_unique<HoContent>(application.get(), "ch1", "bonus");
+  other->load();
+  ASSERT_NE(other->forcedFullscreenFunction, nullptr);
+  EXPECT_EQ(application->forcedFullscreenFunction, other->forcedFullscreenFunction);
+  application->contents.add(new EContentInfo{HoApplication::intern("ch1"), HoApplication::intern("ch1")});
+  application->currentContent = other.get();
+  application->pushedContent = content.get();
+  HoApplication::contentChangeThread(const_cast<char*>(HoApplication::intern(content->name)), 0);
+  ASSERT_EQ(application->loadedContent.exchange(nullptr), content.get());
+  EXPECT_EQ(application->pushedContent, nullptr);
+  EXPECT_EQ(application->forcedFullscreenFunction, content->forcedFullscreenFunction);
+
+  // The second content goes; the forced full screen reaches the first one's script.
+  application->currentContent = content.get();
+  other.reset();
+  EXPECT_EQ(application->forcedFullscreenFunction, content->forcedFullscreenFunction);
+  call("fullscreen_check");
+  EXPECT_EQ(game->optionInteger(HO_OPTION_FULLSCREEN), 1);
+  EXPECT_EQ(global("##forced"), 1.0f);
+
+  // Without a content the application keeps no function, and a forced full screen calls none.
+  application->currentContent = nullptr;
+  content.reset();
+  EXPECT_EQ(application->forcedFullscreenFunction, nullptr);
+  game->options[HO_OPTION_FULLSCREEN].setNumber(0);
+  EXPECT_TRUE(game->checkFullscreenMode());
+  EXPECT_EQ(game->optionInteger(HO_OPTION_FULLSCREEN), 1);
 }
 
 // In full screen on a 16:9 desktop the 4:3 game fills the screen, stretched, until the aspect option is on:
