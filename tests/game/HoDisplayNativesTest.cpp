@@ -144,6 +144,7 @@ TEST_F(DisplayNatives, TheForcedFullScreenFunctionIsTheOneOfTheContentInPlay) {
   auto other = std::make_unique<HoContent>(application.get(), "ch1", "bonus");
   other->load();
   ASSERT_NE(other->forcedFullscreenFunction, nullptr);
+  ASSERT_NE(other->forcedFullscreenFunction, content->forcedFullscreenFunction) << "each content has its global script";
   EXPECT_EQ(application->forcedFullscreenFunction, other->forcedFullscreenFunction);
   application->contents.add(new EContentInfo{HoApplication::intern("ch1"), HoApplication::intern("ch1")});
   application->currentContent = other.get();
