@@ -201,6 +201,7 @@ class HoApplication {
   float hoColours[12] = {};
   int errorLevel = 0;
   uint8_t windowFullScreen = 0;
+  // The global script's "on_forced_fullscreen_mode" of the content in play, called when the full screen is forced.
   HoScriptFunction* forcedFullscreenFunction = nullptr;
   EArray<int, 0> transformStack;
   void (*errorCallback)(const char* text, void* context) = nullptr;
