@@ -314,6 +314,7 @@ class HoContent : public EContent {
   HoParticlePools* getParticlePools() override { return &particlePools; }
   void raiseInActiveScene(const char* signalName) override;
   void callGlobalFunction(const char* functionName) override;
+  void callScriptFunction(HoScriptFunction* function) override;
   void finishQueuedSaves() override;
   void showLoadingPercentage(float percentage) override;
   bool sendToFocusedTextInput(KWindowEvent* event) override;
@@ -449,8 +450,8 @@ class HoContent : public EContent {
   // Loads one save into this content; a save that cannot be read is kept aside (".corrupt") and, when
   // there is one, the backup takes its place. False then.
   bool loadProfileFile(const char* path);
-  // "load_profile": the current profile's save of this content (the application's content being loaded
-  // when there is one) loaded into it.
+  // "load_profile": the current profile's save of the application's content being loaded, read into that
+  // content; "profile_loaded" or "corrupted_profile" is raised here. Nothing when no content is being loaded.
   bool loadProfile();
   bool serializeBinary(HoSaveStream* stream);
   bool serializeXml(HoSaveDocument* document);

@@ -491,20 +491,21 @@ void dropLoadingContent(HoApplication* app, HoContent* loading) {
 
 bool HoContent::loadProfile() {
   HoApplication* app = application;
+  // The profile is read into the content being loaded; without one there is nothing to do.
   HoContent* loading = app ? HoContent::of(app->loadedContent.load(std::memory_order_acquire)) : nullptr;
-  HoContent* target = loading ? loading : this;
+  if (!loading) return false;
   const int slot = currentProfileSlot();
   const char* profile = profileFileName(slot);
   if (slot < 1 || slot > kProfileSlots || !profile) return false;
   const std::string folder = profileFolder();
-  if (folder.empty() || !target->name || !hoIsSafeFileName(target->name, "content")) return false;
+  if (folder.empty() || !loading->name || !hoIsSafeFileName(loading->name, "content")) return false;
   const std::string path =
-      folder + "/profile_" + profile + "_" + target->name + (target->xmlSaves ? "" : ".sav");
-  bool ok = target->loadProfileFile(path.c_str());
-  const bool restored = !ok && exists(path);
-  if (!ok && loading && target == loading) {
+      folder + "/profile_" + profile + "_" + loading->name + (loading->xmlSaves ? "" : ".sav");
+  bool ok = loading->loadProfileFile(path.c_str());
+  if (!ok) {
     // The content being loaded is dropped; when the backup took the damaged save's place the content is
     // loaded again and reads it, once.
+    const bool restored = exists(path);
     const char* contentName = loading->name;
     dropLoadingContent(app, loading);
     if (restored && contentName) {
@@ -516,9 +517,6 @@ bool HoContent::loadProfile() {
         if (!ok) dropLoadingContent(app, again);
       }
     }
-  } else if (restored) {
-    logMessage("Save %s was damaged; its backup is in its place", path.c_str());
-    return false;
   }
   raiseInActiveScene(ok ? "profile_loaded" : "corrupted_profile");
   return ok;

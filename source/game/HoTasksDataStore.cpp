@@ -213,6 +213,8 @@ void HoTasksDataStore::updateScene(HoScene* scene) {
   std::string states, flags;
   for (int i = 0; i < script->tasks.count; i++) {
     HoScriptTask* task = script->tasks.data[i];
+    // Tasks bound to an element or leading to a scene; a task bound to several elements holds them in its
+    // sub-tasks (its own element moves into the first one).
     if (!task || !task->name || (!task->element && !task->linkedScene && task->subTasks.count == 0)) continue;
     pugi::xml_node entry = record.append_child("Task");
     entry.append_attribute("Name") = task->name;

@@ -72,7 +72,7 @@ class Saves : public GameFolderTest {
               "fun check_anna {\n  call check_profile_name ~anna\n}\n"
               "fun save_now {\n  call save_profile\n}\nfun drop_save {\n  call delete_savegame ~ch1\n}\n"
               "fun reset_1 {\n  call reset_profile 1\n}\nfun delete_1 {\n  call delete_profile 1\n}\n"
-              "fun scroll_3 {\n  call scroll_inventory 3\n}\n");
+              "fun scroll_3 {\n  call scroll_inventory 3\n}\nfun load_now {\n  call load_profile\n}\n");
     config("");
   }
   void config(const std::string& extra) { writeFile("data/game.cfg", "startup=room\n" + extra); }
@@ -399,6 +399,41 @@ TEST_F(Saves, ADamagedSaveOfTheLoadingContentIsReadFromItsBackupAfterOneReload) 
     }
     EXPECT_TRUE(fs::exists(statePath() / "profile_anna_ch2.sav.corrupt"));
     delete application->loadedContent.exchange(nullptr);
+    application->currentContent = nullptr;
+  }
+}
+
+// "load_profile" while no content is being loaded does nothing: the running content keeps its state, no
+// signal is raised, and the save, even a damaged one, is neither read nor touched.
+TEST_F(Saves, LoadProfileWithNoContentBeingLoadedDoesNothing) {
+  const fs::path save = statePath() / "profile_anna_ch1.sav";
+  load();
+  useProfile(1, "anna");
+  play("room2");
+  call(scene("room"), "hide_coin");
+  ASSERT_TRUE(content->saveProfile(true));
+  const std::string saved = readBytes(save);
+  for (const std::string& bytes : {saved, std::string("damaged")}) {
+    SCOPED_TRACE(bytes == saved ? "a good save" : "a damaged save");
+    std::ofstream(save, std::ios::binary | std::ios::trunc) << bytes;
+    load();
+    useProfile(1, "anna");
+    play("room");
+    application->currentContent = content.get();
+    ASSERT_EQ(application->loadedContent.load(), nullptr);
+    HoScriptContext* script = scene("room")->getScriptContext();
+    HoScriptSignal* corrupted = script->getSignal(HoApplication::intern("corrupted_profile"));
+    HoScriptSignal* loaded = script->getSignal(HoApplication::intern("profile_loaded"));
+    corrupted->raised = loaded->raised = 0;
+    HoScene* target = content->targetScene;
+
+    call(content->gameScene, "load_now");
+    EXPECT_TRUE(element("room", "coin")->visible) << "the running content read nothing";
+    EXPECT_EQ(content->targetScene, target);
+    EXPECT_EQ(loaded->raised, 0);
+    EXPECT_EQ(corrupted->raised, 0);
+    EXPECT_EQ(readBytes(save), bytes);
+    EXPECT_FALSE(fs::exists(statePath() / "profile_anna_ch1.sav.corrupt"));
     application->currentContent = nullptr;
   }
 }
