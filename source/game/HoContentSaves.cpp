@@ -251,7 +251,7 @@ bool HoContent::serializeBinary(HoSaveStream* stream) {
         if (item) {
           if (!item->serializeBinary(stream)) return false;
           // The total count is not saved: an item that no element or list counts had it made 1 by its first
-          // pick, and keeps it, so that the next save writes the item's record again.
+          // pick, and keeps it once picked or used, so that the next save writes the item's record again.
           if (roundToInt(numberOf(item->totalCount)) < 1 && isNumberAbove0(item->maxCount))
             item->totalCount.setNumber(1);
         } else {

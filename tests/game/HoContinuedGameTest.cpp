@@ -30,7 +30,7 @@ class ContinuedGame : public GameFolderTest {
   void SetUp() override {
     GameFolderTest::SetUp();
     writeFile("data/game.cfg", "startup=room\nscenes.paths.inventory=inventory/\n");
-    writeFile("data/ch1/inventory/inventory.cfg", "amulet\n");
+    writeFile("data/ch1/inventory/inventory.cfg", "amulet\nkey\n");
     writeFile("x/y/common/hud/hud.scene", "");
     for (const char* name : {"room", "room2", "credits"})
       writeFile(std::string("a/b/data/scenes/") + name + "/" + name + ".scene", "O wall\nW 40\nH 40\n");
@@ -102,19 +102,26 @@ TEST_F(ContinuedGame, EnteringAnotherSceneSavesItAsTheMainScene) {
   EXPECT_STREQ(continued->fullName, "room");
 }
 
-TEST_F(ContinuedGame, AnItemPickedByAScriptStaysThroughEverySave) {
+TEST_F(ContinuedGame, ItemsPickedByAScriptStayThroughEverySave) {
   start();
   enter(scene("room"));
   HoInventoryItem* amulet = content->findInventoryItem(HoApplication::intern("amulet"));
+  HoInventoryItem* key = content->findInventoryItem(HoApplication::intern("key"));
   ASSERT_NE(amulet, nullptr);
+  ASSERT_NE(key, nullptr);
   ASSERT_EQ(numberOf(amulet->totalCount), 0.0f) << "no element or list counts it";
   amulet->pick(1, 0);
+  key->pick(1, 0);
+  key->use();
   ASSERT_TRUE(content->saveProfile(true));
   for (int round = 1; round <= 2; round++) {
     ASSERT_TRUE(continueGame());
     amulet = content->findInventoryItem(HoApplication::intern("amulet"));
+    key = content->findInventoryItem(HoApplication::intern("key"));
     EXPECT_TRUE(amulet->isPicked()) << "continue " << round;
-    EXPECT_EQ(content->inventoryBar.count, 1) << "continue " << round;
+    EXPECT_TRUE(key->isUsed()) << "continue " << round;
+    ASSERT_EQ(content->inventoryBar.count, 1) << "continue " << round;
+    EXPECT_EQ(content->inventoryBar.data[0], amulet) << "continue " << round;
     startContinued();
     ASSERT_TRUE(content->saveProfile(true));
   }
