@@ -138,6 +138,9 @@ class HoContent : public EContent {
   // counting), the miss handling after the script passes, the HUD update, the hover sounds' step and the
   // wheel signals.
   void updateActiveScene();
+  // The active scene := the scene in play now (the top mini-scene, else the main scene), mirrored into the
+  // script state and "##active_scene".
+  void setActiveScene(HoScene* active);
   void resetHoverSounds();
   void processPointer();
   void sendGenericClick();

@@ -253,6 +253,10 @@ bool HoContent::serializeBinary(HoSaveStream* stream) {
         HoInventoryItem* item = recordName ? findInventoryItem(HoApplication::intern(recordName)) : nullptr;
         if (item) {
           if (!item->serializeBinary(stream)) return false;
+          // The total count is not saved: an item that no element or list counts had it made 1 by its first
+          // pick, and keeps it once picked or used, so that the next save writes the item's record again.
+          if (roundToInt(numberOf(item->totalCount)) < 1 && isNumberAbove0(item->maxCount))
+            item->totalCount.setNumber(1);
         } else {
           HoInventoryItem scratch;
           if (!scratch.serializeBinary(stream)) return false;
