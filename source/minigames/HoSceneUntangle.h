@@ -8,6 +8,7 @@
 #include "SceneObjects/EUntangleStringLayer.h"
 #include "SceneObjects/HoScene.h"
 #include "core/EArray.h"
+#include "game/HoRequiredElements.h"
 
 class HoApplication;
 class HoFigure;
@@ -92,6 +93,10 @@ class HoSceneUntangle : public HoScene, public EUntangleStringLayer {
 
   HoScriptContext* blockCheckScript = nullptr;
   HoScriptVariable* blockCheck = nullptr;
+  // The two string templates: a missing one is logged once, and the error hook hears of the first string
+  // that cannot be made.
+  HoRequiredElements required{this, "untangle"};
+  bool templatesReported = false;
 };
 
 HoScene* createHoSceneUntangle(EContent* content);

@@ -309,9 +309,16 @@ TEST_F(UntangleTest, StringsNeedBothTemplates) {
   HoSceneUntangle* scene = puzzle({{1, 1}, {2, 2}});
   scene->findElement("untangle_string_tangled")->name = HoApplication::intern("renamed");
   connect(scene, 1, 2);
+  connect(scene, 2, 1);
   EXPECT_EQ(scene->strings.count, 0);
+  // The hook hears of the first string only; the log names the missing template once.
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0], "new_untangle_string() called but cannot find base elements in scene.");
+  const std::string log = logText();
+  const std::string line = "untangle scene mg_untangle (/mg_untangle.scene) has no element untangle_string_tangled";
+  const size_t at = log.find(line);
+  EXPECT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
 }
 
 TEST_F(UntangleTest, StringCommands) {
