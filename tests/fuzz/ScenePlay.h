@@ -112,6 +112,17 @@ void playScene(const SceneKind& kind, const uint8_t* data, size_t size, Poke pok
   delete scene;
 }
 
+// A shooter's turn as the pointer and clicks give it: the pointer moves about the screen; every 7th tick
+// a click fires, every 45th the right button swaps what the gun holds.
+template <class Fire, class Swap>
+void aimAndFire(HoScene* scene, int tick, Fire fire, Swap swap) {
+  HoScriptContext* global = scene->scriptContext->globalContext();
+  global->getVariable("##pointer_x")->value->setNumber(static_cast<float>((tick * 41) % 1024));
+  global->getVariable("##pointer_y")->value->setNumber(static_cast<float>((tick * 13) % 768));
+  if (tick % 7 == 0) fire();
+  if (tick % 45 == 20) swap();
+}
+
 inline void playScene(const SceneKind& kind, const uint8_t* data, size_t size) {
   playScene(kind, data, size, [](HoScene*, int) {});
 }

@@ -150,20 +150,21 @@ void shoot(HoScene* scene, int tick) {
   }
 }
 
-TEST_F(ScenesLackingElementsTest, BubbleShooter) {
-  const std::string folder = "data/main/scenes/bubbleshooter", name = "bubbleshooter";
-  std::vector<Removal> removals;
-  for (const char* element : {"render", "gun", "place_00", "place_01"})
-    removals.push_back(lacking("bubble shooter", folder, name, element));
-  checkEach(folder, name, removals, shoot<HoSceneBubbleShooter>);
-}
-
-TEST_F(ScenesLackingElementsTest, BallChain) {
-  const std::string folder = "data/main/scenes/zuma", name = "zuma";
-  std::vector<Removal> removals;
-  for (const char* element : {"render", "gun", "place_00", "place_01"})
-    removals.push_back(lacking("ball-chain", folder, name, element));
-  checkEach(folder, name, removals, shoot<HoSceneZuma>);
+TEST_F(ScenesLackingElementsTest, Shooters) {
+  // Both shooters take the same four elements by name.
+  struct Shooter {
+    const char* what;
+    const char* name;
+    Poke poke;
+  } shooters[] = {{"bubble shooter", "bubbleshooter", shoot<HoSceneBubbleShooter>},
+                  {"ball-chain", "zuma", shoot<HoSceneZuma>}};
+  for (const Shooter& shooter : shooters) {
+    const std::string folder = std::string("data/main/scenes/") + shooter.name;
+    std::vector<Removal> removals;
+    for (const char* element : {"render", "gun", "place_00", "place_01"})
+      removals.push_back(lacking(shooter.what, folder, shooter.name, element));
+    checkEach(folder, shooter.name, removals, shooter.poke);
+  }
 }
 
 }  // namespace

@@ -42,8 +42,9 @@ class HoSceneZuma : public HoScene {
   // own tick, it runs at the tick's end.
   void reset(bool initializeAgain);
 
+  // The set-up a content gives its scenes after loading them, tried again every tick until it succeeds.
+  void setUp() override;
   // The steps of the game.
-  void setUp();
   void buildPath();
   void stepChain();
   void stepBullet();
