@@ -111,6 +111,13 @@ void HoSceneUntangle::newUntangleString(ESceneElement* start, ESceneElement* sto
     return;
   }
   if (!start || !stop) return;
+  if (strings.count >= kMaxStrings) {
+    if (!stringsCapped)
+      logMessage("ERROR: untangle scene %s (%s/%s.scene) has %d strings; new_untangle_string makes no more",
+                 fullName ? fullName : "", folder ? folder : "", fileName ? fileName : "", kMaxStrings);
+    stringsCapped = true;
+    return;
+  }
   UntangleString* string = new UntangleString();
   string->startPin = start;
   string->stopPin = stop;

@@ -34,6 +34,9 @@ class HoSceneUntangle : public HoScene, public EUntangleStringLayer {
     double segment[4] = {};  // the shortened segment of the tick's tangle test: from x, y, to x, y
   };
 
+  // The strings a puzzle may have: every tick tests each pair of them.
+  static constexpr int kMaxStrings = 256;
+
   explicit HoSceneUntangle(EContent* owner);
   ~HoSceneUntangle() override;
 
@@ -97,6 +100,7 @@ class HoSceneUntangle : public HoScene, public EUntangleStringLayer {
   // that cannot be made.
   HoRequiredElements required{this, "untangle"};
   bool templatesReported = false;
+  bool stringsCapped = false;
 };
 
 HoScene* createHoSceneUntangle(EContent* content);

@@ -321,6 +321,20 @@ TEST_F(UntangleTest, StringsNeedBothTemplates) {
   EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
 }
 
+// Every tick tests each pair of strings: a script that keeps making them stops at the bound, logged once.
+TEST_F(UntangleTest, StringsAreBounded) {
+  HoSceneUntangle* scene = puzzle({{1, 1}, {2, 2}, {3, 5}});
+  clearLogBuffer();
+  for (int i = 0; i < HoSceneUntangle::kMaxStrings + 40; i++) connect(scene, 1 + i % 3, 1 + (i + 1) % 3);
+  EXPECT_EQ(scene->strings.count, HoSceneUntangle::kMaxStrings);
+  const std::string log = logText();
+  const std::string line = "has " + std::to_string(HoSceneUntangle::kMaxStrings) + " strings; new_untangle_string makes no more";
+  const size_t at = log.find(line);
+  EXPECT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
+  scene->update();  // the tangle test over the bounded list
+}
+
 TEST_F(UntangleTest, StringCommands) {
   HoSceneUntangle* scene = puzzle({{100, 100}, {300, 100}, {200, 300}}, kGameOver);
   run(scene, "new_untangle_string $untangle_pin_1 $untangle_pin_2\nnew_untangle_string $untangle_pin_2 $untangle_pin_3");
