@@ -35,7 +35,7 @@ class HoSceneUntangle : public HoScene, public EUntangleStringLayer {
   };
 
   // The strings a puzzle may have: every tick tests each pair of them.
-  static constexpr int kMaxStrings = 256;
+  static constexpr int kMaxStrings = 128;
 
   explicit HoSceneUntangle(EContent* owner);
   ~HoSceneUntangle() override;
