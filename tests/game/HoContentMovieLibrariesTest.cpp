@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "SceneObjects/ESceneElement.h"
@@ -16,24 +15,18 @@
 #include "support/FreshProcess.h"
 #include "support/GameFolderTest.h"
 #include "support/LogText.h"
+#include "support/MappedFiles.h"
 #include "support/ScopedEnv.h"
 #include "support/VideoClips.h"
 
 namespace {
 
-// True when the process has mapped a file whose name starts with `name`.
-bool mapped(const std::string& name) {
-  std::ifstream maps("/proc/self/maps");
-  std::string line;
-  while (std::getline(maps, line))
-    if (line.find("/" + name) != std::string::npos) return true;
-  return false;
-}
+const char* const kMovieLibraries[] = {"libavformat.so", "libavcodec.so", "libswscale.so", "libavutil.so", "libyuv.so"};
 
-bool anyMovieLibraryMapped() {
-  for (const char* name : {"libavformat.so", "libavcodec.so", "libswscale.so", "libavutil.so", "libyuv.so"})
-    if (mapped(name)) return true;
-  return false;
+int movieLibrariesMapped() {
+  int count = 0;
+  for (const char* name : kMovieLibraries) count += processHasMapped(name) ? 1 : 0;
+  return count;
 }
 
 class ContentMovieLibraries : public GameFolderTest {
@@ -74,15 +67,14 @@ class ContentMovieLibraries : public GameFolderTest {
 
 TEST_F(ContentMovieLibraries, AreLoadedWhenTheFirstMovieOpens) {
   EXPECT_IN_FRESH_PROCESS({
-    EXPECT_FALSE(anyMovieLibraryMapped()) << "mapped at start";
+    EXPECT_EQ(movieLibrariesMapped(), 0) << "mapped at start";
     loadWithVideos();
-    EXPECT_FALSE(anyMovieLibraryMapped()) << "mapped by a content with no movie in play";
+    EXPECT_EQ(movieLibrariesMapped(), 0) << "mapped by a content with no movie in play";
     ESceneElement* screen = showRoom();
     ASSERT_NE(screen, nullptr);
     HoVideo* video = screen->video;
     ASSERT_NE(video->clip, nullptr) << logText();
-    EXPECT_TRUE(mapped("libavformat.so") && mapped("libavcodec.so") && mapped("libswscale.so") &&
-                mapped("libavutil.so") && mapped("libyuv.so"));
+    EXPECT_EQ(movieLibrariesMapped(), 5);
     EXPECT_EQ(video->clip->getFrameCount(), 3);
     ASSERT_TRUE(video->clip->waitForFrame(10000));
     video->updateFrame();
@@ -105,7 +97,7 @@ TEST_F(ContentMovieLibraries, WithoutThemAMovieFailsWithALogLineNamingTheClipAnd
                        "loaded (" + missing + "/libavutil.so."),
               std::string::npos)
         << log;
-    EXPECT_FALSE(anyMovieLibraryMapped());
+    EXPECT_EQ(movieLibrariesMapped(), 0);
 
     // The script ran past the movie's command, and its closure runs when its time comes.
     EXPECT_EQ(number("#after_video"), 1);

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include <SDL.h>
+#include "host/system/HostSdl.h"
 #define GL_GLEXT_PROTOTYPES 0
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -92,7 +92,7 @@ class HostDeviceBackBufferTest : public ::testing::TestWithParam<Mode> {
 // lands there before any present; in the offscreen form the window keeps what it had.
 TEST_P(HostDeviceBackBufferTest, DrawsWhereTheWindowCanShowItWithoutACopy) {
   using BindFramebuffer = void (*)(GLenum, GLuint);
-  const auto bindFramebuffer = reinterpret_cast<BindFramebuffer>(SDL_GL_GetProcAddress("glBindFramebuffer"));
+  const auto bindFramebuffer = reinterpret_cast<BindFramebuffer>(hostSdl()->GL_GetProcAddress("glBindFramebuffer"));
   ASSERT_NE(bindFramebuffer, nullptr);
   const auto windowPixel = [&](bool clearToBlue) {
     GLint draw = 0, read = 0;

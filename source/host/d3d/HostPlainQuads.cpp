@@ -4,7 +4,7 @@
 
 #include <GL/gl.h>
 #include <GL/glext.h>
-#include <SDL2/SDL.h>
+#include "host/system/HostSdl.h"
 
 #include <chrono>
 
@@ -14,7 +14,7 @@
 namespace {
 
 void makeWindowContextCurrent(HostWindow* window) {
-  SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window->sdlWindow), static_cast<SDL_GLContext>(window->glContext));
+  hostSdl()->GL_MakeCurrent(static_cast<SDL_Window*>(window->sdlWindow), static_cast<SDL_GLContext>(window->glContext));
 }
 
 }  // namespace
@@ -23,10 +23,10 @@ HostPlainQuads* HostPlainQuads::create(HostWindow* window, int width, int height
                                        const float* positions, int quads) {
   if (!window || !window->sdlWindow || quads < 0) return nullptr;
   SDL_Window* sdlWindow = static_cast<SDL_Window*>(window->sdlWindow);
-  SDL_GLContext context = SDL_GL_CreateContext(sdlWindow);  // made current
+  SDL_GLContext context = hostSdl()->GL_CreateContext(sdlWindow);  // made current
   if (!context) return nullptr;
   if (!glGetString(GL_VERSION)) {
-    SDL_GL_DeleteContext(context);
+    hostSdl()->GL_DeleteContext(context);
     makeWindowContextCurrent(window);
     return nullptr;
   }
@@ -34,7 +34,7 @@ HostPlainQuads* HostPlainQuads::create(HostWindow* window, int width, int height
   loop->window = window;
   loop->context = context;
   loop->quads = quads;
-  SDL_GL_SetSwapInterval(0);
+  hostSdl()->GL_SetSwapInterval(0);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, width, height);
   glMatrixMode(GL_PROJECTION);
@@ -79,9 +79,9 @@ HostPlainQuads* HostPlainQuads::create(HostWindow* window, int width, int height
 
 HostPlainQuads::~HostPlainQuads() {
   SDL_Window* sdlWindow = static_cast<SDL_Window*>(window->sdlWindow);
-  SDL_GL_MakeCurrent(sdlWindow, static_cast<SDL_GLContext>(context));
+  hostSdl()->GL_MakeCurrent(sdlWindow, static_cast<SDL_GLContext>(context));
   glDeleteTextures(1, &texture);
-  SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
+  hostSdl()->GL_DeleteContext(static_cast<SDL_GLContext>(context));
   makeWindowContextCurrent(window);
   delete[] vertices;
 }
@@ -94,7 +94,7 @@ void HostPlainQuads::frame() {
 }
 
 void HostPlainQuads::run(int frames, double* wallMs, double* threadCpuMs) {
-  SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window->sdlWindow), static_cast<SDL_GLContext>(context));
+  hostSdl()->GL_MakeCurrent(static_cast<SDL_Window*>(window->sdlWindow), static_cast<SDL_GLContext>(context));
   frame();
   glFinish();
   const double cpuStart = hostThreadCpuMs();

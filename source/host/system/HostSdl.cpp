@@ -1,0 +1,45 @@
+#include "host/system/HostSdl.h"
+
+#include <string>
+
+#include "host/system/HostSharedLibrary.h"
+
+namespace {
+
+struct Loaded {
+  HostSdl table;
+  bool ok = false;
+  std::string error;
+};
+
+Loaded load() {
+  Loaded loaded;
+  std::string why;
+  // By the soname its run-time package installs (the build reads it from the library it compiles against).
+  void* library = hostLoadLibrary(HO_SONAME_SDL2, &why);
+  if (!library) {
+    loaded.error = "SDL cannot be loaded (" + why + ")";
+    return loaded;
+  }
+#define HOST_SDL_RESOLVE(name)                                                                             \
+  loaded.table.name = reinterpret_cast<hostsdl::name##Type>(hostLibrarySymbol(library, "SDL_" #name));    \
+  if (!loaded.table.name) {                                                                                \
+    loaded.error = "SDL (" HO_SONAME_SDL2 ") lacks SDL_" #name;                                            \
+    return loaded;                                                                                         \
+  }
+  HOST_SDL_FUNCTIONS(HOST_SDL_RESOLVE)
+#undef HOST_SDL_RESOLVE
+  loaded.ok = true;
+  return loaded;
+}
+
+const Loaded& loaded() {
+  static const Loaded once = load();
+  return once;
+}
+
+}  // namespace
+
+const HostSdl* hostSdl() { return loaded().ok ? &loaded().table : nullptr; }
+
+const char* hostSdlLoadError() { return loaded().error.c_str(); }
