@@ -45,13 +45,14 @@ TEST(HostPointer, ShowCountIsACounter) {
 }
 
 // A process that opens no window, audio device or message box never maps SDL (nor the X11, Wayland and
-// sound-server clients it depends on).
-TEST(HostWindowLibraries, SdlIsLoadedWhenTheFirstWindowOpens) {
+// sound-server clients it depends on) nor a GL library.
+TEST(HostWindowLibraries, SdlAndGLAreLoadedWhenTheFirstWindowOpens) {
   EXPECT_IN_FRESH_PROCESS({
-    EXPECT_FALSE(processHasMapped("libSDL2"));
+    for (const char* name : {"libSDL2", "libGL", "libOpenGL", "libEGL", "libX11"}) EXPECT_FALSE(processHasMapped(name)) << name;
     HostWindow* window = HostWindow::create("libraries", 32, 32, false);
     ASSERT_NE(window, nullptr) << hostLastError();
     EXPECT_TRUE(processHasMapped("libSDL2"));
+    EXPECT_TRUE(processHasMapped("libGLdispatch")) << "the context's GL";
     window->destroy();
   });
 }

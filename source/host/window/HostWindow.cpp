@@ -1,7 +1,7 @@
 #include "host/window/HostWindow.h"
 #include "host/system/HostSystem.h"
 
-#include <GL/gl.h>
+#include "host/window/HostContextGL.h"
 #include "host/system/HostSdl.h"
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -16,6 +16,8 @@
 #include <string>
 
 #include "host/system/HostClock.h"
+
+using hostcontext::gl;
 
 namespace {
 
@@ -261,6 +263,8 @@ namespace {
 // and objects outlive a re-opened game window (the offscreen driver cannot move a context to a new window).
 SDL_Window* keptWindow = nullptr;
 SDL_GLContext keptContext = nullptr;
+// Why the context's entry points could not be taken, else empty.
+std::string contextError;
 }  // namespace
 
 HostWindow* HostWindow::create(const char* titleUtf8, int clientWidth, int clientHeight, bool fullScreen) {
@@ -297,6 +301,11 @@ HostWindow* HostWindow::create(const char* titleUtf8, int clientWidth, int clien
     sdl.FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   }
   if (sdl.GL_MakeCurrent(keptWindow, keptContext) != 0) return nullptr;
+  const char* missing = nullptr;
+  if (!hostLoadContextGL(&missing)) {
+    contextError = std::string("OpenGL lacks ") + (missing ? missing : "its entry points");
+    return nullptr;
+  }
   HostWindow* result = new HostWindow();
   result->sdlWindow = keptWindow;
   result->glContext = keptContext;
@@ -363,7 +372,7 @@ void HostWindow::swapBuffers() {
   hostSdl()->GL_SwapWindow(static_cast<SDL_Window*>(sdlWindow));
   // The offscreen surface's swap does nothing: without a flush the frames' queued GL work (and every buffer
   // it holds) would pile up in the driver.
-  if (offscreen) glFlush();
+  if (offscreen) gl.Flush();
 }
 
 bool HostWindow::peekMessage(HostMessage* message) {
@@ -687,7 +696,10 @@ void HostWindow::serveFrontRequests() {
   }
 }
 
-const char* hostLastError() { return hostSdl() ? hostSdl()->GetError() : hostSdlLoadError(); }
+const char* hostLastError() {
+  if (!contextError.empty()) return contextError.c_str();
+  return hostSdl() ? hostSdl()->GetError() : hostSdlLoadError();
+}
 
 const char* hostVideoDriver() {
   const char* driver = videoStarted ? hostSdl()->GetCurrentVideoDriver() : nullptr;
