@@ -32,10 +32,8 @@ list(FILTER HO_PKG_sdl2_LINK_LIBRARIES INCLUDE REGEX "/libSDL2[^/]*\\.so$")
 ho_soname(HO_SDL2_SONAME ${HO_PKG_sdl2_LINK_LIBRARIES})
 # OpenGL and EGL: their headers (ho::gl_headers). The host layer takes GL's entry points from the window's
 # context through SDL (which loads GLX or EGL itself) and loads EGL (HO_EGL_SONAME) when it first asks a
-# surface's size, so that a program that opens no window maps no GL library. ho::gl links glvnd's libOpenGL
-# (every GL entry point, no window-system binding) and libEGL, for tests that call GL themselves.
-pkg_check_modules(HO_PKG_gl REQUIRED IMPORTED_TARGET opengl egl)
-add_library(ho::gl ALIAS PkgConfig::HO_PKG_gl)
+# surface's size, so that a program that opens no window maps no GL library.
+pkg_check_modules(HO_PKG_gl REQUIRED gl egl)
 add_library(ho_gl_headers INTERFACE)
 target_include_directories(ho_gl_headers INTERFACE ${HO_PKG_gl_INCLUDE_DIRS})
 target_compile_options(ho_gl_headers INTERFACE ${HO_PKG_gl_CFLAGS_OTHER})

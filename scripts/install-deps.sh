@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libgl-dev libopengl-dev libegl-dev libgl1-mesa-dri
+  libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri
   zlib1g-dev libminizip-dev libpng-dev libjpeg62-turbo-dev
   libogg-dev libvorbis-dev libtheora-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libyuv-dev
