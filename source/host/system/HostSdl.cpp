@@ -33,9 +33,10 @@ Loaded load() {
   return loaded;
 }
 
+// Never destroyed, so that it serves until the process ends, static destructors included.
 const Loaded& loaded() {
-  static const Loaded once = load();
-  return once;
+  static const Loaded* once = new Loaded(load());
+  return *once;
 }
 
 }  // namespace

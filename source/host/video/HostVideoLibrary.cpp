@@ -54,9 +54,10 @@ Loaded load() {
 }  // namespace
 
 const HostVideoLibrary* hostVideoLibrary(std::string* error) {
-  static const Loaded loaded = load();
-  if (!loaded.ok && error) *error = loaded.error;
-  return loaded.ok ? &loaded.table : nullptr;
+  // Never destroyed, so that it serves until the process ends, static destructors included.
+  static const Loaded* loaded = new Loaded(load());
+  if (!loaded->ok && error) *error = loaded->error;
+  return loaded->ok ? &loaded->table : nullptr;
 }
 
 std::string hostVideoErrorText(const HostVideoLibrary& av, int code) {
