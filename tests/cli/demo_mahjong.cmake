@@ -1,8 +1,10 @@
-# The sample game's mahjong board behind the second room: the second room's portal (64 x 64 at 400, 120, a
-# diamond D973A7) leads to the board, whose script deals ten tiles once the scene is entered ("e_mahjong_reset"
-# 1) on a grid of 3 columns by 2 rows, so that the tiles lie in three stacks. Clearing the board solves it: the
-# finished mark shows and, back in the second room through the board's portal, so does the board's solved mark
-# below its portal. Pixels come from the sample's pictures and positions:
+# The sample game's mahjong board behind the second room: the second room's portal (mahjong_portal.png 64 x 64
+# at 400, 120: two tiles on a plate, make-shapes.py) leads to the board, whose script deals ten tiles once the
+# scene is entered ("e_mahjong_reset" 1) on a grid of 3 columns by 2 rows, so that the tiles lie in three
+# stacks. Clearing the board solves it: the finished mark shows and, back in the second room through the
+# board's way back (the arrow at the bottom left, taken before the game goes back by itself two seconds after
+# the board is cleared), so does the board's solved mark below its portal. Pixels come from the sample's
+# pictures and positions:
 # - the board's wall background.png (24303B with a diamond 2C3A48 reaching 256 from 512, 384) and its table
 #   table.png 300 x 160 at (512, 400): the box 362 ... 661 by 320 ... 479, 3B2F25 with a diamond 4A3B2C;
 # - cells 100 x 80 (a tile 108 x 168 less the offsets 8 and 8, half its height), so the board is as large as
@@ -29,6 +31,8 @@ file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 include(${SOURCE_DIR}/tests/cli/lib/Demo.cmake)
 include(${SOURCE_DIR}/tests/cli/lib/Region.cmake)
+demo_drawn_points(portal ${SOURCE_DIR}/samples/demo/data/main/scenes/room2/mahjong_portal.png 400 120 "28 28"
+                  "40 46")
 
 set(DEMO_ENV HO_RANDOM_SEED=7)
 
@@ -106,7 +110,7 @@ demo_click(play 390 960 40)
 list(APPEND play "393 move 900 100")
 demo_play_input(hint 396 ${play})
 # The second room on the way, no board solved yet:
-demo_expect_pixels(${WORK_DIR}/room2.png "400 120:0xFFD973A7" "20 120:0xFF4F3B2B" "160 176:0xFF4F3B2B"
+demo_expect_pixels(${WORK_DIR}/room2.png ${portal} "20 120:0xFF4F3B2B" "160 176:0xFF4F3B2B"
                    "280 176:0xFF4F3B2B" "400 176:0xFF4F3B2B")
 # Outside the reach of any tile: the wall left of and below the right of the table (beyond the wall's
 # diamond); the finished mark not shown.
@@ -130,8 +134,8 @@ demo_shot(play 520 pair)
 
 # Then the tops of the stacks pair by pair, columns 0 and 2, 0 and 1, 1 and 2, one click every 4 frames from
 # frame 530 (once the pair is shot) for CYCLES rounds: the free tiles are always among the three tops, so a
-# round tries every free pair. A stuck board reshuffles by itself once the last explosion is over; with two tiles left (the centre
-# stack, dealt last) the upper one slides to the free column beside it.
+# round tries every free pair. A stuck board reshuffles by itself once the last explosion is over; with two
+# tiles left (the centre stack, dealt last) the upper one slides to the free column beside it.
 set(CYCLES 20)
 set(frame 530)
 foreach(round RANGE 1 ${CYCLES})
@@ -141,20 +145,26 @@ foreach(round RANGE 1 ${CYCLES})
     math(EXPR frame "${frame} + 4")
   endforeach()
 endforeach()
-list(APPEND play "${frame} move 900 100")
-# The board cleared, once the last explosion is over: the table's box shows the table alone, and the finished
-# mark shows.
-math(EXPR end "${frame} + 70")
-demo_shot(play ${end} finished)
+# The board is cleared about frame 630 (nine rounds); once the last explosion is over (by 710, before the game
+# goes back to the second room by itself two seconds after the clearing, about 765) the table's box shows the
+# table alone, and the finished mark shows. The clicks of the later rounds are left out: the pointer leaves the
+# table at 706.
+set(cleared "")
+foreach(line ${play})
+  if(line MATCHES "^([0-9]+) " AND CMAKE_MATCH_1 LESS 706)
+    list(APPEND cleared "${line}")
+  endif()
+endforeach()
+list(APPEND cleared "706 move 900 100")
+demo_shot(cleared 710 finished)
 
-# The portal back (64 x 64 at 64, 700) 10 frames later: the second room again 90 frames on, with the
-# board's solved mark below its portal and the marks of the two match-3 boards still hidden.
-math(EXPR back_click "${end} + 10")
-math(EXPR away "${back_click} + 5")
-math(EXPR back_end "${back_click} + 100")
-demo_click(play ${back_click} 64 700)
-list(APPEND play "${away} move 700 100")
-demo_play_input(back ${back_end} ${play})
+# The way back (portal.png, an arrow 64 x 64 at 64, 700) at frame 720, before the game goes back by itself:
+# the second room again 100 frames on, with the board's solved mark below its portal and the marks of the two
+# match-3 boards still hidden.
+set(back ${cleared})
+demo_click(back 720 64 700)
+list(APPEND back "725 move 700 100")
+demo_play_input(back 820 ${back})
 # The play is one run; its shots are checked once it is over.
 pixel(${WORK_DIR}/board.png ${ax} ${ay} before_a)
 pixel(${WORK_DIR}/board.png ${bx} ${by} before_b)
@@ -171,5 +181,5 @@ if(NOT shown EQUAL 48000)
   message(FATAL_ERROR "finished.png: ${shown} of the table's 48000 pixels show it after the clicks")
 endif()
 demo_expect_pixels(${WORK_DIR}/finished.png "512 660:0xFFA8F0B0" "460 620:0xFF2F6F3F")
-demo_expect_pixels(${WORK_DIR}/back.png "400 120:0xFFD973A7" "400 176:0xFF7CE38B" "385 161:0xFF1E3B2A"
+demo_expect_pixels(${WORK_DIR}/back.png ${portal} "400 176:0xFF7CE38B" "385 161:0xFF1E3B2A"
                    "160 176:0xFF4F3B2B" "280 176:0xFF4F3B2B")

@@ -1,5 +1,5 @@
 # The sample game from its folder: options file written with defaults and clamped values, the first splash
-# image on screen, and a second instance that ends at once.
+# image on screen, the start screen of a first start with its prompt, and a second instance that ends at once.
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 set(demo ${SOURCE_DIR}/samples/demo)
@@ -27,11 +27,24 @@ function(run_game name)
   endif()
 endfunction()
 
-# A fresh run writes the defaults. Its input script writes frame 120 aside ("shot", checked below); the
-# run ends on frame 400.
+# A fresh run writes the defaults. Without a click the splash ends on frame 252 and the start screen (the
+# content "main") opens at once; on its last frame, 400: the backdrop (data/start/start/background.png, 16202C
+# with a diamond 22344A reaching 256 from 512, 384), the empty name field (field.png 360x56 at 512, 360,
+# 0C121A), the prompt above it (the text "Type your name:" of start.scene's element "prompt", font 1, centred
+# on 512, 310, in F0E8C8: the cores of its strokes have that exact colour) and the start button's word
+# ("Start" centred on the button, 160x56 at 512, 460, in F0F8E8). Its input script writes frame 120 aside
+# ("shot", checked below).
 file(WRITE ${WORK_DIR}/fresh.txt "120 shot ${WORK_DIR}/shot.png\n")
 run_game(fresh HO_QUIT_AFTER_FRAMES=400 HO_INPUT_SCRIPT=${WORK_DIR}/fresh.txt HO_SCREENSHOT=${WORK_DIR}/fresh.png)
 expect_file(${WORK_DIR}/fresh/${state}/options.cfg "${defaults}")
+include(${SOURCE_DIR}/tests/cli/lib/Demo.cmake)
+include(${SOURCE_DIR}/tests/cli/lib/Region.cmake)
+function(expect_start_screen picture)
+  demo_expect_pixels(${picture} "20 120:0xFF16202C" "512 250:0xFF22344A" "340 360:0xFF0C121A" "680 360:0xFF0C121A")
+  demo_expect_colour_count(${picture} 332 298 692 322 F0E8C8 10)
+  demo_expect_colour_count(${picture} 432 446 592 474 F0F8E8 5)
+endfunction()
+expect_start_screen(${WORK_DIR}/fresh.png)
 if(EXISTS ${WORK_DIR}/fresh/${state}/options.cfg.tmp)
   message(FATAL_ERROR "the temporary options file was left behind")
 endif()
@@ -50,19 +63,15 @@ if(NOT out MATCHES " w=1024 h=768 ")
   message(FATAL_ERROR "screenshot: '${out}'")
 endif()
 # splash/splash.png: background 1B2A4A, a centred diamond F2C14E.
-include(${SOURCE_DIR}/tests/cli/lib/Demo.cmake)
 demo_expect_pixels(${WORK_DIR}/shot.png "512 384:0xFFF2C14E" "600 384:0xFFF2C14E" "0 0:0xFF1B2A4A" "1000 20:0xFF1B2A4A"
                    "40 700:0xFF1B2A4A")
 
-# The start screen: its backdrop 16202C and its start button (160x56 at 512, 460: 2F5D3A with a diamond
-# B8E986). Unclicked, the splash ends on frame 252; with HO_SKIP_SPLASH the start screen shows by frame 20,
-# and a shot of frame 20 is the same picture as the screenshot of a run that ends there.
-set(start_screen "20 20:0xFF16202C" "440 440:0xFF2F5D3A" "512 460:0xFFB8E986")
+# Unclicked, the splash ends on frame 252; with HO_SKIP_SPLASH the start screen (as the fresh run shows it)
+# shows by frame 20, and a shot of frame 20 is the same picture as the screenshot of a run that ends there.
 file(WRITE ${WORK_DIR}/skip.txt "20 shot ${WORK_DIR}/skip20.png\n")
 run_game(skip HO_SKIP_SPLASH=1 HO_QUIT_AFTER_FRAMES=20 HO_INPUT_SCRIPT=${WORK_DIR}/skip.txt
          HO_SCREENSHOT=${WORK_DIR}/skip.png)
-demo_expect_pixels(${WORK_DIR}/fresh.png ${start_screen})
-demo_expect_pixels(${WORK_DIR}/skip20.png ${start_screen})
+expect_start_screen(${WORK_DIR}/skip20.png)
 execute_process(COMMAND ${HOTOOL} image diff ${WORK_DIR}/skip20.png ${WORK_DIR}/skip.png 0 OUTPUT_VARIABLE out)
 if(NOT out MATCHES "^differing=0 pixels=786432")
   message(FATAL_ERROR "the shot of frame 20 and the screenshot of the run ending there differ: '${out}'")

@@ -1,6 +1,6 @@
 # hotool video info / frame on clips made by make_clip: the picture and frame counts, frames decoded into PNG
 # files (colours within the few steps 4:2:0 video keeps), packed alpha, a frame past the end and files that
-# are not clips.
+# are not clips, and a clip without the movie libraries.
 set(dir ${WORK_DIR})
 file(REMOVE_RECURSE ${dir})
 file(MAKE_DIRECTORY ${dir})
@@ -62,3 +62,9 @@ hotool_run(1 "" "is not a video file" video frame ${dir}/bogus.ogv 0 ${dir}/none
 hotool_run(1 "" "cannot be opened" video info ${dir}/absent.mp4)
 hotool_run(2 "" "usage" video frame ${dir}/flat.ogv x ${dir}/none.png)
 hotool_run(2 "" "usage" video info)
+
+# Without the movie libraries (the loader pointed at a folder that lacks them) a clip fails with its name.
+set(ENV{HO_VIDEO_LIBRARY_DIR} ${dir}/no-libraries)
+hotool_run(1 "" "Video: '${dir}/flat.ogv' cannot be played: the movie libraries cannot be loaded (${dir}/no-libraries/libavutil.so."
+           video info ${dir}/flat.ogv)
+unset(ENV{HO_VIDEO_LIBRARY_DIR})

@@ -1,10 +1,13 @@
 // Movies: the input as a clip read through a data source (as movies come from the archives), opened by
 // the video layer and decoded for a few frames on the clip's worker thread.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "host/video/HostVideo.h"
+#include "host/video/HostVideoLibrary.h"
 
 namespace {
 
@@ -26,9 +29,18 @@ class BytesSource : public HostVideoDataSource {
   size_t position = 0;
 };
 
+// Without the movie libraries every input would be refused before it is read: the harness stops instead.
+bool movieLibrariesLoaded() {
+  std::string why;
+  if (hostVideoLibrary(&why)) return true;
+  std::fprintf(stderr, "VideoFuzz: %s\n", why.c_str());
+  std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  [[maybe_unused]] static const bool loaded = movieLibrariesLoaded();
   static HostVideoManager* manager = new HostVideoManager(1);
   auto* source = new BytesSource(data, size);
   HostVideoClip* clip = manager->createClip(source, HOST_VIDEO_RGBA, 2);

@@ -5,12 +5,8 @@
 
 #include <vector>
 
-#include <SDL.h>
-#define GL_GLEXT_PROTOTYPES 0
-#include <GL/gl.h>
-#include <GL/glext.h>
-
 #include "host/d3d/HostDevice.h"
+#include "host/window/HostContextGL.h"
 #include "host/window/HostWindow.h"
 
 namespace {
@@ -91,26 +87,25 @@ class HostDeviceBackBufferTest : public ::testing::TestWithParam<Mode> {
 // The window's own framebuffer, read and cleared with GL directly: in the direct form the device's clear
 // lands there before any present; in the offscreen form the window keeps what it had.
 TEST_P(HostDeviceBackBufferTest, DrawsWhereTheWindowCanShowItWithoutACopy) {
-  using BindFramebuffer = void (*)(GLenum, GLuint);
-  const auto bindFramebuffer = reinterpret_cast<BindFramebuffer>(SDL_GL_GetProcAddress("glBindFramebuffer"));
-  ASSERT_NE(bindFramebuffer, nullptr);
+  const HostContextGL& gl = hostcontext::gl;
+  ASSERT_NE(gl.GetString, nullptr) << "the window's context gave its entry points";
   const auto windowPixel = [&](bool clearToBlue) {
     GLint draw = 0, read = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
-    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
-    glDisable(GL_SCISSOR_TEST);
-    bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    bindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    gl.GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    gl.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    const GLboolean scissor = gl.IsEnabled(GL_SCISSOR_TEST);
+    gl.Disable(GL_SCISSOR_TEST);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     if (clearToBlue) {
-      glClearColor(0, 0, 1, 1);
-      glClear(GL_COLOR_BUFFER_BIT);
+      gl.ClearColor(0, 0, 1, 1);
+      gl.Clear(GL_COLOR_BUFFER_BIT);
     }
     uint8_t rgba[4] = {};
-    glReadPixels(kWindowWidth / 2, kWindowHeight / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    if (scissor) glEnable(GL_SCISSOR_TEST);
-    bindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
-    bindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+    gl.ReadPixels(kWindowWidth / 2, kWindowHeight / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    if (scissor) gl.Enable(GL_SCISSOR_TEST);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
     return static_cast<uint32_t>(rgba[0]) << 16 | static_cast<uint32_t>(rgba[1]) << 8 | rgba[2];
   };
   windowPixel(true);

@@ -2,10 +2,6 @@
 // deciding which frame is due, seeking, the end and looping, packed alpha, and sources that are not clips.
 #include "host/video/HostVideo.h"
 
-extern "C" {
-#include <libavutil/mem.h>
-}
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,6 +9,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "host/video/HostVideoLibrary.h"
 #include "support/TempFolder.h"
 #include "support/VideoClips.h"
 
@@ -444,15 +441,17 @@ TEST(HostVideoSourceTest, TheQueueOfAClipHoldsAtMost64MegabytesOfFrames) {
   }
 }
 
-// A damaged container can claim a sample table of gigabytes (an mp4 of 3 KB asked for 1.2 GB): once a
-// manager exists, no single block of the movie libraries may pass 64 MB, while a converted frame of the
+// A damaged container can claim a sample table of gigabytes (an mp4 of 3 KB asked for 1.2 GB): once the
+// movie libraries are loaded, no single block of theirs may pass 64 MB, while a converted frame of the
 // largest picture (32 MB) still fits.
 TEST(HostVideoSourceTest, TheMovieLibrariesAllocateNoBlockOver64Megabytes) {
-  HostVideoManager manager;
-  void* tooLarge = av_malloc((size_t(64) << 20) + 1);
+  std::string why;
+  const HostVideoLibrary* av = hostVideoLibrary(&why);
+  ASSERT_NE(av, nullptr) << why;
+  void* tooLarge = av->av_malloc((size_t(64) << 20) + 1);
   EXPECT_EQ(tooLarge, nullptr);
-  av_free(tooLarge);
-  void* frame = av_malloc(size_t(4096) * 2048 * 4);
+  av->av_free(tooLarge);
+  void* frame = av->av_malloc(size_t(4096) * 2048 * 4);
   EXPECT_NE(frame, nullptr);
-  av_free(frame);
+  av->av_free(frame);
 }

@@ -1,10 +1,13 @@
-// Host window services: the front request between instances, the pointer show count, the test display.
+// Host window services: the front request between instances, the pointer show count, the test display, and
+// SDL loaded when the first window opens.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
 #include "host/window/HostWindow.h"
+#include "support/FreshProcess.h"
+#include "support/MappedFiles.h"
 
 namespace {
 
@@ -39,6 +42,19 @@ TEST(HostPointer, ShowCountIsACounter) {
   EXPECT_EQ(hostShowPointer(false), start - 2);
   EXPECT_EQ(hostShowPointer(true), start - 1);
   EXPECT_EQ(hostShowPointer(true), start);
+}
+
+// A process that opens no window, audio device or message box never maps SDL (nor the X11, Wayland and
+// sound-server clients it depends on) nor a GL library.
+TEST(HostWindowLibraries, SdlAndGLAreLoadedWhenTheFirstWindowOpens) {
+  EXPECT_IN_FRESH_PROCESS({
+    for (const char* name : {"libSDL2", "libGL", "libOpenGL", "libEGL", "libX11"}) EXPECT_FALSE(processHasMapped(name)) << name;
+    HostWindow* window = HostWindow::create("libraries", 32, 32, false);
+    ASSERT_NE(window, nullptr) << hostLastError();
+    EXPECT_TRUE(processHasMapped("libSDL2"));
+    EXPECT_TRUE(processHasMapped("libGLdispatch")) << "the context's GL";
+    window->destroy();
+  });
 }
 
 }  // namespace

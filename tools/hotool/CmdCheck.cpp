@@ -30,11 +30,15 @@
 #include "platform/KResourceArchive.h"
 #include "platform/KSystem.h"
 #include "script/HoScriptBlock.h"
+#include "script/HoScriptBudget.h"
 #include "script/HoScriptCommand.h"
 #include "script/HoScriptCommandsSupportScene.h"
 #include "script/HoScriptContext.h"
 
 namespace {
+
+// The steps (loop turns and calls) an init block may take before it counts as never ending.
+constexpr int64_t kInitBlockSteps = 10000000;
 
 struct Problem {
   std::string file;
@@ -244,6 +248,9 @@ int runCheck(const std::vector<std::string>& args) {
   } else {
     installProgramServices();
     buildSineTables();
+    // The game keeps no limit on a script; here each init block has one, so that a script that never ends
+    // is reported where it loops instead of hanging the check.
+    HoScriptBudgetScope budget(kInitBlockSteps, true);
     g_rendererType = 2;  // no pictures are decoded: their files are checked instead
     HoApplication application(nullptr);
     application.initialize();
@@ -275,6 +282,8 @@ int runCheck(const std::vector<std::string>& args) {
         delete other;
       }
     }
+    for (const HoScriptBudget::Stop& stop : g_scriptBudget.stops)
+      findings.add(stop.file, stop.line, "the script does not finish", true);
     if (const char* failure = startFailure()) {
       const std::string text = std::string("Loading error: ") + failure;
       int lineNumber = 0;

@@ -1,6 +1,6 @@
 // hotool save dump FILE: the entries of a save, one line "PATH KIND VALUE" each, in file order. FILE is a
-// binary save stream (a content's game state or a profiles list), a save document (a save folder, or one
-// of its ZIP files) or a script-object data store. A damaged file prints nothing and exits 1 with the
+// binary save stream (a content's game state or a profiles list), a save document (a save folder, whose
+// current set is read, or one of its ZIP files) or a script-object data store. A damaged file prints nothing and exits 1 with the
 // reader's message.
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +15,7 @@
 #include "SceneObjects/HoSaveDocument.h"
 #include "SceneObjects/HoSaveStream.h"
 #include "core/HoSaveFiles.h"
+#include "core/HoSaveSet.h"
 #include "host/files/HostFileReplace.h"
 
 namespace {
@@ -424,7 +425,10 @@ bool dumpArchive(const std::string& path, const std::string& label, XmlDump* dum
   return true;
 }
 
-int dumpFolder(const std::filesystem::path& folder) {
+int dumpFolder(const std::filesystem::path& saveFolder) {
+  // The folder's current set of files.
+  std::error_code failure;
+  const std::filesystem::path folder = hoCurrentSaveSet(std::filesystem::absolute(saveFolder, failure).string());
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(folder))
     if (entry.is_regular_file() && entry.path().extension() == ".sav")

@@ -1,18 +1,19 @@
 // Device creation, back buffer, presentation, clearing, viewports, transforms, render states, lights,
 // scenes, loss and reset, surfaces and read-back.
-#define GL_GLEXT_PROTOTYPES 1
 #include "host/d3d/HostDevice.h"
 
 #include <EGL/egl.h>
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include "host/window/HostContextGL.h"
 
 #include <algorithm>
 #include <cstring>
 #include <thread>
 
 #include "host/d3d/HostDeviceInternal.h"
+#include "host/system/HostSharedLibrary.h"
 #include "host/window/HostWindow.h"
+
+using hostcontext::gl;
 
 namespace {
 
@@ -103,14 +104,38 @@ GLenum depthInternalFormat(HostFormat f) {
 
 bool hasStencil(HostFormat f) { return f == HD_FMT_D24S8; }
 
+// EGL's surface queries, from the library (the one SDL loads for a context on EGL) loaded on first use; null
+// without it.
+struct SurfaceQueries {
+  decltype(&eglGetCurrentDisplay) currentDisplay = nullptr;
+  decltype(&eglGetCurrentSurface) currentSurface = nullptr;
+  decltype(&eglQuerySurface) query = nullptr;
+};
+
+const SurfaceQueries* surfaceQueries() {
+  static const SurfaceQueries queries = [] {
+    SurfaceQueries found;
+    if (void* egl = hostLoadLibrary(HO_SONAME_EGL, nullptr)) {
+      found.currentDisplay =
+          reinterpret_cast<decltype(found.currentDisplay)>(hostLibrarySymbol(egl, "eglGetCurrentDisplay"));
+      found.currentSurface =
+          reinterpret_cast<decltype(found.currentSurface)>(hostLibrarySymbol(egl, "eglGetCurrentSurface"));
+      found.query = reinterpret_cast<decltype(found.query)>(hostLibrarySymbol(egl, "eglQuerySurface"));
+    }
+    return found;
+  }();
+  return queries.currentDisplay && queries.currentSurface && queries.query ? &queries : nullptr;
+}
+
 // The size of the window's GL surface. An offscreen window's surface (an EGL pbuffer) keeps the size it was made
 // with when the window is resized, so EGL is asked first; windows on GLX answer through the window.
 void surfaceSize(HostWindow* window, int* width, int* height) {
-  EGLDisplay display = eglGetCurrentDisplay();
-  EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+  const SurfaceQueries* egl = surfaceQueries();
+  EGLDisplay display = egl ? egl->currentDisplay() : EGL_NO_DISPLAY;
+  EGLSurface surface = egl ? egl->currentSurface(EGL_DRAW) : EGL_NO_SURFACE;
   EGLint w = 0, h = 0;
-  if (display != EGL_NO_DISPLAY && surface != EGL_NO_SURFACE && eglQuerySurface(display, surface, EGL_WIDTH, &w) &&
-      eglQuerySurface(display, surface, EGL_HEIGHT, &h)) {
+  if (display != EGL_NO_DISPLAY && surface != EGL_NO_SURFACE && egl->query(display, surface, EGL_WIDTH, &w) &&
+      egl->query(display, surface, EGL_HEIGHT, &h)) {
     *width = w;
     *height = h;
     return;
@@ -130,7 +155,7 @@ uint32_t HostObject::release() {
 
 HostSurface::~HostSurface() {
   if (kind == DepthStencil) {
-    if (renderbuffer) glDeleteRenderbuffers(1, &renderbuffer);
+    if (renderbuffer) gl.DeleteRenderbuffers(1, &renderbuffer);
     if (device && countsInDefaultPool) device->trackDefaultPool(-1);
   }
   if (texture) texture->release();
@@ -192,7 +217,7 @@ HostResult HostDevice::getAdapterCaps(HostCaps* out) {
   caps.textureCaps = 0;  // any size, not square-only
   caps.vertexProcessingCaps = HD_VTXPCAPS_DIRECTIONALLIGHTS;
   GLint size = 0;
-  if (glGetString(GL_VERSION)) glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+  if (gl.GetString && gl.GetString(GL_VERSION)) gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
   caps.maxTextureWidth = caps.maxTextureHeight = size > 0 ? static_cast<uint32_t>(size) : 8192u;
   caps.maxActiveLights = 8;
   caps.maxSimultaneousTextures = kStages;
@@ -207,7 +232,7 @@ HostResult HostDevice::create(HostWindow* window, uint32_t behaviourFlags, HostP
                               HostDevice** out) {
   if (!window || !params || !out) return HD_ERR_INVALIDCALL;
   *out = nullptr;
-  if (!glGetString(GL_VERSION)) return HD_ERR_NOTAVAILABLE;
+  if (!gl.GetString || !gl.GetString(GL_VERSION)) return HD_ERR_NOTAVAILABLE;
   HostDevice* device = new HostDevice();
   device->window = window;
   device->behaviourFlags = behaviourFlags;
@@ -238,9 +263,9 @@ void HostDevice::release() { delete this; }
 
 HostDevice::~HostDevice() {
   freeBackBuffer();
-  if (clipUpperLeft) glClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
-  if (keptFrameFramebuffer) glDeleteFramebuffers(1, &keptFrameFramebuffer);
-  if (keptFrameRenderbuffer) glDeleteRenderbuffers(1, &keptFrameRenderbuffer);
+  if (clipUpperLeft) gl.ClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+  if (keptFrameFramebuffer) gl.DeleteFramebuffers(1, &keptFrameFramebuffer);
+  if (keptFrameRenderbuffer) gl.DeleteRenderbuffers(1, &keptFrameRenderbuffer);
 }
 
 bool HostDevice::makeBackBuffer() {
@@ -263,10 +288,10 @@ bool HostDevice::makeBackBuffer() {
     autoDepthStencil->desc.usage = HD_USAGE_DEPTHSTENCIL;
     autoDepthStencil->desc.width = params.backBufferWidth;
     autoDepthStencil->desc.height = params.backBufferHeight;
-    glGenRenderbuffers(1, &autoDepthStencil->renderbuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, autoDepthStencil->renderbuffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, depthInternalFormat(depthFormat), w, h);
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    gl.GenRenderbuffers(1, &autoDepthStencil->renderbuffer);
+    gl.BindRenderbuffer(GL_RENDERBUFFER, autoDepthStencil->renderbuffer);
+    gl.RenderbufferStorage(GL_RENDERBUFFER, depthInternalFormat(depthFormat), w, h);
+    gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
   }
   currentRenderTarget = backBuffer;
   currentDepthStencil = autoDepthStencil;
@@ -274,7 +299,7 @@ bool HostDevice::makeBackBuffer() {
   directBackBuffer = !canDrawIntoWindow();  // so that the call below switches
   useDirectBackBuffer(!directBackBuffer);
   bindRenderTargetFramebuffer();
-  bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  bool complete = gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   viewport = HostViewport{0, 0, params.backBufferWidth, params.backBufferHeight, 0.0f, 1.0f};
   applyViewport();
   return complete;
@@ -288,20 +313,20 @@ bool HostDevice::windowFitsBackBuffer() {
   if (static_cast<uint32_t>(dw) != params.backBufferWidth || static_cast<uint32_t>(dh) != params.backBufferHeight)
     return false;
   if (windowBuffersKnown == 0) {
-    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    const char* extensions = reinterpret_cast<const char*>(gl.GetString(GL_EXTENSIONS));
     GLint major = 0;
-    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    gl.GetIntegerv(GL_MAJOR_VERSION, &major);
     GLint minor = 0;
-    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    gl.GetIntegerv(GL_MINOR_VERSION, &minor);
     const bool clipControl = major > 4 || (major == 4 && minor >= 5) ||
                              (extensions && strstr(extensions, "GL_ARB_clip_control"));
     GLint bound = 0, alpha = 0, depth = 0, stencil = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glGetIntegerv(GL_ALPHA_BITS, &alpha);
-    glGetIntegerv(GL_DEPTH_BITS, &depth);
-    glGetIntegerv(GL_STENCIL_BITS, &stencil);
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+    gl.GetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.GetIntegerv(GL_ALPHA_BITS, &alpha);
+    gl.GetIntegerv(GL_DEPTH_BITS, &depth);
+    gl.GetIntegerv(GL_STENCIL_BITS, &stencil);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
     windowBuffersKnown = clipControl && alpha >= 8 && depth >= 24 && stencil >= 8 ? 1 : 2;
   }
   return windowBuffersKnown == 1;
@@ -314,19 +339,19 @@ bool HostDevice::canDrawIntoWindow() {
 bool HostDevice::makeOffscreenBackBuffer() {
   if (backBufferFramebuffer) return true;
   GLsizei w = static_cast<GLsizei>(params.backBufferWidth), h = static_cast<GLsizei>(params.backBufferHeight);
-  glGenTextures(1, &backBufferTexture);
-  glBindTexture(GL_TEXTURE_2D, backBufferTexture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
-  glBindTexture(GL_TEXTURE_2D, 0);
+  gl.GenTextures(1, &backBufferTexture);
+  gl.BindTexture(GL_TEXTURE_2D, backBufferTexture);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+  gl.BindTexture(GL_TEXTURE_2D, 0);
   stagesDirty = 0xFF;  // the unit's binding changed behind the stage cache
   GLint bound = 0;
-  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-  glGenFramebuffers(1, &backBufferFramebuffer);
-  glBindFramebuffer(GL_FRAMEBUFFER, backBufferFramebuffer);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, backBufferTexture, 0);
-  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+  gl.GetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+  gl.GenFramebuffers(1, &backBufferFramebuffer);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, backBufferFramebuffer);
+  gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, backBufferTexture, 0);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
   return true;
 }
 
@@ -338,10 +363,10 @@ void HostDevice::useDirectBackBuffer(bool direct) {
   if (direct) {
     backBuffer->framebuffer = 0;
     GLint bound = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glReadBuffer(GL_BACK);  // an offscreen window's surface reads GL_FRONT by default
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+    gl.GetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.ReadBuffer(GL_BACK);  // an offscreen window's surface reads GL_FRONT by default
+    gl.BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
   } else {
     makeOffscreenBackBuffer();
     backBuffer->framebuffer = backBufferFramebuffer;
@@ -363,9 +388,9 @@ void HostDevice::freeBackBuffer() {
     backBuffer->release();
     backBuffer = nullptr;
   }
-  if (backBufferFramebuffer) glDeleteFramebuffers(1, &backBufferFramebuffer);
+  if (backBufferFramebuffer) gl.DeleteFramebuffers(1, &backBufferFramebuffer);
   backBufferFramebuffer = 0;
-  if (backBufferTexture) glDeleteTextures(1, &backBufferTexture);
+  if (backBufferTexture) gl.DeleteTextures(1, &backBufferTexture);
   backBufferTexture = 0;
   directBackBuffer = false;
   if (autoDepthStencil) {
@@ -379,12 +404,12 @@ void HostDevice::freeBackBuffer() {
 // Binds the current render target's framebuffer with the current depth-stencil attached when it covers it.
 void HostDevice::bindRenderTargetFramebuffer() {
   if (!currentRenderTarget) return;
-  glBindFramebuffer(GL_FRAMEBUFFER, currentRenderTarget->framebuffer);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, currentRenderTarget->framebuffer);
   // The window's rows run bottom up: its framebuffer takes clip space upside down, which keeps the projection,
   // the winding and the rasteriser's top-left rule of the framebuffers whose row 0 is the top one.
   if (targetFlipped() != clipUpperLeft) {
     clipUpperLeft = !clipUpperLeft;
-    glClipControl(clipUpperLeft ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+    gl.ClipControl(clipUpperLeft ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
   }
   if (targetFlipped()) return;  // the window's own depth and stencil buffers
   GLuint depth = 0;
@@ -394,8 +419,8 @@ void HostDevice::bindRenderTargetFramebuffer() {
     depth = currentDepthStencil->renderbuffer;
     stencil = hasStencil(currentDepthStencil->desc.format);
   }
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil ? depth : 0);
+  gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+  gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil ? depth : 0);
 }
 
 HostResult HostDevice::getDeviceCaps(HostCaps* out) {
@@ -458,7 +483,7 @@ HostResult HostDevice::reset(HostPresentParameters* newParams) {
     next.backBufferWidth = static_cast<uint32_t>(w);
     next.backBufferHeight = static_cast<uint32_t>(h);
   }
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
   freeBackBuffer();
   params = next;
   if (!makeBackBuffer()) {
@@ -494,14 +519,14 @@ HostResult HostDevice::present() {
   if (foreignDrawing) takeBackFromForeignDrawing();
   if (lostState != 0) return HD_ERR_DEVICELOST;
   GLint bw = static_cast<GLint>(params.backBufferWidth), bh = static_cast<GLint>(params.backBufferHeight);
-  glDisable(GL_SCISSOR_TEST);
+  gl.Disable(GL_SCISSOR_TEST);
   if (!directBackBuffer) {
     // Row 0 of the back buffer is the top row; the window's row 0 is the bottom one.
     int dw = 0, dh = 0;
     surfaceSize(window, &dw, &dh);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, backBuffer->framebuffer);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, bw, bh, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, backBuffer->framebuffer);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl.BlitFramebuffer(0, 0, bw, bh, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
                       dw == bw && dh == bh ? GL_NEAREST : GL_LINEAR);
   }
   window->swapBuffers();
@@ -533,21 +558,21 @@ void HostDevice::setPresentedFrameAside() {
   if (!holdFrames) return;
   const GLint bw = static_cast<GLint>(params.backBufferWidth), bh = static_cast<GLint>(params.backBufferHeight);
   if (!keptFrameFramebuffer || keptFrameWidth != params.backBufferWidth || keptFrameHeight != params.backBufferHeight) {
-    if (!keptFrameFramebuffer) glGenFramebuffers(1, &keptFrameFramebuffer);
-    if (!keptFrameRenderbuffer) glGenRenderbuffers(1, &keptFrameRenderbuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, keptFrameRenderbuffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, bw, bh);
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, keptFrameFramebuffer);
-    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, keptFrameRenderbuffer);
+    if (!keptFrameFramebuffer) gl.GenFramebuffers(1, &keptFrameFramebuffer);
+    if (!keptFrameRenderbuffer) gl.GenRenderbuffers(1, &keptFrameRenderbuffer);
+    gl.BindRenderbuffer(GL_RENDERBUFFER, keptFrameRenderbuffer);
+    gl.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, bw, bh);
+    gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, keptFrameFramebuffer);
+    gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, keptFrameRenderbuffer);
     keptFrameWidth = params.backBufferWidth;
     keptFrameHeight = params.backBufferHeight;
   }
   // The copy stores rows top first, like the offscreen back buffer.
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, presentedFromWindow ? 0 : backBufferFramebuffer);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, keptFrameFramebuffer);
-  if (presentedFromWindow) glBlitFramebuffer(0, 0, bw, bh, 0, bh, bw, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  else glBlitFramebuffer(0, 0, bw, bh, 0, 0, bw, bh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, presentedFromWindow ? 0 : backBufferFramebuffer);
+  gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, keptFrameFramebuffer);
+  if (presentedFromWindow) gl.BlitFramebuffer(0, 0, bw, bh, 0, bh, bw, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  else gl.BlitFramebuffer(0, 0, bw, bh, 0, 0, bw, bh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   frameKept = true;
   bindRenderTargetFramebuffer();
 }
@@ -558,9 +583,9 @@ bool HostDevice::readPresentedFrame(std::vector<uint32_t>& pixels, uint32_t* wid
   const uint32_t h = presentedInBackBuffer ? params.backBufferHeight : keptFrameHeight;
   const GLuint source = !presentedInBackBuffer ? keptFrameFramebuffer : presentedFromWindow ? 0 : backBufferFramebuffer;
   pixels.resize(static_cast<size_t>(w) * h);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, source);
+  gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+  gl.ReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
                pixels.data());
   bindRenderTargetFramebuffer();
   if (presentedInBackBuffer && presentedFromWindow) {
@@ -584,18 +609,18 @@ HostResult HostDevice::clear(uint32_t rectCount, const int32_t* rects, uint32_t 
   if (flags & HD_CLEAR_TARGET) {
     float c[4];
     colourOf(colour, c);
-    glClearColor(c[0], c[1], c[2], c[3]);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.ClearColor(c[0], c[1], c[2], c[3]);
+    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     mask |= GL_COLOR_BUFFER_BIT;
   }
   if (flags & HD_CLEAR_ZBUFFER) {
-    glClearDepth(z);
-    glDepthMask(GL_TRUE);
+    gl.ClearDepth(z);
+    gl.DepthMask(GL_TRUE);
     mask |= GL_DEPTH_BUFFER_BIT;
   }
   if (flags & HD_CLEAR_STENCIL) {
-    glClearStencil(static_cast<GLint>(stencil));
-    glStencilMask(0xFFFFFFFFu);
+    gl.ClearStencil(static_cast<GLint>(stencil));
+    gl.StencilMask(0xFFFFFFFFu);
     mask |= GL_STENCIL_BUFFER_BIT;
   }
   // The viewport limits every clear; rectangles (left, top, right, bottom) limit it further.
@@ -616,14 +641,14 @@ HostResult HostDevice::clear(uint32_t rectCount, const int32_t* rects, uint32_t 
                        x1 == static_cast<int>(currentRenderTarget->desc.width) &&
                        y1 == static_cast<int>(currentRenderTarget->desc.height);
     if (whole) {
-      glDisable(GL_SCISSOR_TEST);
+      gl.Disable(GL_SCISSOR_TEST);
     } else {
-      glEnable(GL_SCISSOR_TEST);
-      glScissor(x0, glRow(y0, y1 - y0), x1 - x0, y1 - y0);
+      gl.Enable(GL_SCISSOR_TEST);
+      gl.Scissor(x0, glRow(y0, y1 - y0), x1 - x0, y1 - y0);
     }
-    glClear(mask);
+    gl.Clear(mask);
   }
-  glDisable(GL_SCISSOR_TEST);
+  gl.Disable(GL_SCISSOR_TEST);
   // Put back the write masks of the render states.
   applyRenderState(HD_RS_COLORWRITEENABLE, renderStates[HD_RS_COLORWRITEENABLE]);
   applyRenderState(HD_RS_ZWRITEENABLE, renderStates[HD_RS_ZWRITEENABLE]);
@@ -650,9 +675,9 @@ HostResult HostDevice::getViewport(HostViewport* vp) {
 }
 
 void HostDevice::applyViewport() {
-  glViewport(static_cast<GLint>(viewport.x), glRow(static_cast<int>(viewport.y), static_cast<int>(viewport.height)),
+  gl.Viewport(static_cast<GLint>(viewport.x), glRow(static_cast<int>(viewport.y), static_cast<int>(viewport.height)),
              static_cast<GLsizei>(viewport.width), static_cast<GLsizei>(viewport.height));
-  glDepthRange(viewport.minZ, viewport.maxZ);
+  gl.DepthRange(viewport.minZ, viewport.maxZ);
   transformsDirty = true;
 }
 
@@ -688,10 +713,10 @@ void HostDevice::applyTransforms(bool pretransformed) {
     projectionGL[12] = (1.0f - 2.0f * static_cast<float>(viewport.x)) / w - 1.0f;
     projectionGL[13] = (1.0f - 2.0f * static_cast<float>(viewport.y)) / h - 1.0f;
     projectionGL[14] = -1.0f;
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixf(projectionGL);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    gl.MatrixMode(GL_PROJECTION);
+    gl.LoadMatrixf(projectionGL);
+    gl.MatrixMode(GL_MODELVIEW);
+    gl.LoadIdentity();
     transformsDirty = true;  // the next untransformed draw loads the device's matrices again
     lastPretransformed = true;
     return;
@@ -700,16 +725,16 @@ void HostDevice::applyTransforms(bool pretransformed) {
   // depth 0..1 to -1..1.
   float fix[16] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 2, 0, 1.0f / w, 1.0f / h, -1, 1};
   multiply(projection, fix, projectionGL);
-  glMatrixMode(GL_PROJECTION);
-  glLoadMatrixf(projectionGL);
+  gl.MatrixMode(GL_PROJECTION);
+  gl.LoadMatrixf(projectionGL);
   float modelView[16];
   multiply(world, view, modelView);
-  glMatrixMode(GL_MODELVIEW);
+  gl.MatrixMode(GL_MODELVIEW);
   if (lightsDirty) {
-    glLoadMatrixf(view);
+    gl.LoadMatrixf(view);
     applyLights();
   }
-  glLoadMatrixf(modelView);
+  gl.LoadMatrixf(modelView);
   transformsDirty = false;
   lastPretransformed = false;
 }
@@ -718,8 +743,8 @@ void HostDevice::beginForeignDrawing() {
   backBufferWillChange();
   bindRenderTargetFramebuffer();
   hostdevice::forgetProgram();
-  for (int unit = 0; unit < kStages; unit++) glBindSampler(static_cast<GLuint>(unit), 0);
-  glActiveTexture(GL_TEXTURE0);
+  for (int unit = 0; unit < kStages; unit++) gl.BindSampler(static_cast<GLuint>(unit), 0);
+  gl.ActiveTexture(GL_TEXTURE0);
   foreignDrawing = true;
 }
 
@@ -728,15 +753,15 @@ void HostDevice::takeBackFromForeignDrawing() {
   foreignDrawing = false;
   hostdevice::forgetProgram();
   hostdevice::forgetClientArrays();
-  glDisable(GL_FRAGMENT_PROGRAM_ARB);
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  gl.Disable(GL_FRAGMENT_PROGRAM_ARB);
+  gl.BindBuffer(GL_ARRAY_BUFFER, 0);
   for (int state = 0; state < HD_RS_COUNT; state++) applyRenderState(static_cast<HostRenderState>(state), renderStates[state]);
   stagesDirty = 0xFF;
   transformsDirty = true;
   lightsDirty = true;
   materialDirty = true;
   pixelShaderConstantsDirty = true;
-  glMatrixMode(GL_MODELVIEW);
+  gl.MatrixMode(GL_MODELVIEW);
 }
 
 void HostDevice::prepareDraw(bool pretransformed) {
@@ -744,29 +769,29 @@ void HostDevice::prepareDraw(bool pretransformed) {
   backBufferWillChange();
   if (pretransformed || transformsDirty || lastPretransformed) applyTransforms(pretransformed);
   if (lightsDirty && !pretransformed) {
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadMatrixf(view);
+    gl.MatrixMode(GL_MODELVIEW);
+    gl.PushMatrix();
+    gl.LoadMatrixf(view);
     applyLights();
-    glPopMatrix();
+    gl.PopMatrix();
   }
   if (materialDirty) {
     float c[4];
     c[0] = material.diffuse.r, c[1] = material.diffuse.g, c[2] = material.diffuse.b, c[3] = material.diffuse.a;
-    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, c);
+    gl.Materialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, c);
     c[0] = material.ambient.r, c[1] = material.ambient.g, c[2] = material.ambient.b, c[3] = material.ambient.a;
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, c);
+    gl.Materialfv(GL_FRONT_AND_BACK, GL_AMBIENT, c);
     c[0] = material.specular.r, c[1] = material.specular.g, c[2] = material.specular.b, c[3] = material.specular.a;
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, c);
+    gl.Materialfv(GL_FRONT_AND_BACK, GL_SPECULAR, c);
     c[0] = material.emissive.r, c[1] = material.emissive.g, c[2] = material.emissive.b, c[3] = material.emissive.a;
-    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, c);
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(material.power, 0.0f, 128.0f));
+    gl.Materialfv(GL_FRONT_AND_BACK, GL_EMISSION, c);
+    gl.Materialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(material.power, 0.0f, 128.0f));
     materialDirty = false;
   }
   // Pre-transformed vertices are never lit.
   bool lit = renderStates[HD_RS_LIGHTING] != 0 && !pretransformed;
-  if (lit) glEnable(GL_LIGHTING);
-  else glDisable(GL_LIGHTING);
+  if (lit) gl.Enable(GL_LIGHTING);
+  else gl.Disable(GL_LIGHTING);
 }
 
 // ---- Render states ---------------------------------------------------------------------------------------
@@ -788,90 +813,90 @@ void HostDevice::applyRenderState(HostRenderState state, uint32_t value) {
   const uint32_t* rs = renderStates;
   switch (state) {
     case HD_RS_ZENABLE:
-      if (value) glEnable(GL_DEPTH_TEST);
-      else glDisable(GL_DEPTH_TEST);
+      if (value) gl.Enable(GL_DEPTH_TEST);
+      else gl.Disable(GL_DEPTH_TEST);
       break;
-    case HD_RS_ZFUNC: glDepthFunc(compareFunc(value)); break;
-    case HD_RS_ZWRITEENABLE: glDepthMask(value ? GL_TRUE : GL_FALSE); break;
-    case HD_RS_FILLMODE: glPolygonMode(GL_FRONT_AND_BACK, value == 1 ? GL_POINT : value == 2 ? GL_LINE : GL_FILL); break;
-    case HD_RS_SHADEMODE: glShadeModel(value == 1 ? GL_FLAT : GL_SMOOTH); break;
+    case HD_RS_ZFUNC: gl.DepthFunc(compareFunc(value)); break;
+    case HD_RS_ZWRITEENABLE: gl.DepthMask(value ? GL_TRUE : GL_FALSE); break;
+    case HD_RS_FILLMODE: gl.PolygonMode(GL_FRONT_AND_BACK, value == 1 ? GL_POINT : value == 2 ? GL_LINE : GL_FILL); break;
+    case HD_RS_SHADEMODE: gl.ShadeModel(value == 1 ? GL_FLAT : GL_SMOOTH); break;
     case HD_RS_ALPHATESTENABLE:
-      if (value) glEnable(GL_ALPHA_TEST);
-      else glDisable(GL_ALPHA_TEST);
+      if (value) gl.Enable(GL_ALPHA_TEST);
+      else gl.Disable(GL_ALPHA_TEST);
       break;
     case HD_RS_ALPHAREF:
     case HD_RS_ALPHAFUNC:
-      glAlphaFunc(compareFunc(rs[HD_RS_ALPHAFUNC]), static_cast<float>(rs[HD_RS_ALPHAREF] & 0xFF) / 255.0f);
+      gl.AlphaFunc(compareFunc(rs[HD_RS_ALPHAFUNC]), static_cast<float>(rs[HD_RS_ALPHAREF] & 0xFF) / 255.0f);
       break;
     case HD_RS_SRCBLEND:
     case HD_RS_DESTBLEND:
-      glBlendFunc(blendFactor(rs[HD_RS_SRCBLEND]), blendFactor(rs[HD_RS_DESTBLEND]));
+      gl.BlendFunc(blendFactor(rs[HD_RS_SRCBLEND]), blendFactor(rs[HD_RS_DESTBLEND]));
       break;
     case HD_RS_BLENDOP: {
       static const GLenum ops[] = {GL_FUNC_ADD, GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN, GL_MAX};
-      glBlendEquation(value < 6 ? ops[value] : GL_FUNC_ADD);
+      gl.BlendEquation(value < 6 ? ops[value] : GL_FUNC_ADD);
       break;
     }
     case HD_RS_ALPHABLENDENABLE:
-      if (value) glEnable(GL_BLEND);
-      else glDisable(GL_BLEND);
+      if (value) gl.Enable(GL_BLEND);
+      else gl.Disable(GL_BLEND);
       break;
     case HD_RS_CULLMODE:
       // Rows are stored top first, so the device's clockwise is GL's counter-clockwise.
       if (value == HD_CULL_CW || value == HD_CULL_CCW) {
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        glFrontFace(value == HD_CULL_CW ? GL_CW : GL_CCW);
+        gl.Enable(GL_CULL_FACE);
+        gl.CullFace(GL_BACK);
+        gl.FrontFace(value == HD_CULL_CW ? GL_CW : GL_CCW);
       } else {
-        glDisable(GL_CULL_FACE);
+        gl.Disable(GL_CULL_FACE);
       }
       break;
     case HD_RS_DITHERENABLE:
-      if (value) glEnable(GL_DITHER);
-      else glDisable(GL_DITHER);
+      if (value) gl.Enable(GL_DITHER);
+      else gl.Disable(GL_DITHER);
       break;
     case HD_RS_STENCILENABLE:
-      if (value) glEnable(GL_STENCIL_TEST);
-      else glDisable(GL_STENCIL_TEST);
+      if (value) gl.Enable(GL_STENCIL_TEST);
+      else gl.Disable(GL_STENCIL_TEST);
       break;
     case HD_RS_STENCILFUNC:
     case HD_RS_STENCILREF:
     case HD_RS_STENCILMASK:
-      glStencilFunc(compareFunc(rs[HD_RS_STENCILFUNC]), static_cast<GLint>(rs[HD_RS_STENCILREF]),
+      gl.StencilFunc(compareFunc(rs[HD_RS_STENCILFUNC]), static_cast<GLint>(rs[HD_RS_STENCILREF]),
                     rs[HD_RS_STENCILMASK]);
       break;
     case HD_RS_STENCILFAIL:
     case HD_RS_STENCILZFAIL:
     case HD_RS_STENCILPASS:
-      glStencilOp(stencilOp(rs[HD_RS_STENCILFAIL]), stencilOp(rs[HD_RS_STENCILZFAIL]),
+      gl.StencilOp(stencilOp(rs[HD_RS_STENCILFAIL]), stencilOp(rs[HD_RS_STENCILZFAIL]),
                   stencilOp(rs[HD_RS_STENCILPASS]));
       break;
-    case HD_RS_STENCILWRITEMASK: glStencilMask(value); break;
+    case HD_RS_STENCILWRITEMASK: gl.StencilMask(value); break;
     case HD_RS_COLORWRITEENABLE:
-      glColorMask((value & 1) != 0, (value & 2) != 0, (value & 4) != 0, (value & 8) != 0);
+      gl.ColorMask((value & 1) != 0, (value & 2) != 0, (value & 4) != 0, (value & 8) != 0);
       break;
     case HD_RS_AMBIENT: {
       float c[4];
       colourOf(value, c);
-      glLightModelfv(GL_LIGHT_MODEL_AMBIENT, c);
+      gl.LightModelfv(GL_LIGHT_MODEL_AMBIENT, c);
       break;
     }
     case HD_RS_NORMALIZENORMALS:
-      if (value) glEnable(GL_NORMALIZE);
-      else glDisable(GL_NORMALIZE);
+      if (value) gl.Enable(GL_NORMALIZE);
+      else gl.Disable(GL_NORMALIZE);
       break;
     case HD_RS_COLORVERTEX:
     case HD_RS_DIFFUSEMATERIALSOURCE:
       // Vertex colours feed the diffuse material when asked to (used by draws whose vertices carry colour).
       if (rs[HD_RS_COLORVERTEX] && rs[HD_RS_DIFFUSEMATERIALSOURCE] == HD_MCS_COLOR1) {
-        glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
-        glEnable(GL_COLOR_MATERIAL);
+        gl.ColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
+        gl.Enable(GL_COLOR_MATERIAL);
       } else {
-        glDisable(GL_COLOR_MATERIAL);
+        gl.Disable(GL_COLOR_MATERIAL);
       }
       break;
     case HD_RS_SPECULARENABLE:
-      glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, value ? GL_SEPARATE_SPECULAR_COLOR : GL_SINGLE_COLOR);
+      gl.LightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, value ? GL_SEPARATE_SPECULAR_COLOR : GL_SINGLE_COLOR);
       break;
     default:
       break;  // kept for getRenderState and the draw code (lighting, texture factor)
@@ -901,7 +926,7 @@ void HostDevice::setDefaultStates() {
   renderStates[HD_RS_COLORWRITEENABLE] = 0xF;
   renderStates[HD_RS_BLENDOP] = 1;
   for (int s = 0; s < HD_RS_COUNT; ++s) applyRenderState(static_cast<HostRenderState>(s), renderStates[s]);
-  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
+  gl.LightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
 
   identity(world);
   identity(view);
@@ -939,7 +964,7 @@ void HostDevice::setDefaultStates() {
   streamOffset = streamStride = 0;
   pixelShader = nullptr;
   pixelShaderConstantsDirty = true;
-  glDisable(GL_SCISSOR_TEST);
+  gl.Disable(GL_SCISSOR_TEST);
 }
 
 // ---- Lights and material ---------------------------------------------------------------------------------
@@ -970,32 +995,32 @@ void HostDevice::applyLights() {
   for (int i = 0; i < 8; ++i) {
     GLenum id = GL_LIGHT0 + static_cast<GLenum>(i);
     if (!lightEnabled[i]) {
-      glDisable(id);
+      gl.Disable(id);
       continue;
     }
     const HostLight& l = lights[i];
     float c[4] = {l.diffuse.r, l.diffuse.g, l.diffuse.b, l.diffuse.a};
-    glLightfv(id, GL_DIFFUSE, c);
+    gl.Lightfv(id, GL_DIFFUSE, c);
     float s[4] = {l.specular.r, l.specular.g, l.specular.b, l.specular.a};
-    glLightfv(id, GL_SPECULAR, s);
+    gl.Lightfv(id, GL_SPECULAR, s);
     float a[4] = {l.ambient.r, l.ambient.g, l.ambient.b, l.ambient.a};
-    glLightfv(id, GL_AMBIENT, a);
+    gl.Lightfv(id, GL_AMBIENT, a);
     if (l.type == HD_LIGHT_DIRECTIONAL) {
       // The device's direction is where the light travels; GL wants the direction towards the light.
       float p[4] = {-l.direction[0], -l.direction[1], -l.direction[2], 0.0f};
-      glLightfv(id, GL_POSITION, p);
-      glLightf(id, GL_CONSTANT_ATTENUATION, 1.0f);
-      glLightf(id, GL_LINEAR_ATTENUATION, 0.0f);
-      glLightf(id, GL_QUADRATIC_ATTENUATION, 0.0f);
+      gl.Lightfv(id, GL_POSITION, p);
+      gl.Lightf(id, GL_CONSTANT_ATTENUATION, 1.0f);
+      gl.Lightf(id, GL_LINEAR_ATTENUATION, 0.0f);
+      gl.Lightf(id, GL_QUADRATIC_ATTENUATION, 0.0f);
     } else {
       float p[4] = {l.position[0], l.position[1], l.position[2], 1.0f};
-      glLightfv(id, GL_POSITION, p);
-      glLightf(id, GL_CONSTANT_ATTENUATION, l.attenuation0);
-      glLightf(id, GL_LINEAR_ATTENUATION, l.attenuation1);
-      glLightf(id, GL_QUADRATIC_ATTENUATION, l.attenuation2);
+      gl.Lightfv(id, GL_POSITION, p);
+      gl.Lightf(id, GL_CONSTANT_ATTENUATION, l.attenuation0);
+      gl.Lightf(id, GL_LINEAR_ATTENUATION, l.attenuation1);
+      gl.Lightf(id, GL_QUADRATIC_ATTENUATION, l.attenuation2);
     }
-    glLightf(id, GL_SPOT_CUTOFF, 180.0f);
-    glEnable(id);
+    gl.Lightf(id, GL_SPOT_CUTOFF, 180.0f);
+    gl.Enable(id);
   }
   lightsDirty = false;
 }
@@ -1053,11 +1078,11 @@ HostResult HostDevice::createDepthStencilSurface(uint32_t width, uint32_t height
   s->desc.usage = HD_USAGE_DEPTHSTENCIL;
   s->desc.width = width;
   s->desc.height = height;
-  glGenRenderbuffers(1, &s->renderbuffer);
-  glBindRenderbuffer(GL_RENDERBUFFER, s->renderbuffer);
-  glRenderbufferStorage(GL_RENDERBUFFER, depthInternalFormat(format), static_cast<GLsizei>(width),
+  gl.GenRenderbuffers(1, &s->renderbuffer);
+  gl.BindRenderbuffer(GL_RENDERBUFFER, s->renderbuffer);
+  gl.RenderbufferStorage(GL_RENDERBUFFER, depthInternalFormat(format), static_cast<GLsizei>(width),
                         static_cast<GLsizei>(height));
-  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
   trackDefaultPool(1);
   s->countsInDefaultPool = true;
   *surface = s;
@@ -1086,10 +1111,10 @@ HostResult HostDevice::getRenderTargetData(HostSurface* renderTarget, HostSurfac
       destination->desc.height != renderTarget->desc.height)
     return HD_ERR_INVALIDCALL;
   if (lostState != 0) return HD_ERR_DEVICELOST;
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, renderTarget->framebuffer);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, renderTarget->framebuffer);
+  gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
   const GLsizei w = static_cast<GLsizei>(renderTarget->desc.width), h = static_cast<GLsizei>(renderTarget->desc.height);
-  glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, destination->memory.data());
+  gl.ReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, destination->memory.data());
   bindRenderTargetFramebuffer();
   if (renderTarget == backBuffer && directBackBuffer) {
     // The window's rows run bottom up.

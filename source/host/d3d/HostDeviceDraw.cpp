@@ -1,13 +1,13 @@
 // Vertex formats, vertex stores and draw calls of the device: vertices are read from CPU memory through GL
 // client arrays laid out by the flexible vertex format.
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include "host/window/HostContextGL.h"
 
 #include <vector>
 
 #include "host/d3d/HostDevice.h"
 #include "host/d3d/HostDeviceInternal.h"
+
+using hostcontext::gl;
 
 namespace {
 
@@ -69,8 +69,8 @@ std::vector<float> g_scratch;  // homogeneous positions of pre-transformed verti
 void setArray(bool& current, bool on, GLenum array) {
   if (current == on) return;
   current = on;
-  if (on) glEnableClientState(array);
-  else glDisableClientState(array);
+  if (on) gl.EnableClientState(array);
+  else gl.DisableClientState(array);
 }
 
 }  // namespace
@@ -78,13 +78,13 @@ void setArray(bool& current, bool on, GLenum array) {
 namespace hostdevice {
 
 void forgetClientArrays() {
-  glDisableClientState(GL_NORMAL_ARRAY);
-  glDisableClientState(GL_COLOR_ARRAY);
+  gl.DisableClientState(GL_NORMAL_ARRAY);
+  gl.DisableClientState(GL_COLOR_ARRAY);
   for (int unit = 0; unit < HostDevice::kStages; unit++) {
-    glClientActiveTexture(GL_TEXTURE0 + unit);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    gl.ClientActiveTexture(GL_TEXTURE0 + unit);
+    gl.DisableClientState(GL_TEXTURE_COORD_ARRAY);
   }
-  glClientActiveTexture(GL_TEXTURE0);
+  gl.ClientActiveTexture(GL_TEXTURE0);
   g_arrays = ArrayState();
 }
 
@@ -108,7 +108,7 @@ HostResult drawVertices(HostDevice* device, HostPrimitiveType type, uint32_t pri
   const bool shader = hostdevice::applyPixelShader(device);
   hostdevice::applyTextureStages(device, shader);
 
-  glEnableClientState(GL_VERTEX_ARRAY);
+  gl.EnableClientState(GL_VERTEX_ARRAY);
   if (pretransformed) {
     // x, y, z, 1/w become the homogeneous (x w, y w, z w, w) so that texturing stays perspective-correct.
     g_scratch.resize(static_cast<size_t>(count) * 4);
@@ -121,28 +121,28 @@ HostResult drawVertices(HostDevice* device, HostPrimitiveType type, uint32_t pri
       o[2] = v[2] * w;
       o[3] = w;
     }
-    glVertexPointer(4, GL_FLOAT, 0, g_scratch.data());
+    gl.VertexPointer(4, GL_FLOAT, 0, g_scratch.data());
   } else {
-    glVertexPointer(3, GL_FLOAT, static_cast<GLsizei>(stride), base);
+    gl.VertexPointer(3, GL_FLOAT, static_cast<GLsizei>(stride), base);
   }
   setArray(g_arrays.normal, layout.normalOffset != 0, GL_NORMAL_ARRAY);
-  if (layout.normalOffset) glNormalPointer(GL_FLOAT, static_cast<GLsizei>(stride), base + layout.normalOffset);
+  if (layout.normalOffset) gl.NormalPointer(GL_FLOAT, static_cast<GLsizei>(stride), base + layout.normalOffset);
   setArray(g_arrays.colour, layout.diffuseOffset != 0, GL_COLOR_ARRAY);
   if (layout.diffuseOffset) {
-    glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(stride), base + layout.diffuseOffset);
+    gl.ColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(stride), base + layout.diffuseOffset);
   } else {
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);  // no diffuse colour: opaque white
+    gl.Color4f(1.0f, 1.0f, 1.0f, 1.0f);  // no diffuse colour: opaque white
   }
   for (int unit = 0; unit < HostDevice::kStages; unit++) {
     const uint32_t set = device->stageStates[unit][HD_TSS_TEXCOORDINDEX] & 0xFFFF;
     const bool on = set < layout.textureSets;
     if (!on && !g_arrays.texture[unit]) continue;
-    glClientActiveTexture(GL_TEXTURE0 + unit);
+    gl.ClientActiveTexture(GL_TEXTURE0 + unit);
     setArray(g_arrays.texture[unit], on, GL_TEXTURE_COORD_ARRAY);
-    if (on) glTexCoordPointer(2, GL_FLOAT, static_cast<GLsizei>(stride), base + layout.textureOffset + 8 * set);
+    if (on) gl.TexCoordPointer(2, GL_FLOAT, static_cast<GLsizei>(stride), base + layout.textureOffset + 8 * set);
   }
-  glClientActiveTexture(GL_TEXTURE0);
-  glDrawArrays(mode, 0, static_cast<GLsizei>(count));
+  gl.ClientActiveTexture(GL_TEXTURE0);
+  gl.DrawArrays(mode, 0, static_cast<GLsizei>(count));
   return HD_OK;
 }
 

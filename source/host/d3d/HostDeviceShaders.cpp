@@ -1,8 +1,6 @@
 // Pixel shaders of the device: GL programs linked from the shader compiler's code; constant register cN is
 // element N of the program's uniform vec4 array, sampler sN reads texture unit N.
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include "host/window/HostContextGL.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,23 +11,25 @@
 #include "host/d3d/HostDeviceInternal.h"
 #include "host/d3dx/ShaderCompiler.h"
 
+using hostcontext::gl;
+
 namespace {
 
 constexpr int kConstantRegisters = 32;
 HostPixelShader* g_programShader = nullptr;  // the shader whose program and constants GL holds
 
 GLuint compileStage(GLenum kind, const std::string& source, std::string& log) {
-  GLuint shader = glCreateShader(kind);
+  GLuint shader = gl.CreateShader(kind);
   const char* text = source.c_str();
-  glShaderSource(shader, 1, &text, nullptr);
-  glCompileShader(shader);
+  gl.ShaderSource(shader, 1, &text, nullptr);
+  gl.CompileShader(shader);
   GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
   if (!ok) {
     char buffer[1024] = {};
-    glGetShaderInfoLog(shader, sizeof buffer - 1, nullptr, buffer);
+    gl.GetShaderInfoLog(shader, sizeof buffer - 1, nullptr, buffer);
     log = buffer;
-    glDeleteShader(shader);
+    gl.DeleteShader(shader);
     return 0;
   }
   return shader;
@@ -40,17 +40,17 @@ GLuint compileStage(GLenum kind, const std::string& source, std::string& log) {
 HostPixelShader::~HostPixelShader() {
   // GL keeps using a deleted program while it is current: the draws after this one must not.
   if (g_programShader == this) {
-    glUseProgram(0);
+    gl.UseProgram(0);
     g_programShader = nullptr;
   }
   if (device && device->pixelShader == this) device->pixelShader = nullptr;
-  if (program) glDeleteProgram(program);
+  if (program) gl.DeleteProgram(program);
 }
 
 namespace hostdevice {
 
 void forgetProgram() {
-  glUseProgram(0);
+  gl.UseProgram(0);
   g_programShader = nullptr;
 }
 
@@ -58,18 +58,18 @@ bool applyPixelShader(HostDevice* device) {
   HostPixelShader* shader = device->pixelShader;
   if (!shader || !shader->program) {
     if (g_programShader) {
-      glUseProgram(0);
+      gl.UseProgram(0);
       g_programShader = nullptr;
     }
     return false;
   }
   if (g_programShader != shader) {
-    glUseProgram(shader->program);
+    gl.UseProgram(shader->program);
     g_programShader = shader;
     device->pixelShaderConstantsDirty = true;
   }
   if (device->pixelShaderConstantsDirty && shader->constantLocation >= 0) {
-    glUniform4fv(shader->constantLocation, std::min(shader->constantCount, kConstantRegisters),
+    gl.Uniform4fv(shader->constantLocation, std::min(shader->constantCount, kConstantRegisters),
                  &device->pixelShaderConstants[0][0]);
   }
   device->pixelShaderConstantsDirty = false;
@@ -88,23 +88,23 @@ HostResult HostDevice::createPixelShader(const void* code, size_t size, HostPixe
   GLuint vertex = compileStage(GL_VERTEX_SHADER, source.vertexSource, log);
   GLuint fragment = vertex ? compileStage(GL_FRAGMENT_SHADER, source.fragmentSource, log) : 0;
   if (!vertex || !fragment) {
-    if (vertex) glDeleteShader(vertex);
+    if (vertex) gl.DeleteShader(vertex);
     fprintf(stderr, "pixel shader: %s\n", log.c_str());
     return HD_ERR_INVALIDCALL;
   }
-  GLuint program = glCreateProgram();
-  glAttachShader(program, vertex);
-  glAttachShader(program, fragment);
-  glLinkProgram(program);
-  glDeleteShader(vertex);
-  glDeleteShader(fragment);
+  GLuint program = gl.CreateProgram();
+  gl.AttachShader(program, vertex);
+  gl.AttachShader(program, fragment);
+  gl.LinkProgram(program);
+  gl.DeleteShader(vertex);
+  gl.DeleteShader(fragment);
   GLint linked = 0;
-  glGetProgramiv(program, GL_LINK_STATUS, &linked);
+  gl.GetProgramiv(program, GL_LINK_STATUS, &linked);
   if (!linked) {
     char buffer[1024] = {};
-    glGetProgramInfoLog(program, sizeof buffer - 1, nullptr, buffer);
+    gl.GetProgramInfoLog(program, sizeof buffer - 1, nullptr, buffer);
     fprintf(stderr, "pixel shader: %s\n", buffer);
-    glDeleteProgram(program);
+    gl.DeleteProgram(program);
     return HD_ERR_INVALIDCALL;
   }
   HostPixelShader* shader = new HostPixelShader();
@@ -112,14 +112,14 @@ HostResult HostDevice::createPixelShader(const void* code, size_t size, HostPixe
   shader->program = program;
   shader->code.assign(static_cast<const uint8_t*>(code), static_cast<const uint8_t*>(code) + size);
   shader->constantCount = source.constantCount;
-  if (!source.constantArray.empty()) shader->constantLocation = glGetUniformLocation(program, source.constantArray.c_str());
+  if (!source.constantArray.empty()) shader->constantLocation = gl.GetUniformLocation(program, source.constantArray.c_str());
   // Samplers read the units of their registers.
-  glUseProgram(program);
+  gl.UseProgram(program);
   for (const d3dx::ShaderSampler& s : source.samplers) {
-    GLint location = glGetUniformLocation(program, s.name.c_str());
-    if (location >= 0) glUniform1i(location, s.unit);
+    GLint location = gl.GetUniformLocation(program, s.name.c_str());
+    if (location >= 0) gl.Uniform1i(location, s.unit);
   }
-  glUseProgram(g_programShader ? g_programShader->program : 0);
+  gl.UseProgram(g_programShader ? g_programShader->program : 0);
   *out = shader;
   return HD_OK;
 }

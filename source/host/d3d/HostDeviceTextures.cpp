@@ -1,8 +1,6 @@
 // Textures (managed CPU copies uploaded lazily, render-target textures on framebuffers), texture stages and
 // samplers of the device.
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include "host/window/HostContextGL.h"
 
 #include <cstring>
 #include <mutex>
@@ -10,6 +8,8 @@
 
 #include "host/d3d/HostDevice.h"
 #include "host/d3d/HostDeviceInternal.h"
+
+using hostcontext::gl;
 
 namespace {
 
@@ -51,8 +51,8 @@ namespace hostdevice {
 
 void deleteTextureObjects(uint32_t texture, uint32_t framebuffer, bool onDeviceThread) {
   if (onDeviceThread) {
-    if (framebuffer) glDeleteFramebuffers(1, &framebuffer);
-    if (texture) glDeleteTextures(1, &texture);
+    if (framebuffer) gl.DeleteFramebuffers(1, &framebuffer);
+    if (texture) gl.DeleteTextures(1, &texture);
     return;
   }
   std::lock_guard<std::mutex> lock(g_pendingLock);
@@ -63,11 +63,11 @@ void deleteTextureObjects(uint32_t texture, uint32_t framebuffer, bool onDeviceT
 void collectReleasedObjects() {
   std::lock_guard<std::mutex> lock(g_pendingLock);
   if (!g_pendingFramebuffers.empty()) {
-    glDeleteFramebuffers(static_cast<GLsizei>(g_pendingFramebuffers.size()), g_pendingFramebuffers.data());
+    gl.DeleteFramebuffers(static_cast<GLsizei>(g_pendingFramebuffers.size()), g_pendingFramebuffers.data());
     g_pendingFramebuffers.clear();
   }
   if (!g_pendingTextures.empty()) {
-    glDeleteTextures(static_cast<GLsizei>(g_pendingTextures.size()), g_pendingTextures.data());
+    gl.DeleteTextures(static_cast<GLsizei>(g_pendingTextures.size()), g_pendingTextures.data());
     g_pendingTextures.clear();
   }
 }
@@ -83,9 +83,9 @@ void applyStage(HostDevice* device, int stage, bool shaderActive);
 
 void applyTextureStages(HostDevice* device, bool shaderActive) {
   hostdevice::collectReleasedObjects();
-  if (g_samplers.owner != device || (device->stagesDirty && !glIsSampler(g_samplers.names[0]))) {
+  if (g_samplers.owner != device || (device->stagesDirty && !gl.IsSampler(g_samplers.names[0]))) {
     // A new device or a new GL context: make the sampler objects again.
-    glGenSamplers(HostDevice::kStages, g_samplers.names);
+    gl.GenSamplers(HostDevice::kStages, g_samplers.names);
     g_samplers.owner = device;
     device->stagesDirty = 0xFF;
   }
@@ -93,7 +93,7 @@ void applyTextureStages(HostDevice* device, bool shaderActive) {
     if (device->stagesDirty & (1u << stage)) applyStage(device, stage, shaderActive);
   }
   device->stagesDirty = 0;
-  glActiveTexture(GL_TEXTURE0);
+  gl.ActiveTexture(GL_TEXTURE0);
 }
 
 namespace {
@@ -134,27 +134,27 @@ void setCombiner(bool alpha, uint32_t op, uint32_t arg1, uint32_t arg2, int stag
       break;
     default: break;
   }
-  glTexEnvi(GL_TEXTURE_ENV, combine, static_cast<GLint>(mode));
-  glTexEnvi(GL_TEXTURE_ENV, source0, static_cast<GLint>(a));
-  glTexEnvi(GL_TEXTURE_ENV, source1, static_cast<GLint>(b));
-  glTexEnvi(GL_TEXTURE_ENV, operand0, static_cast<GLint>(operand));
-  glTexEnvi(GL_TEXTURE_ENV, operand1, static_cast<GLint>(operand));
-  glTexEnvf(GL_TEXTURE_ENV, alpha ? GL_ALPHA_SCALE : GL_RGB_SCALE, scale);
+  gl.TexEnvi(GL_TEXTURE_ENV, combine, static_cast<GLint>(mode));
+  gl.TexEnvi(GL_TEXTURE_ENV, source0, static_cast<GLint>(a));
+  gl.TexEnvi(GL_TEXTURE_ENV, source1, static_cast<GLint>(b));
+  gl.TexEnvi(GL_TEXTURE_ENV, operand0, static_cast<GLint>(operand));
+  gl.TexEnvi(GL_TEXTURE_ENV, operand1, static_cast<GLint>(operand));
+  gl.TexEnvf(GL_TEXTURE_ENV, alpha ? GL_ALPHA_SCALE : GL_RGB_SCALE, scale);
 }
 
 }  // namespace
 
 void applyStage(HostDevice* device, int stage, bool shaderActive) {
   (void)shaderActive;
-  glActiveTexture(GL_TEXTURE0 + stage);
+  gl.ActiveTexture(GL_TEXTURE0 + stage);
   const uint32_t* s = device->stageStates[stage];
   const uint32_t* samp = device->samplerStates[stage];
   GLuint sampler = g_samplers.names[stage];
-  glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(glFilter(samp[HD_SAMP_MAGFILTER])));
-  glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(glFilter(samp[HD_SAMP_MINFILTER])));
-  glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, static_cast<GLint>(glAddress(samp[HD_SAMP_ADDRESSU])));
-  glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, static_cast<GLint>(glAddress(samp[HD_SAMP_ADDRESSV])));
-  glBindSampler(static_cast<GLuint>(stage), sampler);
+  gl.SamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(glFilter(samp[HD_SAMP_MAGFILTER])));
+  gl.SamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(glFilter(samp[HD_SAMP_MINFILTER])));
+  gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_S, static_cast<GLint>(glAddress(samp[HD_SAMP_ADDRESSU])));
+  gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_T, static_cast<GLint>(glAddress(samp[HD_SAMP_ADDRESSV])));
+  gl.BindSampler(static_cast<GLuint>(stage), sampler);
 
   HostTexture* texture = device->stageTextures[stage];
   // The fixed-function chain ends at the first stage whose colour operation is off; a stage without a
@@ -164,11 +164,11 @@ void applyStage(HostDevice* device, int stage, bool shaderActive) {
   if (texture) {
     texture->bindForDrawing();
   } else {
-    glBindTexture(GL_TEXTURE_2D, 0);
+    gl.BindTexture(GL_TEXTURE_2D, 0);
   }
   if (texture && chainOpen) {
-    glEnable(GL_TEXTURE_2D);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    gl.Enable(GL_TEXTURE_2D);
+    gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
     setCombiner(false, s[HD_TSS_COLOROP], s[HD_TSS_COLORARG1], s[HD_TSS_COLORARG2], stage);
     setCombiner(true, s[HD_TSS_ALPHAOP], s[HD_TSS_ALPHAARG1], s[HD_TSS_ALPHAARG2], stage);
     if ((s[HD_TSS_COLORARG1] & 0xF) == HD_TA_TFACTOR || (s[HD_TSS_COLORARG2] & 0xF) == HD_TA_TFACTOR ||
@@ -176,10 +176,10 @@ void applyStage(HostDevice* device, int stage, bool shaderActive) {
       uint32_t f = device->renderStates[HD_RS_TEXTUREFACTOR];
       const float colour[4] = {((f >> 16) & 0xFF) / 255.0f, ((f >> 8) & 0xFF) / 255.0f, (f & 0xFF) / 255.0f,
                                (f >> 24) / 255.0f};
-      glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, colour);
+      gl.TexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, colour);
     }
   } else {
-    glDisable(GL_TEXTURE_2D);
+    gl.Disable(GL_TEXTURE_2D);
   }
 }
 
@@ -198,10 +198,10 @@ void attachTargetFramebuffer(HostDevice* device, HostTexture* texture) {
   (void)device;
   // The depth-stencil buffer is attached whenever the framebuffer becomes the render target.
   GLint previous = 0;
-  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-  glBindFramebuffer(GL_FRAMEBUFFER, texture->framebuffer);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->glTexture, 0);
-  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+  gl.GetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, texture->framebuffer);
+  gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->glTexture, 0);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
 }
 
 }  // namespace hostdevice
@@ -252,25 +252,25 @@ HostResult HostTexture::getSurfaceLevel(uint32_t level, HostSurface** surface) {
 }
 
 void HostTexture::bindForDrawing() {
-  if (!glTexture) glGenTextures(1, &glTexture);
-  glBindTexture(GL_TEXTURE_2D, glTexture);
+  if (!glTexture) gl.GenTextures(1, &glTexture);
+  gl.BindTexture(GL_TEXTURE_2D, glTexture);
   std::lock_guard<std::mutex> lock(g_textureLock);
   if (!dirty || locked || cpuCopy.empty()) return;
   dirty = false;
   const GLsizei w = static_cast<GLsizei>(desc.width);
   const GLsizei h = static_cast<GLsizei>(desc.height);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
   if (isCompressed(desc.format)) {
     GLenum internal = desc.format == HD_FMT_DXT1 ? GL_COMPRESSED_RGBA_S3TC_DXT1_EXT : GL_COMPRESSED_RGBA_S3TC_DXT5_EXT;
-    glCompressedTexImage2D(GL_TEXTURE_2D, 0, internal, w, h, 0, static_cast<GLsizei>(cpuCopy.size()),
+    gl.CompressedTexImage2D(GL_TEXTURE_2D, 0, internal, w, h, 0, static_cast<GLsizei>(cpuCopy.size()),
                            cpuCopy.data());
   } else if (uploaded) {
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, cpuCopy.data());
+    gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, cpuCopy.data());
   } else {
     GLenum internal = desc.format == HD_FMT_X8R8G8B8 ? GL_RGB8 : GL_RGBA8;
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), w, h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+    gl.TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), w, h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
                  cpuCopy.data());
   }
   uploaded = true;
@@ -311,23 +311,23 @@ HostResult HostDevice::createTexture(uint32_t width, uint32_t height, uint32_t l
   }
 
   hostdevice::collectReleasedObjects();
-  while (glGetError() != GL_NO_ERROR) {
+  while (gl.GetError() != GL_NO_ERROR) {
   }
-  glGenTextures(1, &texture->glTexture);
-  glBindTexture(GL_TEXTURE_2D, texture->glTexture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  gl.GenTextures(1, &texture->glTexture);
+  gl.BindTexture(GL_TEXTURE_2D, texture->glTexture);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
   GLenum internal = format == HD_FMT_X8R8G8B8 ? GL_RGB8 : GL_RGBA8;
-  glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), static_cast<GLsizei>(width),
+  gl.TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), static_cast<GLsizei>(width),
                static_cast<GLsizei>(height), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-  GLenum error = glGetError();
-  glBindTexture(GL_TEXTURE_2D, 0);
+  GLenum error = gl.GetError();
+  gl.BindTexture(GL_TEXTURE_2D, 0);
   stagesDirty = 0xFF;  // the unit's binding changed behind the stage cache
   if (error != GL_NO_ERROR) {
     texture->release();
     return error == GL_OUT_OF_MEMORY ? HD_ERR_OUTOFVIDEOMEMORY : HD_ERR_INVALIDCALL;
   }
   texture->uploaded = true;
-  glGenFramebuffers(1, &texture->framebuffer);
+  gl.GenFramebuffers(1, &texture->framebuffer);
   hostdevice::attachTargetFramebuffer(this, texture);
   trackDefaultPool(1);
   *out = texture;
@@ -373,12 +373,12 @@ HostResult HostDevice::updateTexture(HostTexture* source, HostTexture* destinati
     return HD_OK;
   }
   if (!onDeviceThread() || isCompressed(source->desc.format)) return HD_ERR_INVALIDCALL;
-  glBindTexture(GL_TEXTURE_2D, destination->glTexture);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(source->desc.width),
+  gl.BindTexture(GL_TEXTURE_2D, destination->glTexture);
+  gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(source->desc.width),
                   static_cast<GLsizei>(source->desc.height), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
                   source->cpuCopy.data());
-  glBindTexture(GL_TEXTURE_2D, 0);
+  gl.BindTexture(GL_TEXTURE_2D, 0);
   stagesDirty = 0xFF;
   return HD_OK;
 }

@@ -1,7 +1,7 @@
 // The GL loader: entry points through SDL's lookup in the current context.
 #include "host/d3d/HostGL.h"
 
-#include <SDL2/SDL.h>
+#include "host/system/HostSdl.h"
 
 #include <cstring>
 
@@ -11,7 +11,7 @@ HostGL g_gl{};
 
 template <typename F>
 bool load(F& slot, const char* name) {
-  slot = reinterpret_cast<F>(SDL_GL_GetProcAddress(name));
+  slot = reinterpret_cast<F>(hostSdl()->GL_GetProcAddress(name));
   return slot != nullptr;
 }
 
@@ -20,7 +20,7 @@ bool load(F& slot, const char* name) {
 const HostGL& hostGL() { return g_gl; }
 
 bool hostLoadGL() {
-  if (!SDL_GL_GetCurrentContext()) return false;
+  if (!hostSdl() || !hostSdl()->GL_GetCurrentContext()) return false;
   HostGL& g = g_gl;
   bool core = true;
   core &= load(g.Enable, "glEnable");
@@ -89,6 +89,6 @@ bool hostLoadGL() {
 }
 
 bool hostGLHasExtension(const char* extension) {
-  if (!extension || !*extension || !SDL_GL_GetCurrentContext()) return false;
-  return SDL_GL_ExtensionSupported(extension) == SDL_TRUE;
+  if (!extension || !*extension || !hostSdl() || !hostSdl()->GL_GetCurrentContext()) return false;
+  return hostSdl()->GL_ExtensionSupported(extension) == SDL_TRUE;
 }

@@ -1,20 +1,20 @@
 // Plain OpenGL quad loop, the benchmarks' reference.
-#define GL_GLEXT_PROTOTYPES 1
 #include "host/d3d/HostPlainQuads.h"
 
-#include <GL/gl.h>
-#include <GL/glext.h>
-#include <SDL2/SDL.h>
+#include "host/window/HostContextGL.h"
+#include "host/system/HostSdl.h"
 
 #include <chrono>
 
 #include "host/system/HostClock.h"
 #include "host/window/HostWindow.h"
 
+using hostcontext::gl;
+
 namespace {
 
 void makeWindowContextCurrent(HostWindow* window) {
-  SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window->sdlWindow), static_cast<SDL_GLContext>(window->glContext));
+  hostSdl()->GL_MakeCurrent(static_cast<SDL_Window*>(window->sdlWindow), static_cast<SDL_GLContext>(window->glContext));
 }
 
 }  // namespace
@@ -23,10 +23,10 @@ HostPlainQuads* HostPlainQuads::create(HostWindow* window, int width, int height
                                        const float* positions, int quads) {
   if (!window || !window->sdlWindow || quads < 0) return nullptr;
   SDL_Window* sdlWindow = static_cast<SDL_Window*>(window->sdlWindow);
-  SDL_GLContext context = SDL_GL_CreateContext(sdlWindow);  // made current
+  SDL_GLContext context = hostSdl()->GL_CreateContext(sdlWindow);  // made current
   if (!context) return nullptr;
-  if (!glGetString(GL_VERSION)) {
-    SDL_GL_DeleteContext(context);
+  if (!gl.GetString || !gl.GetString(GL_VERSION)) {
+    hostSdl()->GL_DeleteContext(context);
     makeWindowContextCurrent(window);
     return nullptr;
   }
@@ -34,27 +34,27 @@ HostPlainQuads* HostPlainQuads::create(HostWindow* window, int width, int height
   loop->window = window;
   loop->context = context;
   loop->quads = quads;
-  SDL_GL_SetSwapInterval(0);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glViewport(0, 0, width, height);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, width, height, 0, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_LIGHTING);
+  hostSdl()->GL_SetSwapInterval(0);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+  gl.Viewport(0, 0, width, height);
+  gl.MatrixMode(GL_PROJECTION);
+  gl.LoadIdentity();
+  gl.Ortho(0, width, height, 0, -1, 1);
+  gl.MatrixMode(GL_MODELVIEW);
+  gl.LoadIdentity();
+  gl.Disable(GL_DEPTH_TEST);
+  gl.Disable(GL_CULL_FACE);
+  gl.Disable(GL_LIGHTING);
 
-  glGenTextures(1, &loop->texture);
-  glBindTexture(GL_TEXTURE_2D, loop->texture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
-  glEnable(GL_TEXTURE_2D);
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  gl.GenTextures(1, &loop->texture);
+  gl.BindTexture(GL_TEXTURE_2D, loop->texture);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
+  gl.Enable(GL_TEXTURE_2D);
+  gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  gl.Enable(GL_BLEND);
+  gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
   // Vertices: x, y, u, v and a white colour, four per quad.
   loop->vertices = new Vertex[static_cast<size_t>(quads) * 4 + 1];
@@ -67,40 +67,40 @@ HostPlainQuads* HostPlainQuads::create(HostWindow* window, int width, int height
     v[2] = {x + s, y + s, 1, 1, 0xFFFFFFFFu};
     v[3] = {x, y + s, 0, 1, 0xFFFFFFFFu};
   }
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-  glEnableClientState(GL_COLOR_ARRAY);
-  glVertexPointer(2, GL_FLOAT, sizeof(Vertex), &loop->vertices[0].x);
-  glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), &loop->vertices[0].u);
-  glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex), &loop->vertices[0].colour);
+  gl.EnableClientState(GL_VERTEX_ARRAY);
+  gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
+  gl.EnableClientState(GL_COLOR_ARRAY);
+  gl.VertexPointer(2, GL_FLOAT, sizeof(Vertex), &loop->vertices[0].x);
+  gl.TexCoordPointer(2, GL_FLOAT, sizeof(Vertex), &loop->vertices[0].u);
+  gl.ColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex), &loop->vertices[0].colour);
   makeWindowContextCurrent(window);
   return loop;
 }
 
 HostPlainQuads::~HostPlainQuads() {
   SDL_Window* sdlWindow = static_cast<SDL_Window*>(window->sdlWindow);
-  SDL_GL_MakeCurrent(sdlWindow, static_cast<SDL_GLContext>(context));
-  glDeleteTextures(1, &texture);
-  SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
+  hostSdl()->GL_MakeCurrent(sdlWindow, static_cast<SDL_GLContext>(context));
+  gl.DeleteTextures(1, &texture);
+  hostSdl()->GL_DeleteContext(static_cast<SDL_GLContext>(context));
   makeWindowContextCurrent(window);
   delete[] vertices;
 }
 
 void HostPlainQuads::frame() {
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
-  if (quads > 0) glDrawArrays(GL_QUADS, 0, quads * 4);
+  gl.ClearColor(0, 0, 0, 1);
+  gl.Clear(GL_COLOR_BUFFER_BIT);
+  if (quads > 0) gl.DrawArrays(GL_QUADS, 0, quads * 4);
   window->swapBuffers();
 }
 
 void HostPlainQuads::run(int frames, double* wallMs, double* threadCpuMs) {
-  SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window->sdlWindow), static_cast<SDL_GLContext>(context));
+  hostSdl()->GL_MakeCurrent(static_cast<SDL_Window*>(window->sdlWindow), static_cast<SDL_GLContext>(context));
   frame();
-  glFinish();
+  gl.Finish();
   const double cpuStart = hostThreadCpuMs();
   const auto start = std::chrono::steady_clock::now();
   for (int f = 0; f < frames; ++f) frame();
-  glFinish();
+  gl.Finish();
   const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   const double cpu = hostThreadCpuMs() - cpuStart;
   makeWindowContextCurrent(window);
@@ -120,4 +120,4 @@ double hostPlainQuadsBench(HostWindow* window, int width, int height, const uint
   return ms;
 }
 
-void hostFinishDrawing() { glFinish(); }
+void hostFinishDrawing() { gl.Finish(); }

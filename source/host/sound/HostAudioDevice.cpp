@@ -1,6 +1,6 @@
 #include "host/sound/HostAudioDevice.h"
 
-#include <SDL.h>
+#include "host/system/HostSdl.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,19 +17,22 @@ int HostAudioDevice::open(HostAudioDevice** out, const char** error) {
   if (error) *error = "";
   if (!out) return HOST_AUDIO_INVALID_ARGUMENT;
   *out = nullptr;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    if (error) *error = SDL_GetError();
+  const HostSdl* sdl = hostSdl();
+  if (!sdl) {
+    if (error) *error = hostSdlLoadError();
+    return HOST_AUDIO_NO_DEVICE;
+  }
+  if (sdl->InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (error) *error = sdl->GetError();
     return HOST_AUDIO_NO_DEVICE;
   }
   HostAudioDevice* device = new (std::nothrow) HostAudioDevice(kPeriodFrames);
   if (!device) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl->QuitSubSystem(SDL_INIT_AUDIO);
     return HOST_AUDIO_NO_MEMORY;
   }
-  SDL_AudioSpec want;
-  SDL_AudioSpec have;
-  SDL_zero(want);
-  SDL_zero(have);
+  SDL_AudioSpec want = {};
+  SDL_AudioSpec have = {};
   want.freq = HostAudioMixer::kOutputRate;
   want.format = AUDIO_S16SYS;
   want.channels = HostAudioMixer::kOutputChannels;
@@ -37,11 +40,11 @@ int HostAudioDevice::open(HostAudioDevice** out, const char** error) {
   want.callback = audioCallback;
   want.userdata = device;
   // No changes allowed: SDL converts to whatever the hardware takes, so the callback always sees this spec.
-  device->deviceId = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  device->deviceId = sdl->OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device->deviceId == 0) {
-    if (error) *error = SDL_GetError();
+    if (error) *error = sdl->GetError();
     delete device;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl->QuitSubSystem(SDL_INIT_AUDIO);
     return HOST_AUDIO_NO_DEVICE;
   }
   *out = device;
@@ -54,13 +57,13 @@ void HostAudioDevice::close() {
     closing = true;
   }
   meterChanged.notify_all();
-  SDL_CloseAudioDevice(deviceId);
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  hostSdl()->CloseAudioDevice(deviceId);
+  hostSdl()->QuitSubSystem(SDL_INIT_AUDIO);
   delete this;
 }
 
 void HostAudioDevice::setRunning(bool running) {
-  SDL_PauseAudioDevice(deviceId, running ? 0 : 1);
+  hostSdl()->PauseAudioDevice(deviceId, running ? 0 : 1);
 }
 
 void HostAudioDevice::setMetered(bool on) {

@@ -1,6 +1,6 @@
 #include "host/system/HostMessageBox.h"
 
-#include <SDL.h>
+#include "host/system/HostSdl.h"
 #include <strings.h>
 
 #include <cstdlib>
@@ -8,8 +8,10 @@
 bool hostCanShowMessageBox() {
   const char* driver = getenv("SDL_VIDEODRIVER");
   if (driver && (strcasecmp(driver, "offscreen") == 0 || strcasecmp(driver, "dummy") == 0)) return false;
-  if (SDL_WasInit(SDL_INIT_VIDEO)) {
-    const char* current = SDL_GetCurrentVideoDriver();
+  const HostSdl* sdl = hostSdl();
+  if (!sdl) return false;
+  if (sdl->WasInit(SDL_INIT_VIDEO)) {
+    const char* current = sdl->GetCurrentVideoDriver();
     if (current && (strcasecmp(current, "offscreen") == 0 || strcasecmp(current, "dummy") == 0)) return false;
     return true;
   }
@@ -31,10 +33,11 @@ bool hostShowMessageBox(const char* caption, const char* text, const char* butto
   data.numbuttons = 1;
   data.buttons = &button;
   // A hidden pointer is shown for the box and hidden again afterwards.
-  bool pointerHidden = SDL_WasInit(SDL_INIT_VIDEO) && SDL_ShowCursor(SDL_QUERY) == SDL_DISABLE;
-  if (pointerHidden) SDL_ShowCursor(SDL_ENABLE);
+  const HostSdl* sdl = hostSdl();  // loaded by the check above
+  bool pointerHidden = sdl->WasInit(SDL_INIT_VIDEO) && sdl->ShowCursor(SDL_QUERY) == SDL_DISABLE;
+  if (pointerHidden) sdl->ShowCursor(SDL_ENABLE);
   int pressed = 0;
-  bool shown = SDL_ShowMessageBox(&data, &pressed) == 0;
-  if (pointerHidden) SDL_ShowCursor(SDL_DISABLE);
+  bool shown = sdl->ShowMessageBox(&data, &pressed) == 0;
+  if (pointerHidden) sdl->ShowCursor(SDL_DISABLE);
   return shown;
 }

@@ -1,14 +1,5 @@
 #include "host/video/HostVideo.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/mem.h>
-#include <libswscale/swscale.h>
-}
-#include <libyuv/convert_argb.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -16,6 +7,8 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <thread>
+
+#include "host/video/HostVideoLibrary.h"
 
 namespace {
 
@@ -25,9 +18,6 @@ constexpr int kIoBufferSize = 32768;
 constexpr int kMaxSide = 4096;
 constexpr int64_t kMaxPixels = int64_t(4096) * 2048;
 constexpr size_t kMaxQueueBytes = size_t(64) << 20;
-// The largest single block the movie libraries may allocate: a converted frame of the largest picture is
-// 32 MB; a damaged container can claim tables of gigabytes.
-constexpr size_t kMaxLibraryBlock = size_t(64) << 20;
 // Consecutive packets the decoder may refuse before the clip counts as undecodable.
 constexpr int kMaxBadPackets = 64;
 // Clock comparisons allow for the sum of many 10 ms steps.
@@ -65,12 +55,6 @@ int64_t seekSource(void* opaque, int64_t offset, int whence) {
   return target;
 }
 
-std::string errorText(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
-
 }  // namespace
 
 bool hostVideoNameHasPackedAlpha(const char* name) {
@@ -91,6 +75,7 @@ void hostVideoFrameToWords(const HostVideoFrame* frame, uint32_t* out) {
 struct HostVideoClip::State {
   ~State() { closeDecoder(); }
 
+  const HostVideoLibrary* av = nullptr;
   HostVideoDataSource* source = nullptr;
   std::string name;
 
@@ -176,21 +161,21 @@ bool HostVideoClip::State::open(int outputMode, int queueSize, int decoderThread
     *failure = "Video: '" + name + "' " + why;
     return false;
   };
-  uint8_t* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
+  uint8_t* buffer = static_cast<uint8_t*>(av->av_malloc(kIoBufferSize));
   if (!buffer) return fail("cannot be read (out of memory)");
-  io = avio_alloc_context(buffer, kIoBufferSize, 0, source, readSource, nullptr, seekSource);
+  io = av->avio_alloc_context(buffer, kIoBufferSize, 0, source, readSource, nullptr, seekSource);
   if (!io) {
-    av_free(buffer);
+    av->av_free(buffer);
     return fail("cannot be read (out of memory)");
   }
-  format = avformat_alloc_context();
+  format = av->avformat_alloc_context();
   if (!format) return fail("cannot be read (out of memory)");
   format->pb = io;
   format->flags |= AVFMT_FLAG_CUSTOM_IO;
-  int result = avformat_open_input(&format, name.c_str(), nullptr, nullptr);
+  int result = av->avformat_open_input(&format, name.c_str(), nullptr, nullptr);
   if (result < 0) {
     format = nullptr;  // freed by the failed open
-    return fail("is not a video file (" + errorText(result) + ")");
+    return fail("is not a video file (" + hostVideoErrorText(*av, result) + ")");
   }
   const auto sizeRefused = [](int w, int h) {
     return w > kMaxSide || h > kMaxSide || int64_t(w) * h > kMaxPixels;
@@ -205,23 +190,23 @@ bool HostVideoClip::State::open(int outputMode, int queueSize, int decoderThread
   // The probe decodes on one thread and refuses pictures beyond the limit whatever the container said.
   std::vector<AVDictionary*> probeOptions(format->nb_streams, nullptr);
   for (AVDictionary*& options : probeOptions) {
-    av_dict_set(&options, "threads", "1", 0);
-    av_dict_set_int(&options, "max_pixels", kMaxPixels, 0);
+    av->av_dict_set(&options, "threads", "1", 0);
+    av->av_dict_set_int(&options, "max_pixels", kMaxPixels, 0);
   }
-  result = avformat_find_stream_info(format, probeOptions.empty() ? nullptr : probeOptions.data());
-  for (AVDictionary*& options : probeOptions) av_dict_free(&options);
-  if (result < 0) return fail("is not a video file (" + errorText(result) + ")");
+  result = av->avformat_find_stream_info(format, probeOptions.empty() ? nullptr : probeOptions.data());
+  for (AVDictionary*& options : probeOptions) av->av_dict_free(&options);
+  if (result < 0) return fail("is not a video file (" + hostVideoErrorText(*av, result) + ")");
   const AVCodec* decoder = nullptr;
-  streamIndex = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+  streamIndex = av->av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
   if (streamIndex < 0) return fail(streamIndex == AVERROR_DECODER_NOT_FOUND ? "has no decoder for its video"
                                                                             : "holds no video");
   AVStream* stream = format->streams[streamIndex];
-  codec = avcodec_alloc_context3(decoder);
-  if (!codec || avcodec_parameters_to_context(codec, stream->codecpar) < 0) return fail("cannot be decoded");
+  codec = av->avcodec_alloc_context3(decoder);
+  if (!codec || av->avcodec_parameters_to_context(codec, stream->codecpar) < 0) return fail("cannot be decoded");
   codec->thread_count = decoderThreads;
   codec->max_pixels = kMaxPixels;
-  if ((result = avcodec_open2(codec, decoder, nullptr)) < 0)
-    return fail("cannot be decoded (" + errorText(result) + ")");
+  if ((result = av->avcodec_open2(codec, decoder, nullptr)) < 0)
+    return fail("cannot be decoded (" + hostVideoErrorText(*av, result) + ")");
 
   width = codec->width;
   height = codec->height;
@@ -249,10 +234,10 @@ bool HostVideoClip::State::open(int outputMode, int queueSize, int decoderThread
     alphaTable[y] = fullRange ? static_cast<uint8_t>(y)
                               : static_cast<uint8_t>(std::clamp((y - 16) * 255 / 219.0 + 0.5, 0.0, 255.0));
 
-  packet = av_packet_alloc();
-  decoded = av_frame_alloc();
-  held = av_frame_alloc();
-  pending = av_frame_alloc();
+  packet = av->av_packet_alloc();
+  decoded = av->av_frame_alloc();
+  held = av->av_frame_alloc();
+  pending = av->av_frame_alloc();
   if (!packet || !decoded || !held || !pending) return fail("cannot be decoded (out of memory)");
 
   const size_t frameBytes = size_t(frameWidth) * height * bytesPerPixel;
@@ -272,17 +257,18 @@ bool HostVideoClip::State::open(int outputMode, int queueSize, int decoderThread
 }
 
 void HostVideoClip::State::closeDecoder() {
-  sws_freeContext(sws);
+  if (!av) return;  // the libraries could not be loaded: nothing was made
+  av->sws_freeContext(sws);
   sws = nullptr;
-  av_frame_free(&pending);
-  av_frame_free(&held);
-  av_frame_free(&decoded);
-  av_packet_free(&packet);
-  avcodec_free_context(&codec);
-  if (format) avformat_close_input(&format);
+  av->av_frame_free(&pending);
+  av->av_frame_free(&held);
+  av->av_frame_free(&decoded);
+  av->av_packet_free(&packet);
+  av->avcodec_free_context(&codec);
+  if (format) av->avformat_close_input(&format);
   if (io) {
-    av_freep(&io->buffer);
-    avio_context_free(&io);
+    av->av_freep(&io->buffer);
+    av->avio_context_free(&io);
   }
 }
 
@@ -291,60 +277,60 @@ void HostVideoClip::State::restartAt(int frame, double base) {
   skipBelow = std::max(frame, 0);
   nextNumber = 0;
   inputEnded = false;
-  av_frame_unref(held);
-  av_frame_unref(pending);
+  av->av_frame_unref(held);
+  av->av_frame_unref(pending);
   heldValid = pendingValid = false;
   AVStream* stream = format->streams[streamIndex];
   const int64_t target = startPts + static_cast<int64_t>(std::floor(skipBelow / fps / timeBase + 0.5));
-  if (av_seek_frame(format, streamIndex, target, AVSEEK_FLAG_BACKWARD) < 0 &&
-      av_seek_frame(format, streamIndex, stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0,
+  if (av->av_seek_frame(format, streamIndex, target, AVSEEK_FLAG_BACKWARD) < 0 &&
+      av->av_seek_frame(format, streamIndex, stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0,
                     AVSEEK_FLAG_BACKWARD) < 0) {
     // No index to seek by: read again from the first byte.
-    avio_seek(format->pb, 0, SEEK_SET);
-    avformat_flush(format);
+    av->avio_seek(format->pb, 0, SEEK_SET);
+    av->avformat_flush(format);
   }
-  avcodec_flush_buffers(codec);
+  av->avcodec_flush_buffers(codec);
 }
 
 bool HostVideoClip::State::receiveFrame() {
   int badPackets = 0;
   for (;;) {
-    int result = avcodec_receive_frame(codec, decoded);
+    int result = av->avcodec_receive_frame(codec, decoded);
     if (result == 0) return true;
     if (result == AVERROR_EOF) return false;
     if (result != AVERROR(EAGAIN)) {
       // A broken frame: go on with the next one.
       if (++badPackets > kMaxBadPackets) {
         std::lock_guard<std::mutex> guard(lock);
-        error = "Video: '" + name + "' cannot be decoded (" + errorText(result) + ")";
+        error = "Video: '" + name + "' cannot be decoded (" + hostVideoErrorText(*av, result) + ")";
         return false;
       }
       continue;
     }
     if (inputEnded) return false;
-    result = av_read_frame(format, packet);
+    result = av->av_read_frame(format, packet);
     if (result < 0) {
       inputEnded = true;
-      avcodec_send_packet(codec, nullptr);
+      av->avcodec_send_packet(codec, nullptr);
       continue;
     }
     if (packet->stream_index == streamIndex) {
-      result = avcodec_send_packet(codec, packet);
+      result = av->avcodec_send_packet(codec, packet);
       if (result < 0 && result != AVERROR(EAGAIN) && ++badPackets > kMaxBadPackets) {
-        av_packet_unref(packet);
+        av->av_packet_unref(packet);
         std::lock_guard<std::mutex> guard(lock);
-        error = "Video: '" + name + "' cannot be decoded (" + errorText(result) + ")";
+        error = "Video: '" + name + "' cannot be decoded (" + hostVideoErrorText(*av, result) + ")";
         return false;
       }
     }
-    av_packet_unref(packet);
+    av->av_packet_unref(packet);
   }
 }
 
 bool HostVideoClip::State::decodeInto(HostVideoFrame* slot) {
   auto emit = [&](AVFrame* frame, int number) {
     convert(frame, slot->pixels);
-    av_frame_unref(frame);
+    av->av_frame_unref(frame);
     slot->number = number;
     slot->loopBase = passBase;
     slot->time = passBase + number / fps;
@@ -354,7 +340,7 @@ bool HostVideoClip::State::decodeInto(HostVideoFrame* slot) {
     int number;
     if (pendingValid) {
       pendingValid = false;
-      av_frame_move_ref(decoded, pending);
+      av->av_frame_move_ref(decoded, pending);
       number = pendingNumber;
     } else {
       if (!receiveFrame()) {
@@ -364,7 +350,7 @@ bool HostVideoClip::State::decodeInto(HostVideoFrame* slot) {
           return emit(held, skipBelow);
         }
         heldValid = false;
-        av_frame_unref(held);
+        av->av_frame_unref(held);
         return false;
       }
       number = nextNumber;
@@ -373,25 +359,25 @@ bool HostVideoClip::State::decodeInto(HostVideoFrame* slot) {
       nextNumber = number + 1;
       if (decoded->width != width || decoded->height != height) {
         // A frame of another size than the stream announced is not shown.
-        av_frame_unref(decoded);
+        av->av_frame_unref(decoded);
         continue;
       }
     }
     if (number < skipBelow) {
-      av_frame_unref(held);
-      av_frame_move_ref(held, decoded);
+      av->av_frame_unref(held);
+      av->av_frame_move_ref(held, decoded);
       heldValid = true;
       continue;
     }
     if (heldValid) {
       heldValid = false;
       if (number > skipBelow) {
-        av_frame_move_ref(pending, decoded);
+        av->av_frame_move_ref(pending, decoded);
         pendingValid = true;
         pendingNumber = number;
         return emit(held, skipBelow);
       }
-      av_frame_unref(held);
+      av->av_frame_unref(held);
     }
     return emit(decoded, number);
   }
@@ -404,21 +390,21 @@ void HostVideoClip::State::convert(const AVFrame* f, uint8_t* out) {
   int done = -1;
   switch (f->format) {
     case AV_PIX_FMT_YUV420P:
-      done = rgba ? libyuv::I420ToABGR(f->data[0], f->linesize[0], f->data[1], f->linesize[1], f->data[2],
+      done = rgba ? av->I420ToABGR(f->data[0], f->linesize[0], f->data[1], f->linesize[1], f->data[2],
                                        f->linesize[2], out, stride, w, h)
-                  : libyuv::I420ToRAW(f->data[0], f->linesize[0], f->data[1], f->linesize[1], f->data[2],
+                  : av->I420ToRAW(f->data[0], f->linesize[0], f->data[1], f->linesize[1], f->data[2],
                                       f->linesize[2], out, stride, w, h);
       break;
     case AV_PIX_FMT_YUVJ420P:
-      done = rgba ? libyuv::J420ToABGR(f->data[0], f->linesize[0], f->data[1], f->linesize[1], f->data[2],
+      done = rgba ? av->J420ToABGR(f->data[0], f->linesize[0], f->data[1], f->linesize[1], f->data[2],
                                        f->linesize[2], out, stride, w, h)
-                  : libyuv::J420ToRAW(f->data[0], f->linesize[0], f->data[1], f->linesize[1], f->data[2],
+                  : av->J420ToRAW(f->data[0], f->linesize[0], f->data[1], f->linesize[1], f->data[2],
                                       f->linesize[2], out, stride, w, h);
       break;
     case AV_PIX_FMT_YUV444P:
-      done = rgba ? libyuv::I444ToABGR(f->data[0], f->linesize[0], f->data[1], f->linesize[1], f->data[2],
+      done = rgba ? av->I444ToABGR(f->data[0], f->linesize[0], f->data[1], f->linesize[1], f->data[2],
                                        f->linesize[2], out, stride, w, h)
-                  : libyuv::I444ToRAW(f->data[0], f->linesize[0], f->data[1], f->linesize[1], f->data[2],
+                  : av->I444ToRAW(f->data[0], f->linesize[0], f->data[1], f->linesize[1], f->data[2],
                                       f->linesize[2], out, stride, w, h);
       break;
     default:
@@ -437,7 +423,7 @@ void HostVideoClip::State::convert(const AVFrame* f, uint8_t* out) {
 void HostVideoClip::State::convertFallback(const AVFrame* f, uint8_t* out) {
   // Any other pixel layout: the whole picture through swscale, then the colour half copied out.
   const AVPixelFormat target = mode == HOST_VIDEO_RGBA ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB24;
-  sws = sws_getCachedContext(sws, width, height, static_cast<AVPixelFormat>(f->format), width, height, target,
+  sws = av->sws_getCachedContext(sws, width, height, static_cast<AVPixelFormat>(f->format), width, height, target,
                              SWS_BILINEAR, nullptr, nullptr, nullptr);
   const int wholeStride = width * bytesPerPixel;
   scratch.resize(size_t(wholeStride) * height);
@@ -447,7 +433,7 @@ void HostVideoClip::State::convertFallback(const AVFrame* f, uint8_t* out) {
   }
   uint8_t* planes[4] = {scratch.data(), nullptr, nullptr, nullptr};
   int strides[4] = {wholeStride, 0, 0, 0};
-  sws_scale(sws, f->data, f->linesize, 0, height, planes, strides);
+  av->sws_scale(sws, f->data, f->linesize, 0, height, planes, strides);
   const size_t rowBytes = size_t(frameWidth) * bytesPerPixel;
   for (int y = 0; y < height; y++) std::memcpy(out + rowBytes * y, scratch.data() + size_t(wholeStride) * y, rowBytes);
 }
@@ -659,11 +645,7 @@ double HostVideoClip::getPlaybackSpeed() {
 }
 
 HostVideoManager::HostVideoManager(int decoderThreads)
-    : m_decoderThreads(kThreadSanitizer ? 1 : std::max(decoderThreads, 0)) {
-  // Failures are reported through the clips' own messages.
-  av_log_set_level(AV_LOG_QUIET);
-  av_max_alloc(kMaxLibraryBlock);
-}
+    : m_decoderThreads(kThreadSanitizer ? 1 : std::max(decoderThreads, 0)) {}
 
 HostVideoManager::~HostVideoManager() {
   std::vector<HostVideoClip*> clips;
@@ -680,7 +662,9 @@ HostVideoClip* HostVideoManager::createClip(HostVideoDataSource* source, int out
   state->source = source;
   state->name = source->getName() ? source->getName() : "";
   std::string failure;
-  if (!state->open(outputMode, queueSize, m_decoderThreads, &failure)) {
+  state->av = hostVideoLibrary(&failure);
+  if (!state->av) failure = "Video: '" + state->name + "' cannot be played: " + failure;
+  if (!state->av || !state->open(outputMode, queueSize, m_decoderThreads, &failure)) {
     state->source = nullptr;  // stays the caller's
     std::lock_guard<std::mutex> guard(m_lock);
     m_lastError = failure;

@@ -1,9 +1,9 @@
-// Video playback on FFmpeg: a manager makes clips from data sources (the caller's read, seek and size
-// callbacks, so clips come from archives as well as files), each clip decodes on a worker thread into a
-// small queue of converted frames, and a clock per clip (play, pause, seek, advanced by the manager's
-// update) decides which frame is due. A clip whose source name holds "_a.ogv" or "_a.mp4" carries its
-// alpha packed beside the picture: the left half of each decoded frame is the colour, the right half the
-// alpha as grey; such clips give frames of half the decoded width.
+// Video playback on FFmpeg (loaded when the first clip is made, HostVideoLibrary.h): a manager makes clips
+// from data sources (the caller's read, seek and size callbacks, so clips come from archives as well as
+// files), each clip decodes on a worker thread into a small queue of converted frames, and a clock per clip
+// (play, pause, seek, advanced by the manager's update) decides which frame is due. A clip whose source name
+// holds "_a.ogv" or "_a.mp4" carries its alpha packed beside the picture: the left half of each decoded
+// frame is the colour, the right half the alpha as grey; such clips give frames of half the decoded width.
 #pragma once
 
 #include <cstdint>
@@ -127,7 +127,8 @@ class HostVideoManager {
   HostVideoManager& operator=(const HostVideoManager&) = delete;
 
   // A new paused clip at time 0 whose worker starts decoding at once, or null (the source stays the caller's;
-  // lastError says why). `queueSize` frames are decoded ahead (at least 2).
+  // lastError says why, naming the clip, also when the movie libraries cannot be loaded). `queueSize` frames
+  // are decoded ahead (at least 2).
   HostVideoClip* createClip(HostVideoDataSource* source, int outputMode, int queueSize = 4);
   // Stops the clip's worker and deletes the clip with its data source.
   void destroyClip(HostVideoClip* clip);

@@ -1,24 +1,25 @@
 #include "host/window/HostCursor.h"
 
-#include <SDL.h>
+#include "host/system/HostSdl.h"
 
 HostCursor::~HostCursor() {
-  if (m_cursor) SDL_FreeCursor(static_cast<SDL_Cursor*>(m_cursor));
+  if (m_cursor) hostSdl()->FreeCursor(static_cast<SDL_Cursor*>(m_cursor));
 }
 
 bool HostCursor::apply() {
   if (!m_made) {
     m_made = true;
-    if (SDL_WasInit(SDL_INIT_VIDEO) && !m_image.pixels.empty()) {
-      SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(m_image.pixels.data(), m_image.width, m_image.height,
-                                                                32, m_image.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    const HostSdl* sdl = hostSdl();
+    if (sdl && sdl->WasInit(SDL_INIT_VIDEO) && !m_image.pixels.empty()) {
+      SDL_Surface* surface = sdl->CreateRGBSurfaceWithFormatFrom(m_image.pixels.data(), m_image.width, m_image.height,
+                                                                  32, m_image.width * 4, SDL_PIXELFORMAT_ARGB8888);
       if (surface) {
-        m_cursor = SDL_CreateColorCursor(surface, m_image.hotX, m_image.hotY);
-        SDL_FreeSurface(surface);
+        m_cursor = sdl->CreateColorCursor(surface, m_image.hotX, m_image.hotY);
+        sdl->FreeSurface(surface);
       }
     }
   }
   if (!m_cursor) return false;
-  SDL_SetCursor(static_cast<SDL_Cursor*>(m_cursor));
+  hostSdl()->SetCursor(static_cast<SDL_Cursor*>(m_cursor));
   return true;
 }

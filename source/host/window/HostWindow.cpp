@@ -1,8 +1,9 @@
 #include "host/window/HostWindow.h"
+#include "host/system/HostSignals.h"
 #include "host/system/HostSystem.h"
 
-#include <GL/gl.h>
-#include <SDL2/SDL.h>
+#include "host/window/HostContextGL.h"
+#include "host/system/HostSdl.h"
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -16,6 +17,8 @@
 #include <string>
 
 #include "host/system/HostClock.h"
+
+using hostcontext::gl;
 
 namespace {
 
@@ -133,7 +136,7 @@ bool videoStarted = false;
 
 bool startVideo() {
   if (videoStarted) return true;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  if (!hostSdl() || hostSdl()->InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   videoStarted = true;
   return true;
 }
@@ -204,7 +207,7 @@ bool parseScriptFile(const std::string& path, InputScript& script) {
       if (e == "move") ok = sscanf(a.c_str(), "%d %d %c", &x, &y, &tail) == 2;
       else if (e == "down" || e == "up") ok = a == "left" || a == "right" || a == "middle";
       else if (e == "wheel") ok = sscanf(a.c_str(), "%d %c", &n, &tail) == 1;
-      else if (e == "key") ok = !a.empty() && SDL_GetScancodeFromName(a.c_str()) != SDL_SCANCODE_UNKNOWN;
+      else if (e == "key") ok = !a.empty() && hostSdl() && hostSdl()->GetScancodeFromName(a.c_str()) != SDL_SCANCODE_UNKNOWN;
       else if (e == "text") ok = !a.empty();
       else if (e == "close") ok = a.empty();
       else if (e == "shot") ok = !a.empty();
@@ -263,48 +266,56 @@ namespace {
 // and objects outlive a re-opened game window (the offscreen driver cannot move a context to a new window).
 SDL_Window* keptWindow = nullptr;
 SDL_GLContext keptContext = nullptr;
+// Why the context's entry points could not be taken, else empty.
+std::string contextError;
 }  // namespace
 
 HostWindow* HostWindow::create(const char* titleUtf8, int clientWidth, int clientHeight, bool fullScreen) {
   if (!startVideo()) return nullptr;
+  const HostSdl& sdl = *hostSdl();
   int w = clientWidth > 0 ? clientWidth : 1, h = clientHeight > 0 ? clientHeight : 1;
   if (!keptWindow) {
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);  // the device draws straight into it as an A8R8G8B8 back buffer
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    sdl.GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    sdl.GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    sdl.GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    sdl.GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    sdl.GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    sdl.GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);  // the device draws straight into it as an A8R8G8B8 back buffer
+    sdl.GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     if (fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_Window* window =
-        SDL_CreateWindow(titleUtf8 ? titleUtf8 : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+        sdl.CreateWindow(titleUtf8 ? titleUtf8 : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!window) return nullptr;
-    SDL_GLContext context = SDL_GL_CreateContext(window);
+    SDL_GLContext context = sdl.GL_CreateContext(window);
     if (!context) {
-      SDL_DestroyWindow(window);
+      sdl.DestroyWindow(window);
       return nullptr;
     }
     keptWindow = window;
     keptContext = context;
   } else {
-    SDL_SetWindowTitle(keptWindow, titleUtf8 ? titleUtf8 : "");
-    SDL_SetWindowFullscreen(keptWindow, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    sdl.SetWindowTitle(keptWindow, titleUtf8 ? titleUtf8 : "");
+    sdl.SetWindowFullscreen(keptWindow, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     if (!fullScreen) {
-      SDL_SetWindowSize(keptWindow, w, h);
-      SDL_SetWindowPosition(keptWindow, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+      sdl.SetWindowSize(keptWindow, w, h);
+      sdl.SetWindowPosition(keptWindow, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    sdl.FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   }
-  if (SDL_GL_MakeCurrent(keptWindow, keptContext) != 0) return nullptr;
+  if (sdl.GL_MakeCurrent(keptWindow, keptContext) != 0) return nullptr;
+  const char* missing = nullptr;
+  if (!hostLoadContextGL(&missing)) {
+    contextError = std::string("OpenGL lacks ") + (missing ? missing : "its entry points");
+    return nullptr;
+  }
   HostWindow* result = new HostWindow();
   result->sdlWindow = keptWindow;
   result->glContext = keptContext;
-  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* driver = sdl.GetCurrentVideoDriver();
   result->offscreen = driver && strcmp(driver, "offscreen") == 0;
   result->queue.reserve(64);
-  SDL_StartTextInput();
+  sdl.StartTextInput();
   return result;
 }
 
@@ -312,67 +323,69 @@ void HostWindow::destroy() {
   // Hidden, kept for the next game window of the run.
   if (sdlWindow) {
     SDL_Window* window = static_cast<SDL_Window*>(sdlWindow);
-    SDL_SetWindowMouseRect(window, nullptr);
-    SDL_HideWindow(window);
+    hostSdl()->SetWindowMouseRect(window, nullptr);
+    hostSdl()->HideWindow(window);
   }
   delete this;
 }
 
 void HostWindow::setTitle(const char* titleUtf8) {
-  SDL_SetWindowTitle(static_cast<SDL_Window*>(sdlWindow), titleUtf8 ? titleUtf8 : "");
+  hostSdl()->SetWindowTitle(static_cast<SDL_Window*>(sdlWindow), titleUtf8 ? titleUtf8 : "");
 }
 
 void HostWindow::setFullScreen(bool fullScreen, int clientWidth, int clientHeight) {
   SDL_Window* window = static_cast<SDL_Window*>(sdlWindow);
   if (fullScreen) {
-    SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    hostSdl()->SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
   } else {
-    SDL_SetWindowFullscreen(window, 0);
-    SDL_SetWindowBordered(window, SDL_TRUE);
-    SDL_SetWindowSize(window, clientWidth, clientHeight);
-    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    hostSdl()->SetWindowFullscreen(window, 0);
+    hostSdl()->SetWindowBordered(window, SDL_TRUE);
+    hostSdl()->SetWindowSize(window, clientWidth, clientHeight);
+    hostSdl()->SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   }
 }
 
-void HostWindow::show() { SDL_ShowWindow(static_cast<SDL_Window*>(sdlWindow)); }
-void HostWindow::minimise() { SDL_MinimizeWindow(static_cast<SDL_Window*>(sdlWindow)); }
-void HostWindow::restore() { SDL_RestoreWindow(static_cast<SDL_Window*>(sdlWindow)); }
+void HostWindow::show() { hostSdl()->ShowWindow(static_cast<SDL_Window*>(sdlWindow)); }
+void HostWindow::minimise() { hostSdl()->MinimizeWindow(static_cast<SDL_Window*>(sdlWindow)); }
+void HostWindow::restore() { hostSdl()->RestoreWindow(static_cast<SDL_Window*>(sdlWindow)); }
 
 void HostWindow::raiseAndFocus() {
   SDL_Window* window = static_cast<SDL_Window*>(sdlWindow);
-  if (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(window);
-  SDL_RaiseWindow(window);
+  if (hostSdl()->GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) hostSdl()->RestoreWindow(window);
+  hostSdl()->RaiseWindow(window);
 }
 
 bool HostWindow::isMinimised() const {
-  return sdlWindow && (SDL_GetWindowFlags(static_cast<SDL_Window*>(sdlWindow)) & SDL_WINDOW_MINIMIZED) != 0;
+  return sdlWindow && (hostSdl()->GetWindowFlags(static_cast<SDL_Window*>(sdlWindow)) & SDL_WINDOW_MINIMIZED) != 0;
 }
 
 bool HostWindow::isForegroundActive() const { return sdlWindow && hasFocus() && !isMinimised(); }
 
 void HostWindow::clientSize(int* width, int* height) const {
-  SDL_GetWindowSize(static_cast<SDL_Window*>(sdlWindow), width, height);
+  hostSdl()->GetWindowSize(static_cast<SDL_Window*>(sdlWindow), width, height);
 }
 
 void HostWindow::drawableSize(int* width, int* height) const {
-  SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(sdlWindow), width, height);
+  hostSdl()->GL_GetDrawableSize(static_cast<SDL_Window*>(sdlWindow), width, height);
 }
 
-void HostWindow::setSwapInterval(int interval) { SDL_GL_SetSwapInterval(interval); }
+void HostWindow::setSwapInterval(int interval) { hostSdl()->GL_SetSwapInterval(interval); }
 
 void HostWindow::swapBuffers() {
-  SDL_GL_SwapWindow(static_cast<SDL_Window*>(sdlWindow));
+  hostSdl()->GL_SwapWindow(static_cast<SDL_Window*>(sdlWindow));
   // The offscreen surface's swap does nothing: without a flush the frames' queued GL work (and every buffer
   // it holds) would pile up in the driver.
-  if (offscreen) glFlush();
+  if (offscreen) gl.Flush();
 }
 
 bool HostWindow::peekMessage(HostMessage* message) {
   if (queueHead >= queue.size()) {
     queue.clear();
     queueHead = 0;
+    // A signal to end the program closes the window, as the player's close does.
+    if (hostTakeTerminationRequest() != 0) queue.push_back(HostMessage{HW_WM_CLOSE, 0, 0});
     SDL_Event event;
-    while (queue.empty() && SDL_PollEvent(&event)) translateEvent(&event);
+    while (queue.empty() && hostSdl()->PollEvent(&event)) translateEvent(&event);
     if (queue.empty()) return false;
   }
   *message = queue[queueHead++];
@@ -388,7 +401,7 @@ void HostWindow::waitMessage(HostMessage* message) {
     }
     if (peekMessage(message)) return;
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, 100)) translateEvent(&event);
+    if (hostSdl()->WaitEventTimeout(&event, 100)) translateEvent(&event);
   }
 }
 
@@ -400,7 +413,7 @@ void HostWindow::setBackBufferSize(int width, int height) {
 void HostWindow::toBackBuffer(int* x, int* y) const {
   int cw = 0, ch = 0;
   if (backWidth <= 0 || backHeight <= 0 || !sdlWindow) return;
-  SDL_GetWindowSize(static_cast<SDL_Window*>(sdlWindow), &cw, &ch);
+  hostSdl()->GetWindowSize(static_cast<SDL_Window*>(sdlWindow), &cw, &ch);
   if (cw <= 0 || ch <= 0 || (cw == backWidth && ch == backHeight)) return;
   *x = static_cast<int>(static_cast<long long>(*x) * backWidth / cw);
   *y = static_cast<int>(static_cast<long long>(*y) * backHeight / ch);
@@ -415,22 +428,22 @@ void HostWindow::warpPointer(int x, int y) {
   pointerX = x;
   pointerY = y;
   int cw = 0, ch = 0;
-  SDL_GetWindowSize(static_cast<SDL_Window*>(sdlWindow), &cw, &ch);
+  hostSdl()->GetWindowSize(static_cast<SDL_Window*>(sdlWindow), &cw, &ch);
   if (backWidth > 0 && backHeight > 0 && cw > 0 && ch > 0) {
     x = static_cast<int>(static_cast<long long>(x) * cw / backWidth);
     y = static_cast<int>(static_cast<long long>(y) * ch / backHeight);
   }
-  SDL_WarpMouseInWindow(static_cast<SDL_Window*>(sdlWindow), x, y);
+  hostSdl()->WarpMouseInWindow(static_cast<SDL_Window*>(sdlWindow), x, y);
 }
 
 void HostWindow::clipPointer(bool on, int left, int top, int right, int bottom) {
   SDL_Window* window = static_cast<SDL_Window*>(sdlWindow);
   if (!on) {
-    SDL_SetWindowMouseRect(window, nullptr);
+    hostSdl()->SetWindowMouseRect(window, nullptr);
     return;
   }
   int cw = 0, ch = 0;
-  SDL_GetWindowSize(window, &cw, &ch);
+  hostSdl()->GetWindowSize(window, &cw, &ch);
   if (backWidth > 0 && backHeight > 0 && cw > 0 && ch > 0) {
     left = static_cast<int>(static_cast<long long>(left) * cw / backWidth);
     right = static_cast<int>(static_cast<long long>(right + 1) * cw / backWidth) - 1;
@@ -438,7 +451,7 @@ void HostWindow::clipPointer(bool on, int left, int top, int right, int bottom) 
     bottom = static_cast<int>(static_cast<long long>(bottom + 1) * ch / backHeight) - 1;
   }
   SDL_Rect rect{left, top, right - left + 1, bottom - top + 1};
-  SDL_SetWindowMouseRect(window, &rect);
+  hostSdl()->SetWindowMouseRect(window, &rect);
 }
 
 bool HostWindow::mouseButtonDown(int button) const { return button >= 1 && button <= 3 && buttons[button]; }
@@ -599,7 +612,7 @@ bool HostWindow::injectScriptedInput(int frame) {
     SDL_Event event;
     memset(&event, 0, sizeof event);
     event.key.keysym.scancode = code;
-    event.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    event.key.keysym.sym = hostSdl()->GetKeyFromScancode(code);
     uint16_t modifiers = 0;
     if (keys[HW_VK_SHIFT]) modifiers |= KMOD_LSHIFT;
     if (keys[HW_VK_CONTROL]) modifiers |= KMOD_LCTRL;
@@ -644,7 +657,7 @@ bool HostWindow::injectScriptedInput(int frame) {
       translateEvent(&event);
     } else if (e == "key") {
       // Pressed now, released before the next frame's lines (at once when the frame presses it again).
-      const SDL_Scancode code = SDL_GetScancodeFromName(line.args.c_str());
+      const SDL_Scancode code = hostSdl()->GetScancodeFromName(line.args.c_str());
       std::vector<int>& held = inputScript.heldKeys;
       for (size_t i = 0; i < held.size(); i++)
         if (held[i] == code) {
@@ -696,10 +709,13 @@ void HostWindow::serveFrontRequests() {
   }
 }
 
-const char* hostLastError() { return SDL_GetError(); }
+const char* hostLastError() {
+  if (!contextError.empty()) return contextError.c_str();
+  return hostSdl() ? hostSdl()->GetError() : hostSdlLoadError();
+}
 
 const char* hostVideoDriver() {
-  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* driver = videoStarted ? hostSdl()->GetCurrentVideoDriver() : nullptr;
   return driver ? driver : "";
 }
 
@@ -708,16 +724,16 @@ HostDisplayInfo hostDisplayInfo() {
   HostDisplayInfo info;
   if (!startVideo()) return info;
   SDL_DisplayMode mode;
-  if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+  if (hostSdl()->GetDesktopDisplayMode(0, &mode) == 0) {
     info.width = mode.w;
     info.height = mode.h;
     info.refreshRate = mode.refresh_rate > 0 ? mode.refresh_rate : 60;
     int bits = static_cast<int>(SDL_BITSPERPIXEL(mode.format));
     info.bitsPerPixel = bits >= 24 ? 32 : bits > 0 ? bits : 32;
   }
-  int count = SDL_GetNumDisplayModes(0);
+  int count = hostSdl()->GetNumDisplayModes(0);
   for (int i = 0; i < count; ++i) {
-    if (SDL_GetDisplayMode(0, i, &mode) == 0 && mode.w > 0 && mode.h > 0) info.modes.emplace_back(mode.w, mode.h);
+    if (hostSdl()->GetDisplayMode(0, i, &mode) == 0 && mode.w > 0 && mode.h > 0) info.modes.emplace_back(mode.w, mode.h);
   }
   return info;
 }
@@ -736,7 +752,7 @@ bool hostWindowFitsScreen(int clientWidth, int clientHeight) {
     usableHeight = testDisplay.height;
   } else {
     SDL_Rect bounds;
-    if (!startVideo() || SDL_GetDisplayUsableBounds(0, &bounds) != 0) {
+    if (!startVideo() || hostSdl()->GetDisplayUsableBounds(0, &bounds) != 0) {
       HostDisplayInfo info = hostDisplayInfo();
       bounds.w = info.width;
       bounds.h = info.height;
@@ -749,7 +765,7 @@ bool hostWindowFitsScreen(int clientWidth, int clientHeight) {
 
 int hostShowPointer(bool show) {
   pointerShowCount += show ? 1 : -1;
-  if (videoStarted) SDL_ShowCursor(pointerShowCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
+  if (videoStarted) hostSdl()->ShowCursor(pointerShowCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
   return pointerShowCount;
 }
 
@@ -757,10 +773,10 @@ int hostPointerShowCount() { return pointerShowCount; }
 
 const char* hostClipboardText() {
   if (!startVideo()) return nullptr;
-  char* text = SDL_GetClipboardText();
+  char* text = hostSdl()->GetClipboardText();
   if (!text) return nullptr;
   clipboardBuffer = text;
-  SDL_free(text);
+  hostSdl()->free(text);
   return clipboardBuffer.c_str();
 }
 
