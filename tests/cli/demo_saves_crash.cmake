@@ -15,7 +15,7 @@
 #   folder; the next start reads the folder's own files and is killed at its second save (the cellar
 #   entered, the coin used on the door); the next at its third (back from the cellar, the amulet in the
 #   bar); the next plays the cellar and quits. Then a start killed at its first save, and one that plays
-#   the six mini-games and the credits in one run, to the start screen. After each kill the save on the
+#   the workshop, the six mini-games and the credits in one run, to the start screen. After each kill the save on the
 #   disk is read with "hotool save dump" (its current set): the coin shown in the first room, in the bar,
 #   or used on the door (its task completed), the amulet in the unfinished cellar, in the bar, or used, each
 #   in exactly one place, the place the game had reached before the killed save.
@@ -24,16 +24,17 @@
 #   with the coin in the bar and the door closed when the window is closed.
 #
 # Frames follow lib/Demo.cmake, every run DEMO_SPLASH_FRAMES earlier, as it skips the splash
-# (HO_SKIP_SPLASH). A continued start opens the saved room as a new game opens the first one,
-# so the first part's input serves a new game and a game continued in the first room alike; a game
+# (HO_SKIP_SPLASH). A continued start opens the saved room as a new game opens the first one, so the first
+# part's input serves a new game and a game continued in the first room alike; a game
 # continued in the second room is 285 frames ahead of the first part (its room is shown by 190, where the
 # first part entered it through the portal at 396 and uses it from 475), one continued in the cellar 479.
-# In the run of the mini-games each game's input follows the one before it by the frames its run of the
-# playthrough took after the second room was shown (from 190 to its end), rounded up to 5 frames (8 ticks,
-# so that each frame has the same share of ticks as there).
+# In the run of the mini-games each stage's input follows the one before it by the frames that stage takes
+# after the second room was shown (from 190 until the second room is shown again), rounded up to 5 frames
+# (8 ticks, so that each frame has the same share of ticks as there).
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 include(${SOURCE_DIR}/tests/cli/lib/Demo.cmake)
+include(${SOURCE_DIR}/tests/cli/lib/Region.cmake)
 set(profile Varno/LanternOfVarnoHollow)
 set(typed_start ${DEMO_START_INPUT})
 set(continued_start ${DEMO_START_INPUT})
@@ -78,19 +79,28 @@ demo_click(in_cellar 1216 40 40)
 ahead(from_room2 285 ${in_room2} ${in_cellar})
 ahead(from_cellar 479 ${in_cellar})
 
-# The mini-games and the credits (demo_playthrough.cmake's later runs), each from a continued start.
+# The workshop, the mini-games and the credits (demo_playthrough.cmake's later runs), each from a continued
+# start. The workshop's portal at 201; the workshop is fully shown about 117 frames later, its gear's three
+# pieces and its crank are clicked from 331 and fly into the bar of things in 150 ticks; the gear is used on
+# the box at 461/467, the crank at 500/506, and the game goes back to the second room, fully shown about 150
+# frames later. Every game goes back to the second room by itself once solved.
+set(workshop "")
+demo_click(workshop 201 960 360)
+list(APPEND workshop "206 move 700 100")
+foreach(point "331 218 240" "337 820 221" "343 282 530" "349 777 523" "461 474 730" "467 512 330" "500 512 730"
+              "506 512 330")
+  separate_arguments(xy UNIX_COMMAND "${point}")
+  demo_click(workshop ${xy})
+endforeach()
+list(APPEND workshop "510 move 700 100")
 set(match3 "")
 demo_click(match3 201 160 120)
 list(APPEND match3 "206 move 900 100" "301 move 576 400" "301 down left" "304 move 536 400" "307 up left"
      "309 move 900 100")
-demo_click(match3 511 64 700)
-list(APPEND match3 "516 move 700 100")
 set(orchard "")
 demo_click(orchard 201 280 120)
 list(APPEND orchard "206 move 900 100" "301 move 384 464" "301 down left" "304 move 424 464" "307 up left"
      "309 move 900 100" "381 move 512 336" "381 down left" "384 move 512 296" "387 up left" "389 move 900 100")
-demo_click(orchard 635 64 500)
-list(APPEND orchard "640 move 700 100")
 set(mahjong "")
 demo_click(mahjong 201 400 120)
 list(APPEND mahjong "206 move 900 100")
@@ -103,11 +113,6 @@ foreach(round RANGE 1 20)
   endforeach()
 endforeach()
 list(APPEND mahjong "${frame} move 900 100")
-math(EXPR back "${frame} + 80")
-demo_click(mahjong ${back} 64 700)
-math(EXPR away "${back} + 5")
-math(EXPR mahjong_end "${back} + 100")
-list(APPEND mahjong "${away} move 700 100")
 set(bubble "")
 demo_click(bubble 201 620 120)
 list(APPEND bubble "206 move 500 300")
@@ -126,10 +131,11 @@ set(credits "")
 demo_click(credits 201 960 640)
 list(APPEND credits "206 move 1000 20")
 
-# The mini-games and the credits in one run: each game's lines moved by the frames the games before it took.
+# The workshop, the mini-games and the credits in one run: each stage's lines moved by the frames the stages
+# before it took.
 set(story "")
 set(offset 0)
-foreach(stage match3:611 orchard:725 mahjong:${mahjong_end} bubble:510 chain:565 untangle:525 credits:760)
+foreach(stage workshop:650 match3:611 orchard:725 mahjong:800 bubble:510 chain:565 untangle:525 credits:760)
   string(REPLACE ":" ";" stage ${stage})
   list(GET stage 0 name)
   list(GET stage 1 frames)
@@ -316,9 +322,10 @@ places(${WORK_DIR}/xml-amulet-state/${profile}/profile_Wren_hollow found)
 if(NOT found STREQUAL "used bar")
   message(FATAL_ERROR "xml-amulet: the coin and the amulet at '${found}'")
 endif()
-# The six games solved, the credits portal showed and the credits ended on the start screen: its backdrop
-# and its start button.
-demo_expect_pixels(${WORK_DIR}/xml-story.png "20 120:0xFF16202C" "512 300:0xFF22344A" "512 460:0xFFB8E986")
+# The workshop and the six games solved, the credits portal showed and the credits ended on the start screen:
+# its backdrop and its start button's word (game_start.cmake).
+demo_expect_pixels(${WORK_DIR}/xml-story.png "20 120:0xFF16202C" "512 300:0xFF22344A")
+demo_expect_colour_count(${WORK_DIR}/xml-story.png 432 446 592 474 F0F8E8 5)
 # The binary game continued from the save before the kill: the coin picked again and in the bar, the door
 # closed (demo_inventory.cmake's pixels).
 demo_expect_pixels(${WORK_DIR}/binary-coin.png "449 705:0xFF8A6D1E" "473 729:0xFFF5D76E" "20 120:${wall}"
