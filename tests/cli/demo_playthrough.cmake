@@ -252,7 +252,15 @@ set(lines "")
 demo_click(lines 201 960 640)
 list(APPEND lines "206 move 1000 20")
 
-stage(rolling untangle 301 ${lines})
+# One run from the untangle puzzle's state: the rolling credits shot at 301, the last line at 531, "The End"
+# at 591, and the start screen's button clicked at 765.
+demo_shot(lines 301 rolling)
+demo_shot(lines 531 last_line)
+demo_shot(lines 591 ended)
+demo_click(lines 765 512 460)
+list(APPEND lines "770 move 1000 20")
+stage(again untangle 815 ${lines})
+# Its shots are checked once it is over.
 set(shot ${WORK_DIR}/rolling.png)
 demo_expect_colour_count(${shot} 300 532 724 556 FFE080 20)
 demo_expect_colour_count(${shot} 300 580 724 604 FFE080 0)
@@ -260,18 +268,13 @@ demo_expect_colour_count(${shot} 300 580 724 604 B0D0FF 0)
 demo_expect_colour_count(${shot} 300 628 724 652 FFE080 10)
 demo_expect_pixels(${shot} "512 384:0xFF141A2A" "20 20:0xFF141A2A")
 
-stage(last_line untangle 531 ${lines})
 set(shot ${WORK_DIR}/last_line.png)
 demo_expect_colour_count(${shot} 300 84 724 108 FFE080 20)
 demo_expect_pixels(${shot} "512 384:0xFF141A2A")
 
-stage(ended untangle 591 ${lines})
 set(shot ${WORK_DIR}/ended.png)
 demo_expect_pixels(${shot} "512 384:0xFFF0C060" "452 356:0xFF3A2A10" "20 20:0xFF141A2A")
 demo_expect_colour_count(${shot} 300 0 724 767 FFE080 0)
 demo_expect_colour_count(${shot} 300 0 724 767 B0D0FF 0)
 
-demo_click(lines 765 512 460)
-list(APPEND lines "770 move 1000 20")
-stage(again untangle 815 ${lines})
 demo_expect_pixels(${WORK_DIR}/again.png "20 120:${wall}" ${marks} ${portals})
