@@ -11,6 +11,8 @@
 # untangle puzzle has fixed points, and the mahjong input clicks rounds of the three free places (the seeded
 # deal clears in eleven). The software renderer draws on the game's own thread (LP_NUM_THREADS 0): the whole
 # test runs on about one core, which costs less processor time than handing each frame to renderer threads.
+# The story's inputs are lib/Story.cmake's (demo_saves_crash.cmake plays them too); the lines added here only
+# bring the pointer to what a run's screenshot shows (the bar's zone, a tooltip).
 #
 # Frames and pixels come from the other demo tests, which explain them from the sample's pictures and
 # positions (lib/Demo.cmake for the timeline: frame N here is N + 6 of the run, after the start screen):
@@ -76,6 +78,7 @@ file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 include(${SOURCE_DIR}/tests/cli/lib/Demo.cmake)
 include(${SOURCE_DIR}/tests/cli/lib/Region.cmake)
+include(${SOURCE_DIR}/tests/cli/lib/Story.cmake)
 set(DEMO_ENV HO_RANDOM_SEED=7 LP_NUM_THREADS=0)
 set(typed_start ${DEMO_START_INPUT})
 set(continued_start ${DEMO_START_INPUT})
@@ -119,25 +122,7 @@ endfunction()
 # 1. The first start: the name typed, the coin, the door, the cellar and its amulet, the workshop's pieces;
 # quit from the Escape menu (the game ends on the quit, before the frame limit).
 set(DEMO_STATE ${WORK_DIR}/first-state)
-set(lines "")
-demo_click(lines 186 300 450)
-list(APPEND lines "191 move 700 100")
-demo_click(lines 396 960 500)
-list(APPEND lines "401 move 700 100" "526 move 473 740")
-demo_click(lines 578 473 729)
-demo_click(lines 586 512 360)
-list(APPEND lines "596 move 700 100")
-demo_click(lines 606 512 360)
-list(APPEND lines "611 move 700 100")
-foreach(point "686 150 200" "692 480 230" "796 300 150" "802 620 420" "808 880 250" "814 760 140" "820 200 480"
-              "826 420 540" "966 860 520" "972 600 580" "978 90 600" "1140 960 360" "1260 218 240"
-              "1266 820 221" "1272 282 530" "1278 777 523")
-  separate_arguments(xy UNIX_COMMAND "${point}")
-  demo_click(lines ${xy})
-endforeach()
-list(APPEND lines "1282 move 700 100" "1380 key Escape")
-demo_click(lines 1390 512 454)
-demo_play_input(first 1500 ${lines})
+demo_play_input(first 1500 ${STORY_TO_ROOM2} ${STORY_IN_ROOM2} ${STORY_CELLAR} ${STORY_WORKSHOP} ${STORY_QUIT})
 set(shot ${WORK_DIR}/first.png)
 demo_expect_pixels(${shot} "20 120:${workshop_wall}" "218 240:${workshop_wall}" "820 221:${workshop_wall}"
                    "282 530:${workshop_wall}" "777 523:${workshop_wall}" "484 724:0xFFB0B8C0" "464 737:0xFFB0B8C0"
@@ -147,17 +132,7 @@ demo_expect_colour_count(${shot} 460 740 504 767 FFFFFF 20)
 # 2. The workshop finished: the gear and the crank used on the box, its star in the inventory; then the
 # match-3 board (the sun of column 3, row 2 dragged onto its left neighbour), which goes back by itself; the
 # pointer in the bar's zone from 716.
-set(lines "")
-demo_click(lines 201 474 730)
-demo_click(lines 207 512 330)
-list(APPEND lines "211 move 700 100")
-demo_click(lines 240 512 730)
-demo_click(lines 246 512 330)
-list(APPEND lines "250 move 700 100")
-demo_click(lines 401 160 120)
-list(APPEND lines "406 move 900 100" "501 move 576 400" "501 down left" "504 move 536 400" "507 up left"
-     "509 move 900 100" "716 move 700 745")
-stage(match3 first 780 ${lines})
+stage(match3 first 780 ${STORY_WORKSHOP_DONE} ${STORY_MATCH3} "716 move 700 745")
 set(solved workshop 160)
 marks_of(marks ${solved})
 demo_expect_pixels(${WORK_DIR}/match3.png "20 120:${wall}" "370 260:${wall}" ${marks} "280 176:${wall}"
@@ -165,12 +140,7 @@ demo_expect_pixels(${WORK_DIR}/match3.png "20 120:${wall}" "370 260:${wall}" ${m
 
 # 3. Match-3 (the first generation, the orchard): a drag that makes no line, then the one that does; it goes
 # back by itself, and the pointer rests on the mahjong portal from 560: its tooltip.
-set(lines "")
-demo_click(lines 201 280 120)
-list(APPEND lines "206 move 900 100" "301 move 384 464" "301 down left" "304 move 424 464" "307 up left"
-     "309 move 900 100" "381 move 512 336" "381 down left" "384 move 512 296" "387 up left" "389 move 900 100"
-     "560 move 400 130")
-stage(orchard match3 610 ${lines})
+stage(orchard match3 610 ${STORY_ORCHARD} "560 move 400 130")
 list(APPEND solved 280)
 marks_of(marks ${solved})
 demo_tooltip_points("Mahjong tiles" 400 130 ${wall} tooltip)
@@ -178,43 +148,21 @@ demo_expect_pixels(${WORK_DIR}/orchard.png ${marks} "400 176:${wall}" "960 640:$
 
 # 4. Mahjong: fourteen rounds of clicks on the three free places of the middle row (the board is cleared in
 # the eleventh, about 466, and goes back by itself two seconds later).
-set(lines "")
-demo_click(lines 201 400 120)
-list(APPEND lines "206 move 900 100")
-set(frame 335)
-foreach(round RANGE 1 14)
-  foreach(column 0 1 2)
-    math(EXPR x "374 + 100 * ${column}")
-    demo_click(lines ${frame} ${x} 392)
-    math(EXPR frame "${frame} + 4")
-  endforeach()
-endforeach()
-list(APPEND lines "${frame} move 900 100")
-stage(mahjong orchard 660 ${lines})
+stage(mahjong orchard 660 ${STORY_MAHJONG})
 list(APPEND solved 400)
 marks_of(marks ${solved})
 demo_expect_pixels(${WORK_DIR}/mahjong.png ${marks} "620 176:${wall}" "960 640:${wall}")
 
 # 5. Bubble shooter: one red shot at the pair of reds in the top row; it goes back by itself. The pointer in
 # the bar's zone from 450: after four continues the bar still holds the amulet and the star.
-set(lines "")
-demo_click(lines 201 620 120)
-list(APPEND lines "206 move 500 300")
-demo_click(lines 285 500 300)
-list(APPEND lines "450 move 700 745")
-stage(bubble mahjong 545 ${lines})
+stage(bubble mahjong 545 ${STORY_BUBBLE} "450 move 700 745")
 list(APPEND solved 620)
 marks_of(marks ${solved})
 demo_expect_pixels(${WORK_DIR}/bubble.png ${marks} "740 176:${wall}" "960 640:${wall}" ${bar_things})
 
 # 6. Ball chain: one shot after the front ball makes three; it goes back by itself, and the pointer rests on
 # the untangle puzzle's portal from 530: its tooltip, pushed left to end 16 pixels before the screen's edge.
-set(lines "")
-demo_click(lines 201 740 120)
-list(APPEND lines "206 move 380 300")
-demo_click(lines 335 380 300)
-list(APPEND lines "338 move 700 500" "530 move 860 130")
-stage(chain bubble 585 ${lines})
+stage(chain bubble 585 ${STORY_CHAIN} "530 move 860 130")
 list(APPEND solved 740)
 marks_of(marks ${solved})
 demo_tooltip_points("Tangled strings" 860 130 ${wall} tooltip)
@@ -222,12 +170,7 @@ demo_expect_pixels(${WORK_DIR}/chain.png ${marks} "860 176:${wall}" "960 640:${w
 
 # 7. Untangle: two points dragged below the others; it goes back by itself. Now every mark shows, and so does
 # the credits portal; each portal shows its own picture.
-set(lines "")
-demo_click(lines 201 860 120)
-list(APPEND lines "206 move 1000 20" "291 move 394 582" "292 down left" "295 move 450 600" "298 move 520 630"
-     "301 move 600 660" "304 up left" "307 move 1000 20" "311 move 630 582" "312 down left" "315 move 560 610"
-     "318 move 490 640" "321 move 420 660" "324 up left" "327 move 1000 20")
-stage(untangle chain 525 ${lines})
+stage(untangle chain 525 ${STORY_UNTANGLE})
 list(APPEND solved 860)
 marks_of(marks ${solved})
 set(portals "")
@@ -248,9 +191,7 @@ demo_expect_pixels(${WORK_DIR}/untangle.png ${marks} ${portals})
 
 # 8. The credits: rolling, the last line leaving, "The End", and back on the start screen, whose button
 # continues in the second room.
-set(lines "")
-demo_click(lines 201 960 640)
-list(APPEND lines "206 move 1000 20")
+set(lines ${STORY_CREDITS})
 
 # One run from the untangle puzzle's state: the rolling credits shot at 301, the last line at 531, "The End"
 # at 591, and the start screen's button clicked at 765.

@@ -8,17 +8,19 @@
 # one, which the next start reads; with XML saves that start logs that the newest save was not written
 # whole.
 #
-# Two chains run side by side, each run starting from a copy of the state the run before it left, as in
-# demo_playthrough.cmake (whose inputs, frames and pixels are used here):
+# Two chains run side by side, each run starting from a copy of the state the run before it left, with the
+# story's inputs (lib/Story.cmake) and demo_playthrough.cmake's frames and pixels:
 # - XML, from a save folder written before save sets (tests/data/save/demo_xml_before_sets: the second
 #   room, the coin in the bar). A start is killed at its first save, the first set written over that
 #   folder; the next start reads the folder's own files and is killed at its second save (the cellar
 #   entered, the coin used on the door); the next at its third (back from the cellar, the amulet in the
-#   bar); the next plays the cellar and quits. Then a start killed at its first save, and one that plays
-#   the workshop, the six mini-games and the credits in one run, to the start screen. After each kill the save on the
-#   disk is read with "hotool save dump" (its current set): the coin shown in the first room, in the bar,
-#   or used on the door (its task completed), the amulet in the unfinished cellar, in the bar, or used, each
-#   in exactly one place, the place the game had reached before the killed save.
+#   bar); the next plays the cellar, finds the workshop's gear and crank and quits from the HUD's menu. Then a
+#   start killed at its first save, and one that mends the workshop's music box, plays the six mini-games and
+#   the credits in one run, to the start screen. After each kill the save on the disk is read with "hotool
+#   save dump" (its current set): the coin shown in the first room, in the bar, or used on the door (its task
+#   completed), the amulet in the unfinished cellar, in the bar, or used, the gear and the crank in the
+#   workshop, in its bar, or used, the star in the box or in the bar, each in exactly one place, the place the
+#   game had reached before the killed save.
 # - binary: a new game killed at its second save (entering the second room with the coin); the next start
 #   reads the first (the first room, the coin still there), picks the coin up again and is in the second room
 #   with the coin in the bar and the door closed when the window is closed.
@@ -28,18 +30,20 @@
 # part's input serves a new game and a game continued in the first room alike; a game
 # continued in the second room is 285 frames ahead of the first part (its room is shown by 190, where the
 # first part entered it through the portal at 396 and uses it from 475), one continued in the cellar 479.
-# In the run of the mini-games each stage's input follows the one before it by the frames that stage takes
-# after the second room was shown (from 190 until the second room is shown again), rounded up to 5 frames
-# (8 ticks, so that each frame has the same share of ticks as there).
+# In the run of the workshop and the mini-games each part's input follows the one before it by the frames its
+# run of the playthrough took after the room it starts in was shown (from 190 to its end), rounded up to 5
+# frames (8 ticks, so that each frame has the same share of ticks as there).
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 include(${SOURCE_DIR}/tests/cli/lib/Demo.cmake)
 include(${SOURCE_DIR}/tests/cli/lib/Region.cmake)
+include(${SOURCE_DIR}/tests/cli/lib/Story.cmake)
 set(profile Varno/LanternOfVarnoHollow)
 set(typed_start ${DEMO_START_INPUT})
 set(continued_start ${DEMO_START_INPUT})
 list(FILTER continued_start EXCLUDE REGEX " text ")
 set(wall 0xFF4F3B2B)
+set(workshop_wall 0xFF3A3026)
 
 file(COPY ${SOURCE_DIR}/samples/demo/ DESTINATION ${WORK_DIR}/xml-game)
 file(APPEND ${WORK_DIR}/xml-game/data/game.cfg "serialization.xml=1\n")
@@ -55,93 +59,27 @@ function(ahead out offset)
   set(${out} ${moved} PARENT_SCOPE)
 endfunction()
 
-# The first part (demo_playthrough.cmake's first run): the coin, the portal, the coin on the door, the
-# cellar and its objects, back in the second room, the bar, the quit button.
-set(to_room2 "")
-demo_click(to_room2 186 300 450)
-list(APPEND to_room2 "191 move 700 100")
-demo_click(to_room2 396 960 500)
-list(APPEND to_room2 "401 move 700 100")
-set(in_room2 "526 move 473 740")
-demo_click(in_room2 578 473 729)
-demo_click(in_room2 586 512 360)
-list(APPEND in_room2 "596 move 700 100")
-demo_click(in_room2 606 512 360)
-list(APPEND in_room2 "611 move 700 100")
-set(in_cellar "")
-foreach(point "686 150 200" "692 480 230" "796 300 150" "802 620 420" "808 880 250" "814 760 140" "820 200 480"
-              "826 420 540" "966 860 520" "972 600 580" "978 90 600")
-  separate_arguments(xy UNIX_COMMAND "${point}")
-  demo_click(in_cellar ${xy})
-endforeach()
-list(APPEND in_cellar "984 move 1000 100" "1146 move 700 745")
-demo_click(in_cellar 1216 40 40)
-ahead(from_room2 285 ${in_room2} ${in_cellar})
-ahead(from_cellar 479 ${in_cellar})
+# The first part (demo_playthrough.cmake's first run, 1500 frames): the coin on the door, the cellar and its
+# objects, the workshop's pieces, the quit from the HUD's menu.
+ahead(from_room2 285 ${STORY_IN_ROOM2} ${STORY_CELLAR} ${STORY_WORKSHOP} ${STORY_QUIT})
+ahead(from_cellar 479 ${STORY_CELLAR} ${STORY_WORKSHOP} ${STORY_QUIT})
 
-# The workshop, the mini-games and the credits (demo_playthrough.cmake's later runs), each from a continued
-# start. The workshop's portal at 201; the workshop is fully shown about 117 frames later, its gear's three
-# pieces and its crank are clicked from 331 and fly into the bar of things in 150 ticks; the gear is used on
-# the box at 461/467, the crank at 500/506, and the game goes back to the second room, fully shown about 150
-# frames later. Every game goes back to the second room by itself once solved.
-set(workshop "")
-demo_click(workshop 201 960 360)
-list(APPEND workshop "206 move 700 100")
-foreach(point "331 218 240" "337 820 221" "343 282 530" "349 777 523" "461 474 730" "467 512 330" "500 512 730"
-              "506 512 330")
-  separate_arguments(xy UNIX_COMMAND "${point}")
-  demo_click(workshop ${xy})
-endforeach()
-list(APPEND workshop "510 move 700 100")
-set(match3 "")
-demo_click(match3 201 160 120)
-list(APPEND match3 "206 move 900 100" "301 move 576 400" "301 down left" "304 move 536 400" "307 up left"
-     "309 move 900 100")
-set(orchard "")
-demo_click(orchard 201 280 120)
-list(APPEND orchard "206 move 900 100" "301 move 384 464" "301 down left" "304 move 424 464" "307 up left"
-     "309 move 900 100" "381 move 512 336" "381 down left" "384 move 512 296" "387 up left" "389 move 900 100")
-set(mahjong "")
-demo_click(mahjong 201 400 120)
-list(APPEND mahjong "206 move 900 100")
-set(frame 335)
-foreach(round RANGE 1 20)
-  foreach(column 0 1 2)
-    math(EXPR x "374 + 100 * ${column}")
-    demo_click(mahjong ${frame} ${x} 392)
-    math(EXPR frame "${frame} + 4")
-  endforeach()
-endforeach()
-list(APPEND mahjong "${frame} move 900 100")
-set(bubble "")
-demo_click(bubble 201 620 120)
-list(APPEND bubble "206 move 500 300")
-demo_click(bubble 285 500 300)
-set(chain "")
-demo_click(chain 201 740 120)
-list(APPEND chain "206 move 380 300")
-demo_click(chain 335 380 300)
-list(APPEND chain "338 move 700 500")
-set(untangle "")
-demo_click(untangle 201 860 120)
-list(APPEND untangle "206 move 1000 20" "291 move 394 582" "292 down left" "295 move 450 600" "298 move 520 630"
-     "301 move 600 660" "304 up left" "307 move 1000 20" "311 move 630 582" "312 down left" "315 move 560 610"
-     "318 move 490 640" "321 move 420 660" "324 up left" "327 move 1000 20")
-set(credits "")
-demo_click(credits 201 960 640)
-list(APPEND credits "206 move 1000 20")
-
-# The workshop, the mini-games and the credits in one run: each stage's lines moved by the frames the stages
-# before it took.
+# The workshop mended, the mini-games and the credits (demo_playthrough.cmake's later runs, each from a
+# continued start, with their frames) in one run: each part's lines moved by the frames the parts before it
+# took.
 set(story "")
 set(offset 0)
-foreach(stage workshop:650 match3:611 orchard:725 mahjong:800 bubble:510 chain:565 untangle:525 credits:760)
-  string(REPLACE ":" ";" stage ${stage})
-  list(GET stage 0 name)
+foreach(stage "STORY_WORKSHOP_DONE STORY_MATCH3:780" STORY_ORCHARD:610 STORY_MAHJONG:660 STORY_BUBBLE:545
+              STORY_CHAIN:585 STORY_UNTANGLE:525 STORY_CREDITS:760)
+  string(REPLACE ":" ";" stage "${stage}")
+  list(GET stage 0 names)
   list(GET stage 1 frames)
+  separate_arguments(names)
   math(EXPR back "0 - ${offset}")
-  ahead(moved ${back} ${${name}})
-  list(APPEND story ${moved})
+  foreach(name ${names})
+    ahead(moved ${back} ${${name}})
+    list(APPEND story ${moved})
+  endforeach()
   math(EXPR story_end "${offset} + ${frames}")
   math(EXPR offset "${offset} + (${frames} - 190 + 4) / 5 * 5")
 endforeach()
@@ -158,14 +96,15 @@ function(run chain name from start frames pause)
   file(APPEND ${WORK_DIR}/${chain}.runs "${name} ${from} ${frames} ${pause}\n")
 endfunction()
 
-run(xml xml-first before continued_start 1115 "set-file:1@/global.sav" ${from_room2})
-run(xml xml-door xml-first continued_start 1115 "set-file:2@/global.sav" ${from_room2})
-run(xml xml-cellar xml-door continued_start 1115 "set-file:3@/global.sav" ${from_room2})
-run(xml xml-amulet xml-cellar continued_start 921 - ${from_cellar})
-run(xml xml-story-killed xml-amulet continued_start ${story_end} "set-file:1@/global.sav" ${story})
+run(xml xml-first before continued_start 1215 "set-file:1@/global.sav" ${from_room2})
+run(xml xml-door xml-first continued_start 1215 "set-file:2@/global.sav" ${from_room2})
+run(xml xml-cellar xml-door continued_start 1215 "set-file:3@/global.sav" ${from_room2})
+run(xml xml-workshop xml-cellar continued_start 1021 - ${from_cellar})
+run(xml xml-story-killed xml-workshop continued_start ${story_end} "set-file:1@/global.sav" ${story})
 run(xml xml-story xml-story-killed continued_start ${story_end} - ${story})
-run(binary binary-new - typed_start 1400 "file-replace:2@profile_Wren_hollow.sav" ${to_room2} ${in_room2})
-run(binary binary-coin binary-new continued_start 600 - ${to_room2} "476 close")
+run(binary binary-new - typed_start 1400 "file-replace:2@profile_Wren_hollow.sav" ${STORY_TO_ROOM2}
+    ${STORY_IN_ROOM2})
+run(binary binary-coin binary-new continued_start 600 - ${STORY_TO_ROOM2} "476 close")
 file(COPY ${SOURCE_DIR}/tests/data/save/demo_xml_before_sets/ DESTINATION ${WORK_DIR}/before-state)
 
 file(WRITE ${WORK_DIR}/crash.sh "
@@ -213,14 +152,27 @@ file(READ ${WORK_DIR}/xml.result xml_result)
 file(READ ${WORK_DIR}/binary.result binary_result)
 set(results "${xml_result}${binary_result}")
 
-# places(SAVE OUT): "COIN AMULET" from the save folder's current set, each the one place it holds ("room",
-# "bar", "used"; "cellar" for the amulet), or its places joined by "+" when it holds more than one or none.
+# places(SAVE OUT): "COIN AMULET GEAR CRANK STAR" from the save folder's current set, each the one place it
+# holds ("room", "bar", "used"; "cellar" for the amulet, "workshop" for the gear and the crank, which are in the
+# workshop's bar once whole, "box" for the star), or its places joined by "+" when it holds more than one or
+# none. A place is a line of the dump, or one that it lacks ("!"): the save folder written before sets comes
+# from a version of the sample without the workshop, whose things are where a new game has them.
+set(items coin amulet gear crank star)
 set(coin_places "room:room.sav/Scene\\[room\\]/ELEMENTS/Element\\[coin\\]/_IsVisible bool true"
                 "bar:PICKED_INVENTORY_ITEM/value string coin\n"
                 "used:room2.sav/Scene\\[room2\\]/TASKS/Task\\[open_door\\]/_IsCompletedValue vtNumber 1")
 set(amulet_places "cellar:room2_ho_cellar.sav/Scene\\[room2_ho_cellar\\]/_IsHOFinished bool false"
                   "bar:PICKED_INVENTORY_ITEM/value string amulet\n"
                   "used:item\\[amulet\\]/_UsedValue vtNumber 1")
+foreach(thing gear crank)
+  set(key "room2_iho_workshop.sav/Scene\\[room2_iho_workshop\\]/IHO_ITEMS/item\\[${thing}\\]")
+  set(${thing}_places "workshop:!${key}/_PickedValue vtNumber 1\n"
+                      "bar:${key}/_PickedValue vtNumber 1\n${key}/_UsedValue vtNumber 0\n"
+                      "used:${key}/_UsedValue vtNumber 1\n")
+endforeach()
+set(star_places "box:!var\\[##got_star\\]/value vtNumber 1\n"
+                "bar:PICKED_INVENTORY_ITEM/value string star\n"
+                "used:INVENTORY_ITEMS/item\\[star\\]/_UsedValue vtNumber 1\n")
 function(places folder out)
   execute_process(COMMAND ${HOTOOL} save dump ${folder} RESULT_VARIABLE dump_rc OUTPUT_VARIABLE dump
                   ERROR_VARIABLE dump_err)
@@ -228,14 +180,18 @@ function(places folder out)
     message(FATAL_ERROR "${folder}: the save does not read whole: ${dump_err}")
   endif()
   set(result "")
-  foreach(item coin amulet)
+  foreach(item ${items})
     set(found "")
     foreach(rule ${${item}_places})
       string(FIND "${rule}" ":" colon)
       string(SUBSTRING "${rule}" 0 ${colon} place)
       math(EXPR colon "${colon} + 1")
       string(SUBSTRING "${rule}" ${colon} -1 line)
-      if(dump MATCHES "${line}")
+      if(line MATCHES "^!(.*)$")
+        if(NOT dump MATCHES "${CMAKE_MATCH_1}")
+          list(APPEND found ${place})
+        endif()
+      elseif(dump MATCHES "${line}")
         list(APPEND found ${place})
       endif()
     endforeach()
@@ -260,7 +216,7 @@ function(killed name file expected next)
   if(NOT expected STREQUAL "-")
     places(${WORK_DIR}/${name}-state/${profile}/profile_Wren_hollow found)
     if(NOT found STREQUAL expected)
-      message(FATAL_ERROR "${name}: the save left holds the coin and the amulet at '${found}', not '${expected}'")
+      message(FATAL_ERROR "${name}: the save left holds the ${items} at '${found}', not '${expected}'")
     endif()
     file(READ ${WORK_DIR}/${next}.log log)
     if(NOT log MATCHES "its newest save was not written whole")
@@ -276,10 +232,10 @@ function(killed name file expected next)
 endfunction()
 
 set(paused_set "profile_Wren_hollow/set[.][0-9-]+[.]tmp/global.sav")
-killed(xml-first ${paused_set} "bar cellar" xml-door)
-killed(xml-door ${paused_set} "bar cellar" xml-cellar)
-killed(xml-cellar ${paused_set} "used cellar" xml-amulet)
-killed(xml-story-killed ${paused_set} "used bar" xml-story)
+killed(xml-first ${paused_set} "bar cellar workshop workshop box" xml-door)
+killed(xml-door ${paused_set} "bar cellar workshop workshop box" xml-cellar)
+killed(xml-cellar ${paused_set} "used cellar workshop workshop box" xml-workshop)
+killed(xml-story-killed ${paused_set} "used bar bar bar box" xml-story)
 killed(binary-new "profile_Wren_hollow.sav" - binary-coin)
 
 # The first kill left the folder written before sets as it was, and the start after it read the folder's own
@@ -301,7 +257,7 @@ if(NOT left MATCHES "^set[.][0-9]+;set[.][0-9-]+[.]tmp$")
 endif()
 
 # The runs that ended by themselves: exit 0; no start read a damaged save.
-foreach(name xml-amulet xml-story binary-coin)
+foreach(name xml-workshop xml-story binary-coin)
   if(NOT results MATCHES "${name} exit 0")
     message(FATAL_ERROR "${name}: did not end by itself:\n${results}")
   endif()
@@ -314,18 +270,29 @@ foreach(log_file ${logs})
   endif()
 endforeach()
 
-# The cellar played, the game is in the second room: the open door, the amulet in the bar's first slot,
-# the credits portal still hidden (demo_playthrough.cmake's first run); its save holds the same.
-demo_expect_pixels(${WORK_DIR}/xml-amulet.png "20 120:${wall}" "512 360:0xFF6FA8DC" "452 270:0xFF0D0D0D"
-                   "449 705:0xFF3BC98E" "473 729:0xFFE8F5A0" "960 640:${wall}")
-places(${WORK_DIR}/xml-amulet-state/${profile}/profile_Wren_hollow found)
-if(NOT found STREQUAL "used bar")
-  message(FATAL_ERROR "xml-amulet: the coin and the amulet at '${found}'")
+# The cellar played and the workshop's pieces found, the game quit from the HUD's menu in the workshop: the
+# pieces gone from its wall, the whole gear with its count and the crank in its bar, the menu's panel
+# (demo_playthrough.cmake's first run); its save holds the same.
+set(shot ${WORK_DIR}/xml-workshop.png)
+demo_expect_pixels(${shot} "20 120:${workshop_wall}" "218 240:${workshop_wall}" "820 221:${workshop_wall}"
+                   "282 530:${workshop_wall}" "777 523:${workshop_wall}" "484 724:0xFFB0B8C0" "464 737:0xFFB0B8C0"
+                   "463 724:0xFFB0B8C0" "565 715:0xFFC08040" "370 260:0xFF1C2430")
+demo_expect_colour_count(${shot} 460 740 504 767 FFFFFF 20)
+places(${WORK_DIR}/xml-workshop-state/${profile}/profile_Wren_hollow found)
+if(NOT found STREQUAL "used bar bar bar box")
+  message(FATAL_ERROR "xml-workshop: the ${items} at '${found}'")
 endif()
-# The workshop and the six games solved, the credits portal showed and the credits ended on the start screen:
-# its backdrop and its start button's word (game_start.cmake).
-demo_expect_pixels(${WORK_DIR}/xml-story.png "20 120:0xFF16202C" "512 300:0xFF22344A")
-demo_expect_colour_count(${WORK_DIR}/xml-story.png 432 446 592 474 F0F8E8 5)
+# The box mended, the six games solved, the credits portal showed and the credits ended on the start screen:
+# its backdrop, its start button (start_button.png 160x56 at 512, 460) and the button's word "Start" (F0F8E8,
+# game_start.cmake); the save holds the gear and the crank used, the star in the bar.
+set(shot ${WORK_DIR}/xml-story.png)
+demo_drawn_points(button ${SOURCE_DIR}/samples/demo/data/start/start/start_button.png 512 460 "8 28" "152 28")
+demo_expect_pixels(${shot} "20 120:0xFF16202C" "512 300:0xFF22344A" ${button})
+demo_expect_colour_count(${shot} 432 446 592 474 F0F8E8 5)
+places(${WORK_DIR}/xml-story-state/${profile}/profile_Wren_hollow found)
+if(NOT found STREQUAL "used bar used used bar")
+  message(FATAL_ERROR "xml-story: the ${items} at '${found}'")
+endif()
 # The binary game continued from the save before the kill: the coin picked again and in the bar, the door
 # closed (demo_inventory.cmake's pixels).
 demo_expect_pixels(${WORK_DIR}/binary-coin.png "449 705:0xFF8A6D1E" "473 729:0xFFF5D76E" "20 120:${wall}"
