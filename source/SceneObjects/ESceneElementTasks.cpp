@@ -69,7 +69,7 @@ void setProperty(ESceneElement* element, const char* name, const EValue& value) 
 bool compileGenerated(ESceneElement* element, const std::string& text, const char* label) {
   HoScene* scene = element->scene;
   if (text.size() > kTextLimit) {
-    logMessage("ERROR: script task of element %s too long, not generated", element->name);
+    logError("ERROR: script task of element %s too long, not generated", element->name);
     return false;
   }
   if (scene->generatedTexts) scene->generatedTexts->push_back(text);
@@ -102,7 +102,7 @@ void ESceneElement::generateScriptTasks() {
   const char* e = name;
   const char* r = resourceName;
   if (!isPlainName(e) || std::strlen(e) > kNameLimit) {
-    logMessage("ERROR: element name %s cannot name a script task, none generated", e);
+    logError("ERROR: element name %s cannot name a script task, none generated", e);
     return;
   }
   const uint32_t flags = scene->kindFlags;
@@ -111,7 +111,7 @@ void ESceneElement::generateScriptTasks() {
   HoScene* parentScene = parentOf(scene);
   const std::string sceneName = nameOf(scene);
   if (!isPlainName(sceneName.c_str())) {
-    logMessage("ERROR: scene name %s cannot name a script task, none generated", sceneName.c_str());
+    logError("ERROR: scene name %s cannot name a script task, none generated", sceneName.c_str());
     return;
   }
 
@@ -246,7 +246,7 @@ void ESceneElement::generateScriptTasks() {
       const size_t bar = key.find('|');
       if (bar != std::string::npos) key.resize(bar);
       HoApplication* application = HoApplication::instance();
-      if (!application || !application->getLocalizedText(key.c_str(), 1)) logMessage("Missing localization for %s (element %s of scene %s)", key.c_str(), e, sceneName.c_str());
+      if (!application || !application->getLocalizedText(key.c_str(), 1)) logWarning("Missing localization for %s (element %s of scene %s)", key.c_str(), e, sceneName.c_str());
     }
     if (listed || startsWith(e, "picked_ho_") || startsWith(e, "target_")) {
       HoSceneElementHoInfo* record = scene->hoInfoPool.take<HoSceneElementHoInfo>();

@@ -125,7 +125,7 @@ void cmdOpenLink(HoScriptContext* context, HoScriptCommand* command) {
   std::snprintf(target, sizeof target, "%s", link);
   // Data text never reaches anything but a web address.
   if (std::strncmp(target, "http://", 7) != 0 && std::strncmp(target, "https://", 8) != 0) {
-    logMessage("Warning: links.cfg: link \"%s\" refused (not a web address)", key);
+    logWarning("Warning: links.cfg: link \"%s\" refused (not a web address)", key);
     return;
   }
   shellOpen(target);
@@ -230,7 +230,7 @@ void cmdScreenshoot(HoScriptContext* context, HoScriptCommand* command) {
   const char* sceneName = active && active->fullName ? active->fullName : "";
   if (!isSafeFileName((std::string(safeGameName()) + "CE").c_str()) ||
       (named && (!isSafeFileName(content->name) || !isSafeFileName(sceneName)))) {
-    logMessage("Warning: screenshot refused: unsafe file name from the game data");
+    logWarning("Warning: screenshot refused: unsafe file name from the game data");
     return;
   }
   hostCreateFolder(folder.c_str());
@@ -246,7 +246,7 @@ void cmdSaveWallpapers(HoScriptContext* context, HoScriptCommand* command) {
       wallpaperFileName(prefix, integerParameter(context, command, 1), integerParameter(context, command, 2));
   if (name.empty()) return;
   if (!isSafeFileName(name.c_str()) || !isSafeFileName((std::string(safeGameName()) + "CE").c_str())) {
-    logMessage("Warning: wallpaper \"%s\" refused: unsafe file name", name.c_str());
+    logWarning("Warning: wallpaper \"%s\" refused: unsafe file name", name.c_str());
     return;
   }
   const std::string folder = collectorsEditionFolder();
@@ -266,7 +266,7 @@ bool copySoundtrackEntry(const char* name, bool isFolder, void* user) {
   auto* copy = static_cast<SoundtrackCopy*>(user);
   if (isFolder) return true;
   if (!isSafeFileName(name)) {
-    logMessage("Warning: soundtrack file \"%s\" skipped: unsafe file name", name ? name : "");
+    logWarning("Warning: soundtrack file \"%s\" skipped: unsafe file name", name ? name : "");
     return true;
   }
   hostCopyFile((copy->from + "/" + name).c_str(), (copy->to + "/" + name).c_str());
@@ -277,7 +277,7 @@ bool copySoundtrackEntry(const char* name, bool isFolder, void* user) {
 
 void cmdSaveSoundtrack(HoScriptContext* context, HoScriptCommand*) {
   if (!isSafeFileName((std::string(safeGameName()) + "CE").c_str())) {
-    logMessage("Warning: soundtrack refused: unsafe folder name");
+    logWarning("Warning: soundtrack refused: unsafe folder name");
     return;
   }
   const std::string folder = collectorsEditionFolder();

@@ -148,7 +148,7 @@ void HoApplication::initialize() {
   }
   if (!contentsCanBeMade()) {
     // A program that plays contents sets their maker at start-up.
-    logMessage("Loading error: contents cannot be loaded by this build");
+    logError("Loading error: contents cannot be loaded by this build");
     quit = 1;
     g_startSceneName[0] = 0;
     return;
@@ -217,7 +217,7 @@ static bool contentChangeBusy(HoApplication* app) {
 void HoApplication::startContentChange(const char* contentName) {
   // One build at a time: a request while a content is being built or waits to be swapped in is refused.
   if (contentChangeBusy(this)) {
-    logMessage("Warning: content change to \"%s\" refused while another content is loading", contentName);
+    logWarning("Warning: content change to \"%s\" refused while another content is loading", contentName);
     return;
   }
   if (currentContent && configurationInteger(gameConfig, "scenes.transition.on_content_change", 0) == 1) {
@@ -348,7 +348,7 @@ void HoApplication::reportError(const char* text) {
   if (errorLevel < 0) return;
   if (errorCallback) errorCallback(text, errorContext);
   // Logged with or without a hook, so that what the engine finds wrong in game data reaches the author.
-  logMessage("%s", text);
+  logError("%s", text);
 }
 
 void HoApplication::openSurveyLink() {
@@ -358,7 +358,7 @@ void HoApplication::openSurveyLink() {
   std::snprintf(target, sizeof target, "%s", link);
   // Data text never reaches anything but a web address.
   if (std::strncmp(target, "http://", 7) != 0 && std::strncmp(target, "https://", 8) != 0) {
-    logMessage("Warning: links.cfg: survey link refused (not a web address)");
+    logWarning("Warning: links.cfg: survey link refused (not a web address)");
     return;
   }
   shellOpen(target);

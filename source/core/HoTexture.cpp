@@ -29,7 +29,7 @@ void HoTexture::load(HoResourceManager*) {
     height = graphic->imageHeight();
     return;
   }
-  logMessage("ERROR: picture %s cannot be read", path ? path : "");
+  logError("ERROR: picture %s cannot be read", path ? path : "");
   delete graphic;
   graphic = nullptr;
   modificationTime = 0;

@@ -89,7 +89,7 @@ void readInventoryLine(void* user, const char* key, const char* text) {
   std::string line = key[0] ? std::string(key) + "=" + text : std::string(text);
   if (line.empty() || line[0] == ';' || reader->full) return;
   if (content->inventoryItems.count >= kMaxInventoryItems) {
-    logMessage("ERROR: %s: more than %d inventory items, the rest not read", reader->listPath.c_str(),
+    logError("ERROR: %s: more than %d inventory items, the rest not read", reader->listPath.c_str(),
                kMaxInventoryItems);
     reader->full = true;
     return;

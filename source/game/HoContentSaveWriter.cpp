@@ -41,7 +41,7 @@ void HoContent::startSaveWriter() {
   writerStarted = 1;
   writerStop.store(0, std::memory_order_release);
   if (!saveWriter.start(&HoContent::saveWriterThread, this)) {
-    logMessage("ERROR: the save writer of content %s cannot start", name ? name : "");
+    logError("ERROR: the save writer of content %s cannot start", name ? name : "");
     writerStarted = 0;
   }
 }
@@ -88,7 +88,7 @@ void HoContent::saveWriterThread(void* user, int) {
     lock.unlock();
     if (job->text.empty()) job->text = HoSaveDocument::printDocument(job->document);
     if (!hoWriteSaveArchive(job->path.c_str(), job->text)) {
-      logMessage("ERROR: the save writer could not write %s", job->path.c_str());
+      logError("ERROR: the save writer could not write %s", job->path.c_str());
       content->saveWriteFailed.store(1, std::memory_order_release);
       content->saveWriteFailures.fetch_add(1, std::memory_order_acq_rel);
     }

@@ -170,7 +170,7 @@ HoMahjongBoard::HoMahjongBoard(HoScene* owner) : scene(owner) {
   valid = table && normalTemplates.count > 0 && specialTemplates.count > 0;
   if (valid && rows < 2) {
     // A tile covers two rows: a single row can hold none, and the layout would look for room for ever.
-    logMessage("ERROR: mahjong board of one row can hold no tile (scene %s)", owner->fullName ? owner->fullName : "");
+    logError("ERROR: mahjong board of one row can hold no tile (scene %s)", owner->fullName ? owner->fullName : "");
     valid = false;
   }
   if (HoScriptContext* script = owner->scriptContext) {
@@ -188,7 +188,7 @@ HoMahjongBoard::HoMahjongBoard(HoScene* owner) : scene(owner) {
   cellH = (tileH - yOffset - yShadow) / 2;
   if (!(cellW > 0 && cellH > 0)) {
     // Offsets as large as the face leave cells of no size: nothing could be placed or clicked.
-    logMessage("ERROR: mahjong tile face %s is no larger than its offsets (scene %s)", first->name,
+    logError("ERROR: mahjong tile face %s is no larger than its offsets (scene %s)", first->name,
                owner->fullName ? owner->fullName : "");
     valid = false;
     return;
@@ -341,7 +341,7 @@ void HoMahjongBoard::generate(int count, int maxLayers, int minimum) {
   int n = count == 0 ? placed.count : count;
   if (n <= 0) return;
   if (n > kMaxTiles) {
-    logMessage("ERROR: mahjong board of %d tiles asked for; %d made (scene %s)", n, kMaxTiles,
+    logError("ERROR: mahjong board of %d tiles asked for; %d made (scene %s)", n, kMaxTiles,
                scene->fullName ? scene->fullName : "");
     n = kMaxTiles;
   }

@@ -77,7 +77,7 @@ void HoSceneUntangle::unload() {
 }
 
 void HoSceneUntangle::report(const char* text) {
-  logMessage("ERROR: %s (scene %s/%s)", text, folder ? folder : "", fileName ? fileName : "");
+  logError("ERROR: %s (scene %s/%s)", text, folder ? folder : "", fileName ? fileName : "");
   if (logHook) logHook->reportError(text);
 }
 
@@ -304,7 +304,7 @@ bool HoSceneUntangle::serializeBinary(HoSaveStream* stream) {
   }
   // Each name takes at least a length chunk of five bytes.
   if (count < 0 || static_cast<uint64_t>(count) * 10 > stream->bytesLeft()) {
-    logMessage("ERROR: damaged untangle strings in the save of scene %s", fullName ? fullName : "");
+    logError("ERROR: damaged untangle strings in the save of scene %s", fullName ? fullName : "");
     return false;
   }
   clearStrings();

@@ -171,7 +171,7 @@ bool KGraphicD3D9::createTexture(int width, int height, bool target) {
                                        target ? HD_POOL_DEFAULT : HD_POOL_MANAGED, &created);
   if (hdFailed(r) && !target) return false;
   if (hdFailed(r) && r != HD_ERR_OUTOFVIDEOMEMORY) {
-    logMessage("D3D9: CreateSurface returned 0x%08X for a render target, size %dx%d, pixel format %d, ERROR",
+    logError("D3D9: CreateSurface returned 0x%08X for a render target, size %dx%d, pixel format %d, ERROR",
                static_cast<unsigned>(r), width, height, static_cast<int>(format));
     return false;
   }
@@ -195,7 +195,7 @@ bool KGraphicD3D9::createTexture(int width, int height, bool target) {
       if (g == walked) break;
     }
     if (hdFailed(r)) {
-      logMessage(
+      logError(
           "D3D9: CreateSurface (render target) returned 0x%X after flushing managed textures, size %dx%d, pixel "
           "format %d, ERROR",
           static_cast<unsigned>(r), width, height, static_cast<int>(format));
@@ -213,13 +213,13 @@ bool KGraphicD3D9::preparePixels(const uint32_t* pixels, int sourceWidth, int so
   HostSurfaceDesc desc;
   HostResult r = target->getLevelDesc(0, &desc);
   if (hdFailed(r)) {
-    logMessage("D3D9: GetLevelDesc returned 0x%X for preparePixels, ERROR", static_cast<unsigned>(r));
+    logError("D3D9: GetLevelDesc returned 0x%X for preparePixels, ERROR", static_cast<unsigned>(r));
     return false;
   }
   HostLockedRect locked;
   r = target->lockRect(0, &locked, HD_LOCK_DISCARD);
   if (hdFailed(r)) {
-    logMessage("D3D9: LockRect returned 0x%X for preparePixels, ERROR", static_cast<unsigned>(r));
+    logError("D3D9: LockRect returned 0x%X for preparePixels, ERROR", static_cast<unsigned>(r));
     return false;
   }
   bool ok = true;
@@ -246,7 +246,7 @@ bool KGraphicD3D9::preparePixels(const uint32_t* pixels, int sourceWidth, int so
                             dxtBlockBytes(kind, static_cast<int>(desc.width), static_cast<int>(desc.height)));
     memcpy(locked.bits, pixels, bytes);
   } else {
-    logMessage("D3D9: unsupported texture format %d for preparePixels, ERROR", static_cast<int>(desc.format));
+    logError("D3D9: unsupported texture format %d for preparePixels, ERROR", static_cast<int>(desc.format));
     ok = false;
   }
   target->unlockRect(0);

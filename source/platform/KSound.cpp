@@ -105,7 +105,7 @@ void openSoundDevice() {
       g_warned = true;
       showWarningBox("Error", "Sound card is disabled or not available");
     }
-    logMessage("Sound: DirectSoundCreate returned 0x%X, ERROR", static_cast<unsigned>(result));
+    logError("Sound: DirectSoundCreate returned 0x%X, ERROR", static_cast<unsigned>(result));
     return;
   }
   fillTables();
@@ -385,7 +385,7 @@ bool KSound::loadSample(char* fileData, uint32_t size, int type, int volumeLevel
       uint32_t regionBytes = 0;
       const int result = buffers[i]->lock(0, pcmSize, &region, &regionBytes, nullptr, nullptr);
       if (result != HOST_AUDIO_OK) {
-        logMessage("Sound: Lock (sample) returned 0x%X, ERROR", static_cast<unsigned>(result));
+        logError("Sound: Lock (sample) returned 0x%X, ERROR", static_cast<unsigned>(result));
         unload();
         return false;
       }
@@ -411,14 +411,14 @@ bool KSound::createSecondaryBuffer(uint32_t size, int index) {
   pcm.bytesPerSecond = static_cast<int>(format.bytesPerSecond);
   int result = g_device ? g_device->mixer().createBuffer(pcm, size, &buffers[index]) : HOST_AUDIO_NO_DEVICE;
   if (result != HOST_AUDIO_OK) {
-    logMessage("Sound: CreateSoundBuffer (secondary) returned 0x%X, ERROR", static_cast<unsigned>(result));
+    logError("Sound: CreateSoundBuffer (secondary) returned 0x%X, ERROR", static_cast<unsigned>(result));
     return false;
   }
   void* region = nullptr;
   uint32_t regionBytes = 0;
   result = buffers[index]->lock(0, 0, &region, &regionBytes, nullptr, nullptr);
   if (result != HOST_AUDIO_OK) {
-    logMessage("Sound: Lock (create secondary) returned 0x%X, ERROR", static_cast<unsigned>(result));
+    logError("Sound: Lock (create secondary) returned 0x%X, ERROR", static_cast<unsigned>(result));
     buffers[index]->release();
     buffers[index] = nullptr;
     return false;
@@ -441,7 +441,7 @@ void KSound::startSample() {
   buffer->setPosition(0);
   const int result = buffer->play(looping);
   if (result != HOST_AUDIO_OK)
-    logMessage("Sound: Play returned 0x%X for sample when playing, WARNING", static_cast<unsigned>(result));
+    logWarning("Sound: Play returned 0x%X for sample when playing, WARNING", static_cast<unsigned>(result));
   nextBuffer = (nextBuffer + 1) % bufferCount;
 }
 
@@ -512,7 +512,7 @@ void KSound::startStream(bool loop, bool randomStart) {
   buffer->setPosition(0);
   const int result = buffer->play(true);
   if (result != HOST_AUDIO_OK)
-    logMessage("Sound: Play returned 0x%X for stream, WARNING", static_cast<unsigned>(result));
+    logWarning("Sound: Play returned 0x%X for stream, WARNING", static_cast<unsigned>(result));
 
   HostLockGuard hold(g_soundLock);
   g_idleSounds.unlink(this);
@@ -559,7 +559,7 @@ bool KSound::fillStreamHalf(int half) {
   const int result = buffers[0]->lock(static_cast<uint32_t>(half * chunkSize), static_cast<uint32_t>(chunkSize),
                                       &region, &regionBytes, nullptr, nullptr);
   if (result != HOST_AUDIO_OK) {
-    logMessage("Sound: Lock (stream) returned 0x%X, FAILED", static_cast<unsigned>(result));
+    logError("Sound: Lock (stream) returned 0x%X, FAILED", static_cast<unsigned>(result));
     return false;
   }
   memcpy(region, decodeBuffer, filled);
@@ -659,7 +659,7 @@ void KSound::setPaused(bool pause) {
       buffers[i]->setPosition(static_cast<uint32_t>(savedPositions[i]));
       const int result = buffers[i]->play(looping);
       if (result != HOST_AUDIO_OK) {
-        logMessage("Sound: Play returned 0x%X for sample when resuming, WARNING", static_cast<unsigned>(result));
+        logWarning("Sound: Play returned 0x%X for sample when resuming, WARNING", static_cast<unsigned>(result));
         return;
       }
       savedPositions[i] = -1;
@@ -673,7 +673,7 @@ void KSound::setPaused(bool pause) {
   buffers[0]->setPosition(static_cast<uint32_t>(std::max<int64_t>(savedPositions[0], 0)));
   const int result = buffers[0]->play(true);
   if (result != HOST_AUDIO_OK) {
-    logMessage("Sound: Play returned 0x%X for stream, WARNING", static_cast<unsigned>(result));
+    logWarning("Sound: Play returned 0x%X for stream, WARNING", static_cast<unsigned>(result));
     return;
   }
   paused = 0;

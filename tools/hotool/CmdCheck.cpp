@@ -2,15 +2,13 @@
 // problem found as "FILE[:LINE]: message"; exit status 1 when one of them is an error.
 //
 // What the engine itself reports while loading (scene lists, scene files, scripts, generated tasks and their
-// bodies, includes, inventory lists, fonts, localization) is read back from the log; what only shows when the
+// bodies, includes, inventory lists, fonts, localization) is heard from the log with its level; what only shows when the
 // game draws (pictures, elements that can never show) and script words that name no element are checked here.
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -112,24 +110,23 @@ std::string fileNamed(const std::string& text, int* line) {
   return "";
 }
 
-bool isErrorText(const std::string& text) {
-  std::string lower = text;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower.find("error") != std::string::npos;
+// The problems the engine logs while the check runs, each with its level.
+struct LoggedProblem {
+  LogLevel level;
+  std::string text;
+};
+
+void hearProblem(LogLevel level, const char* text, void* user) {
+  if (level == LogLevel::Information || !text) return;
+  static_cast<std::vector<LoggedProblem>*>(user)->push_back(LoggedProblem{level, text});
 }
 
 // The problem lines the engine logged, each under the file it names (or `fallback`).
-void readLog(const std::string& logPath, const std::string& fallback, Findings* findings) {
-  std::ifstream log(logPath);
-  std::string line;
-  while (std::getline(log, line)) {
-    // "HH:MM:SS: text"
-    const std::string text = line.size() > 10 && line[2] == ':' && line[5] == ':' ? line.substr(10) : line;
-    // A message box without a display logs its text again.
-    if (!isProblemLogText(text.c_str()) || text.rfind("System: Loading error.: ", 0) == 0) continue;
+void addLogged(const std::vector<LoggedProblem>& logged, const std::string& fallback, Findings* findings) {
+  for (const LoggedProblem& problem : logged) {
     int lineNumber = 0;
-    const std::string file = fileNamed(text, &lineNumber);
-    findings->add(file.empty() ? fallback : file, lineNumber, text, isErrorText(text));
+    const std::string file = fileNamed(problem.text, &lineNumber);
+    findings->add(file.empty() ? fallback : file, lineNumber, problem.text, problem.level == LogLevel::Error);
   }
 }
 
@@ -231,11 +228,9 @@ int runCheck(const std::vector<std::string>& args) {
   setDataPath(folder.string().c_str());
   initDirectArchive();
   setMessageBoxesOff(true);
-  // Every line the engine logs goes to a file of our own, read back at the end.
-  const std::filesystem::path logPath =
-      std::filesystem::temp_directory_path(code) / ("hotool-check-" + std::to_string(elapsedMs()) + "-" +
-                                                    std::to_string(reinterpret_cast<uintptr_t>(&code)) + ".log");
-  setLogFile(logPath.c_str());
+  // Every problem the engine logs is heard with its level.
+  std::vector<LoggedProblem> logged;
+  setLogListener(&hearProblem, &logged);
 
   Findings findings;
   if (!fileExists("game.xml")) findings.add("game.xml", 0, "Warning: no game.xml, the game's defaults apply", false);
@@ -282,9 +277,8 @@ int runCheck(const std::vector<std::string>& args) {
       findings.add(file.empty() ? "data/game.cfg" : file, lineNumber, text, true);
     }
   }
-  setLogFile(nullptr);
-  readLog(logPath.string(), "data/content.cfg", &findings);
-  std::filesystem::remove(logPath, code);
+  setLogListener(nullptr, nullptr);
+  addLogged(logged, "data/content.cfg", &findings);
   shutdownArchives();
 
   bool failed = false;

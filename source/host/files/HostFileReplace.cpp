@@ -84,7 +84,7 @@ int hostRemoveStaleTemporaries(const char* path) {
     if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
     const std::string stale = folder + "/" + name;
     if (unlink(stale.c_str()) == 0) {
-      hostLog("System: removed '%s', left by a write that did not finish", stale.c_str());
+      hostLog(HostLogLevel::Information, "System: removed '%s', left by a write that did not finish", stale.c_str());
       removed++;
     }
   }
@@ -103,7 +103,7 @@ bool hostCommitFile(const char* temporaryPath, const char* path, const char* bac
   const std::string temporary = slashed(temporaryPath), target = slashed(path);
   if (temporary.empty() || target.empty()) return false;
   if (!syncFile(temporary)) {
-    hostLog("System: cannot flush '%s', FAILED", temporary.c_str());
+    hostLog(HostLogLevel::Error, "System: cannot flush '%s', FAILED", temporary.c_str());
     unlink(temporary.c_str());
     hostNoteWrite(temporary.c_str());
     return false;
@@ -120,12 +120,12 @@ bool hostCommitFile(const char* temporaryPath, const char* path, const char* bac
         unlink(linked.c_str());
         kept = hostCopyFile(target.c_str(), backup.c_str());
       }
-      if (!kept) hostLog("System: cannot keep '%s' as '%s', WARNING", target.c_str(), backup.c_str());
+      if (!kept) hostLog(HostLogLevel::Warning, "System: cannot keep '%s' as '%s', WARNING", target.c_str(), backup.c_str());
     }
   }
   const bool replaced = rename(temporary.c_str(), target.c_str()) == 0;
   if (!replaced) {
-    hostLog("System: cannot replace '%s': %s, FAILED", target.c_str(), std::strerror(errno));
+    hostLog(HostLogLevel::Error, "System: cannot replace '%s': %s, FAILED", target.c_str(), std::strerror(errno));
     unlink(temporary.c_str());
   }
   hostNoteWrite(temporary.c_str());
@@ -143,13 +143,13 @@ bool hostReplaceFile(const char* path, const void* data, size_t size, const char
   const std::string temporary = temporaryPath ? slashed(temporaryPath) : hostTemporaryPathFor(path);
   int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
-    hostLog("System: cannot create '%s': %s, FAILED", temporary.c_str(), std::strerror(errno));
+    hostLog(HostLogLevel::Error, "System: cannot create '%s': %s, FAILED", temporary.c_str(), std::strerror(errno));
     return false;
   }
   bool written = writeAll(fd, data, size);
   if (close(fd) != 0) written = false;
   if (!written) {
-    hostLog("System: cannot write '%s', FAILED", temporary.c_str());
+    hostLog(HostLogLevel::Error, "System: cannot write '%s', FAILED", temporary.c_str());
     unlink(temporary.c_str());
     hostNoteWrite(temporary.c_str());
     return false;

@@ -119,7 +119,7 @@ void EMatch3::initialize() {
     } else {
       filler = defaultLevel();
       if (list.count > 0)
-        logMessage("ERROR: level file %s/%s.m3bin holds no level record, the built-in level is used",
+        logError("ERROR: level file %s/%s.m3bin holds no level record, the built-in level is used",
                    folder ? folder : "", fileName ? fileName : "");
     }
   } else {
