@@ -10,6 +10,7 @@
 
 #include "platform/KObjectList.h"
 #include "platform/KResourceArchive.h"
+#include "platform/KPixelImage.h"
 #include "platform/KSystem.h"
 #include "platform/KWindowD3D9.h"
 
@@ -68,7 +69,10 @@ bool KGraphicD3D9::loadImageFile(const char* filePath, int mode) {
   if (mode == 2) return loadImageMemory(filePath, nullptr, 0, 2);
   char* data = nullptr;
   uint32_t size = 0;
-  if (!readWholeResource(filePath, &data, &size)) return false;
+  if (!readWholeResource(filePath, &data, &size)) {
+    notePictureProblem("there is no such file");
+    return false;
+  }
   snprintf(path, sizeof path, "%s", filePath);
   bool ok = loadImageMemory(filePath, reinterpret_cast<const unsigned char*>(data), size, mode);
   delete[] data;
@@ -130,7 +134,16 @@ bool KGraphicD3D9::uploadPixels(const uint32_t* pixels, int width, int height) {
   }
   textureFormat = -1;
   textureCount = 1;
-  if (!createTexture(tw, th, false)) return false;
+  if (window && window->maxTextureWidth > 0 &&
+      (static_cast<uint32_t>(tw) > window->maxTextureWidth || static_cast<uint32_t>(th) > window->maxTextureHeight)) {
+    notePictureProblem("%d x %d pixels (a texture of %d x %d): larger than the display's largest texture, %u x %u",
+                       width, height, tw, th, window->maxTextureWidth, window->maxTextureHeight);
+    return false;
+  }
+  if (!createTexture(tw, th, false)) {
+    notePictureProblem("the display cannot make a texture of %d x %d", tw, th);
+    return false;
+  }
   textureWidth_ = static_cast<float>(tw);
   textureHeight_ = static_cast<float>(th);
   // A texture whose copy failed holds undefined pixels: the upload fails.

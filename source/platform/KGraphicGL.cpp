@@ -10,6 +10,7 @@
 #include "host/d3d/HostGL.h"
 #include "platform/KObjectList.h"
 #include "platform/KResourceArchive.h"
+#include "platform/KPixelImage.h"
 #include "platform/KSystem.h"
 #include "platform/KWindowGL.h"
 
@@ -94,7 +95,10 @@ bool KGraphicGL::loadImageFile(const char* filePath, int mode) {
   if (mode == 2) return loadImageMemory(filePath, nullptr, 0, 2);
   char* data = nullptr;
   uint32_t size = 0;
-  if (!readWholeResource(filePath, &data, &size)) return false;
+  if (!readWholeResource(filePath, &data, &size)) {
+    notePictureProblem("there is no such file");
+    return false;
+  }
   snprintf(path, sizeof path, "%s", filePath);
   const bool ok = loadImageMemory(filePath, reinterpret_cast<const unsigned char*>(data), size, mode);
   delete[] data;
