@@ -19,6 +19,7 @@
 #include "host/window/HostWindow.h"
 #include "platform/KBatch.h"
 #include "platform/KInput.h"
+#include "platform/KResourceArchive.h"
 #include "platform/KSound.h"
 #include "platform/KSystem.h"
 #include "platform/KTextEncoding.h"
@@ -146,6 +147,12 @@ void HoApplication::initialize() {
     g_startSceneName[0] = 0;
     return;
   }
+  if (const std::string problem = mainContentProblem(); !problem.empty()) {
+    reportStartFailure(problem.c_str());
+    quit = 1;
+    g_startSceneName[0] = 0;
+    return;
+  }
   if (!contentsCanBeMade()) {
     // A program that plays contents sets their maker at start-up.
     logError("Loading error: contents cannot be loaded by this build");
@@ -165,6 +172,24 @@ void HoApplication::initialize() {
 }
 
 bool HoApplication::contentsCanBeMade() { return contentMaker != nullptr; }
+
+bool HoApplication::contentFolderExists(const char* path) {
+  if (!path || !*path) return false;
+  const std::string folder = std::string("data/") + path;
+  KResourceInfo info;
+  char fullPath[260];
+  if (queryResource(makeDataPath(folder.c_str(), fullPath), &info) && info.isFolder) return true;
+  return queryResource(makeDataPath((folder + "/scenes.cfg").c_str(), fullPath), &info) && !info.isFolder;
+}
+
+std::string HoApplication::mainContentProblem() {
+  const EContentInfo* entry = contents.find(intern("main"));
+  if (!entry) return "data/content.cfg names no content \"main\", the content the game starts with";
+  if (!entry->path || !*entry->path) return "data/content.cfg: the content \"main\" names no folder";
+  if (!contentFolderExists(entry->path))
+    return std::string("data/content.cfg: the folder data/") + entry->path + " of the content \"main\" does not exist";
+  return std::string();
+}
 
 void HoApplication::createMainContent() {
   const EContentInfo* entry = contents.find(intern("main"));
