@@ -137,6 +137,14 @@ void ESceneElement::generateScriptTasks() {
         item->totalCount.setNumber(counted);
         item->maxCount.setNumber(counted);
       }
+    } else if (const EContent* content = scene->content; content && content->inventoryList) {
+      // The element picks up nothing: the list that should name its item is missing or lacks it.
+      if (content->inventoryListExists)
+        logWarning("Warning: the inventory list %s has no item %s: the element %s of scene %s picks up nothing",
+                   content->inventoryList, itemName.c_str(), e, sceneName.c_str());
+      else
+        logWarning("Warning: the inventory list %s does not exist: the element %s of scene %s picks up nothing",
+                   content->inventoryList, e, sceneName.c_str());
     }
     compileGenerated(this, taskText("task", e, "task_inventory"), "inline task_inventory");
   }
@@ -145,6 +153,7 @@ void ESceneElement::generateScriptTasks() {
   if (startsWith(e, "portal_") && ((location && (flags & kSceneGameplay)) || (flags & kSceneZoomZone))) {
     HoScene* target = scene->findContentScene(e + 7);
     portalScene = target;
+    if (!target) scene->missingSceneLinks.push_back({this, e + 7});
     if (target) {
       EValue value;
       value.setPointer(EValueKind::Scene, target);
@@ -182,7 +191,10 @@ void ESceneElement::generateScriptTasks() {
       HoScene* target = scene->findContentScene(composed.c_str());
       if (std::strcmp(entry.kind, "ho") == 0) hoScene = target;
       compileGenerated(this, initTaskText(e, entry.variable, composed.c_str(), entry.body), entry.label);
-      if (!target) continue;
+      if (!target) {
+        scene->missingSceneLinks.push_back({this, composed});
+        continue;
+      }
       HoScriptTask* task = taskOf(this);
       if (entry.taskVariable) setSceneVariable(target, entry.taskVariable, EValueKind::Task, task);
       if (task) task->linkedScene = target;
@@ -194,6 +206,7 @@ void ESceneElement::generateScriptTasks() {
     HoScene* target = scene->findContentScene(cut(sceneName + "_" + e, kTextLimit).c_str());
     if (!target && parentScene) target = scene->findContentScene(cut(std::string(nameOf(parentScene)) + "_" + e, kTextLimit).c_str());
     zoomZoneScene = target;
+    if (!target) scene->missingSceneLinks.push_back({this, cut(sceneName + "_" + e, kTextLimit)});
     if (target && target != scene) {
       if (hiddenObjectScene) target->parentSceneValue.setPointer(EValueKind::Scene, scene);
       EValue value;
@@ -211,6 +224,7 @@ void ESceneElement::generateScriptTasks() {
   if (isKind(r, "mho")) {
     HoScene* target = scene->findContentScene(cut(sceneName + "_" + e, kTextLimit).c_str());
     zoomZoneScene = target;
+    if (!target) scene->missingSceneLinks.push_back({this, cut(sceneName + "_" + e, kTextLimit)});
     if (target && target != scene) {
       EValue value;
       value.setPointer(EValueKind::Scene, target);
@@ -230,7 +244,9 @@ void ESceneElement::generateScriptTasks() {
 
   // 11. A mini-game of a location.
   if (location && startsWith(e, "mg_")) {
-    if (HoScene* target = scene->findContentScene(cut(sceneName + "_" + e, kGotoNameLimit).c_str())) {
+    const std::string wanted = cut(sceneName + "_" + e, kGotoNameLimit);
+    if (!scene->findContentScene(wanted.c_str())) scene->missingSceneLinks.push_back({this, wanted});
+    if (HoScene* target = scene->findContentScene(wanted.c_str())) {
       EValue value;
       value.setPointer(EValueKind::Scene, target);
       setProperty(this, "goto_scene", value);

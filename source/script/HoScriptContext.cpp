@@ -1153,7 +1153,11 @@ void HoScriptCommand::compile(HoScriptContext* context) {
       state->currentBlock = savedBlock;
       continue;
     }
-    if (slot->kind == EValueKind::Name) context->compileValue(letter, slot->text, slot);
+    if (slot->kind != EValueKind::Name) continue;
+    const char* word = slot->text;
+    context->compileValue(letter, word, slot);
+    if ((slot->kind == EValueKind::Scene || slot->kind == EValueKind::InventoryItem) && !slot->pointer && word && *word)
+      context->unresolvedWords.push_back({this, p, word});
   }
 }
 
