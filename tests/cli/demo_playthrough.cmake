@@ -212,3 +212,37 @@ demo_expect_colour_count(${shot} 300 0 724 767 B0D0FF 0)
 
 stage(again untangle 760 ${lines})
 demo_expect_pixels(${WORK_DIR}/again.png "20 120:0xFF16202C" "512 300:0xFF22344A" "512 460:0xFFB8E986" "440 440:0xFF2F5D3A")
+
+# 4. Every save the runs wrote (the binary form) is read by "hotool save dump" with the game, and so is each
+# profiles list. The state after the six games holds what the story set: the cellar's hidden-object scene
+# finished, the amulet found and in the bar, each game's flag, the second room as the main scene.
+set(profile Varno/LanternOfVarnoHollow)
+file(GLOB saves ${WORK_DIR}/*-state/${profile}/*.sav)
+list(LENGTH saves count)
+if(count LESS 22)
+  message(FATAL_ERROR "the runs left ${count} saves:\n${saves}")
+endif()
+foreach(save ${saves})
+  execute_process(COMMAND ${HOTOOL} save dump ${save} ${SOURCE_DIR}/samples/demo RESULT_VARIABLE rc
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0 OR out STREQUAL "")
+    message(FATAL_ERROR "hotool save dump ${save}: exit ${rc}\n${err}")
+  endif()
+endforeach()
+execute_process(COMMAND ${HOTOOL} save dump ${WORK_DIR}/untangle-state/${profile}/profile_Wren_hollow.sav
+                        ${SOURCE_DIR}/samples/demo RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+foreach(line "global.sav/CONTENT[hollow]/MainScene scene_ref room2"
+             "global.sav/CONTENT[hollow]/PICKED_INVENTORY_ITEM/value string amulet"
+             "room2_ho_cellar.sav/Scene[room2_ho_cellar]/_IsHOFinished bool true"
+             "game.sav/Scene[game]/VARS/var[##found_amulet]/value vtNumber 1")
+  string(FIND "\n${out}" "\n${line}\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the dump of the untangle run's save has no line '${line}':\n${out}")
+  endif()
+endforeach()
+foreach(game match3 orchard mahjong bubble chain untangle)
+  string(FIND "${out}" "game.sav/Scene[game]/VARS/var[##solved_${game}]/value vtNumber 1\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the dump of the untangle run's save has no flag ##solved_${game}:\n${out}")
+  endif()
+endforeach()
