@@ -56,7 +56,7 @@ int isDigitsOnly(const char* text) {
 bool HoFontGenerator::readFontList(const char* listPath) {
   EFileBuffer file;
   if (!file.load(listPath)) {
-    logWarning("Warning: there is no font list %s: the game has no fonts", listPath);
+    logMessage("Game: there is no font list %s: the game has no fonts", listPath);
     return false;
   }
   uint32_t badByte = 0;

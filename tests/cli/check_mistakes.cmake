@@ -11,6 +11,7 @@
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 include(${SOURCE_DIR}/tests/cli/lib/Demo.cmake)
+include(${SOURCE_DIR}/tests/cli/lib/Lines.cmake)
 set(sample ${SOURCE_DIR}/samples/demo)
 set(room data/main/scenes/room)
 set(start data/start/start)
@@ -116,13 +117,6 @@ mistake(deleted_task_script 0 0
         "data/scripts/task_inventory.script: Warning: script inline task_inventory, line 1: include finds no file"
         "include finds no file data/scripts/task_inventory.script in scene room")
 
-# expect_report(WHAT OUTPUT LINE): OUTPUT holds LINE as one whole line.
-function(expect_report what output line)
-  string(FIND "\n${output}" "\n${line}\n" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "${what}: no report '${line}' in:\n${output}")
-  endif()
-endfunction()
 
 # line_count(OUT FILE): the number of lines of FILE; line_of(OUT FILE TEXT): the line (from 1) that is TEXT.
 function(line_count out file)
@@ -213,7 +207,7 @@ foreach(report
     "data/content.cfg:${extra_line}: Warning: the folder data/nowhere of the content \"extra\" does not exist: changing to it shows nothing"
     "${room}/room.scene:${star_line}: ERROR: picture ${room}/star.png of element star cannot be read: 40000 x 1 pixels: a picture has at most 32768 pixels a side and 67108864 in all"
     "data/music/room.wav: Error loading sound data/music/room.wav: its samples are not PCM (format tag 3); the engine plays PCM WAVE")
-  expect_report("hotool check (many)" "${out}" "${report}")
+  expect_line("hotool check (many)" "${out}" "${report}")
 endforeach()
 if(NOT out MATCHES "(^|\n)data/texts/font_1.ktext: ERROR: font data/texts/font_1.ktext is damaged: it promises 95 glyphs and holds [0-9]+; the glyphs it lacks draw nothing\n")
   message(FATAL_ERROR "hotool check (many) does not name the cut font:\n${out}")
@@ -254,13 +248,13 @@ function(list_case file how status report)
   if(NOT rc EQUAL status)
     message(FATAL_ERROR "hotool check (${file} ${how}): exit ${rc}, expected ${status}\n${out}${err}")
   endif()
-  expect_report("hotool check (${file} ${how})" "${out}" "${report}")
+  expect_line("hotool check (${file} ${how})" "${out}" "${report}")
 endfunction()
 set(inventory data/main/inventory/inventory.cfg)
 list_case(data/texts/fonts.cfg zeroed 1
           "data/texts/fonts.cfg: ERROR: font list data/texts/fonts.cfg is not a text file (byte 0), it is not read")
 list_case(data/texts/fonts.cfg deleted 0
-          "data/texts/fonts.cfg: Warning: there is no font list data/texts/fonts.cfg: the game has no fonts")
+          "data/texts/fonts.cfg: Warning: there is no font list data/texts/fonts.cfg, and the game draws text (element KUIEdit_name of scene start): no font draws it")
 list_case(data/texts/font_1.ktext zeroed 1
           "data/texts/font_1.ktext: ERROR: font data/texts/font_1.ktext cannot be read: it does not begin with \"%ktext \"")
 list_case(data/texts/font_1.ktext deleted 1
@@ -271,7 +265,7 @@ list_case(${inventory} deleted 0
 list_case(data/templates.cfg zeroed 1
           "data/templates.cfg: ERROR: data/templates.cfg is not a text file (byte 0), it is not read")
 list_case(data/templates.cfg deleted 0
-          "data/templates.cfg: Warning: there is no data/templates.cfg: each scene's class comes from its name")
+          "data/templates.cfg: Warning: there is no data/templates.cfg, and scene credits has the element e_credits_target: the scene's class comes from its name")
 
 # A content list without "main" cannot start: "hotool check" says so naming data/content.cfg, and the game
 # exits 1 with the reason on standard error (a window shows it in a message box); "main" without a folder is
@@ -282,7 +276,7 @@ execute_process(COMMAND ${HOTOOL} check ${lists} RESULT_VARIABLE rc OUTPUT_VARIA
 if(NOT rc EQUAL 1)
   message(FATAL_ERROR "hotool check (no main): exit ${rc}\n${out}${err}")
 endif()
-expect_report("hotool check (no main)" "${out}" "data/content.cfg: ${no_main}")
+expect_line("hotool check (no main)" "${out}" "data/content.cfg: ${no_main}")
 file(WRITE ${WORK_DIR}/no_main.txt "10 down left\n12 up left\n")
 execute_process(COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LP_NUM_THREADS=2
                         XDG_DATA_HOME=${WORK_DIR}/no_main-state HO_FIXED_FRAME_MS=16 HO_QUIT_AFTER_FRAMES=200
@@ -297,5 +291,5 @@ execute_process(COMMAND ${HOTOOL} check ${lists} RESULT_VARIABLE rc OUTPUT_VARIA
 if(NOT rc EQUAL 1)
   message(FATAL_ERROR "hotool check (main=): exit ${rc}\n${out}${err}")
 endif()
-expect_report("hotool check (main=)" "${out}"
+expect_line("hotool check (main=)" "${out}"
               "data/content.cfg:1: Loading error: data/content.cfg: the content \"main\" names no folder")

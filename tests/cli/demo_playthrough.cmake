@@ -49,6 +49,7 @@
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 include(${SOURCE_DIR}/tests/cli/lib/Demo.cmake)
+include(${SOURCE_DIR}/tests/cli/lib/Lines.cmake)
 include(${SOURCE_DIR}/tests/cli/lib/Region.cmake)
 set(DEMO_ENV HO_RANDOM_SEED=7 LP_NUM_THREADS=0)
 set(typed_start ${DEMO_START_INPUT})
@@ -213,36 +214,31 @@ demo_expect_colour_count(${shot} 300 0 724 767 B0D0FF 0)
 stage(again untangle 760 ${lines})
 demo_expect_pixels(${WORK_DIR}/again.png "20 120:0xFF16202C" "512 300:0xFF22344A" "512 460:0xFFB8E986" "440 440:0xFF2F5D3A")
 
-# 4. Every save the runs wrote (the binary form) is read by "hotool save dump" with the game, and so is each
-# profiles list. The state after the six games holds what the story set: the cellar's hidden-object scene
+# 4. The saves the runs wrote (the binary form) are read by "hotool save dump" with the game: the first run's
+# (the rooms and the cellar's hidden-object scene) and the one after the six games (every scene class of the
+# sample), and its profiles list. That one holds what the story set: the cellar's hidden-object scene
 # finished, the amulet found and in the bar, each game's flag, the second room as the main scene.
 set(profile Varno/LanternOfVarnoHollow)
-file(GLOB saves ${WORK_DIR}/*-state/${profile}/*.sav)
-list(LENGTH saves count)
-if(count LESS 22)
-  message(FATAL_ERROR "the runs left ${count} saves:\n${saves}")
-endif()
-foreach(save ${saves})
-  execute_process(COMMAND ${HOTOOL} save dump ${save} ${SOURCE_DIR}/samples/demo RESULT_VARIABLE rc
+foreach(save first-state/${profile}/profile_Wren_hollow.sav untangle-state/${profile}/profiles.sav)
+  execute_process(COMMAND ${HOTOOL} save dump ${WORK_DIR}/${save} ${SOURCE_DIR}/samples/demo RESULT_VARIABLE rc
                   OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0 OR out STREQUAL "")
     message(FATAL_ERROR "hotool save dump ${save}: exit ${rc}\n${err}")
   endif()
 endforeach()
+expect_line("the dump of the profiles list" "${out}" "PROFILES/1/Name string Wren")
 execute_process(COMMAND ${HOTOOL} save dump ${WORK_DIR}/untangle-state/${profile}/profile_Wren_hollow.sav
                         ${SOURCE_DIR}/samples/demo RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "hotool save dump of the untangle run's save: exit ${rc}\n${err}")
+endif()
 foreach(line "global.sav/CONTENT[hollow]/MainScene scene_ref room2"
              "global.sav/CONTENT[hollow]/PICKED_INVENTORY_ITEM/value string amulet"
              "room2_ho_cellar.sav/Scene[room2_ho_cellar]/_IsHOFinished bool true"
              "game.sav/Scene[game]/VARS/var[##found_amulet]/value vtNumber 1")
-  string(FIND "\n${out}" "\n${line}\n" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "the dump of the untangle run's save has no line '${line}':\n${out}")
-  endif()
+  expect_line("the dump of the untangle run's save" "${out}" "${line}")
 endforeach()
 foreach(game match3 orchard mahjong bubble chain untangle)
-  string(FIND "${out}" "game.sav/Scene[game]/VARS/var[##solved_${game}]/value vtNumber 1\n" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "the dump of the untangle run's save has no flag ##solved_${game}:\n${out}")
-  endif()
+  expect_line("the dump of the untangle run's save" "${out}"
+              "game.sav/Scene[game]/VARS/var[##solved_${game}]/value vtNumber 1")
 endforeach()

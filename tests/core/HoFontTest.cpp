@@ -142,8 +142,10 @@ TEST_F(HoFontTest, NoFontListMeansNoFonts) {
   application->generateFonts();
   EXPECT_EQ(application->fonts.count, 0);
   EXPECT_EQ(application->getFont(0), nullptr);
-  EXPECT_TRUE(heard.has(LogLevel::Warning, "there is no font list data/texts/fonts.cfg"))
-      << heard.at(LogLevel::Warning);
+  // A game may draw no text: said as information (hotool check warns when the game draws text).
+  EXPECT_TRUE(heard.has(LogLevel::Information, "Game: there is no font list data/texts/fonts.cfg"))
+      << heard.at(LogLevel::Information);
+  EXPECT_EQ(heard.at(LogLevel::Warning) + heard.at(LogLevel::Error), "");
 }
 
 // A font list the game cannot use is logged with its file: one that is not text (zeroed or every byte

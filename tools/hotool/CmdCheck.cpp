@@ -250,6 +250,25 @@ class PictureCheck {
 
 void (*PictureCheck::restoreListener)() = nullptr;
 
+// The first command of a block that draws text with a font ("script S, line L: COMMAND"), "" when none.
+std::string textCommand(HoScriptBlock* block, int depth) {
+  if (!block || depth > 100) return "";
+  for (int i = 0; i < block->commands.count; i++) {
+    HoScriptCommand* command = block->commands[i];
+    if (!command || !command->description) continue;
+    const char* name = command->description->name;
+    if (std::strcmp(name, "set_tooltip") == 0 || std::strcmp(name, "msg") == 0 || std::strcmp(name, "set_text") == 0)
+      return std::string("script ") + (command->displayName ? command->displayName : "<console>") + ", line " +
+             std::to_string(command->line) + ": " + name;
+    for (int p = 0; p < command->parameterCount(); p++)
+      if (HoScriptBlock* inner = command->parameters[p].kind == EValueKind::Block ? command->parameters[p].asBlock() : nullptr) {
+        const std::string found = textCommand(inner, depth + 1);
+        if (!found.empty()) return found;
+      }
+  }
+  return "";
+}
+
 // Script words "$name" in element places that name no element of the scene and were never given a value,
 // and functions called that no script defines or with more arguments than they take.
 void checkCommands(HoScene* scene, HoScriptBlock* block, Findings* findings, int depth) {
@@ -355,6 +374,8 @@ struct CheckContext {
   Findings* findings = nullptr;
   std::vector<GlobalWord> globalWords;
   std::set<std::string> names;  // every scene and inventory item of every content
+  std::string textUser;       // an element or command that draws text, for a game without a font list
+  std::string templateScene;  // a scene with the elements of a class only a template gives
   PictureCheck* pictures = nullptr;
   HoApplication* application = nullptr;
   EContent* content = nullptr;
@@ -396,6 +417,12 @@ void checkScene(CheckContext& check, HoScene* scene) {
                         "): scripts and saves reach only the first",
                     false);
     if (std::strncmp(e->name, "ho_", 3) == 0) hasObject = true;
+    if (check.textUser.empty() && (e->fontIndex > 0 || !e->textKey.isNone()))
+      check.textUser = std::string("element ") + e->name + " of scene " + sceneName;
+    // Elements of the classes only a template names: credits, strategy guide, match-3.
+    for (const char* own : {"e_credits_target", "sg_toc_title", "selected_figure"})
+      if (check.templateScene.empty() && std::strcmp(e->name, own) == 0)
+        check.templateScene = "scene " + sceneName + " has the element " + own;
     const HoRenderable* picture = e->renderable;
     const bool hasPicture = picture && picture->name && *picture->name;
     if (hasPicture && !fileExists(picture->name))
@@ -447,7 +474,11 @@ void checkScene(CheckContext& check, HoScene* scene) {
                       ") has no object to find: none of its elements is named ho_...",
                   false);
   }
+  if (scene->scriptContext && check.templateScene.empty() &&
+      scene->scriptContext->findVariable(HoApplication::intern("#e_cols_count")))
+    check.templateScene = "scene " + sceneName + " sets #e_cols_count, a mahjong board's";
   if (scene->scriptContext) {
+    if (check.textUser.empty()) check.textUser = textCommand(scene->scriptContext->topLevelBlock, 0);
     checkCommands(scene, scene->scriptContext->topLevelBlock, findings, 0);
     checkUnresolvedWords(scene, findings, &check.globalWords);
   }
@@ -571,9 +602,6 @@ int runCheck(const std::vector<std::string>& args) {
     check.findings = &findings;
     check.pictures = &pictures;
     check.application = &application;
-    if (!fileExists("data/templates.cfg"))
-      findings.add("data/templates.cfg", 0,
-                   "Warning: there is no data/templates.cfg: each scene's class comes from its name", false);
     checkFonts(check);
     checkContentFolders(check);
     auto checkContent = [&check](EContent* content) {
@@ -611,6 +639,17 @@ int runCheck(const std::vector<std::string>& args) {
         delete other;
       }
     }
+    // Lists a game may do without, missing where the game needs them.
+    if (!fileExists("data/templates.cfg") && !check.templateScene.empty())
+      findings.add("data/templates.cfg", 0,
+                   "Warning: there is no data/templates.cfg, and " + check.templateScene +
+                       ": the scene's class comes from its name",
+                   false);
+    if (!fileExists("data/texts/fonts.cfg") && !check.textUser.empty())
+      findings.add("data/texts/fonts.cfg", 0,
+                   "Warning: there is no font list data/texts/fonts.cfg, and the game draws text (" + check.textUser +
+                       "): no font draws it",
+                   false);
     for (const GlobalWord& word : check.globalWords)
       if (!check.names.count(word.name)) findings.add(word.file, word.line, word.message, false);
     checkSounds(check);
