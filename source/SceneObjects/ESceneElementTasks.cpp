@@ -262,7 +262,8 @@ void ESceneElement::generateScriptTasks() {
       const size_t bar = key.find('|');
       if (bar != std::string::npos) key.resize(bar);
       HoApplication* application = HoApplication::instance();
-      if (!application || !application->getLocalizedText(key.c_str(), 1)) logWarning("Missing localization for %s (element %s of scene %s)", key.c_str(), e, sceneName.c_str());
+      if (!application || !application->getLocalizedText(key.c_str(), 1))
+        logWarning("Missing localization for %s (element %s of scene %s)", key.c_str(), e, sceneName.c_str());
     }
     if (listed || startsWith(e, "picked_ho_") || startsWith(e, "target_")) {
       HoSceneElementHoInfo* record = scene->hoInfoPool.take<HoSceneElementHoInfo>();

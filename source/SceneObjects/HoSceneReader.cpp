@@ -390,7 +390,8 @@ void readFile(HoScene* scene, const char* folder, const char* name, SceneLoad* l
   ESceneLoader loader;
   if (!openSceneFile(&loader, folder, name)) {
     // A missing scene of the list is reported with the list; an include is reported here.
-    if (depth > 0) logError("ERROR: scene include %s.scene finds no file (in %s)", label.c_str(), load->reading.back().c_str());
+    if (depth > 0)
+      logError("ERROR: scene include %s.scene finds no file (in %s)", label.c_str(), load->reading.back().c_str());
     return;
   }
   if (depth > 0) {

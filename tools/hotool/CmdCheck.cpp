@@ -2,8 +2,9 @@
 // problem found as "FILE[:LINE]: message"; exit status 1 when one of them is an error.
 //
 // What the engine itself reports while loading (scene lists, scene files, scripts, generated tasks and their
-// bodies, includes, inventory lists, fonts, localization) is heard from the log with its level; what only shows when the
-// game draws (pictures, elements that can never show) and script words that name no element are checked here.
+// bodies, includes, inventory lists, fonts, localization) is heard from the log with its level; what only shows
+// when the game draws or plays (pictures, fonts, sounds, elements that can never show, links to scenes that are
+// not there) and script words that name nothing are checked here.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -261,8 +262,8 @@ std::string textCommand(HoScriptBlock* block, int depth) {
       return std::string("script ") + (command->displayName ? command->displayName : "<console>") + ", line " +
              std::to_string(command->line) + ": " + name;
     for (int p = 0; p < command->parameterCount(); p++)
-      if (HoScriptBlock* inner = command->parameters[p].kind == EValueKind::Block ? command->parameters[p].asBlock() : nullptr) {
-        const std::string found = textCommand(inner, depth + 1);
+      if (command->parameters[p].kind == EValueKind::Block) {
+        const std::string found = textCommand(command->parameters[p].asBlock(), depth + 1);
         if (!found.empty()) return found;
       }
   }
@@ -360,7 +361,8 @@ void checkUnresolvedWords(HoScene* scene, Findings* findings, std::vector<Global
                               std::to_string(command->line) + ": " + command->description->name + " ";
     const std::string message =
         value.kind == EValueKind::Scene
-            ? where + "names the scene " + unresolved.word + ", which no scene list of the content has: it names no scene"
+            ? where + "names the scene " + unresolved.word +
+                  ", which no scene list of the content has: it names no scene"
             : where + "names the inventory item " + unresolved.word +
                   ", which no inventory list of the content has: it names no item";
     if (global)
@@ -399,7 +401,8 @@ void checkScene(CheckContext& check, HoScene* scene) {
   const bool pictureStore = scene->fullName && (std::strcmp(scene->fullName, "images") == 0 ||
                                                 std::strcmp(scene->fullName, "pointers") == 0);
   const std::string sceneName = scene->fullName ? scene->fullName : "";
-  const std::string listed = std::string(scene->folder ? scene->folder : "") + "/" + (scene->fileName ? scene->fileName : "");
+  const std::string listed =
+      std::string(scene->folder ? scene->folder : "") + "/" + (scene->fileName ? scene->fileName : "");
   const std::string sceneFile = listed + ".scene";
   const std::map<std::string, std::vector<int>> lines = elementLines(sceneFile);
   std::map<std::string, int> seen;
@@ -526,7 +529,8 @@ void checkSounds(CheckContext& check) {
     if (sound->variants.count > 0 || !done.insert(resource->path).second || !fileExists(resource->path)) continue;
     std::string reason;
     if (!KSound::probeFile(resource->path, &reason))
-      check.findings->add(resource->path, 0, std::string("Error loading sound ") + resource->path + ": " + reason, true);
+      check.findings->add(resource->path, 0, std::string("Error loading sound ") + resource->path + ": " + reason,
+                          true);
   }
 }
 
@@ -621,7 +625,7 @@ int runCheck(const std::vector<std::string>& args) {
         if (!scene->ownerScene && !scene->linked) scene->ensureLoaded();
       for (HoScene* scene : present) checkScene(check, scene);
       for (int i = 0; i < content->scenes.count; i++)
-        if (content->scenes.data[i] && content->scenes.data[i]->fullName) check.names.insert(content->scenes.data[i]->fullName);
+        if (HoScene* scene = content->scenes.data[i]; scene && scene->fullName) check.names.insert(scene->fullName);
       for (int i = 0; i < content->inventoryItems.count; i++)
         if (content->inventoryItems.data[i] && content->inventoryItems.data[i]->name)
           check.names.insert(content->inventoryItems.data[i]->name);

@@ -308,7 +308,8 @@ const EContentInfo* contentOfSave(HoApplication& application, const std::string&
   for (int i = 0; i < application.contents.count; i++) {
     const EContentInfo* entry = application.contents.data[i];
     const std::string tail = std::string("_") + (entry->name ? entry->name : "") + ".sav";
-    const bool ends = fileName.size() > tail.size() && fileName.compare(fileName.size() - tail.size(), tail.size(), tail) == 0;
+    const bool ends =
+        fileName.size() > tail.size() && fileName.compare(fileName.size() - tail.size(), tail.size(), tail) == 0;
     if (ends && (!best || std::strlen(entry->name) > std::strlen(best->name))) best = entry;
   }
   return best;

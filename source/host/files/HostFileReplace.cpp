@@ -120,7 +120,8 @@ bool hostCommitFile(const char* temporaryPath, const char* path, const char* bac
         unlink(linked.c_str());
         kept = hostCopyFile(target.c_str(), backup.c_str());
       }
-      if (!kept) hostLog(HostLogLevel::Warning, "System: cannot keep '%s' as '%s', WARNING", target.c_str(), backup.c_str());
+      if (!kept)
+        hostLog(HostLogLevel::Warning, "System: cannot keep '%s' as '%s', WARNING", target.c_str(), backup.c_str());
     }
   }
   const bool replaced = rename(temporary.c_str(), target.c_str()) == 0;
