@@ -228,7 +228,7 @@ foreach(part "ERROR: picture ${room}/star.png cannot be read: 40000 x 1 pixels: 
   expect_in("the standard error of many" "${err}" "${part}")
 endforeach()
 
-# A damaged or missing font, font list, inventory list or templates list, one at a time in one copy (each put
+# A damaged or missing font, font list, inventory list, templates list or level file, one at a time in one copy (each put
 # back after its case): "hotool check" names the file. A zeroed file holds only zero bytes; one that is not
 # text is not read.
 set(lists ${WORK_DIR}/lists)
@@ -266,6 +266,10 @@ list_case(data/templates.cfg zeroed 1
           "data/templates.cfg: ERROR: data/templates.cfg is not a text file (byte 0), it is not read")
 list_case(data/templates.cfg deleted 0
           "data/templates.cfg: Warning: there is no data/templates.cfg, and scene credits has the element e_credits_target: the scene's class comes from its name")
+set(level data/main/scenes/lanterns/lanterns.m3bin)
+list_case(${level} zeroed 1
+          "${level}: ERROR: level file ${level} is not a version 1 level file, the built-in level is used")
+list_case(${level} deleted 0 "${level}: Warning: there is no level file ${level}, the built-in level is used")
 
 # A content list without "main" cannot start: "hotool check" says so naming data/content.cfg, and the game
 # exits 1 with the reason on standard error (a window shows it in a message box); "main" without a folder is

@@ -109,12 +109,16 @@ EInfoHeader* parseLevelFile(const uint8_t* data, uint64_t size, const char* path
   return header;
 }
 
-EInfoHeader* readLevelFile(const char* folder, const char* name) {
+EInfoHeader* readLevelFile(const char* folder, const char* name, bool* missing) {
+  if (missing) *missing = false;
   char path[260];
   const int length = std::snprintf(path, sizeof path, "%s/%s.m3bin", folder ? folder : "", name ? name : "");
   if (length <= 0 || length >= static_cast<int>(sizeof path)) return nullptr;
   EFileBuffer file;
-  if (!file.load(path)) return nullptr;
+  if (!file.load(path)) {
+    if (missing) *missing = true;
+    return nullptr;
+  }
   return parseLevelFile(reinterpret_cast<const uint8_t*>(file.data), file.size, path);
 }
 

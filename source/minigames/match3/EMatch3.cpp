@@ -111,7 +111,8 @@ void EMatch3::initialize() {
   }
   tableValue.setPointer(EValueKind::Array, &boardValues);
 
-  header = readLevelFile(folder, fileName);
+  bool missing = false;
+  header = readLevelFile(folder, fileName, &missing);
   const EInfoTable* filler = nullptr;
   if (header) {
     if (header->records.count > 0) {
@@ -123,6 +124,9 @@ void EMatch3::initialize() {
                    folder ? folder : "", fileName ? fileName : "");
     }
   } else {
+    if (missing && list.count > 0)
+      logWarning("Warning: there is no level file %s/%s.m3bin, the built-in level is used", folder ? folder : "",
+                 fileName ? fileName : "");
     header = new EInfoHeader();
     filler = defaultLevel();
   }
