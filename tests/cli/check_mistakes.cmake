@@ -297,3 +297,10 @@ if(NOT rc EQUAL 1)
 endif()
 expect_line("hotool check (main=)" "${out}"
               "data/content.cfg:1: Loading error: data/content.cfg: the content \"main\" names no folder")
+file(WRITE ${lists}/data/content.cfg "hollow=main\nmain=nowhere\n")
+execute_process(COMMAND ${HOTOOL} check ${lists} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 1)
+  message(FATAL_ERROR "hotool check (main=nowhere): exit ${rc}\n${out}${err}")
+endif()
+expect_line("hotool check (main=nowhere)" "${out}"
+            "data/content.cfg:2: Loading error: data/content.cfg: the folder data/nowhere of the content \"main\" does not exist")
