@@ -14,6 +14,7 @@
 #include "core/EContent.h"
 #include "core/HoApplication.h"
 #include "core/HoSaveFiles.h"
+#include "core/HoSaveSet.h"
 #include "host/system/HostSystem.h"
 #include "platform/KSystem.h"
 #include "script/HoScriptContext.h"
@@ -177,9 +178,18 @@ bool HoSaveDocument::readSavFile(pugi::xml_document* document, const char* path)
   return false;
 }
 
+bool HoSaveDocument::readSetFile(pugi::xml_document* document, const std::string& name) {
+  const HoSaveArchiveRead read = hoReadSaveSetDocument(folder, name.c_str(), document);
+  if (read == HoSaveArchiveRead::Read) return true;
+  // A damaged file is copied beside the sets, where the next set does not remove it.
+  if (read == HoSaveArchiveRead::Damaged)
+    hoKeepDamagedFile((hoCurrentSaveSet(folder) + "/" + name).c_str(), hoReplaceExtension(folder + "/" + name, ".bck").c_str());
+  return false;
+}
+
 bool HoSaveDocument::open(const char* saveFolder, bool withScenes) {
   folder = saveFolder ? saveFolder : "";
-  readSavFile(&global, (folder + "/" + kGlobalFile).c_str());
+  readSetFile(&global, kGlobalFile);
   if (withScenes && content)
     if (EArray<HoScene*, 0>* scenes = content->getLoadedScenes())
       for (int i = 0; i < scenes->count; i++)
@@ -196,40 +206,29 @@ pugi::xml_document* HoSaveDocument::sceneDocument(const char* sceneName) {
   writing = 0;
   resolving = 1;
   pugi::xml_document* document = &sceneDocuments[sceneName ? sceneName : ""];
-  if (sceneName && hoIsSafeFileName(sceneName, "scene"))
-    readSavFile(document, (folder + "/" + sceneName + ".sav").c_str());
+  if (sceneName && hoIsSafeFileName(sceneName, "scene")) readSetFile(document, std::string(sceneName) + ".sav");
   return document;
 }
 
-bool HoSaveDocument::queue(const std::string& path, pugi::xml_document& document, HoScene* scene) {
-  if (content) {
-    // The writer thread prints the document: the main thread's share of a save is building it.
-    ZipData* job = new ZipData();
-    job->path = hoSaveFilePath(path.c_str());
-    job->document = std::move(document);
-    job->scene = scene;
-    content->queueZipData(job);
-    return true;
-  }
-  return hoWriteSaveArchive(path.c_str(), printDocument(document));
-}
-
-bool HoSaveDocument::queue(const std::string& path, std::string& printed, HoScene* scene) {
-  if (content) {
-    ZipData* job = new ZipData();
-    job->path = hoSaveFilePath(path.c_str());
-    job->text = std::move(printed);
-    job->scene = scene;
-    content->queueZipData(job);
-    printed.clear();
-    return true;
-  }
-  return hoWriteSaveArchive(path.c_str(), printed);
-}
-
 bool HoSaveDocument::save() {
-  hostCreateFolders(hoSaveFilePath(folder.c_str()).c_str());
-  bool ok = queue(folder + "/" + kGlobalFile, global, nullptr);
+  const std::string fullFolder = hoSaveFilePath(folder.c_str());
+  // Without a content (a tool) the files are printed here and written at once, as one set.
+  std::vector<std::pair<std::string, std::string>> printed;
+  auto add = [&](const std::string& name, HoScene* scene, pugi::xml_document* document, std::string* text) {
+    if (content) {
+      // The writer thread prints a document: the main thread's share of a save is building it.
+      ZipData* job = new ZipData();
+      job->set = fullFolder;
+      job->path = fullFolder + "/" + name;
+      if (document) job->document = std::move(*document);
+      if (text) job->text = std::move(*text);
+      job->scene = scene;
+      content->queueZipData(job);
+    } else {
+      printed.emplace_back(name, text ? std::move(*text) : printDocument(*document));
+    }
+  };
+  add(kGlobalFile, nullptr, &global, nullptr);
   global.reset();
   currentNode = global;
   forgetKeys();
@@ -239,19 +238,25 @@ bool HoSaveDocument::save() {
       // whose tree is not loaded; a tool without a content writes every document it filled.
       HoScene* scene = names().scene(sceneName.c_str());
       const bool wanted = content ? scene && !(scene->lazy && !scene->loaded) : true;
-      if (wanted && !queue(folder + "/" + sceneName + ".sav", document, scene)) ok = false;
+      if (wanted) add(sceneName + ".sav", scene, &document, nullptr);
     }
     document.reset();
   }
-  for (auto& [sceneName, printed] : sceneTexts) {
-    if (!printed.empty() && hoIsSafeFileName(sceneName.c_str(), "scene")) {
+  for (auto& [sceneName, text] : sceneTexts) {
+    if (!text.empty() && hoIsSafeFileName(sceneName.c_str(), "scene")) {
       HoScene* scene = names().scene(sceneName.c_str());
       const bool wanted = content ? scene && !(scene->lazy && !scene->loaded) : true;
-      if (wanted && !queue(folder + "/" + sceneName + ".sav", printed, scene)) ok = false;
+      if (wanted) add(sceneName + ".sav", scene, nullptr, &text);
     }
-    printed.clear();
+    text.clear();
   }
-  return ok;
+  if (content) {
+    content->closeSaveSet(fullFolder);
+    return true;
+  }
+  std::vector<HoSaveSetFile> files;
+  for (const auto& [name, text] : printed) files.push_back(HoSaveSetFile{name, &text});
+  return hoWriteSaveSet(fullFolder, files);
 }
 
 pugi::xml_node HoSaveDocument::childAfterLastKey(const char* name) {

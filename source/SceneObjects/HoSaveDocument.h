@@ -1,5 +1,5 @@
 // XML save documents: a save folder holds "global.sav" and one "<scene>.sav" per scene, each a ZIP file
-// with one entry "data.xml". One object serves both directions: while a save is built each operation
+// with one entry "data.xml", as a set of files replaced together (core/HoSaveSet.h). One object serves both directions: while a save is built each operation
 // appends its element under the current node; while a save is read each operation reads the attributes
 // of the current node, which the caller moves to the element it expects.
 #pragma once
@@ -28,8 +28,11 @@ class HoSound;
 
 // One queued save archive: its full path, the text of its entry "data.xml" (or, when that is empty, the
 // document the writer prints as that text, so that the main thread only builds it), and the scene whose
-// file it is (null for a file of the whole content).
+// file it is (null for a file of the whole content). A file of a save folder names the folder as its set:
+// the files queued for one folder are written together as its next set (core/HoSaveSet.h); a file without
+// a set is written on its own, renamed over its path.
 struct ZipData {
+  std::string set;
   std::string path;
   std::string text;
   HoScene* scene = nullptr;
@@ -53,9 +56,10 @@ class HoSaveDocument {
   // Reading: the scene's document, read again from "<folder>/<scene>.sav" (left as it was when that
   // cannot be read); the caller makes it current.
   pugi::xml_document* sceneDocument(const char* sceneName);
-  // Writing: the folder is created, "global.sav" and every scene document with nodes (of a loaded scene)
-  // are handed to the content's save queue, or written at once when there is no queue; every document
-  // is emptied. False when a file written at once failed.
+  // Writing: "global.sav" and every scene document with nodes (of a loaded scene) are handed to the
+  // content's save queue as files of the folder's next set, which is then closed (files of the folder
+  // queued before, such as the task states, join the same set); without a content they are written at once
+  // as the folder's next set. Every document is emptied. False when a set written at once failed.
   bool save();
 
   // The text of a document as saved: one node per line, tab indents, no declaration.
@@ -192,10 +196,9 @@ class HoSaveDocument {
   // Reading: `op` with the cursor unchanged.
   template <class Op>
   bool objectEntry(const char* element, const char* type, const char* objectName, Op op);
-  // Hands the document to the content's save queue (it is left empty), or writes it at once without one.
-  bool queue(const std::string& path, pugi::xml_document& document, HoScene* scene);
-  // The same for a document's text (left empty).
-  bool queue(const std::string& path, std::string& printed, HoScene* scene);
+  // Reads the file `name` of the folder's current set into `document`; a damaged file leaves it as it was
+  // and is copied beside the sets as "<name>.bck".
+  bool readSetFile(pugi::xml_document* document, const std::string& name);
 
   HoSaveResolver resolver{nullptr};
   // Writing as text: the output and the elements begun and not ended.

@@ -225,6 +225,9 @@ class HoScene : public ERenderable {
   uint8_t lazy = 0, loaded = 0, initializing = 0;
   uint8_t skipStarted = 0;  // the task-state store's record of "#skip_started"
   int32_t frameCounter = 0;
+  // Whether the content's drawing of this scene as its main scene counts a frame as well; a game that counts
+  // its delays in updates only turns it off.
+  uint8_t countsDrawnFrames = 1;
   EValue zoomScale, zoomAlpha;
   HoSceneCamera* camera = nullptr;
   HoSceneMainMenu* mainMenuRecord = nullptr;

@@ -24,6 +24,8 @@ HoScene* makeSceneOnItsOwn(const char* folder, const char* name) {
 
 void enterSceneOnItsOwn(HoScene* scene) {
   scene->ensureLoaded();
+  // The set-up a content gives its scenes once they are loaded.
+  scene->setUp();
   scene->enter();
   scene->entered();
 }

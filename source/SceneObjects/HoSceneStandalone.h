@@ -17,7 +17,7 @@ bool sceneFileExists(const char* folder, const char* name);
 // its own resources; not loaded yet.
 HoScene* makeSceneOnItsOwn(const char* folder, const char* name);
 // Loads it as a lazy scene's first use does (script, scene file, links, initialisation, script passes),
-// then enters it.
+// sets it up as a content sets up its loaded scenes, then enters it.
 void enterSceneOnItsOwn(HoScene* scene);
 
 // One 10 ms logic tick: the track pass, the busy count started again, the script passes, the update.

@@ -2,6 +2,7 @@
 #include "app/HoProgram.h"
 #include "core/HoGame.h"
 #include "host/system/HostRandom.h"
+#include "host/system/HostSignals.h"
 #include "platform/KGame.h"
 #include "platform/KSystem.h"
 
@@ -10,6 +11,8 @@
 namespace {
 
 int startGame() {
+  // SIGTERM and SIGINT close the game the normal way, or end it at once when it does not answer.
+  hostHandleTerminationSignals();
   // One seed for both generators, so that HO_RANDOM_SEED repeats every draw of the run.
   const uint32_t seed = hostRandomSeed();
   runtimeSeedRand(seed);

@@ -16,6 +16,7 @@
 #include "host/system/HostClock.h"
 #include "host/system/HostRandom.h"
 #include "platform/KGame.h"
+#include "script/HoScriptBudget.h"
 #include "script/HoScriptCommandSupport.h"
 #include "script/HoScriptContext.h"
 #include "script/HoScriptNames.h"
@@ -141,7 +142,8 @@ void cmdIf3(HoScriptContext* context, HoScriptCommand* command) { combineConditi
 void cmdIf4(HoScriptContext* context, HoScriptCommand* command) { combineConditions(context, command, 4); }
 
 void cmdWhile(HoScriptContext* context, HoScriptCommand* command) {
-  while (compareValues(context, command, 0)) command->runBlockArg(context, 3, false);
+  while (compareValues(context, command, 0) && !scriptStepRefused(context, command))
+    command->runBlockArg(context, 3, false);
 }
 
 void cmdFor(HoScriptContext* context, HoScriptCommand* command) {
@@ -153,11 +155,13 @@ void cmdFor(HoScriptContext* context, HoScriptCommand* command) {
   const int64_t step = clampedInteger(roundHalfAway(numberOr(readParameter(context, command, 3), 1.0f)));
   if (step > 0) {
     for (int64_t i = first; i <= last; i += step) {
+      if (scriptStepRefused(context, command)) break;
       variable->setNumber(static_cast<float>(i));
       command->runBlockArg(context, 4, false);
     }
   } else if (step < 0) {
     for (int64_t i = first; i >= last; i += step) {
+      if (scriptStepRefused(context, command)) break;
       variable->setNumber(static_cast<float>(i));
       command->runBlockArg(context, 4, false);
     }
@@ -173,11 +177,13 @@ void cmdForEach(HoScriptContext* context, HoScriptCommand* command) {
     for (int i = 0;; i++) {
       EArray<ESceneElement*, 0>* members = group->getMembers();
       if (!members || i >= members->count) break;
+      if (scriptStepRefused(context, command)) break;
       variable->setPointer(EValueKind::Element, (*members)[i]);
       command->runBlockArg(context, 2, false);
     }
   } else if (EValue* source = readParameter(context, command, 1); EValueArray* array = source ? source->getArray() : nullptr) {
     for (int i = 0; i < array->count; i++) {
+      if (scriptStepRefused(context, command)) break;
       if (EValue* item = (*array)[i])
         *variable = *item;
       else

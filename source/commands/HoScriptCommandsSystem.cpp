@@ -115,20 +115,16 @@ void cmdOpenLink(HoScriptContext* context, HoScriptCommand* command) {
   if (!application || !key) return;
   const char* link = application->linksConfig ? application->linksConfig->getText(key, nullptr) : nullptr;
   if (!link) {
-    // No page is opened in its place: a data mistake should not send the player anywhere.
-    char text[400];
-    std::snprintf(text, sizeof text, "There are no link  with \"%s\" key!", key);
+    // The game's default page in its place.
+    const char* page = HoApplication::defaultLinkPage();
+    char text[800];
+    std::snprintf(text, sizeof text, "There are no link  with \"%s\" key! Default page is %s!", key, page);
     application->reportError(text);
+    application->openWebLink(page, "game.cfg: links.default_page");
     return;
   }
-  char target[260];
-  std::snprintf(target, sizeof target, "%s", link);
-  // Data text never reaches anything but a web address.
-  if (std::strncmp(target, "http://", 7) != 0 && std::strncmp(target, "https://", 8) != 0) {
-    logWarning("Warning: links.cfg: link \"%s\" refused (not a web address)", key);
-    return;
-  }
-  shellOpen(target);
+  const std::string what = std::string("links.cfg: link \"") + key + "\"";
+  application->openWebLink(link, what.c_str());
 }
 
 // ---- content packs ----------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "core/EArray.h"
 #include "core/EValue.h"
@@ -96,6 +97,8 @@ class EContent {
   virtual void raiseInActiveScene(const char* signalName) = 0;
   // A function of the global script called by its name (the game's "on_cleanup" when the window closes).
   virtual void callGlobalFunction(const char*) {}
+  // A function of a script called (the global script's "on_forced_fullscreen_mode" that the application keeps).
+  virtual void callScriptFunction(HoScriptFunction*) {}
   virtual void showLoadingPercentage(float percentage) = 0;
   virtual bool sendToFocusedTextInput(KWindowEvent* event) = 0;
   // A click reached something: the miss-click count starts again (and the penalty ends, `withPenalty`).
@@ -113,6 +116,8 @@ class EContent {
   // taken back into play).
   virtual EValueBlockPool* getValuePool() = 0;
   virtual void queueZipData(ZipData* job) = 0;
+  // Every file of the save folder `folder` (its full path) is queued: the writer may write them as one set.
+  virtual void closeSaveSet(const std::string& folder) = 0;
   virtual void loadProfilesList() = 0;
   // Waits until every save file queued so far is written (another content is about to read them).
   virtual void finishQueuedSaves() {}
@@ -151,6 +156,8 @@ class EContent {
 
   // Hook functions of the global script.
   HoScriptFunction* untakeFunction = nullptr;
+  // "on_forced_fullscreen_mode": the application keeps the one of the content in play.
+  HoScriptFunction* forcedFullscreenFunction = nullptr;
 
   // Inventory items (the inventory's own part fills the list).
   EArray<EInventoryItem*, 0> inventoryItems;

@@ -277,6 +277,7 @@ void HoApplication::contentChangeThread(void* user, int) {
     if (pushed->currentMusic) pushed->currentMusic->play(app, pushed->currentMusic->baseVolume(), false, false);
     HostLockGuard guard(*app->applicationLock);
     app->pushedContent = nullptr;
+    app->forcedFullscreenFunction = pushed->forcedFullscreenFunction;
     app->loadedContent.store(pushed, std::memory_order_release);
     return;
   }
@@ -378,13 +379,21 @@ void HoApplication::reportError(const char* text) {
 
 void HoApplication::openSurveyLink() {
   const char* link = linksConfig ? linksConfig->getText("survey_link", nullptr) : nullptr;
-  if (!link) return;
+  if (link) openWebLink(link, "links.cfg: survey link");
+}
+
+void HoApplication::openWebLink(const char* link, const char* what) {
   char target[260];
-  std::snprintf(target, sizeof target, "%s", link);
+  std::snprintf(target, sizeof target, "%s", link ? link : "");
   // Data text never reaches anything but a web address.
   if (std::strncmp(target, "http://", 7) != 0 && std::strncmp(target, "https://", 8) != 0) {
-    logWarning("Warning: links.cfg: survey link refused (not a web address)");
+    logWarning("Warning: %s refused (not a web address)", what ? what : "link");
     return;
   }
   shellOpen(target);
+}
+
+const char* HoApplication::defaultLinkPage() {
+  const HoConfiguration* configuration = gameConfiguration();
+  return configuration ? configuration->getText("links.default_page", kDefaultLinkPage) : kDefaultLinkPage;
 }

@@ -112,6 +112,13 @@ class HoApplication {
   void applyDisplaySettings();
   void reportError(const char* text);
   void openSurveyLink();
+  // Opens an http or https address with the desktop's opener; anything else is refused, and logged as
+  // `what` (where the address came from).
+  void openWebLink(const char* link, const char* what);
+  // The page "open_link" opens for a key that links.cfg lacks: "links.default_page" of "data/game.cfg", else
+  // the built-in one.
+  static const char* defaultLinkPage();
+  static constexpr const char* kDefaultLinkPage = "https://example.com/";
 
   // Textures, atlases and the sprite batch.
   void readAtlasSettings();
@@ -202,6 +209,7 @@ class HoApplication {
   float hoColours[12] = {};
   int errorLevel = 0;
   uint8_t windowFullScreen = 0;
+  // The global script's "on_forced_fullscreen_mode" of the content in play, called when the full screen is forced.
   HoScriptFunction* forcedFullscreenFunction = nullptr;
   EArray<int, 0> transformStack;
   void (*errorCallback)(const char* text, void* context) = nullptr;

@@ -7,9 +7,11 @@
 #include <cstring>
 
 #include "core/EArchiveResourceLoader.h"
+#include "core/EContent.h"
 #include "core/EFileBuffer.h"
 #include "core/ETextLineReader.h"
 #include "core/HoAngleTables.h"
+#include "core/HoApplication.h"
 #include "core/HoDisplayState.h"
 #include "core/HoGame.h"
 #include "core/TextNumbers.h"
@@ -298,6 +300,10 @@ bool HoGame::checkFullscreenMode() {
   if (!window) return false;
   if (optionInteger(HO_OPTION_FULLSCREEN) != 0 || window->windowFitsScreen(800, 600)) return false;
   options[HO_OPTION_FULLSCREEN].setNumber(1);
+  // The scripts hear of it through the function the application keeps for it, when there is one.
+  if (HoApplication* running = HoApplication::instance())
+    if (EContent* content = running->currentContent; content && running->forcedFullscreenFunction)
+      content->callScriptFunction(running->forcedFullscreenFunction);
   return true;
 }
 

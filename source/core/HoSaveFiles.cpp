@@ -48,15 +48,18 @@ std::string hoReplaceExtension(const std::string& path, const char* extension) {
   return path + extension;
 }
 
+bool hoWriteSaveArchiveAt(const char* path, const std::string& text) {
+  KResourceArchiveZipWriter writer;
+  bool ok = writer.create(path) &&
+            writer.addFile(kEntryName, text.data(), text.size(), nullptr, static_cast<int64_t>(std::time(nullptr)));
+  return writer.close() && ok;
+}
+
 bool hoWriteSaveArchive(const char* path, const std::string& text) {
   const std::string target = hoSaveFilePath(path);
   if (target.empty()) return false;
   const std::string temporary = hostTemporaryPathFor(target.c_str());
-  KResourceArchiveZipWriter writer;
-  bool ok = writer.create(temporary.c_str()) &&
-            writer.addFile(kEntryName, text.data(), text.size(), nullptr, static_cast<int64_t>(std::time(nullptr)));
-  ok = writer.close() && ok;
-  if (!ok) {
+  if (!hoWriteSaveArchiveAt(temporary.c_str(), text)) {
     logError("ERROR: cannot write save file %s", target.c_str());
     hostRemoveFile(temporary.c_str());
     return false;

@@ -29,6 +29,10 @@ std::string hoReplaceExtension(const std::string& path, const char* extension);
 // over `path`. False with a log line when anything fails; `path` is then as it was.
 bool hoWriteSaveArchive(const char* path, const std::string& text);
 
+// The same archive written straight at `path` (a full path), without a temporary file or a flush; false
+// when it could not be written (a part of it may be there).
+bool hoWriteSaveArchiveAt(const char* path, const std::string& text);
+
 enum class HoSaveArchiveRead { Read, Missing, Damaged };
 // Reads the entry "data.xml" of the save archive at `path` into `text`. A file that exists but is not
 // such an archive, or whose entry is larger than kLargestSaveEntry or fails its check, is Damaged (logged

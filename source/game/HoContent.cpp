@@ -77,6 +77,9 @@ HoContent::HoContent(HoApplication* owner, const char* folderName, const char* c
 }
 
 HoContent::~HoContent() {
+  // The application keeps the forced-full-screen function of the content in play; none of a content gone.
+  if (application && forcedFullscreenFunction && application->forcedFullscreenFunction == forcedFullscreenFunction)
+    application->forcedFullscreenFunction = nullptr;
   // Every queued script-object store is written before the content's objects go.
   HoScriptObjectSaveManager::drainQueue();
   // Every queued save file is written before the scenes the jobs name go.
@@ -419,6 +422,10 @@ void HoContent::raiseInActiveScene(const char* signalName) {
 void HoContent::callGlobalFunction(const char* functionName) {
   HoScriptContext* script = scriptState.globalContext;
   if (script) script->getFunction(HoApplication::intern(functionName))->call(true, nullptr);
+}
+
+void HoContent::callScriptFunction(HoScriptFunction* function) {
+  if (function) function->call(true, nullptr);
 }
 
 void HoContent::finishQueuedSaves() {

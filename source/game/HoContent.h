@@ -138,6 +138,9 @@ class HoContent : public EContent {
   // counting), the miss handling after the script passes, the HUD update, the hover sounds' step and the
   // wheel signals.
   void updateActiveScene();
+  // The active scene := the scene in play now (the top mini-scene, else the main scene), mirrored into the
+  // script state and "##active_scene".
+  void setActiveScene(HoScene* active);
   void resetHoverSounds();
   void processPointer();
   void sendGenericClick();
@@ -314,6 +317,7 @@ class HoContent : public EContent {
   HoParticlePools* getParticlePools() override { return &particlePools; }
   void raiseInActiveScene(const char* signalName) override;
   void callGlobalFunction(const char* functionName) override;
+  void callScriptFunction(HoScriptFunction* function) override;
   void finishQueuedSaves() override;
   void showLoadingPercentage(float percentage) override;
   bool sendToFocusedTextInput(KWindowEvent* event) override;
@@ -449,8 +453,8 @@ class HoContent : public EContent {
   // Loads one save into this content; a save that cannot be read is kept aside (".corrupt") and, when
   // there is one, the backup takes its place. False then.
   bool loadProfileFile(const char* path);
-  // "load_profile": the current profile's save of this content (the application's content being loaded
-  // when there is one) loaded into it.
+  // "load_profile": the current profile's save of the application's content being loaded, read into that
+  // content; "profile_loaded" or "corrupted_profile" is raised here. Nothing when no content is being loaded.
   bool loadProfile();
   bool serializeBinary(HoSaveStream* stream);
   bool serializeXml(HoSaveDocument* document);
@@ -465,11 +469,20 @@ class HoContent : public EContent {
   // ---- Save writer (XML saves) ----
   // Takes the job; a queued job of the same path gets its text instead.
   void queueZipData(ZipData* job) override;
+  // The writer may take the files of the folder's set (queued files of a set wait until it is closed).
+  void closeSaveSet(const std::string& folder) override;
   // Starts the writer thread (once).
   void startSaveWriter();
   // Ends the writer once every queued job is written.
   void stopSaveWriter();
   static void saveWriterThread(void* content, int);
+  // Under the queue lock: the jobs written next (the newest writable job with every queued file of its set;
+  // with `stopping`, of open sets too), marked as being saved; none when nothing can be written.
+  std::vector<ZipData*> takeSaveJobs(bool stopping);
+  // Without the lock: writes them (one file, or one set); a failure is logged and counted.
+  void writeSaveJobs(std::vector<ZipData*>& jobs);
+  // Under the lock: their marks cleared, their scene texts kept as spares, the jobs deleted.
+  void finishSaveJobs(std::vector<ZipData*>& jobs);
   // Waits while the writer writes the global document (`scene` null) or the scene's file.
   void waitWhileSaving(HoScene* scene);
   // Whether a job waits or is being written.
@@ -479,6 +492,8 @@ class HoContent : public EContent {
   std::mutex saveQueueLock;
   std::condition_variable saveQueueSignal;
   EArray<ZipData*, 0> saveQueue;
+  // Save folders whose set is still being queued (closeSaveSet not yet called).
+  std::vector<std::string> openSaveSets;
   KThreadRunner saveWriter;
   uint8_t writerStarted = 0;
   std::atomic<uint8_t> writerStop{0};

@@ -222,7 +222,7 @@ void HoContent::render() {
   drawMiniScenes(upperMiniScenes);
   drawScene(overHudScene, 1.0f);
   drawScene(systemMessagesScene, 1.0f);
-  if (mainScene) mainScene->frameCounter++;
+  if (mainScene && mainScene->countsDrawnFrames) mainScene->frameCounter++;
   for (int i = 0; i < overlays.count; i++) overlays.data[i]->draw(1.0f);
   drawPointer();
   drawFade();

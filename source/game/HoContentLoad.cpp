@@ -184,8 +184,8 @@ void HoContent::registerScriptGlobals() {
   invalidUseFunction = function("on_invalid_use");
   genericDummyUseFunction = function("on_generic_dummy_use");
   genericRightClickFunction = function("on_generic_right_click");
-  HoScriptFunction* fullscreen = function("on_forced_fullscreen_mode");
-  if (application) application->forcedFullscreenFunction = fullscreen;
+  forcedFullscreenFunction = function("on_forced_fullscreen_mode");
+  if (application) application->forcedFullscreenFunction = forcedFullscreenFunction;
   untakeFunction = function("on_untake_element");
   static const char* const kInventoryHooks[13] = {
       "on_take_inventory_item",     "on_pick_inventory_item", "on_picked_inventory_item", "on_inventory_scrolling",

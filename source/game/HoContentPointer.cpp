@@ -68,13 +68,17 @@ void HoContent::updateActiveScene() {
     if (activeScene && !isNumberOne(active ? &active->nonBlocking : nullptr)) activeScene->pauseVideos();
     if (active) active->resumeVideos();
   }
-  activeScene = active;
-  state.activeScene = active;
-  if (!activeSceneValue) activeSceneValue = globalValue("##active_scene");
-  if (activeSceneValue) activeSceneValue->setPointer(EValueKind::Scene, active);
+  setActiveScene(active);
   HoScriptContext* global = scriptState.globalContext;
   raiseSignal(global, state.waiting ? "waiting" : "idle");
   raiseSignal(global, "always");
+}
+
+void HoContent::setActiveScene(HoScene* active) {
+  activeScene = active;
+  scriptState.activeScene = active;
+  if (!activeSceneValue) activeSceneValue = globalValue("##active_scene");
+  if (activeSceneValue) activeSceneValue->setPointer(EValueKind::Scene, active);
 }
 
 // ---- the pointer step ---------------------------------------------------------------------------------

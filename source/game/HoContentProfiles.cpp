@@ -14,6 +14,7 @@
 #include "core/HoApplication.h"
 #include "core/HoGame.h"
 #include "core/HoSaveFiles.h"
+#include "core/HoSaveSet.h"
 #include "game/HoContent.h"
 #include "host/files/HostFileReplace.h"
 #include "host/files/HostFileSystem.h"
@@ -46,20 +47,6 @@ bool isSafeProfileName(const char* name) {
     if (c < 0x20 || c == 0x7f || c == '/' || c == '\\' || c == ':') return false;
   }
   return true;
-}
-
-bool collectFile(const char* name, bool folder, void* user) {
-  if (!folder) static_cast<std::vector<std::string>*>(user)->push_back(name);
-  return true;
-}
-
-// Removes the files of a folder, then the folder.
-void removeFolderWithFiles(const std::string& folder) {
-  if (!isFolder(folder)) return;
-  std::vector<std::string> files;
-  hostListFolder(folder.c_str(), &collectFile, &files);
-  for (const std::string& file : files) hostRemoveFile((folder + "/" + file).c_str());
-  hostRemoveFolder(folder.c_str());
 }
 
 }  // namespace
@@ -152,7 +139,8 @@ bool HoContent::readProfilesList() {
     HoSaveDocument document(this);
     document.folder = list;
     std::string reason;
-    switch (hoReadSaveDocument((list + "/global.sav").c_str(), &document.global, &reason)) {
+    hoCurrentSaveSet(list, true);
+    switch (hoReadSaveSetDocument(list, "global.sav", &document.global, &reason)) {
       case HoSaveArchiveRead::Read:
         document.writing = 0;
         document.resolving = 1;
@@ -161,7 +149,7 @@ bool HoContent::readProfilesList() {
         break;
       case HoSaveArchiveRead::Missing:
         // No list yet. A list folder without its document is one whose first write never finished: the
-        // writer renames a whole document into place, so there is nothing half written to keep.
+        // writer makes a whole set current in one rename, so there is nothing half written to keep.
         ok = !isRegularFile(list);
         break;
       case HoSaveArchiveRead::Damaged: ok = false; break;
@@ -246,7 +234,7 @@ bool HoContent::deleteProfileFiles(int slot) {
     for (const char* pack : packs) {
       if (!pack || !hoIsSafeFileName(pack, "content")) continue;
       const std::string base = folder + "/profile_" + profile + "_" + pack;
-      removeFolderWithFiles(base);
+      if (isFolder(base)) hostRemoveTree(base.c_str());  // an XML save: its sets and their files
       for (const char* extension : {"", ".sav", ".bak"})
         if (isRegularFile(base + extension)) hostRemoveFile((base + extension).c_str());
     }

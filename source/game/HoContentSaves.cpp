@@ -11,6 +11,7 @@
 #include "core/HoApplication.h"
 #include "core/HoGame.h"
 #include "core/HoSaveFiles.h"
+#include "core/HoSaveSet.h"
 #include "core/HoSound.h"
 #include "game/HoContent.h"
 #include "host/files/HostFileReplace.h"
@@ -123,8 +124,10 @@ bool HoContent::saveProfile(bool force) {
     if (!saveDocument) saveDocument = new HoSaveDocument(this);
     saveDocument->reset(path.c_str());
     if (!serializeXml(saveDocument)) return false;
+    // The task states first: the document's save closes the folder's set, and the writer writes the files
+    // of the save together.
+    tasksStore.queueSave(path.c_str());
     saveDocument->save();
-    tasksStore.queueSave((path + "/tasks_data.sav").c_str());
     saveProfilesList();
     return true;
   }
@@ -250,6 +253,10 @@ bool HoContent::serializeBinary(HoSaveStream* stream) {
         HoInventoryItem* item = recordName ? findInventoryItem(HoApplication::intern(recordName)) : nullptr;
         if (item) {
           if (!item->serializeBinary(stream)) return false;
+          // The total count is not saved: an item that no element or list counts had it made 1 by its first
+          // pick, and keeps it once picked or used, so that the next save writes the item's record again.
+          if (roundToInt(numberOf(item->totalCount)) < 1 && isNumberAbove0(item->maxCount))
+            item->totalCount.setNumber(1);
         } else {
           HoInventoryItem scratch;
           if (!scratch.serializeBinary(stream)) return false;
@@ -363,7 +370,9 @@ bool HoContent::serializeXml(HoSaveDocument* document) {
       document->sceneDocuments[s->fullName].reset();
       std::string& sceneText = document->sceneTexts[s->fullName];
       sceneText.clear();
-      if (!s->changed) continue;
+      // The global script's scene is written every time, as the binary form writes every scene: its
+      // variables ("##...") are set from every scene's script, which marks that scene, not this one.
+      if (!s->changed && s != gameScene) continue;
       // The scene's document is written straight as its text (into a buffer of an earlier save when there
       // is one): the writer thread only stores it.
       takeSpareSaveText(&sceneText);
@@ -425,7 +434,8 @@ bool HoContent::loadProfileFile(const char* path) {
     waitWhileSaving(nullptr);
     saveDocument->folder = save;
     std::string reason;
-    switch (hoReadSaveDocument((save + "/global.sav").c_str(), &saveDocument->global, &reason)) {
+    hoCurrentSaveSet(save, true);
+    switch (hoReadSaveSetDocument(save, "global.sav", &saveDocument->global, &reason)) {
       case HoSaveArchiveRead::Missing: ok = true; break;  // nothing saved yet
       case HoSaveArchiveRead::Damaged: ok = false; break;
       case HoSaveArchiveRead::Read:
@@ -485,20 +495,21 @@ void dropLoadingContent(HoApplication* app, HoContent* loading) {
 
 bool HoContent::loadProfile() {
   HoApplication* app = application;
+  // The profile is read into the content being loaded; without one there is nothing to do.
   HoContent* loading = app ? HoContent::of(app->loadedContent.load(std::memory_order_acquire)) : nullptr;
-  HoContent* target = loading ? loading : this;
+  if (!loading) return false;
   const int slot = currentProfileSlot();
   const char* profile = profileFileName(slot);
   if (slot < 1 || slot > kProfileSlots || !profile) return false;
   const std::string folder = profileFolder();
-  if (folder.empty() || !target->name || !hoIsSafeFileName(target->name, "content")) return false;
+  if (folder.empty() || !loading->name || !hoIsSafeFileName(loading->name, "content")) return false;
   const std::string path =
-      folder + "/profile_" + profile + "_" + target->name + (target->xmlSaves ? "" : ".sav");
-  bool ok = target->loadProfileFile(path.c_str());
-  const bool restored = !ok && exists(path);
-  if (!ok && loading && target == loading) {
+      folder + "/profile_" + profile + "_" + loading->name + (loading->xmlSaves ? "" : ".sav");
+  bool ok = loading->loadProfileFile(path.c_str());
+  if (!ok) {
     // The content being loaded is dropped; when the backup took the damaged save's place the content is
     // loaded again and reads it, once.
+    const bool restored = exists(path);
     const char* contentName = loading->name;
     dropLoadingContent(app, loading);
     if (restored && contentName) {
@@ -510,9 +521,6 @@ bool HoContent::loadProfile() {
         if (!ok) dropLoadingContent(app, again);
       }
     }
-  } else if (restored) {
-    logWarning("Save %s was damaged; its backup is in its place", path.c_str());
-    return false;
   }
   raiseInActiveScene(ok ? "profile_loaded" : "corrupted_profile");
   return ok;

@@ -10,6 +10,7 @@
 #include "SceneObjects/HoScene.h"
 #include "core/EArray.h"
 #include "core/EValue.h"
+#include "game/HoRequiredElements.h"
 
 class HoEffect;
 class HoSceneElementHoInfo;
@@ -137,6 +138,8 @@ class HoSceneHo : public HoScene {
 
   // Reported "Missing element \"inventory_mho_background\"" once.
   bool missingBackgroundReported = false;
+  // The riddle's reward element named by "#reward": a name of no element is logged once.
+  HoRequiredElements required{this, "hidden-object"};
 
  private:
   // A running particle instance the scene owns, and where it is drawn.

@@ -88,7 +88,8 @@ void HoSceneHo::attachListBackground() {
   if (missingBackgroundReported) return;
   missingBackgroundReported = true;
   char text[400];
-  std::snprintf(text, sizeof text, "Missing element \"inventory_mho_background\" in scene %s", fullName ? fullName : "");
+  std::snprintf(text, sizeof text, "Missing element \"inventory_mho_background\" in scene %s (%s/%s.scene)",
+                fullName ? fullName : "", folder ? folder : "", fileName ? fileName : "");
   if (HoApplication* application = HoApplication::instance()) application->reportError(text);
 }
 
@@ -227,8 +228,9 @@ void HoSceneHo::checkFinished() {
   }
   const EValue* rewardValue = variable("#reward");
   const char* reward = rewardValue ? rewardValue->asText() : nullptr;
-  ESceneElement* rewardElement = reward ? findElement(HoApplication::intern(reward)) : nullptr;
-  if (isNumberOne(variable("#ho_is_riddle")) && rewardElement) {
+  const bool riddleMode = isNumberOne(variable("#ho_is_riddle"));
+  ESceneElement* rewardElement = reward && *reward && riddleMode ? required.find(reward) : nullptr;
+  if (riddleMode && rewardElement) {
     HoSceneHOItem* riddle = findItem(reward);
     if (!riddle) {
       for (int e = 0; e < elements.count; e++)

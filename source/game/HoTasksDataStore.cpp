@@ -10,6 +10,7 @@
 #include "SceneObjects/HoScene.h"
 #include "core/HoApplication.h"
 #include "core/HoSaveFiles.h"
+#include "core/HoSaveSet.h"
 #include "game/HoContent.h"
 #include "host/files/HostFileReplace.h"
 #include "platform/KSystem.h"
@@ -18,6 +19,7 @@
 
 namespace {
 
+constexpr const char kFileName[] = "tasks_data.sav";
 constexpr const char kRoot[] = "Content";
 constexpr const char kLocation[] = "Scene";
 constexpr const char kRootName[] = "RootSceneName";
@@ -102,7 +104,9 @@ bool HoTasksDataStore::loadArchive(const char* path, bool plain) {
 void HoTasksDataStore::load() {
   if (!content) return;
   const std::string save = content->profileSavePath(content->currentProfileSlot());
-  bool ok = !save.empty() && loadArchive((save + "/tasks_data.sav").c_str(), false);
+  std::string saved;
+  bool ok = !save.empty() && hoReadSaveSetArchive(save, kFileName, &saved) == HoSaveArchiveRead::Read &&
+            loadText((save + "/" + kFileName).c_str(), saved.data(), saved.size());
   if (!ok) {
     char fallback[1024];
     std::snprintf(fallback, sizeof fallback, "%s/data/data_%s/tasks_data.xml", dataPath(),
@@ -209,6 +213,8 @@ void HoTasksDataStore::updateScene(HoScene* scene) {
   std::string states, flags;
   for (int i = 0; i < script->tasks.count; i++) {
     HoScriptTask* task = script->tasks.data[i];
+    // Tasks bound to an element or leading to a scene; a task bound to several elements holds them in its
+    // sub-tasks (its own element moves into the first one).
     if (!task || !task->name || (!task->element && !task->linkedScene && task->subTasks.count == 0)) continue;
     pugi::xml_node entry = record.append_child("Task");
     entry.append_attribute("Name") = task->name;
@@ -238,10 +244,11 @@ void HoTasksDataStore::updateScene(HoScene* scene) {
 
 std::string HoTasksDataStore::text() const { return HoSaveDocument::printDocument(document); }
 
-void HoTasksDataStore::queueSave(const char* path) {
-  if (!content || !path) return;
+void HoTasksDataStore::queueSave(const char* folder) {
+  if (!content || !folder) return;
   ZipData* job = new ZipData();
-  job->path = hoSaveFilePath(path);
+  job->set = hoSaveFilePath(folder);
+  job->path = job->set + "/" + kFileName;
   job->document.reset(document);  // a copy: the store lives on; the writer prints it
   content->queueZipData(job);
 }

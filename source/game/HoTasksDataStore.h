@@ -38,8 +38,8 @@ class HoTasksDataStore {
   void addScene(HoScene* scene);
   // Rewrites the scene's record from its live tasks.
   void updateScene(HoScene* scene);
-  // The document's text (tab indents) queued as a save archive at `path`.
-  void queueSave(const char* path);
+  // The document queued as the file "tasks_data.sav" of the save folder `folder`, for the folder's next set.
+  void queueSave(const char* folder);
   std::string text() const;
 
   pugi::xml_document document;

@@ -212,14 +212,10 @@ void ESceneCredits::setFont(ESceneElement* element, int fontIndex) {
 void ESceneCredits::setUp() {
   HoScene::setUp();
   if (!readCreditsFile()) return;
-  target = findElement("e_credits_target");
-  titleTemplate = findElement("e_credits_title");
-  textTemplate = findElement("e_credits_text");
-  if (!target || !titleTemplate || !textTemplate) {
-    logError("ERROR: credits scene %s/%s lacks e_credits_target, e_credits_title or e_credits_text",
-               folder ? folder : "", fileName ? fileName : "");
-    return;
-  }
+  target = required.find("e_credits_target");
+  titleTemplate = required.find("e_credits_title");
+  textTemplate = required.find("e_credits_text");
+  if (!target || !titleTemplate || !textTemplate) return;
   HoApplication* application = HoApplication::instance();
   if (application && heldFont < 0) {
     application->useFont(textTemplate->fontIndex, true);

@@ -10,6 +10,7 @@
 
 #include "SceneObjects/HoScene.h"
 #include "core/EArray.h"
+#include "game/HoRequiredElements.h"
 
 class HoScriptFunction;
 
@@ -78,6 +79,8 @@ class ESceneCredits : public HoScene {
   HoScriptFunction* onTextLeave = nullptr;
   HoScriptFunction* onTextSet = nullptr;
   HoScriptFunction* onEndCredits = nullptr;  // null once called, until the next enter
+  // The three elements above: a missing one is logged, and nothing rolls.
+  HoRequiredElements required{this, "credits"};
 
  private:
   // Fills text element `index` with the next line and places it.

@@ -1,6 +1,7 @@
 #include "minigames/HoMahjongBoard.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "SceneObjects/HoScene.h"
@@ -8,6 +9,7 @@
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
 #include "core/HoStringTable.h"
+#include "game/HoRequiredElements.h"
 #include "game/HoSceneHo.h"
 #include "host/system/HostRandom.h"
 #include "platform/KSystem.h"
@@ -141,7 +143,7 @@ HoMahjongLayer::~HoMahjongLayer() {
   delete layerElement;
 }
 
-HoMahjongBoard::HoMahjongBoard(HoScene* owner) : scene(owner) {
+HoMahjongBoard::HoMahjongBoard(HoScene* owner, HoRequiredElements* required) : scene(owner) {
   normalTemplates.setGrowBy(16);
   specialTemplates.setGrowBy(16);
   placed.setGrowBy(64);
@@ -160,7 +162,9 @@ HoMahjongBoard::HoMahjongBoard(HoScene* owner) : scene(owner) {
   }
   sortByIndex(normalTemplates);
   sortByIndex(specialTemplates);
-  table = owner->findElement(HoApplication::intern("table"));
+  table = required ? required->find("table") : owner->findElement(HoApplication::intern("table"));
+  if (required && normalTemplates.count == 0) required->reportMissing("mj_normal_...");
+  if (required && specialTemplates.count == 0) required->reportMissing("mj_special...");
   xOffset = numberSetting(owner, "#e_x_offset", 20);
   yOffset = numberSetting(owner, "#e_y_offset", 10);
   xShadow = numberSetting(owner, "#e_x_shadow", 0);
@@ -171,6 +175,14 @@ HoMahjongBoard::HoMahjongBoard(HoScene* owner) : scene(owner) {
   if (valid && rows < 2) {
     // A tile covers two rows: a single row can hold none, and the layout would look for room for ever.
     logError("ERROR: mahjong board of one row can hold no tile (scene %s)", owner->fullName ? owner->fullName : "");
+    valid = false;
+  }
+  if (valid && cols < 2 && rows < 4) {
+    // One column of two or three rows holds one tile per layer: every tile lies on the one below, only the
+    // top one is ever free, and no deal can pair the tiles of a new board.
+    logError("ERROR: mahjong board of one column and %d rows stacks every tile on one place: no deal can pair "
+             "them (scene %s)",
+             rows, owner->fullName ? owner->fullName : "");
     valid = false;
   }
   if (HoScriptContext* script = owner->scriptContext) {
@@ -405,6 +417,10 @@ void HoMahjongBoard::generate(int count, int maxLayers, int minimum) {
         const int c = (runtimeRand() % cols) / 2;
         if (placeWithMirrors(topLayer(), c, r)) break;
         if (++failed % 100 == 0) addLayer();
+        if (failed == 100 * kMaxExtraLayers) {
+          refuse("no room found for its tiles");
+          return;
+        }
       }
     }
   }
@@ -471,14 +487,34 @@ void HoMahjongBoard::setFace(HoMahjongTile* tile, bool special, int face) {
   tile->renderable = source->renderable;
 }
 
+void HoMahjongBoard::refuse(const char* why) {
+  logError("ERROR: mahjong board of scene %s: %s; the board is left empty", scene && scene->fullName ? scene->fullName : "",
+           why);
+  while (placed.count > 0) returnToPool(placed.data[placed.count - 1]);
+  clearSelection();
+  if (selection.count > 0) {
+    setParent(selection.data[0], nullptr);
+    selection.data[0]->visible = 0;
+  }
+  reshuffling = false;
+  valid = false;
+}
+
 void HoMahjongBoard::deal(int attempts, int specialPairs) {
   if (!valid) return;
   int p = 0;
   bool counted = false;
-  for (;;) {
+  for (int layouts = 0;;) {
     if (attempts < 0) {
+      if (++layouts > kMaxLayouts) {
+        char why[64];
+        std::snprintf(why, sizeof why, "no deal paired its tiles in %d new layouts", kMaxLayouts);
+        refuse(why);
+        return;
+      }
       // The same tiles anew: their number stays, even below the 10 of a new board.
       generate(placed.count, topLayer()->level + 2, 2);
+      if (!valid) return;
       attempts = 5;
     }
     if (placed.count == 0) return;

@@ -11,6 +11,7 @@
 
 class HoMahjongLayer;
 class HoMahjongTile;
+class HoRequiredElements;
 class HoScene;
 class HoScriptFunction;
 
@@ -61,8 +62,13 @@ class HoMahjongBoard {
  public:
   // The most tiles a board makes, whatever count it is asked for.
   static constexpr int kMaxTiles = 2000;
+  // The most new layouts one deal makes, and layers a layout adds past its limit to find room, before the
+  // board is refused (logged and emptied).
+  static constexpr int kMaxLayouts = 100;
+  static constexpr int kMaxExtraLayers = 100;
 
-  explicit HoMahjongBoard(HoScene* owner);
+  // A missing "table" or template family is reported through `required` when given.
+  explicit HoMahjongBoard(HoScene* owner, HoRequiredElements* required = nullptr);
   ~HoMahjongBoard();
   HoMahjongBoard(const HoMahjongBoard&) = delete;
   HoMahjongBoard& operator=(const HoMahjongBoard&) = delete;
@@ -70,7 +76,8 @@ class HoMahjongBoard {
   // A new layout of `count` tiles (0: as many as are placed) without faces, at most `maxLayers` high; at
   // least `minimum` tiles (a new board: 10; a new layout of the tiles on the board keeps their number).
   void generate(int count, int maxLayers, int minimum = 10);
-  // Faces for every tile; `attempts` below 0 starts with a new layout.
+  // Faces for every tile; `attempts` below 0 starts with a new layout. After 5 failed attempts a new layout
+  // is made; past kMaxLayouts of them the board is refused.
   void deal(int attempts, int specialPairs);
   // Every tile's x, y and z at its cells.
   void placeTiles();
@@ -144,6 +151,8 @@ class HoMahjongBoard {
 
  private:
   bool freeTest(const HoMahjongTile* tile, bool dealing) const;
+  // Logs why the board cannot be played (naming the scene), takes its tiles off and makes it invalid.
+  void refuse(const char* why);
   void putTile(HoMahjongLayer* layer, HoMahjongCell* top, HoMahjongCell* bottom);
   void returnToPool(HoMahjongTile* tile);
   void shadeFloors();

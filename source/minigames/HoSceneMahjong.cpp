@@ -103,7 +103,7 @@ void HoSceneMahjong::reset(int count) {
     count = ho ? ho->countUnfinishedItems() : 12;
   }
   delete board;
-  board = new HoMahjongBoard(this);
+  board = new HoMahjongBoard(this, &required);
   // 6 x count overflows nothing: the board bounds what it makes.
   const int tiles = count == 0 ? 10 : (count > HoMahjongBoard::kMaxTiles ? HoMahjongBoard::kMaxTiles : 6 * count);
   board->generate(tiles < 0 ? 10 : tiles, 3);

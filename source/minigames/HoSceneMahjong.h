@@ -3,6 +3,7 @@
 #pragma once
 
 #include "SceneObjects/HoScene.h"
+#include "game/HoRequiredElements.h"
 
 class HoMahjongBoard;
 
@@ -34,6 +35,8 @@ class HoSceneMahjong : public HoScene {
   void reset(int count);
 
   HoMahjongBoard* board = nullptr;
+  // The board's "table" and face templates: a missing one is logged once for the scene.
+  HoRequiredElements required{this, "mahjong"};
 };
 
 HoScene* createHoSceneMahjong(EContent* content);

@@ -210,32 +210,26 @@ void HoSceneStrategyGuide::loadAndLink() {
   }
 }
 
-bool HoSceneStrategyGuide::findTemplates() {
-  title = findElement("sg_title");
-  text = findElement("sg_text");
-  contentsTitle = findElement("sg_toc_title");
-  contentsText = findElement("sg_toc_text");
-  bool found = title && text && contentsTitle && contentsText;
+void HoSceneStrategyGuide::findTemplates() {
+  title = required.find("sg_title");
+  text = required.find("sg_text");
+  contentsTitle = required.find("sg_toc_title");
+  contentsText = required.find("sg_toc_text");
   for (int i = 0; i < kImageCount; i++) {
     char name[16];
     std::snprintf(name, sizeof name, "sg_image_%02d", i + 1);
-    images[i] = findElement(name);
-    found = found && images[i];
+    images[i] = required.find(name);
   }
-  return found;
 }
 
 void HoSceneStrategyGuide::initialize() {
   HoScene::initialize();
-  if (!findTemplates()) {
-    logError("ERROR: strategy guide scene %s/%s lacks one of its nine template elements", folder ? folder : "",
-               fileName ? fileName : "");
-    return;
-  }
-  for (ESceneElement* element : {title, text, contentsTitle, contentsText}) element->outlined = 1;
+  findTemplates();
+  for (ESceneElement* element : {title, text, contentsTitle, contentsText})
+    if (element) element->outlined = 1;
   for (int i = 0; i < contentsElements.count; i++) contentsElements.data[i]->outlined = 1;
   for (int i = 0; i < kImageCount; i++) {
-    if (holders[i]) continue;
+    if (holders[i] || !images[i]) continue;
     HoRenderable* picture = images[i]->renderable;
     if (!picture) {
       holders[i] = sceneImagePool.allocate();
@@ -380,7 +374,6 @@ void HoSceneStrategyGuide::setScriptNumber(const char* name, float value) {
 }
 
 void HoSceneStrategyGuide::showPosition() {
-  if (!title) return;
   // A position the guide no longer has (read again at open) falls back to the table of contents.
   if (currentChapter >= chapters.count) currentChapter = -1;
   if (currentChapter >= 0 && (currentPage < 0 || currentPage >= chapters.data[currentChapter]->pages.count))
@@ -391,9 +384,9 @@ void HoSceneStrategyGuide::showPosition() {
 
   const StrategyGuidePage* page = nullptr;
   if (currentChapter < 0) {
-    if (contents && contents->title)
+    if (contentsTitle && contents && contents->title)
       contentsTitle->text.setText(contents->title);
-    else
+    else if (contentsTitle)
       contentsTitle->text.clear();
     setShown(contentsTitle, true);
     setShown(contentsText, true);
@@ -403,13 +396,13 @@ void HoSceneStrategyGuide::showPosition() {
   } else {
     const StrategyGuideChapter* chapter = chapters.data[currentChapter];
     page = chapter->pages.data[currentPage];
-    title->text.setText(chapter->title);
+    if (title) title->text.setText(chapter->title);
     stepsText.clear();
     for (int i = 0; i < page->steps.count; i++) {
       stepsText += page->steps.data[i];
       stepsText += '\n';
     }
-    text->text.setText(HoApplication::intern(stepsText.c_str()));
+    if (text) text->text.setText(HoApplication::intern(stepsText.c_str()));
     setShown(title, true);
     setShown(text, true);
     for (int i = 0; i < std::min(page->images.count, kImageCount); i++) setShown(images[i], true);

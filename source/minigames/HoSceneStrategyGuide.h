@@ -8,6 +8,7 @@
 
 #include "SceneObjects/HoScene.h"
 #include "core/EArray.h"
+#include "game/HoRequiredElements.h"
 
 class HoSceneImage;
 class HoScriptCommand;
@@ -91,9 +92,11 @@ class HoSceneStrategyGuide : public HoScene {
   HoSceneImage* holders[kImageCount] = {};
   EArray<ESceneElement*, 0> contentsElements;  // "e_sg_toc_01" ...
   std::string stepsText;
+  // The templates above, each looked up on its own: a missing one is logged and left out.
+  HoRequiredElements required{this, "strategy guide"};
 
  private:
-  bool findTemplates();
+  void findTemplates();
   void attachHolders();
   void detachHolders();
   // Releases the screenshots the holders hold.

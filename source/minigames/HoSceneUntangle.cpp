@@ -103,13 +103,21 @@ void HoSceneUntangle::afterLink() {
 }
 
 void HoSceneUntangle::newUntangleString(ESceneElement* start, ESceneElement* stop) {
-  ESceneElement* plain = findElement("untangle_string");
-  ESceneElement* tangledTemplate = findElement("untangle_string_tangled");
+  ESceneElement* plain = required.find("untangle_string");
+  ESceneElement* tangledTemplate = required.find("untangle_string_tangled");
   if (!plain || !tangledTemplate) {
-    report("new_untangle_string() called but cannot find base elements in scene.");
+    if (!templatesReported && logHook) logHook->reportError("new_untangle_string() called but cannot find base elements in scene.");
+    templatesReported = true;
     return;
   }
   if (!start || !stop) return;
+  if (strings.count >= kMaxStrings) {
+    if (!stringsCapped)
+      logError("ERROR: untangle scene %s (%s/%s.scene) has %d strings; new_untangle_string makes no more",
+               fullName ? fullName : "", folder ? folder : "", fileName ? fileName : "", kMaxStrings);
+    stringsCapped = true;
+    return;
+  }
   UntangleString* string = new UntangleString();
   string->startPin = start;
   string->stopPin = stop;

@@ -8,6 +8,7 @@
 #include "SceneObjects/EUntangleStringLayer.h"
 #include "SceneObjects/HoScene.h"
 #include "core/EArray.h"
+#include "game/HoRequiredElements.h"
 
 class HoApplication;
 class HoFigure;
@@ -32,6 +33,9 @@ class HoSceneUntangle : public HoScene, public EUntangleStringLayer {
     bool stretch = false;
     double segment[4] = {};  // the shortened segment of the tick's tangle test: from x, y, to x, y
   };
+
+  // The strings a puzzle may have: every tick tests each pair of them.
+  static constexpr int kMaxStrings = 128;
 
   explicit HoSceneUntangle(EContent* owner);
   ~HoSceneUntangle() override;
@@ -92,6 +96,11 @@ class HoSceneUntangle : public HoScene, public EUntangleStringLayer {
 
   HoScriptContext* blockCheckScript = nullptr;
   HoScriptVariable* blockCheck = nullptr;
+  // The two string templates: a missing one is logged once, and the error hook hears of the first string
+  // that cannot be made.
+  HoRequiredElements required{this, "untangle"};
+  bool templatesReported = false;
+  bool stringsCapped = false;
 };
 
 HoScene* createHoSceneUntangle(EContent* content);

@@ -24,7 +24,10 @@ struct HoScriptCommandDescription {
   const char* name;       // the interned word; a table ends with the empty text
   const char* signature;  // one letter per parameter position
   HoScriptHandler handler;
-  int32_t signatureLength;  // computed at registration
+  // What the row does and what its parameters are, in one sentence for authors (`hotool script table`
+  // and docs/script-commands.md); null in the terminating row.
+  const char* summary = nullptr;
+  int32_t signatureLength = 0;  // computed at registration
 };
 
 // Inserts a table at `index` of the registry (0 for the main table, the end for later tables) and

@@ -1,6 +1,7 @@
 #include "script/HoScriptFunction.h"
 
 #include "core/HoBuiltinNames.h"
+#include "script/HoScriptBudget.h"
 #include "script/HoScriptContext.h"
 
 void HoScriptFunction::init(HoScriptContext* context, const char* internedName) {
@@ -24,6 +25,7 @@ EValue* HoScriptFunction::getPropertyAddress(const char* member, bool create) {
 }
 
 void HoScriptFunction::call(bool clearLocals, HoScriptCommand* argument) {
+  if (scriptStepRefused(owner, definingCommand)) return;
   HoScriptState* state = owner->state();
   if (state->callDepth >= kMaxScriptCallDepth) {
     owner->reportErrorf(nullptr, 0, "Call depth limit reached - %s", name ? name : "");

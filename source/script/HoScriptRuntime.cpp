@@ -4,6 +4,7 @@
 #include "SceneObjects/HoScene.h"
 #include "core/EContent.h"
 #include "core/HoBuiltinNames.h"
+#include "script/HoScriptBudget.h"
 #include "script/HoScriptClosure.h"
 #include "script/HoScriptContext.h"
 
@@ -135,6 +136,7 @@ void HoScriptBlock::runInit(HoScriptContext* context) {
     HoScriptCommand* command = commands[i];
     const int32_t kind = command->description->kind;
     if (kind == kCommandInit) {
+      if (g_scriptBudget.on && g_scriptBudget.perInitBlock > 0) g_scriptBudget.left = g_scriptBudget.perInitBlock;
       command->runBlockArg(context, 0, true);
       continue;
     }

@@ -384,14 +384,16 @@ TEST_F(SaveDocument, SaveFolderFilesRoundTrip) {
   writer.serializeScene(hall.get());
   writer.sceneDocuments["cellar"];  // no nodes: no file
   ASSERT_TRUE(writer.save());
-  EXPECT_TRUE(std::filesystem::exists(saveFolder + "/global.sav"));
-  EXPECT_TRUE(std::filesystem::exists(saveFolder + "/hall.sav"));
-  EXPECT_FALSE(std::filesystem::exists(saveFolder + "/cellar.sav"));
+  // The files are the folder's first set.
+  const std::string set = saveFolder + "/set.1";
+  EXPECT_TRUE(std::filesystem::exists(set + "/global.sav"));
+  EXPECT_TRUE(std::filesystem::exists(set + "/hall.sav"));
+  EXPECT_FALSE(std::filesystem::exists(set + "/cellar.sav"));
   EXPECT_FALSE(writer.globalDocument().first_child());  // emptied
 
   // Each file is a ZIP archive of one entry "data.xml" holding the printed document.
   std::string text;
-  ASSERT_EQ(hoReadSaveArchive((saveFolder + "/global.sav").c_str(), &text), HoSaveArchiveRead::Read);
+  ASSERT_EQ(hoReadSaveArchive((set + "/global.sav").c_str(), &text), HoSaveArchiveRead::Read);
   EXPECT_EQ(text, "<CONTENT>\n\t<Counter type=\"int\" value=\"17\" />\n</CONTENT>\n");
 
   auto target = data.hall();

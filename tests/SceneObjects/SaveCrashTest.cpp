@@ -1,5 +1,6 @@
 // A process writing saves in a loop is killed at arbitrary moments: each time, every save file on disk
-// must read back whole, as the last save that completed or the one that was being written.
+// must read back whole, as the last save that completed or the one that was being written; the two files
+// of the XML save folder come from the same save.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 #include "SceneObjects/HoSaveDocument.h"
 #include "SceneObjects/HoSaveStream.h"
+#include "core/HoSaveSet.h"
 #include "core/XMLDataStore.h"
 #include "host/system/HostChildProcess.h"
 #include "support/TempFolder.h"
@@ -42,6 +44,9 @@ bool writeDocument(const std::string& folder, int32_t save) {
       document.serializeInt(&value, "v");
     }
   });
+  // A second file of the same save: the set holds both or neither.
+  document.setCurrent(document.sceneDocuments["hall"]);
+  document.node("Scene", [&] { document.serializeInt(&save, "Save"); });
   return document.save();
 }
 
@@ -82,15 +87,21 @@ int32_t binarySave(const std::string& path) {
 }
 
 int32_t documentSave(const std::string& folder) {
-  const std::string path = folder + "/global.sav";
-  if (!std::filesystem::exists(path)) return 0;
   pugi::xml_document document;
-  if (!HoSaveDocument::readSavFile(&document, path.c_str())) return -1;
+  switch (hoReadSaveSetDocument(folder, "global.sav", &document)) {
+    case HoSaveArchiveRead::Missing: return 0;
+    case HoSaveArchiveRead::Damaged: return -1;
+    case HoSaveArchiveRead::Read: break;
+  }
   pugi::xml_node content = document.child("CONTENT");
   const int32_t save = content.child("Save").attribute("value").as_int();
   int i = 0;
   for (pugi::xml_node value : content.children("v"))
     if (value.attribute("value").as_int() != valueOf(save, i++)) return -1;
+  pugi::xml_document scene;
+  if (hoReadSaveSetDocument(folder, "hall.sav", &scene) != HoSaveArchiveRead::Read ||
+      scene.child("Scene").child("Save").attribute("value").as_int() != save)
+    return -1;
   return i == kValues ? save : -1;
 }
 

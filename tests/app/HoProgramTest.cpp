@@ -13,6 +13,7 @@
 #include "core/HoApplication.h"
 #include "game/HoContent.h"
 #include "platform/KSystem.h"
+#include "script/HoScriptCommandDescription.h"
 #include "support/DataFolderTest.h"
 #include "support/LogText.h"
 
@@ -128,4 +129,26 @@ TEST_F(HoProgramTest, AStartNeedsItsSceneFilesAndItsStartScene) {
     clearStartFailure();
     application.reset();
   }
+}
+
+TEST_F(HoProgramTest, EveryRegisteredCommandSaysWhatItDoes) {
+  // The sentence beside each signature is what `hotool script table` and docs/script-commands.md show: every
+  // row of every table the program registers has one, opening with the row's own word (so that a sentence
+  // pasted beside the wrong row shows) and ending as a sentence, on one line.
+  int tables = 0, rows = 0;
+  for (const HoScriptCommandDescription* table; (table = commandTableAt(tables)); tables++) {
+    for (const HoScriptCommandDescription* row = table; row->name[0] != '\0'; row++, rows++) {
+      ASSERT_NE(row->summary, nullptr) << row->name;
+      const std::string text = row->summary;
+      EXPECT_EQ(text.rfind(std::string("`") + row->name, 0), 0u) << row->name << ": " << text;
+      const char after = text.size() > std::strlen(row->name) + 1 ? text[std::strlen(row->name) + 1] : '\0';
+      EXPECT_TRUE(after == ' ' || after == '`') << row->name << ": " << text;
+      EXPECT_NE(text.find("`: "), std::string::npos) << row->name << ": " << text;
+      EXPECT_EQ(text.back(), '.') << row->name;
+      EXPECT_EQ(text.find('\n'), std::string::npos) << row->name;
+    }
+  }
+  // The main table and the second match-3's.
+  EXPECT_EQ(tables, 2);
+  EXPECT_EQ(rows, 274 + 10);
 }

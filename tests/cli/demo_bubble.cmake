@@ -1,6 +1,6 @@
-# The sample game's bubble shooter: from the room through its portal to the second room, through the small
-# red portal there (64 x 64 at 620, 120) to the shooter, where the pointer aims straight up from the gun and
-# a click fires. Pixels come from the sample's pictures, positions and level line:
+# The sample game's bubble shooter: from the room through its portal to the second room, through the
+# bubbles' portal there (64 x 64 at 620, 120) to the shooter, where the pointer aims straight up from the gun
+# and a click fires. Pixels come from the sample's pictures, positions and level line:
 # - the table table.png 384x640 at (512, 400) (left 320, top 80, bottom 720), 1A2230 with a diamond 243046
 #   that reaches 128 from its centre; bubbles of 48 (R 24, row height H = sqrt(48^2 - 24^2) = 41.57): 8
 #   columns, trunc(640 / H) = 15 rows, field (c, r) at x = 344 + 48c (even r) or 368 + 48c (odd r),
@@ -19,15 +19,17 @@
 #   with a diamond A8F0B0 that reaches 32 from its centre, so 470, 358 shows 2F6F3F) shows, the flag
 #   "##solved_bubble" is set and, two seconds later, the player goes back to the second room (the old scene
 #   fades out in 0.5 s, the room fades in in 0.5 s): its wall background.png 4F3B2B (the diamond 382A1F
-#   reaches 256 from 512, 384), its door (128x192 at 512, 360: 5C2E1A with a diamond 9E5B3A) and the
-#   shooter's portal (bubble_portal.png 64x64 at 620, 120: 3A1E1E with a diamond E87070); below that portal
+#   reaches 256 from 512, 384), its door (128x192 at 512, 360: 5C2E1A with a diamond 9E5B3A) and the shooter's
+#   portal (bubble_portal.png 64x64 at 620, 120: three bubbles on a plate, make-shapes.py); below that portal
 #   the room's solved mark (solved_mark.png 32x32 at 620, 176: 1E3B2A with a diamond 7CE38B that reaches 10
-#   from its centre, so its corner 606, 162 shows 1E3B2A) shows, while the places of the ball chain's and
-#   the untangle puzzle's marks (740, 176 and 860, 176, 228 + 208 and 348 + 208 from the wall's centre)
-#   still show the wall 4F3B2B.
+#   from its centre, so its corner 606, 162 shows 1E3B2A) shows, while the places of the ball chain's and the
+#   untangle puzzle's marks (740, 176 and 860, 176, 228 + 208 and 348 + 208 from the wall's centre) still show
+#   the wall 4F3B2B.
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 include(${SOURCE_DIR}/tests/cli/lib/Demo.cmake)
+demo_drawn_points(portal ${SOURCE_DIR}/samples/demo/data/main/scenes/room2/bubble_portal.png 620 120 "23 24"
+                  "32 41")
 set(DEMO_ENV HO_RANDOM_SEED=42)
 
 # The room is fully shown by frame 158; its portal (960, 500) is clicked at 186 and the second room is in
@@ -55,5 +57,5 @@ demo_expect_pixels(${WORK_DIR}/shot.png "512 400:0xFFA8F0B0" "470 358:0xFF2F6F3F
 # 200 ticks (125 frames) after the burst the player leaves the shooter, and the second room is fully shown
 # 63 frames later, by frame 570.
 demo_play_input(back 585 ${shot})
-demo_expect_pixels(${WORK_DIR}/back.png "620 176:0xFF7CE38B" "606 162:0xFF1E3B2A" "620 120:0xFFE87070"
+demo_expect_pixels(${WORK_DIR}/back.png "620 176:0xFF7CE38B" "606 162:0xFF1E3B2A" ${portal}
                    "512 360:0xFF9E5B3A" "740 176:0xFF4F3B2B" "860 176:0xFF4F3B2B")

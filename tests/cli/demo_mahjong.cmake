@@ -1,8 +1,10 @@
-# The sample game's mahjong board behind the second room: the second room's portal (64 x 64 at 400, 120, a
-# diamond D973A7) leads to the board, whose script deals ten tiles once the scene is entered ("e_mahjong_reset"
-# 1) on a grid of 3 columns by 2 rows, so that the tiles lie in three stacks. Clearing the board solves it: the
-# finished mark shows and, back in the second room through the board's portal, so does the board's solved mark
-# below its portal. Pixels come from the sample's pictures and positions:
+# The sample game's mahjong board behind the second room: the second room's portal (mahjong_portal.png 64 x 64
+# at 400, 120: two tiles on a plate, make-shapes.py) leads to the board, whose script deals ten tiles once the
+# scene is entered ("e_mahjong_reset" 1) on a grid of 3 columns by 2 rows, so that the tiles lie in three
+# stacks. Clearing the board solves it: the finished mark shows and, back in the second room through the
+# board's way back (the arrow at the bottom left, taken before the game goes back by itself two seconds after
+# the board is cleared), so does the board's solved mark below its portal. Pixels come from the sample's
+# pictures and positions:
 # - the board's wall background.png (24303B with a diamond 2C3A48 reaching 256 from 512, 384) and its table
 #   table.png 300 x 160 at (512, 400): the box 362 ... 661 by 320 ... 479, 3B2F25 with a diamond 4A3B2C;
 # - cells 100 x 80 (a tile 108 x 168 less the offsets 8 and 8, half its height), so the board is as large as
@@ -28,6 +30,8 @@ file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 include(${SOURCE_DIR}/tests/cli/lib/Demo.cmake)
 include(${SOURCE_DIR}/tests/cli/lib/Region.cmake)
+demo_drawn_points(portal ${SOURCE_DIR}/samples/demo/data/main/scenes/room2/mahjong_portal.png 400 120 "28 28"
+                  "40 46")
 
 set(DEMO_ENV HO_RANDOM_SEED=7)
 
@@ -37,7 +41,7 @@ set(walk "")
 demo_click(walk 186 960 500)
 list(APPEND walk "191 move 700 100")
 demo_play_input(room2 270 ${walk})
-demo_expect_pixels(${WORK_DIR}/room2.png "400 120:0xFFD973A7" "20 120:0xFF4F3B2B" "160 176:0xFF4F3B2B"
+demo_expect_pixels(${WORK_DIR}/room2.png ${portal} "20 120:0xFF4F3B2B" "160 176:0xFF4F3B2B"
                    "280 176:0xFF4F3B2B" "400 176:0xFF4F3B2B")
 
 demo_click(walk 276 400 120)
@@ -147,11 +151,18 @@ foreach(round RANGE 1 ${CYCLES})
     math(EXPR frame "${frame} + 4")
   endforeach()
 endforeach()
-list(APPEND play "${frame} move 900 100")
-# The board cleared, once the last explosion is over: the table's box shows the table alone, and the finished
-# mark shows.
-math(EXPR end "${frame} + 70")
-demo_play_input(finished ${end} ${play})
+# The board is cleared about frame 510 (nine rounds); once the last explosion is over (by 590, before the game
+# goes back to the second room by itself two seconds after the clearing, about 645) the table's box shows the
+# table alone, and the finished mark shows. The clicks of the later rounds are left out: the pointer leaves the
+# table at 586.
+set(cleared "")
+foreach(line ${play})
+  if(line MATCHES "^([0-9]+) " AND CMAKE_MATCH_1 LESS 586)
+    list(APPEND cleared "${line}")
+  endif()
+endforeach()
+list(APPEND cleared "586 move 900 100")
+demo_play_input(finished 590 ${cleared})
 demo_count_colour(${WORK_DIR}/finished.png 362 320 661 479 3B2F25 table)
 demo_count_colour(${WORK_DIR}/finished.png 362 320 661 479 4A3B2C diamond)
 math(EXPR shown "${table} + ${diamond}")
@@ -160,13 +171,12 @@ if(NOT shown EQUAL 48000)
 endif()
 demo_expect_pixels(${WORK_DIR}/finished.png "512 660:0xFFA8F0B0" "460 620:0xFF2F6F3F")
 
-# The portal back (64 x 64 at 64, 700) 10 frames later: the second room again 90 frames on, with the
-# board's solved mark below its portal and the marks of the two match-3 boards still hidden.
-math(EXPR back_click "${end} + 10")
-math(EXPR away "${back_click} + 5")
-math(EXPR back_end "${back_click} + 100")
-demo_click(play ${back_click} 64 700)
-list(APPEND play "${away} move 700 100")
-demo_play_input(back ${back_end} ${play})
-demo_expect_pixels(${WORK_DIR}/back.png "400 120:0xFFD973A7" "400 176:0xFF7CE38B" "385 161:0xFF1E3B2A"
+# The way back (portal.png, an arrow 64 x 64 at 64, 700) at frame 600, before the game goes back by itself:
+# the second room again 100 frames on, with the board's solved mark below its portal and the marks of the two
+# match-3 boards still hidden.
+set(back ${cleared})
+demo_click(back 600 64 700)
+list(APPEND back "605 move 700 100")
+demo_play_input(back 700 ${back})
+demo_expect_pixels(${WORK_DIR}/back.png ${portal} "400 176:0xFF7CE38B" "385 161:0xFF1E3B2A"
                    "160 176:0xFF4F3B2B" "280 176:0xFF4F3B2B")

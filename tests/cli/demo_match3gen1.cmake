@@ -1,9 +1,9 @@
 # The sample game's first-generation match-3 board: from the room through its portal to the second room,
-# through the small green portal there (64 x 64 at 280, 120) to the board "match3_orchard". A drag that makes
+# through the orchard's portal there (64 x 64 at 280, 120) to the board "match3_orchard". A drag that makes
 # no line swaps two figures and runs them back; a drag that lines up three embers removes them and the
-# spawners refill the top row. That first line solves the board: its solved mark shows, and back in the second
-# room (through the portal at the left) the board's mark shows below its portal. The random draws of the
-# spawners come from HO_RANDOM_SEED. Pixels come from the sample's pictures, positions and script
+# spawners refill the top row. That first line solves the board: its solved mark shows, two seconds later the
+# game goes back to the second room by itself, and there the board's mark shows below its portal. The random
+# draws of the spawners come from HO_RANDOM_SEED. Pixels come from the sample's pictures, positions and script
 # (match3_orchard.scene, match3_orchard.script):
 # - the table (table.png 320 x 320 at 512, 400) holds 5 x 5 cells of 64: cell (c, r) is centred at
 #   (384 + 64c, 272 + 64r); a figure is its kind's picture, 56 x 56, drawn centred on its cell, whose centre
@@ -13,15 +13,16 @@
 # - the board's solved mark (solved.png 128 x 128 at 512, 660: 2F6F3F with a diamond A8F0B0 reaching 42.7 from
 #   its centre), hidden until the first line: the wall 2B2418 shows there before (its own diamond is 256 around
 #   512, 384: 276 away); (460, 620) is 52 and 40 from the mark's centre, outside its diamond;
-# - the board's portal back (64 x 128 at 64, 500);
-# - the second room's portal to the board (64 x 64 at 280, 120) has the diamond B8D973; its solved mark
-#   (solved_mark.png 32 x 32, 1E3B2A with a diamond 7CE38B reaching 10.7 from its centre) at (280, 176) is
-#   hidden until the board is solved (the wall 4F3B2B shows there): its centre shows the diamond, (265, 161) the
-#   border.
+# - the second room's portal to the board (orchard_portal.png 64 x 64 at 280, 120: a fruit tree on a plate,
+#   make-shapes.py); its solved mark (solved_mark.png 32 x 32, 1E3B2A with a diamond 7CE38B reaching 10.7 from
+#   its centre) at (280, 176) is hidden until the board is solved (the wall 4F3B2B shows there): its centre
+#   shows the diamond, (265, 161) the border.
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 include(${SOURCE_DIR}/tests/cli/lib/Demo.cmake)
 set(DEMO_ENV HO_RANDOM_SEED=11)
+demo_drawn_points(portal ${SOURCE_DIR}/samples/demo/data/main/scenes/room2/orchard_portal.png 280 120 "32 20"
+                  "32 50")
 
 set(kinds F1948A A9DFBF AED6F1 F9E79F)
 set(level 00230 23012 30123 12301 01230)
@@ -68,10 +69,11 @@ demo_expect_pixels(${WORK_DIR}/no_line.png ${laid_out} "512 660:0xFF2B2418")
 
 # The ember of (2, 1) is pressed at frame 456 and dragged 40 pixels up: it changes places with the water of
 # (2, 0) and the top row reads ember, ember, ember: the three implode (19 ticks) and go, and the spawners drop
-# new figures into the row (a cell's height above, 3 ticks down, then the bounce). By frame 700 the board is
-# at rest and full: every cell shows a figure, and none of the three cells of the line shows an ember.
+# new figures into the row (a cell's height above, 3 ticks down, then the bounce). By frame 576, before the
+# board starts closing two seconds after the line (about 585), it is at rest and full: every cell shows a
+# figure, and none of the three cells of the line shows an ember.
 set(line ${no_line} "456 move 512 336" "456 down left" "459 move 512 296" "462 up left" "464 move 900 100")
-demo_play_input(line 700 ${line})
+demo_play_input(line 576 ${line})
 foreach(row RANGE 4)
   foreach(column RANGE 4)
     cell_point(${column} ${row} point)
@@ -89,11 +91,8 @@ endforeach()
 # The line solved the board: its solved mark shows.
 demo_expect_pixels(${WORK_DIR}/line.png "512 660:0xFFA8F0B0" "460 620:0xFF2F6F3F")
 
-# The portal back at frame 710: the second room again (in place by about 790), with the board's solved mark
-# below its portal and the marks of the other two boards still hidden.
-set(back ${line})
-demo_click(back 710 64 500)
-list(APPEND back "715 move 700 100")
-demo_play_input(back 800 ${back})
-demo_expect_pixels(${WORK_DIR}/back.png "280 120:0xFFB8D973" "280 176:0xFF7CE38B" "265 161:0xFF1E3B2A"
+# Back in the second room by itself (in place by frame 690), with the board's solved mark below its portal and
+# the marks of the other two boards still hidden.
+demo_play_input(back 690 ${line})
+demo_expect_pixels(${WORK_DIR}/back.png ${portal} "280 176:0xFF7CE38B" "265 161:0xFF1E3B2A"
                    "160 176:0xFF4F3B2B" "400 176:0xFF4F3B2B")

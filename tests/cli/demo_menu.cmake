@@ -1,6 +1,7 @@
 # The sample game's Escape menu: Escape opens it in the HUD over the room (the global script's "on_escape"),
 # its backing takes the clicks meant for the room, Resume closes it, Guide opens the strategy guide and Quit
-# ends the game as the HUD's quit button does. Pixels come from the sample's pictures and positions (hotool
+# ends the game as the HUD's quit button does; a game saved by the window's close with the menu open continues
+# without it. Pixels come from the sample's pictures and positions (hotool
 # splash pictures: a colour with a centred diamond, |dx| + |dy| <= h / 3):
 # - the menu (hud.scene): the panel menu_panel.png 320x280 at (512, 384), 1C2430 with a diamond 3C5A78 of
 #   radius 93.3, so (370, 260) shows 1C2430; the buttons 240x56 at x 512, Resume at y 314 (2F5D3A), Guide at
@@ -71,3 +72,15 @@ list(APPEND quit "226 key Escape")
 demo_click(quit 246 640 400)
 demo_play_input(quit 426 ${quit})
 demo_expect_pixels(${WORK_DIR}/quit.png ${menu_shown} "820 200:0xFF2B3A4F")
+
+# The "open" run ended with the menu open: the window's close saved the game with the menu closed first. A
+# continue (the name is filled in: the start screen's click alone) opens the room without the menu, and the
+# lantern clicked at 201, once the room is fully shown, answers.
+set(DEMO_STATE ${WORK_DIR}/open)
+list(FILTER DEMO_START_INPUT EXCLUDE REGEX " text ")
+set(continued "")
+demo_click(continued 201 640 400)
+list(APPEND continued "206 move 1000 700")
+demo_play_input(continued 246 ${continued})
+demo_expect_pixels(${WORK_DIR}/continued.png "370 260:0xFF2B3A4F" "412 314:0xFF1F2A38" "412 454:0xFF1F2A38"
+                   "640 400:0xFFFFD966" "820 200:0xFF8B2E2E" "300 450:0xFFF5D76E")

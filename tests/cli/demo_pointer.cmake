@@ -3,42 +3,15 @@
 # colour 5 to 13 pixels from the cell's centre, transparent elsewhere), drawn for the "pointers" element's
 # 32 x 32 centred on the pointer, so a ring pixel lies 9 pixels right of the pointer: index 0 (nothing
 # answering) E8E8E8, index 2 (the portals' "on_goto 2") F5D142, index 3 (the lantern's "on_click 3")
-# 5CC45C, index 4 (the inventory elements' "on_click 4") F08A24. The tooltip (font 1, the sample's
-# font_1.ktext, line height 21) is drawn at the pointer + (40, 20) on a plane from y - 5 to y + 22 + 5:
-# tooltip_left.png (10 x 32, 6A5030) less its 1-pixel border ends at x - 2 (8 pixels), tooltip_back.png
-# (2E2418) runs from x - 2 to x + w + 6, tooltip_right.png (6A5030) 8 pixels from there, all at the plane
-# colour (1, 1, 1, 1); w is the text's width. The lantern (64 x 96 at 640, 400: x 608..671) names itself
-# "Lantern", the chest (96 x 64 at 420, 560) "Old chest", the coin "Old coin", the portal "Back room". The message line msg_back.png (400 x 40 at 512, 30:
+# 5CC45C, index 4 (the inventory elements' "on_click 4") F08A24. The tooltip is drawn at the pointer + (40, 20)
+# on its plane (lib/Demo.cmake's demo_tooltip_points gives its points), all at the plane colour (1, 1, 1, 1).
+# The lantern (64 x 96 at 640, 400: x 608..671) names itself "Lantern", the chest (96 x 64 at 420, 560) "Old
+# chest", the coin "Old coin", the portal "Back room". The message line msg_back.png (400 x 40 at 512, 30:
 # x 312..711, y 10..49, 1E2630) fades in over 0.5 s when the lit lantern's "msg" shows its text for 3 s.
 # Behind: the wall 2B3A4F with the background's diamond 1F2A38 (|x - 512| + |y - 384| <= 256).
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 include(${SOURCE_DIR}/tests/cli/lib/Demo.cmake)
-
-function(text_width text out)
-  execute_process(COMMAND ${HOTOOL} text measure ${SOURCE_DIR}/samples/demo/data/texts/font_1.ktext "${text}"
-                  OUTPUT_VARIABLE measured RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0 OR NOT measured MATCHES "^width=([0-9]+)")
-    message(FATAL_ERROR "hotool text measure '${text}': exit ${rc}, '${measured}'")
-  endif()
-  set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
-endfunction()
-
-# The plane's pixels of a tooltip of `text` at the pointer (px, py): the left piece, the back above the text,
-# the right piece and the first pixel past it (`behind`).
-function(tooltip_points text px py behind out)
-  text_width("${text}" w)
-  math(EXPR x "${px} + 40")
-  math(EXPR y "${py} + 20")
-  math(EXPR left "${x} - 6")
-  math(EXPR middle "${y} + 10")
-  math(EXPR top "${y} - 3")
-  math(EXPR back "${x} + 20")
-  math(EXPR right "${x} + ${w} + 6 + 4")
-  math(EXPR past "${x} + ${w} + 6 + 8 + 1")
-  set(${out} "${left} ${middle}:0xFF6A5030" "${back} ${top}:0xFF2E2418" "${right} ${middle}:0xFF6A5030"
-             "${past} ${middle}:${behind}" PARENT_SCOPE)
-endfunction()
 
 # The content starts on frame 128, after the splash (lib/Demo.cmake), and the room is fully shown from frame
 # 160. The lantern is clicked at 186; at 326 (224 ticks later) its flights are over and the 3 s message still
@@ -47,13 +20,13 @@ endfunction()
 set(lit "166 move 640 400")
 demo_click(lit 186 640 400)
 demo_play_input(lit 326 ${lit})
-tooltip_points("Lantern" 640 400 0xFF2B3A4F lantern)
+demo_tooltip_points("Lantern" 640 400 0xFF2B3A4F lantern)
 demo_expect_pixels(${WORK_DIR}/lit.png "649 400:0xFF5CC45C" "640 400:0xFFFFD966" ${lantern} "330 15:0xFF1E2630")
 
 # Over the chest (no answering event): pointer 0 and the chest's tooltip at (460, 580); past its right piece
 # the background's diamond. No message.
 demo_play_input(chest 226 "166 move 420 560")
-tooltip_points("Old chest" 420 560 0xFF1F2A38 chest)
+demo_tooltip_points("Old chest" 420 560 0xFF1F2A38 chest)
 demo_expect_pixels(${WORK_DIR}/chest.png "429 560:0xFFE8E8E8" ${chest} "330 15:0xFF2B3A4F")
 
 # Leaving the lantern for the wall at 186: 64 ticks later its tooltip has faded out (25 ticks), the plane's
@@ -65,16 +38,12 @@ demo_expect_pixels(${WORK_DIR}/left.png "309 250:0xFFE8E8E8" "300 250:0xFF2B3A4F
 # Over the coin lying in the room (40 x 40 at 300, 450; its task's "on_click 4"): pointer 4, F08A24, and its
 # tooltip "Old coin" at (340, 470); past the plane the background's diamond.
 demo_play_input(coin 226 "166 move 300 450")
-tooltip_points("Old coin" 300 450 0xFF1F2A38 coin)
+demo_tooltip_points("Old coin" 300 450 0xFF1F2A38 coin)
 demo_expect_pixels(${WORK_DIR}/coin.png "309 450:0xFFF08A24" ${coin})
 
 # Over the portal (64 x 128 at 960, 500; its task's "on_goto 2"): pointer 2, F5D142, and its tooltip "Back
 # room", pushed left so that it ends 16 pixels before the screen's edge: x = 1024 - w - 16, the right piece
 # at 1014..1021, the wall at 1023.
 demo_play_input(portal 226 "166 move 960 500")
-text_width("Back room" w)
-math(EXPR x "1024 - ${w} - 16")
-math(EXPR left "${x} - 6")
-math(EXPR back "${x} + 20")
-demo_expect_pixels(${WORK_DIR}/portal.png "969 500:0xFFF5D142" "${left} 530:0xFF6A5030" "${back} 517:0xFF2E2418"
-                   "1018 530:0xFF6A5030" "1023 530:0xFF2B3A4F")
+demo_tooltip_points("Back room" 960 500 0xFF2B3A4F portal)
+demo_expect_pixels(${WORK_DIR}/portal.png "969 500:0xFFF5D142" ${portal})

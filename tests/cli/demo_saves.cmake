@@ -70,9 +70,11 @@ file(COPY ${SOURCE_DIR}/samples/demo/ DESTINATION ${WORK_DIR}/xml-game)
 file(APPEND ${WORK_DIR}/xml-game/data/game.cfg "serialization.xml=1\n")
 set(DEMO_GAME ${WORK_DIR}/xml-game)
 play_and_continue(xml close)
-if(NOT IS_DIRECTORY ${WORK_DIR}/xml/${profile}/profile_Wren_hollow
-   OR NOT EXISTS ${WORK_DIR}/xml/${profile}/profile_Wren_hollow/global.sav)
-  message(FATAL_ERROR "xml: no save folder profile_Wren_hollow with global.sav")
+# The save folder holds its files as one set (a folder "set.N").
+file(GLOB sets RELATIVE ${WORK_DIR}/xml/${profile}/profile_Wren_hollow
+     ${WORK_DIR}/xml/${profile}/profile_Wren_hollow/set.*/global.sav)
+if(NOT sets MATCHES "^set[.][0-9]+/global.sav$")
+  message(FATAL_ERROR "xml: the save folder profile_Wren_hollow holds '${sets}', not one set with global.sav")
 endif()
 
 # A new name on the start screen begins a new game in the first room: the field holds the last player's

@@ -14,13 +14,16 @@
 # - solving sets the flag "##solved_untangle" and, two seconds later, takes the player back to the second room
 #   (the old scene fades out in 0.5 s, the room fades in in 0.5 s): its wall background.png 4F3B2B (the
 #   diamond 382A1F reaches 256 from 512, 384), its door (128x192 at 512, 360: 5C2E1A with a diamond 9E5B3A)
-#   and the puzzle's portal (untangle_portal.png 64x64 at 860, 120: 2A4A6A with a diamond 9FC8E8); below that
-#   portal the solved mark (solved_mark.png 32x32 at 860, 176: 1E3B2A with a diamond 7CE38B that reaches 10
-#   from its centre, so its corner 846, 162 shows 1E3B2A) shows, while the places of the other games' marks
-#   (620, 176 and 740, 176, 208 + 108 and 208 + 228 from the wall's centre) still show the wall 4F3B2B.
+#   and the puzzle's portal (untangle_portal.png 64x64 at 860, 120: pins joined by crossing strings on a
+#   plate, make-shapes.py); below that portal the solved mark (solved_mark.png 32x32 at 860, 176: 1E3B2A with
+#   a diamond 7CE38B that reaches 10 from its centre, so its corner 846, 162 shows 1E3B2A) shows, while the
+#   places of the other games' marks (620, 176 and 740, 176, 208 + 108 and 208 + 228 from the wall's centre)
+#   still show the wall 4F3B2B.
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 include(${SOURCE_DIR}/tests/cli/lib/Demo.cmake)
+demo_drawn_points(portal ${SOURCE_DIR}/samples/demo/data/main/scenes/room2/untangle_portal.png 860 120 "17 19"
+                  "32 32")
 
 # The room is fully shown by frame 158; its portal (960, 500) is clicked at 186 and the second room is in
 # place 0.5 s + 0.5 s later; its small portal (860, 120) is clicked at 276 and the puzzle is in place by
@@ -51,5 +54,5 @@ demo_expect_pixels(${WORK_DIR}/solved.png "651 509:0xFFE8D8B0" "371 509:0xFFE8D8
 # The ring has no crossing once pin 4 passes (490, 640): the solved mark shows from frame 393 on. 200 ticks
 # (125 frames) later the player leaves, and the room is fully shown 63 frames after that, by frame 585.
 demo_play_input(back 600 ${two})
-demo_expect_pixels(${WORK_DIR}/back.png "860 176:0xFF7CE38B" "846 162:0xFF1E3B2A" "860 120:0xFF9FC8E8"
+demo_expect_pixels(${WORK_DIR}/back.png "860 176:0xFF7CE38B" "846 162:0xFF1E3B2A" ${portal}
                    "512 360:0xFF9E5B3A" "620 176:0xFF4F3B2B" "740 176:0xFF4F3B2B")

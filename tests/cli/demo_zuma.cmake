@@ -1,6 +1,6 @@
 # The sample game's ball-chain shooter: from the room through its portal to the second room, through the
-# small blue portal there (64 x 64 at 740, 120) to the shooter, where a click fires the gun's ball towards the
-# pointer. Pixels come from the sample's pictures, positions and script:
+# ball chain's portal there (64 x 64 at 740, 120) to the shooter, where a click fires the gun's ball towards
+# the pointer. Pixels come from the sample's pictures, positions and script:
 # - the wall background.png 1024 x 768, 1E2A24 with a diamond 24342C that reaches 256 from (512, 384): the
 #   points (350, 300) and (398, 300) lie in it (162 + 84 and 114 + 84 from the centre);
 # - the path runs straight from point_00 (200, 300) to point_01 (824, 300): path position p lies at
@@ -18,17 +18,19 @@
 #   reloads, and the empty path gets a new ball at position 100 (301, 300), where it stays (speed 0);
 # - the three bursting solve the level: the solved mark (solved.png 96x96 at 512, 440, between the path and
 #   the gun: 2F6F3F with a diamond A8F0B0 that reaches 32 from its centre, so 470, 398 shows 2F6F3F) shows,
-#   the flag "##solved_chain" is set and, two seconds later, the player goes back to the second room (the
-#   old scene fades out in 0.5 s, the room fades in in 0.5 s): its wall background.png 4F3B2B (the diamond
-#   382A1F reaches 256 from 512, 384), its door (128x192 at 512, 360: 5C2E1A with a diamond 9E5B3A) and the
-#   shooter's portal (zuma_portal.png 64x64 at 740, 120: 1E2E3A with a diamond 70B8E8); below that portal
-#   the room's solved mark (solved_mark.png 32x32 at 740, 176: 1E3B2A with a diamond 7CE38B that reaches 10
-#   from its centre, so its corner 726, 162 shows 1E3B2A) shows, while the places of the bubble shooter's
-#   and the untangle puzzle's marks (620, 176 and 860, 176, 108 + 208 and 348 + 208 from the wall's centre)
-#   still show the wall 4F3B2B.
+#   the flag "##solved_chain" is set and, two seconds later, the player goes back to the second room (the old
+#   scene fades out in 0.5 s, the room fades in in 0.5 s): its wall background.png 4F3B2B (the diamond 382A1F
+#   reaches 256 from 512, 384), its door (128x192 at 512, 360: 5C2E1A with a diamond 9E5B3A) and the shooter's
+#   portal (zuma_portal.png 64x64 at 740, 120: a ball chain on a plate, make-shapes.py); below that portal the
+#   room's solved mark (solved_mark.png 32x32 at 740, 176: 1E3B2A with a diamond 7CE38B that reaches 10 from
+#   its centre, so its corner 726, 162 shows 1E3B2A) shows, while the places of the bubble shooter's and the
+#   untangle puzzle's marks (620, 176 and 860, 176, 108 + 208 and 348 + 208 from the wall's centre) still show
+#   the wall 4F3B2B.
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 include(${SOURCE_DIR}/tests/cli/lib/Demo.cmake)
+demo_drawn_points(portal ${SOURCE_DIR}/samples/demo/data/main/scenes/room2/zuma_portal.png 740 120 "15 32"
+                  "26 32")
 set(DEMO_ENV HO_RANDOM_SEED=5)
 
 # The content starts on frame 128 (lib/Demo.cmake); the room's portal (960, 500) is clicked at 186 and the
@@ -62,5 +64,5 @@ demo_expect_pixels(${WORK_DIR}/burst.png "512 440:0xFFA8F0B0" "470 398:0xFF2F6F3
 # 200 ticks (125 frames) after the burst the player leaves the shooter, and the second room is fully shown
 # 63 frames later, by frame 626.
 demo_play_input(back 640 ${shot})
-demo_expect_pixels(${WORK_DIR}/back.png "740 176:0xFF7CE38B" "726 162:0xFF1E3B2A" "740 120:0xFF70B8E8"
+demo_expect_pixels(${WORK_DIR}/back.png "740 176:0xFF7CE38B" "726 162:0xFF1E3B2A" ${portal}
                    "512 360:0xFF9E5B3A" "620 176:0xFF4F3B2B" "860 176:0xFF4F3B2B")

@@ -13,8 +13,11 @@ if(NOT out STREQUAL committed)
                       "  build/hotool script table --markdown > docs/script-commands.md")
 endif()
 # The reference holds the rows of the main table and of the mini-games' tables.
-foreach(row "| `hide` | command | `e` |" "| `on_click` | element event | `*B` |" "| `include` | include | `x` |"
-            "| `drop_side` | command | `e*` |")
+# Each row says what it does; a '|' in a sentence is escaped, so that it stays in its cell.
+foreach(row "| `hide` | command | `e` | `hide ELEMENT`: makes the element"
+            "| `on_click` | element event | `*B` | `on_click POINTER { ... }`: "
+            "| `include` | include | `x` | `include NAME`: " "| `drop_side` | command | `e*` | `drop_side "
+            "`&&` or `\\|\\|` (`&&` binds tighter)")
   string(FIND "${out}" "${row}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "hotool script table --markdown: row '${row}' missing")

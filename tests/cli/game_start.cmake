@@ -1,5 +1,5 @@
 # The sample game from its folder: options file written with defaults and clamped values, the first splash
-# image on screen, and a second instance that ends at once.
+# image on screen, the start screen of a first start with its prompt, and a second instance that ends at once.
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 set(demo ${SOURCE_DIR}/samples/demo)
@@ -27,9 +27,20 @@ function(run_game name)
   endif()
 endfunction()
 
-# A fresh run writes the defaults.
-run_game(fresh HO_QUIT_AFTER_FRAMES=400)
+# A fresh run writes the defaults. Without a click the splash ends on frame 252 and the start screen (the
+# content "main") opens at once; on its last frame, 400: the backdrop (data/start/start/background.png, 16202C
+# with a diamond 22344A reaching 256 from 512, 384), the empty name field (field.png 360x56 at 512, 360,
+# 0C121A), the prompt above it (the text "Type your name:" of start.scene's element "prompt", font 1, centred
+# on 512, 310, in F0E8C8: the cores of its strokes have that exact colour) and the start button's word
+# ("Start" centred on the button, 160x56 at 512, 460, in F0F8E8).
+run_game(fresh HO_QUIT_AFTER_FRAMES=400 HO_SCREENSHOT=${WORK_DIR}/fresh.png)
 expect_file(${WORK_DIR}/fresh/${state}/options.cfg "${defaults}")
+include(${SOURCE_DIR}/tests/cli/lib/Demo.cmake)
+include(${SOURCE_DIR}/tests/cli/lib/Region.cmake)
+demo_expect_pixels(${WORK_DIR}/fresh.png "20 120:0xFF16202C" "512 250:0xFF22344A" "340 360:0xFF0C121A"
+                   "680 360:0xFF0C121A")
+demo_expect_colour_count(${WORK_DIR}/fresh.png 332 298 692 322 F0E8C8 10)
+demo_expect_colour_count(${WORK_DIR}/fresh.png 432 446 592 474 F0F8E8 5)
 if(EXISTS ${WORK_DIR}/fresh/${state}/options.cfg.tmp)
   message(FATAL_ERROR "the temporary options file was left behind")
 endif()

@@ -1,6 +1,7 @@
 # hotool save dump of the committed saves (tests/data/save): a content's binary game state (read by its game,
 # tests/data/save itself: a content "main" whose one scene is the hall of the save), the same state as a save
-# folder, a data store; then damaged copies of each, which print nothing and exit 1.
+# folder (written before sets, and as the newest set of a folder), a data store; then damaged copies of each,
+# which print nothing and exit 1.
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 set(saves ${SOURCE_DIR}/tests/data/save)
@@ -85,6 +86,12 @@ foreach(line ${folder_lines})
 endforeach()
 dump(${saves}/profile_anna_main/global.sav)
 expect_lines(archive 2 "global.sav/CONTENT[main]/_TargetMusicVolume float 0.8")
+# A save folder of sets: its newest set (set.12, not set.3, which is damaged here), by a relative path too.
+file(COPY ${saves}/profile_anna_main/ DESTINATION ${WORK_DIR}/sets/set.12)
+file(WRITE ${WORK_DIR}/sets/set.3/global.sav "PK damaged")
+execute_process(COMMAND ${HOTOOL} save dump sets WORKING_DIRECTORY ${WORK_DIR} OUTPUT_VARIABLE out ERROR_VARIABLE err
+                RESULT_VARIABLE rc)
+expect_lines(sets 95 "global.sav/CONTENT[main]/MainScene scene_ref hall")
 
 dump(${saves}/progress_store.xml)
 set(expected "value/save_revision vtNumber 3

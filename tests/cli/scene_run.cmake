@@ -47,3 +47,12 @@ execute_process(COMMAND ${HOTOOL} scene run ${WORK_DIR} scenes/hall/hall --print
 if(NOT rc EQUAL 1)
   message(FATAL_ERROR "hotool scene run --print of an unknown element: exit ${rc}")
 endif()
+
+# A scene of a class of its own plays as that class: the sample's strategy guide, entered, shows its contents
+# with the title its guide file gives (the scene file gives the element no text).
+execute_process(COMMAND ${HOTOOL} scene run ${SOURCE_DIR}/samples/demo data/main/scenes/strategy_guide/strategy_guide
+                        --print sg_toc_title.text
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR NOT out STREQUAL "sg_toc_title.text=Contents\n")
+  message(FATAL_ERROR "hotool scene run of the strategy guide: exit ${rc}, got:\n${out}\nerrors:\n${err}")
+endif()

@@ -1,21 +1,32 @@
 # hotool script: the main command table, and compiling script files with errors and a dump.
 set(data ${SOURCE_DIR}/tests/data/script)
 
+# One row a line, the main table's 274 first and then the second match-3's 10: kind, word, signature, a tab
+# and the sentence of what the row does.
 execute_process(COMMAND ${HOTOOL} script table OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "hotool script table: exit ${rc}")
 endif()
-string(REGEX MATCHALL "[^\n]*\n" lines "${out}")
+# The sentences hold ';', which would split CMake's list items.
+string(REPLACE ";" "," listed "${out}")
+string(REGEX MATCHALL "[^\n]*\n" lines "${listed}")
 list(LENGTH lines count)
-if(NOT count EQUAL 274)
-  message(FATAL_ERROR "hotool script table: expected 274 rows, got ${count}")
+if(NOT count EQUAL 284)
+  message(FATAL_ERROR "hotool script table: expected 284 rows, got ${count}")
 endif()
-list(GET lines 0 first)
-list(GET lines 273 last)
-if(NOT first STREQUAL "0 do B\n" OR NOT last STREQUAL "6 on_slide ****B\n")
-  message(FATAL_ERROR "hotool script table: unexpected first or last row '${first}' '${last}'")
-endif()
-foreach(row "0 call_stack -\n" "3 fun fXXXXXXXXB\n" "1 include x\n" "5 on aB\n" "0 math v*X*X*X*X*X*X*X*X*X*\n")
+foreach(check "0;0 do B\t`do { ... }`: runs the block at once" "273;6 on_slide ****B\t`on_slide ANGLE "
+              "274;0 drop_side e*\t`drop_side " "283;0 count_by_index vf*\t`count_by_index V BOARD ID`: ")
+  list(GET check 0 at)
+  list(GET check 1 start)
+  list(GET lines ${at} row)
+  string(FIND "${row}" "${start}" found)
+  if(NOT found EQUAL 0)
+    message(FATAL_ERROR "hotool script table: row ${at} is '${row}', expected it to begin '${start}'")
+  endif()
+endforeach()
+foreach(row "\n0 call_stack -\t`call_stack`: accepted, and does nothing.\n" "\n3 fun fXXXXXXXXB\t`fun NAME "
+            "\n1 include x\t`include NAME`: " "\n5 on aB\t`on !SIGNAL { ... }`: "
+            "\n0 math v*X*X*X*X*X*X*X*X*X*\t`math V A OP B")
   string(FIND "${out}" "${row}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "hotool script table: row '${row}' missing")

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "SceneObjects/HoSaveDocument.h"
 #include "SceneObjects/HoSaveStream.h"
@@ -22,6 +23,7 @@
 #include "core/HoApplication.h"
 #include "core/HoGame.h"
 #include "core/HoSaveFiles.h"
+#include "core/HoSaveSet.h"
 #include "game/HoContent.h"
 #include "script/HoProfileVariables.h"
 #include "script/HoScriptContext.h"
@@ -70,7 +72,7 @@ class Saves : public GameFolderTest {
               "fun check_anna {\n  call check_profile_name ~anna\n}\n"
               "fun save_now {\n  call save_profile\n}\nfun drop_save {\n  call delete_savegame ~ch1\n}\n"
               "fun reset_1 {\n  call reset_profile 1\n}\nfun delete_1 {\n  call delete_profile 1\n}\n"
-              "fun scroll_3 {\n  call scroll_inventory 3\n}\n");
+              "fun scroll_3 {\n  call scroll_inventory 3\n}\nfun load_now {\n  call load_profile\n}\n");
     config("");
   }
   void config(const std::string& extra) { writeFile("data/game.cfg", "startup=room\n" + extra); }
@@ -401,6 +403,41 @@ TEST_F(Saves, ADamagedSaveOfTheLoadingContentIsReadFromItsBackupAfterOneReload) 
   }
 }
 
+// "load_profile" while no content is being loaded does nothing: the running content keeps its state, no
+// signal is raised, and the save, even a damaged one, is neither read nor touched.
+TEST_F(Saves, LoadProfileWithNoContentBeingLoadedDoesNothing) {
+  const fs::path save = statePath() / "profile_anna_ch1.sav";
+  load();
+  useProfile(1, "anna");
+  play("room2");
+  call(scene("room"), "hide_coin");
+  ASSERT_TRUE(content->saveProfile(true));
+  const std::string saved = readBytes(save);
+  for (const std::string& bytes : {saved, std::string("damaged")}) {
+    SCOPED_TRACE(bytes == saved ? "a good save" : "a damaged save");
+    std::ofstream(save, std::ios::binary | std::ios::trunc) << bytes;
+    load();
+    useProfile(1, "anna");
+    play("room");
+    application->currentContent = content.get();
+    ASSERT_EQ(application->loadedContent.load(), nullptr);
+    HoScriptContext* script = scene("room")->getScriptContext();
+    HoScriptSignal* corrupted = script->getSignal(HoApplication::intern("corrupted_profile"));
+    HoScriptSignal* loaded = script->getSignal(HoApplication::intern("profile_loaded"));
+    corrupted->raised = loaded->raised = 0;
+    HoScene* target = content->targetScene;
+
+    call(content->gameScene, "load_now");
+    EXPECT_TRUE(element("room", "coin")->visible) << "the running content read nothing";
+    EXPECT_EQ(content->targetScene, target);
+    EXPECT_EQ(loaded->raised, 0);
+    EXPECT_EQ(corrupted->raised, 0);
+    EXPECT_EQ(readBytes(save), bytes);
+    EXPECT_FALSE(fs::exists(statePath() / "profile_anna_ch1.sav.corrupt"));
+    application->currentContent = nullptr;
+  }
+}
+
 TEST_F(Saves, MissingSaveLoadsItsBackupAndOldVersionsAreRefused) {
   load();
   useProfile(1, "anna");
@@ -482,19 +519,119 @@ TEST_F(Saves, XmlUnchangedSceneKeepsItsFile) {
   ASSERT_TRUE(content->saveProfile(true));
   waitForWriter();
   const fs::path folder = statePath() / "profile_anna_ch1";
-  ASSERT_TRUE(fs::exists(folder / "room.sav"));
-  ASSERT_TRUE(fs::exists(folder / "global.sav"));
-  ASSERT_TRUE(fs::exists(folder / "tasks_data.sav"));
-  const auto stamp = fs::last_write_time(folder / "room.sav");
-  const std::string bytes = readBytes(folder / "room.sav");
+  // One save is one set of files: the content's, the task states and the scenes that changed (the room by
+  // "hide_coin", the global script's scene "game" by its init).
+  EXPECT_EQ(treeOf(folder), (std::set<std::string>{"set.1", "set.1/global.sav", "set.1/game.sav", "set.1/room.sav",
+                                                    "set.1/tasks_data.sav"}));
+  const auto stamp = fs::last_write_time(folder / "set.1" / "room.sav");
+  const std::string bytes = readBytes(folder / "set.1" / "room.sav");
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   call(scene("room2"), "hide_lamp");
   ASSERT_TRUE(content->saveProfile(true));
   waitForWriter();
-  EXPECT_EQ(readBytes(folder / "room.sav"), bytes);
-  EXPECT_EQ(fs::last_write_time(folder / "room.sav"), stamp);
-  EXPECT_TRUE(fs::exists(folder / "room2.sav"));
-  EXPECT_TRUE(fs::exists(statePath() / "profiles" / "global.sav"));
+  // The next save is the next set, which keeps the file of the room that did not change; the older set
+  // is gone.
+  EXPECT_FALSE(fs::exists(folder / "set.1"));
+  EXPECT_EQ(readBytes(folder / "set.2" / "room.sav"), bytes);
+  EXPECT_EQ(fs::last_write_time(folder / "set.2" / "room.sav"), stamp);
+  EXPECT_TRUE(fs::exists(folder / "set.2" / "room2.sav"));
+  EXPECT_TRUE(fs::exists(statePath() / "profiles" / "set.2" / "global.sav"));
+}
+
+TEST_F(Saves, XmlGlobalVariablesSetFromASceneScriptAreSaved) {
+  config("serialization.xml=1\n");
+  writeFile("a/b/data/scenes/room/room.script", "fun found {\n  set ##found_amulet 1\n}\n");
+  load();
+  useProfile(1, "anna");
+  play("room");
+  ASSERT_TRUE(content->saveProfile(true));
+  waitForWriter();
+  // The room's script sets a global variable: it marks the room, and the global script's scene is saved too.
+  call(scene("room"), "found");
+  ASSERT_TRUE(content->saveProfile(true));
+  content.reset();
+  load();
+  ASSERT_TRUE(content->loadProfileFile(content->profileSavePath(1).c_str()));
+  EXPECT_EQ(global("##found_amulet")->number, 1.0f);
+}
+
+TEST_F(Saves, TheWriterTakesTheFilesOfASaveTogetherOnceTheSetIsClosed) {
+  load();
+  const std::string folder = (statePath() / "profile_anna_ch1").string();
+  auto queue = [&](const char* name, const char* text) {
+    ZipData* job = new ZipData();
+    job->set = folder;
+    job->path = folder + "/" + name;
+    job->text = text;
+    content->queueZipData(job);
+  };
+  auto take = [&] {
+    std::lock_guard<std::mutex> guard(content->saveQueueLock);
+    std::vector<ZipData*> jobs = content->takeSaveJobs(false);
+    std::set<std::string> taken;
+    for (const ZipData* job : jobs) taken.insert(job->path.substr(folder.size() + 1) + "=" + job->text);
+    content->finishSaveJobs(jobs);
+    return taken;
+  };
+  content->writerStarted = 1;  // queued before the writer runs; taken here
+  queue("global.sav", "<g1/>");
+  queue("room.sav", "<r1/>");
+  EXPECT_TRUE(take().empty()) << "a set still being queued is not taken";
+  content->closeSaveSet(folder);
+  // A second save before the writer runs: its files join the queued ones with their newer texts, and the
+  // set waits again until the second save closes it.
+  queue("global.sav", "<g2/>");
+  queue("tasks_data.sav", "<t2/>");
+  ASSERT_EQ(content->saveQueue.count, 3);
+  EXPECT_TRUE(take().empty());
+  content->closeSaveSet(folder);
+  EXPECT_EQ(take(), (std::set<std::string>{"global.sav=<g2/>", "room.sav=<r1/>", "tasks_data.sav=<t2/>"}));
+  EXPECT_EQ(content->saveQueue.count, 0);
+  // Written by the writer thread, the files make one set.
+  queue("global.sav", "<g3/>");
+  queue("room.sav", "<r3/>");
+  content->closeSaveSet(folder);
+  content->writerStarted = 0;
+  content->startSaveWriter();
+  content->stopSaveWriter();
+  EXPECT_EQ(treeOf(folder), (std::set<std::string>{"set.1", "set.1/global.sav", "set.1/room.sav"}));
+  std::string text;
+  ASSERT_EQ(hoReadSaveSetArchive(folder, "room.sav", &text), HoSaveArchiveRead::Read);
+  EXPECT_EQ(text, "<r3/>");
+}
+
+TEST_F(Saves, ALoadReadsTheLastWholeSaveAndLogsTheOneCutShort) {
+  config("serialization.xml=1\n");
+  load();
+  useProfile(1, "anna");
+  play("room2");
+  call(scene("room"), "hide_coin");
+  ASSERT_TRUE(content->saveProfile(true));
+  content.reset();  // the writer finishes its files
+  // A later save that a killed game left half written: a set folder of a process that no longer runs (no
+  // process id reaches 999999999), whose one file is damaged.
+  const fs::path folder = statePath() / "profile_anna_ch1";
+  const fs::path cut = folder / "set.999999999-3.tmp";
+  fs::create_directories(cut);
+  std::ofstream(cut / "global.sav") << "PK half written";
+  load();
+  clearLogBuffer();
+  ASSERT_TRUE(content->loadProfileFile(content->profileSavePath(1).c_str()));
+  EXPECT_EQ(content->targetScene, scene("room2"));
+  EXPECT_FALSE(element("room", "coin")->visible);
+  const std::string log = logText();
+  EXPECT_NE(log.find("Save " + folder.string() + ": its newest save was not written whole (" + cut.string() +
+                     " was left by a write that did not finish); reading the one before it, " +
+                     (folder / "set.1").string()),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("damaged"), std::string::npos) << log;
+  // The next save removes what the killed write left.
+  play("room");
+  ASSERT_TRUE(content->saveProfile(true));
+  waitForWriter();
+  EXPECT_FALSE(fs::exists(cut));
+  EXPECT_TRUE(fs::exists(folder / "set.2" / "global.sav"));
 }
 
 TEST_F(Saves, TwoQueuedSavesOfOneFileGiveTheSecondText) {

@@ -5,7 +5,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "SceneObjects/ETaskInfo.h"
 #include "SceneObjects/HoScene.h"
@@ -32,7 +34,8 @@ class TaskStore : public GameFolderTest {
     writeFile("x/y/common/hud/hud.scene", "");
     writeFile("a/b/data/scenes/room1/room1.scene", "O box\nO lid\nO lamp\nO portal_room2\n");
     writeFile("a/b/data/scenes/room1/room1.script",
-              "task open_box $box {\n}\ntask light $lamp {\n}\nfun add_lid {\n  task_add @open_box $lid\n}\n");
+              "task open_box $box {\n}\ntask light $lamp {\n}\ntask errand {\n}\ntask chores {\n}\n"
+              "fun add_lid {\n  task_add @open_box $lid\n}\n");
     writeFile("a/b/data/scenes/room1/room1/zz_table.scene", "O cup\n");
     writeFile("a/b/data/scenes/room1/room1/zz_table.script", "task take_cup $cup {\n}\n");
     writeFile("a/b/data/scenes/room2/room2.scene", "O door\n");
@@ -87,6 +90,35 @@ TEST_F(TaskStore, StatesOfATaskAndItsSubTasks) {
   EXPECT_STREQ(entry.attribute("TaskType").value(), "1");
   const pugi::xml_node light = record.find_child_by_attribute("Task", "Name", "light");
   EXPECT_FALSE(light.attribute("ElementsNoHintable")) << "written only when an element is excluded";
+}
+
+TEST_F(TaskStore, StoresEachTaskBoundToAnElementOrLeadingToASceneInScriptOrder) {
+  // open_box and light are bound to elements; task_add moves open_box's own element into the first of its
+  // sub-tasks, so it stays bound, through them. errand has no element but leads to a scene; chores has
+  // neither and is left out. The portal element's generated task is bound to it and leads to room2.
+  HoScene* room1 = scene("room1");
+  room1->scriptContext->getFunction(HoApplication::intern("add_lid"))->call(true, nullptr);
+  ASSERT_EQ(task(room1, "open_box")->element, nullptr);
+  ASSERT_EQ(task(room1, "open_box")->subTasks.count, 2);
+  ASSERT_EQ(task(room1, "errand")->element, nullptr);
+  ASSERT_EQ(task(room1, "chores")->element, nullptr);
+  task(room1, "errand")->linkedScene = scene("room2");
+  content->tasksStore.updateScene(room1);
+  const pugi::xml_node record =
+      content->tasksStore.document.child("Content").find_child_by_attribute("Scene", "RootSceneName", "room1").child("room1");
+  std::vector<std::string> stored;
+  for (pugi::xml_node entry = record.child("Task"); entry; entry = entry.next_sibling("Task"))
+    stored.push_back(std::string(entry.attribute("Name").value()) + " " + entry.attribute("TaskType").value());
+  // Those four, with their types, in the order of the script's task list.
+  const std::map<std::string, std::string> kept = {
+      {"portal_room2", "3"}, {"open_box", "1"}, {"light", "1"}, {"errand", "3"}};
+  std::vector<std::string> expected;
+  const auto& tasks = room1->scriptContext->tasks;
+  for (int i = 0; i < tasks.count; i++)
+    if (auto found = kept.find(tasks.data[i]->name); found != kept.end())
+      expected.push_back(found->first + " " + found->second);
+  ASSERT_EQ(expected.size(), kept.size());
+  EXPECT_EQ(stored, expected);
 }
 
 TEST_F(TaskStore, MissingFlagsReadAsZerosAndTypesSortStably) {

@@ -276,7 +276,12 @@ TEST_F(CreditsTest, WithoutItsFileOrATemplateNothingRolls) {
   bare->initialize();
   bare->setUp();
   EXPECT_EQ(bare->textElements.count, 0);
-  EXPECT_NE(logText().find("lacks e_credits_target, e_credits_title or e_credits_text"), std::string::npos);
+  const std::string log = logText();
+  for (const char* name : {"e_credits_title", "e_credits_text"})
+    EXPECT_NE(log.find(std::string("credits scene credits (data/credits/credits.scene) has no element ") + name),
+              std::string::npos)
+        << log;
+  EXPECT_EQ(log.find("has no element e_credits_target"), std::string::npos) << log;
 }
 
 TEST_F(CreditsTest, UnloadForgetsTheTextElements) {

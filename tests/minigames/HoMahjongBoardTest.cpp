@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/system/HostRandom.h"
+#include "support/LogText.h"
 #include "support/SceneTestSupport.h"
 
 namespace {
@@ -172,10 +173,61 @@ TEST_F(MahjongBoardTest, GridSettingsAreClampedAndInvalidBoardsDoNothing) {
   // A single row holds no tile (each covers two rows): refused rather than searching for room for ever.
   HoMahjongBoard oneRow(mahjongScene(2, 1, "init {\n set #e_rows_count 1\n}\n"));
   EXPECT_FALSE(oneRow.valid);
+  // One column of two or three rows holds one tile per layer: every tile of a new board lies on another and
+  // no deal can pair them. Refused at once, each with a log line naming the scene; four rows hold two tiles
+  // side by side, and such a board is made.
+  struct Column {
+    int rows;
+    bool valid;
+  } columns[] = {{2, false}, {3, false}, {4, true}};
+  for (const Column& c : columns) {
+    clearLogBuffer();
+    HoMahjongBoard board(
+        mahjongScene(2, 1, "init {\n set #e_cols_count 1\n set #e_rows_count " + std::to_string(c.rows) + "\n}\n"));
+    EXPECT_EQ(board.valid, c.valid) << c.rows;
+    const std::string log = logText();
+    EXPECT_EQ(log.find("mahjong board of one column and " + std::to_string(c.rows) + " rows") != std::string::npos,
+              !c.valid)
+        << log;
+    if (c.valid) continue;
+    EXPECT_NE(log.find("(scene mahjong)"), std::string::npos) << log;
+    board.generate(12, 3);
+    board.deal(5, 0);
+    EXPECT_EQ(board.placed.count, 0) << c.rows;
+  }
   // Offsets as wide as the face: cells of no size.
   HoMahjongBoard flat(mahjongScene(2, 1, "init {\n set #e_x_offset 60\n}\n"));
   EXPECT_FALSE(flat.valid);
   EXPECT_EQ(flat.base, nullptr);
+}
+
+// A deal that pairs no layout gives up after its bound of new layouts: the board is refused, emptied and
+// logged with its scene, and the call returns. The board is made with four rows, then laid out with two: a
+// single stack past the check at construction.
+TEST_F(MahjongBoardTest, DealGivesUpAfterItsBoundOfLayouts) {
+  runtimeSeedRand(3);
+  HoScene* scene = mahjongScene(2, 1, "init {\n set #e_cols_count 1\n set #e_rows_count 4\n}\n");
+  HoMahjongBoard board(scene);
+  ASSERT_TRUE(board.valid);
+  board.rows = 2;
+  board.generate(12, 3);
+  ASSERT_EQ(board.placed.count, 12);
+  clearLogBuffer();
+  board.deal(5, 0);
+  EXPECT_FALSE(board.valid);
+  EXPECT_EQ(board.placed.count, 0);
+  // Its tiles left the scene.
+  for (int i = 0; i < scene->elements.count; i++)
+    EXPECT_EQ(dynamic_cast<HoMahjongTile*>(scene->elements.data[i]), nullptr) << i;
+  const std::string log = logText();
+  EXPECT_NE(log.find("mahjong board of scene mahjong: no deal paired its tiles in " +
+                     std::to_string(HoMahjongBoard::kMaxLayouts) + " new layouts"),
+            std::string::npos)
+      << log;
+  // Refused, the board does nothing more.
+  board.update();
+  EXPECT_EQ(board.placed.count, 0);
+  EXPECT_FALSE(board.findFreePair(nullptr, nullptr));
 }
 
 // A count is rounded up to even (7 becomes 8, 13 becomes 14), then at least 10 tiles are made.

@@ -306,10 +306,22 @@ TEST_F(GuideTest, AnImageTemplateWithAnotherKindOfPictureIsReported) {
   guide->findElement("sg_image_03")->renderable = nullptr;
 }
 
-TEST_F(GuideTest, WithoutItsTemplatesTheNativesDoNothing) {
+// A missing template is logged, naming the scene, its file and the element; the guide still turns its pages
+// and shows what it has.
+TEST_F(GuideTest, WithoutATemplateTheGuideLogsItAndShowsTheRest) {
   build(guideFile({{{1, {}}}, {{1, {}}}}, 2), "", 0, false);
-  EXPECT_NE(logText().find("lacks one of its nine template elements"), std::string::npos);
+  const std::string log = logText();
+  EXPECT_NE(log.find("strategy guide scene strategy_guide (data/sg/strategy_guide.scene) has no element sg_toc_text"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(guide->contentsElements.count, 0);  // the entries are copies of the missing template
+  guide->enter();
+  EXPECT_TRUE(shown("sg_toc_title"));
   call("call e_sg_next_page");
+  EXPECT_EQ(position(), "1.1");
+  EXPECT_TRUE(shown("sg_title"));
+  EXPECT_EQ(textOf("sg_text"), "Step 1.1.1\n");
+  call("call e_sg_goto_toc");
   EXPECT_EQ(position(), "toc");
 }
 

@@ -309,9 +309,30 @@ TEST_F(UntangleTest, StringsNeedBothTemplates) {
   HoSceneUntangle* scene = puzzle({{1, 1}, {2, 2}});
   scene->findElement("untangle_string_tangled")->name = HoApplication::intern("renamed");
   connect(scene, 1, 2);
+  connect(scene, 2, 1);
   EXPECT_EQ(scene->strings.count, 0);
+  // The hook hears of the first string only; the log names the missing template once.
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0], "new_untangle_string() called but cannot find base elements in scene.");
+  const std::string log = logText();
+  const std::string line = "untangle scene mg_untangle (/mg_untangle.scene) has no element untangle_string_tangled";
+  const size_t at = log.find(line);
+  EXPECT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
+}
+
+// Every tick tests each pair of strings: a script that keeps making them stops at the bound, logged once.
+TEST_F(UntangleTest, StringsAreBounded) {
+  HoSceneUntangle* scene = puzzle({{1, 1}, {2, 2}, {3, 5}});
+  clearLogBuffer();
+  for (int i = 0; i < HoSceneUntangle::kMaxStrings + 40; i++) connect(scene, 1 + i % 3, 1 + (i + 1) % 3);
+  EXPECT_EQ(scene->strings.count, HoSceneUntangle::kMaxStrings);
+  const std::string log = logText();
+  const std::string line = "has " + std::to_string(HoSceneUntangle::kMaxStrings) + " strings; new_untangle_string makes no more";
+  const size_t at = log.find(line);
+  EXPECT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
+  scene->update();  // the tangle test over the bounded list
 }
 
 TEST_F(UntangleTest, StringCommands) {

@@ -37,10 +37,10 @@ class SystemCommands : public LoadedContentTest {
     LoadedContentTest::TearDown();
   }
 
-  // A content "main" with the room (whose script is `script`) as active scene; "data/content.cfg" lists
-  // "main" and "bonus".
-  void load(const std::string& script) {
-    writeFile("data/game.cfg", "startup=room\n");
+  // A content "main" with the room (whose script is `script`) as active scene, "data/game.cfg" holding the
+  // settings besides the start scene; "data/content.cfg" lists "main" and "bonus".
+  void load(const std::string& script, const std::string& settings = "") {
+    writeFile("data/game.cfg", "startup=room\n" + settings);
     writeFile("data/main/scenes.cfg", "a/b/data/scenes/room/room\na/b/data/scenes/room2/room2\n");
     writeFile("a/b/data/scenes/room/room.scene", "O lamp\n");
     writeFile("a/b/data/scenes/room2/room2.scene", "");
@@ -279,7 +279,38 @@ TEST_F(SystemCommands, HashValuesAreUniqueHandles) {
   EXPECT_EQ(std::string(c->name), "__hash__" + std::to_string(first + 2));
 }
 
-TEST_F(SystemCommands, LinksOpenOnlyWebAddressesAndAMissingKeyIsReported) {
+// A stand-in "xdg-open" first on the PATH: each call writes down a line "argument count|first argument", so
+// that what reaches the desktop's opener is seen without starting a browser.
+class StandInOpener {
+ public:
+  StandInOpener() {
+    {
+      std::ofstream opener(bin / "xdg-open");
+      opener << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> " << record << "\n";
+    }
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+  }
+  // The lines written once there are `count` of them (or what there is after 5 s).
+  std::vector<std::string> calls(size_t count) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 500; i++) {
+      lines.clear();
+      std::ifstream in(record);
+      for (std::string line; std::getline(in, line);) lines.push_back(line);
+      if (lines.size() >= count) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return lines;
+  }
+
+ private:
+  TempFolder bin;
+  std::string record = bin / "opened.txt";
+  ScopedEnv path{"PATH", bin.str() + ":/usr/bin:/bin"};
+};
+
+TEST_F(SystemCommands, LinksOpenOnlyWebAddressesAndAMissingKeyOpensTheDefaultPage) {
+  StandInOpener opener;
   writeFile("links.cfg", "survey_link=file:///etc/passwd\nshop=ftp://example.org\n");
   load("fun shop {\n  open_link ~shop\n}\nfun missing {\n  open_link ~nothing\n}\nfun ask_survey {\n  survey\n}\n");
   std::vector<std::string> hooked;
@@ -292,33 +323,51 @@ TEST_F(SystemCommands, LinksOpenOnlyWebAddressesAndAMissingKeyIsReported) {
   logBufferText(log, sizeof log);
   EXPECT_NE(std::string(log).find("link \"shop\" refused"), std::string::npos) << log;
   EXPECT_NE(std::string(log).find("survey link refused"), std::string::npos) << log;
+  // The key is reported and the built-in page opened in its place; the refused links opened nothing.
   call("missing");
-  EXPECT_EQ(hooked, std::vector<std::string>{"There are no link  with \"nothing\" key!"});
+  EXPECT_EQ(hooked, std::vector<std::string>{"There are no link  with \"nothing\" key! Default page is " +
+                                             std::string(HoApplication::kDefaultLinkPage) + "!"});
+  EXPECT_EQ(opener.calls(1), std::vector<std::string>{"1|" + std::string(HoApplication::kDefaultLinkPage)});
   EXPECT_FALSE(content->getScriptState()->errorFlag);
   application->errorCallback = nullptr;
 }
 
-// A web address of links.cfg reaches the desktop's opener as its one argument, with no shell between: a
-// stand-in "xdg-open" first on the PATH writes down what it was given.
-TEST_F(SystemCommands, AWebLinkReachesTheOpenerAsItIs) {
-  TempFolder bin;
-  const std::string opened = bin / "opened.txt";
-  {
-    std::ofstream opener(bin / "xdg-open");
-    opener << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > " << opened << ".part && mv " << opened << ".part "
-           << opened << "\n";
+// "links.default_page" of game.cfg names the page for a missing key; it too must be a web address.
+TEST_F(SystemCommands, TheGameSettingNamesTheDefaultPage) {
+  StandInOpener opener;
+  writeFile("links.cfg", "shop=https://example.org/shop\n");
+  struct Case {
+    const char* page;
+    bool opened;
+  } cases[] = {{"file:///etc/passwd", false}, {"https://example.org/help?a=1;b", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    if (application) application->currentContent = nullptr;
+    content.reset();
+    application.reset();
+    load("fun missing {\n  open_link ~nothing\n}\n", std::string("links.default_page=") + c.page + "\n");
+    std::vector<std::string> hooked;
+    application->errorCallback = collect;
+    application->errorContext = &hooked;
+    clearLogBuffer();
+    call("missing");
+    application->errorCallback = nullptr;
+    EXPECT_EQ(hooked,
+              std::vector<std::string>{"There are no link  with \"nothing\" key! Default page is " + std::string(c.page) + "!"});
+    char log[4096];
+    logBufferText(log, sizeof log);
+    EXPECT_EQ(std::string(log).find("links.default_page refused") != std::string::npos, !c.opened) << log;
   }
-  std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
-  ScopedEnv path("PATH", bin.str() + ":/usr/bin:/bin");
+  // The refused page was never handed on: the opener saw only the web address.
+  EXPECT_EQ(opener.calls(1), std::vector<std::string>{"1|https://example.org/help?a=1;b"});
+}
+
+// A web address of links.cfg reaches the desktop's opener as its one argument, with no shell between.
+TEST_F(SystemCommands, AWebLinkReachesTheOpenerAsItIs) {
+  StandInOpener opener;
   writeFile("links.cfg", "shop=https://example.org/a;b$(c)\n");
   load("fun shop {\n  open_link ~shop\n}\n");
   call("shop");
-  std::string text;
-  for (int i = 0; i < 500 && text.empty(); i++) {
-    std::ifstream in(opened);
-    std::getline(in, text);
-    if (text.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_EQ(text, "1|https://example.org/a;b$(c)");
+  EXPECT_EQ(opener.calls(1), std::vector<std::string>{"1|https://example.org/a;b$(c)"});
   EXPECT_TRUE(takeErrors().empty());
 }

@@ -37,12 +37,16 @@
 #include "platform/KSystem.h"
 #include "platform/KTrueText.h"
 #include "script/HoScriptBlock.h"
+#include "script/HoScriptBudget.h"
 #include "script/HoScriptCommand.h"
 #include "script/HoScriptCommandDescription.h"
 #include "script/HoScriptCommandsSupportScene.h"
 #include "script/HoScriptContext.h"
 
 namespace {
+
+// The steps (loop turns and calls) an init block may take before it counts as never ending.
+constexpr int64_t kInitBlockSteps = 10000000;
 
 struct Problem {
   std::string file;
@@ -463,8 +467,12 @@ void checkScene(CheckContext& check, HoScene* scene) {
                              : std::strncmp(name, "mg_", 3) == 0   ? "the way to a mini-game"
                                                                    : "the way to a scene";
     // A hidden-object or dialogue resource outside the gameplay scenes (the HUD's strike line "ho_strikeout")
-    // is no way anywhere.
-    if (kind == "the way to a scene" && !(scene->kindFlags & kSceneGameplay)) continue;
+    // is no way anywhere; in a hidden-object scene of its own (one that no room owns) the ho_ elements are its
+    // objects to find.
+    if (kind == "the way to a scene" &&
+        (!(scene->kindFlags & kSceneGameplay) ||
+         (scene->kindFlags & (kSceneHiddenObject | kSceneInteractiveHiddenObject))))
+      continue;
     findings->add(sceneFile, lineOf(lines, name),
                   std::string("Warning: element ") + name + " of scene " + sceneName + " is " + kind +
                       " for the scene " + link.sceneName + ", which no scene list of the content has: it leads nowhere",
@@ -600,6 +608,9 @@ int runCheck(const std::vector<std::string>& args) {
     findings.add("data/content.cfg", 0, "Loading error: No content to load", true);
   } else {
     prepareHeadlessGame();  // pictures are not drawn: their files are read by the codecs instead
+    // The game keeps no limit on a script; here each init block has one, so that a script that never ends
+    // is reported where it loops instead of hanging the check.
+    HoScriptBudgetScope budget(kInitBlockSteps, true);
     HoApplication application(nullptr);
     application.initialize();
     CheckContext check;
@@ -657,6 +668,8 @@ int runCheck(const std::vector<std::string>& args) {
     for (const GlobalWord& word : check.globalWords)
       if (!check.names.count(word.name)) findings.add(word.file, word.line, word.message, false);
     checkSounds(check);
+    for (const HoScriptBudget::Stop& stop : g_scriptBudget.stops)
+      findings.add(stop.file, stop.line, "the script does not finish", true);
     if (const char* failure = startFailure()) {
       const std::string text = std::string("Loading error: ") + failure;
       int lineNumber = 0;

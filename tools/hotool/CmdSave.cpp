@@ -1,9 +1,9 @@
 // hotool save dump FILE [GAME_DIR]: the entries of a save, one line "PATH KIND VALUE" each. FILE is a save
-// document (a save folder, or one of its ZIP files) or a script-object data store, printed in file order; a
-// profiles list; or a content's binary game state, which only its game can read (the state of a scene
-// depends on the scene's class): the game in GAME_DIR is loaded, reads the state with its own reader and
-// writes it as the save document it would save, which is printed. A damaged file prints nothing and exits 1
-// with the reader's message.
+// document (a save folder, whose current set is read, or one of its ZIP files) or a script-object data store,
+// printed in file order; a profiles list; or a content's binary game state, which only its game can read (the
+// state of a scene depends on the scene's class): the game in GAME_DIR is loaded, reads the state with its own
+// reader and writes it as the save document it would save, which is printed. A damaged file prints nothing and
+// exits 1 with the reader's message.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +18,7 @@
 #include "SceneObjects/HoScene.h"
 #include "core/HoApplication.h"
 #include "core/HoSaveFiles.h"
+#include "core/HoSaveSet.h"
 #include "game/HoContent.h"
 #include "host/files/HostFileReplace.h"
 #include "platform/KResourceArchive.h"
@@ -278,7 +279,10 @@ bool dumpArchive(const std::string& path, const std::string& label, XmlDump* dum
   return true;
 }
 
-int dumpFolder(const std::filesystem::path& folder) {
+int dumpFolder(const std::filesystem::path& saveFolder) {
+  // The folder's current set of files.
+  std::error_code failure;
+  const std::filesystem::path folder = hoCurrentSaveSet(std::filesystem::absolute(saveFolder, failure).string());
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(folder))
     if (entry.is_regular_file() && entry.path().extension() == ".sav")

@@ -1,7 +1,8 @@
 // hotool scene compile IN.scene OUT.sceneb: the in-memory scene compiler's record stream, written out.
 // hotool scene dump DATA_DIR SCENE: a scene as loaded (compiled form first), before any update.
-// hotool scene run DATA_DIR SCENE [--ticks N] [--print E.P,...] [--generated]: the scene loaded with its own
-// script, entered and run for N logic ticks, then the listed element properties and the generated texts.
+// hotool scene run DATA_DIR SCENE [--ticks N] [--print E.P,...] [--generated]: the scene, of the class the game
+// makes for its name (mini-games and special scenes too), loaded with its own script, entered and run for N
+// logic ticks, then the listed element properties and the generated texts.
 // hotool scene render DATA_DIR SCENE OUT.png [--ticks N]: as run, then one frame of the scene at the game size
 // of game.xml (1024x768 without it) written to OUT.png.
 // hotool scene hit DATA_DIR SCENE X Y [--ticks N]: as run, then the element a click at game (X, Y) reaches,
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "HotoolCommand.h"
+#include "app/HoProgram.h"
 #include "SceneObjects/ESceneLoader.h"
 #include "SceneObjects/HoScene.h"
 #include "SceneObjects/HoSceneStandalone.h"
@@ -27,7 +29,6 @@
 #include "platform/KWindowD3D9.h"
 #include "platform/KWindowGL.h"
 #include <pugixml.hpp>
-#include "commands/HoScriptCommands.h"
 #include "platform/KResourceArchive.h"
 #include "platform/KSystem.h"
 #include "script/HoScriptCommandDescription.h"
@@ -217,7 +218,7 @@ int playScene(const std::vector<std::string>& args) {
   int status = 0;
   {
     HoApplication application(nullptr);
-    registerMainCommandTable();
+    installProgramServices();
     application.loadLocalization();
     std::vector<std::string> texts;
     HoScene* scene = makeSceneOnItsOwn(arguments.folder.c_str(), arguments.name.c_str());
@@ -280,7 +281,7 @@ int withSceneInWindow(const std::string& dataDir, const std::string& scenePath, 
   {
     HoApplication application(nullptr);
     application.createBatch();
-    registerMainCommandTable();
+    installProgramServices();
     application.loadLocalization();
     HoScene* scene = makeSceneOnItsOwn(arguments.folder.c_str(), arguments.name.c_str());
     scene->scriptContext->state()->errorCallback = printScriptError;

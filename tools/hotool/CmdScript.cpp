@@ -1,5 +1,5 @@
-// hotool script table | compile FILE... [--dump] | run FILE [--ticks N]: the main command table,
-// compiling script files as the script of an empty scene, and running one on its own.
+// hotool script table | compile FILE... [--dump] | run FILE [--ticks N]: the command tables with what
+// each row does, compiling script files as the script of an empty scene, and running one on its own.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -135,6 +135,16 @@ const char* kindName(int kind) {
   }
 }
 
+// A text in a cell of a Markdown table: a '|' would end the cell.
+std::string markdownCell(const char* text) {
+  std::string cell;
+  for (const char* c = text ? text : ""; *c; c++) {
+    if (*c == '|') cell += '\\';
+    cell += *c;
+  }
+  return cell;
+}
+
 // The command reference of the authors' guide, from every registered command table.
 void printMarkdownTable() {
   std::printf(
@@ -167,13 +177,22 @@ void printMarkdownTable() {
       "| task declaration | declares a task or an action bound to an element |\n"
       "| signal handler | runs its block when a signal is raised |\n"
       "| element event | allowed only in the body of a task or an action |\n\n"
-      "| command | kind | parameters |\n|---|---|---|\n");
+      "In the sentences, capital words stand for the parameters in their order and V for a variable that\n"
+      "receives a result. \"The game waits for it\" means that the pointer shows the game busy and the player's\n"
+      "clicks are held back until the work is done; the `_fx` forms of the same commands do not hold the game.\n"
+      "The effect commands end with DONE, the effect's completion: a block `{ ... }` that runs when the effect\n"
+      "ends, or a function (`&name`) called then with the element and the effect's id in its first two formal\n"
+      "parameters, or two functions (or a function and a block), the first called on every tick of the effect.\n"
+      "Such a command sets `#effect_id` to the new effect's id and `#effect_element` to its element, and ends\n"
+      "an effect of the same kind running on that element.\n\n"
+      "| command | kind | parameters | what it does |\n|---|---|---|---|\n");
   for (int table = 0;; table++) {
     const HoScriptCommandDescription* rows = commandTableAt(table);
     if (!rows) break;
     for (const HoScriptCommandDescription* row = rows; row->name[0] != '\0'; row++)
-      std::printf("| `%s` | %s | %s%s%s |\n", row->name, kindName(row->kind), row->signature[0] ? "`" : "",
-                  row->signature[0] ? row->signature : "-", row->signature[0] ? "`" : "");
+      std::printf("| `%s` | %s | %s%s%s | %s |\n", row->name, kindName(row->kind), row->signature[0] ? "`" : "",
+                  row->signature[0] ? row->signature : "-", row->signature[0] ? "`" : "",
+                  markdownCell(row->summary).c_str());
   }
 }
 
@@ -189,8 +208,11 @@ int scriptCommand(const std::vector<std::string>& args) {
     return 0;
   }
   if (args.size() == 1 && args[0] == "table") {
-    for (HoScriptCommandDescription* row = g_mainCommandTable; row->name[0] != '\0'; row++)
-      std::printf("%d %s %s\n", row->kind, row->name, row->signature[0] ? row->signature : "-");
+    // One row a line: kind, word, signature, then a tab and what the row does; the main table first.
+    for (int table = 0; const HoScriptCommandDescription* rows = commandTableAt(table); table++)
+      for (const HoScriptCommandDescription* row = rows; row->name[0] != '\0'; row++)
+        std::printf("%d %s %s\t%s\n", row->kind, row->name, row->signature[0] ? row->signature : "-",
+                    row->summary ? row->summary : "");
     return 0;
   }
   if (args.size() >= 2 && args[0] == "compile") {

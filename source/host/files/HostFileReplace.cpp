@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "host/system/HostLog.h"
+#include "host/system/HostPausePoint.h"
 #include "host/system/HostSystem.h"
 
 namespace {
@@ -58,15 +59,15 @@ void syncFolderOf(const std::string& path) {
 
 }  // namespace
 
-int hostRemoveStaleTemporaries(const char* path) {
+std::vector<std::string> hostStaleTemporaries(const char* path) {
+  std::vector<std::string> stale;
   const std::string target = slashed(path);
-  if (target.empty()) return 0;
+  if (target.empty()) return stale;
   const size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
   const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + ".";
   DIR* dir = opendir(folder.c_str());
-  if (!dir) return 0;
-  int removed = 0;
+  if (!dir) return stale;
   const pid_t self = getpid();
   while (const dirent* entry = readdir(dir)) {
     const char* name = entry->d_name;
@@ -82,13 +83,19 @@ int hostRemoveStaleTemporaries(const char* path) {
     if (end == counter || std::strcmp(end, ".tmp") != 0) continue;
     if (static_cast<pid_t>(pid) == self) continue;
     if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-    const std::string stale = folder + "/" + name;
-    if (unlink(stale.c_str()) == 0) {
+    stale.push_back(folder + "/" + name);
+  }
+  closedir(dir);
+  return stale;
+}
+
+int hostRemoveStaleTemporaries(const char* path) {
+  int removed = 0;
+  for (const std::string& stale : hostStaleTemporaries(path))
+    if (hostRemoveTree(stale.c_str())) {
       hostLog(HostLogLevel::Information, "System: removed '%s', left by a write that did not finish", stale.c_str());
       removed++;
     }
-  }
-  closedir(dir);
   return removed;
 }
 
@@ -124,6 +131,7 @@ bool hostCommitFile(const char* temporaryPath, const char* path, const char* bac
         hostLog(HostLogLevel::Warning, "System: cannot keep '%s' as '%s', WARNING", target.c_str(), backup.c_str());
     }
   }
+  hostPausePoint("file-replace", target.c_str());
   const bool replaced = rename(temporary.c_str(), target.c_str()) == 0;
   if (!replaced) {
     hostLog(HostLogLevel::Error, "System: cannot replace '%s': %s, FAILED", target.c_str(), std::strerror(errno));
@@ -198,6 +206,50 @@ bool hostRemoveFolder(const char* path) {
   hostNoteWrite(slashed(path).c_str());
   return true;
 }
+
+namespace {
+
+// Folders nested deeper than this are not walked.
+constexpr int kDeepestRemoval = 16;
+
+bool removeTree(const std::string& path, int depth) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+  if (!S_ISDIR(st.st_mode)) return unlink(path.c_str()) == 0 || errno == ENOENT;
+  if (depth >= kDeepestRemoval) return false;
+  bool ok = true;
+  if (DIR* dir = opendir(path.c_str())) {
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(dir))
+      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.push_back(entry->d_name);
+    closedir(dir);
+    for (const std::string& name : names) ok = removeTree(path + "/" + name, depth + 1) && ok;
+  }
+  return rmdir(path.c_str()) == 0 && ok;
+}
+
+}  // namespace
+
+bool hostRemoveTree(const char* path) {
+  if (!path || !*path) return false;
+  const std::string target = slashed(path);
+  const bool removed = removeTree(target, 0);
+  hostNoteWrite(target.c_str());
+  return removed;
+}
+
+bool hostLinkFile(const char* from, const char* to) {
+  if (!from || !to || !*from || !*to) return false;
+  const std::string source = slashed(from), target = slashed(to);
+  if (link(source.c_str(), target.c_str()) == 0) {
+    hostNoteWrite(target.c_str());
+    return true;
+  }
+  if (errno == EEXIST || errno == ENOENT) return false;
+  return hostCopyFile(source.c_str(), target.c_str());
+}
+
+bool hostSyncPath(const char* path) { return path && *path && syncFile(slashed(path)); }
 
 bool hostRenameFile(const char* from, const char* to) {
   if (!from || !to || !*from || !*to || rename(slashed(from).c_str(), slashed(to).c_str()) != 0) return false;

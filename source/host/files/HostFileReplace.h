@@ -6,12 +6,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // A temporary name beside `path`, unique within the process ("<path>.<pid>-<n>.tmp").
 std::string hostTemporaryPathFor(const char* path);
 
-// Removes the temporary files beside `path` ("<path>.<pid>-<n>.tmp") that a write of a process that no
-// longer runs left behind when it was killed; those of running processes stay. The number removed.
+// The temporaries beside `path` ("<path>.<pid>-<n>.tmp", files or folders) that a write of a process that
+// no longer runs left behind when it was killed, as full paths; those of running processes are not listed.
+std::vector<std::string> hostStaleTemporaries(const char* path);
+// Removes them (a folder with everything in it). The number removed.
 int hostRemoveStaleTemporaries(const char* path);
 
 // Flushes `temporaryPath` to the disk, then, when `backupPath` is given and `path` exists, keeps the
@@ -31,6 +34,13 @@ bool hostReadFile(const char* path, std::string* out, uint64_t limit);
 bool hostCopyFile(const char* from, const char* to);
 
 bool hostRemoveFile(const char* path);
+// Removes a file, or a folder with every file and folder in it (links are removed, not followed). False
+// when something could not be removed.
+bool hostRemoveTree(const char* path);
+// A second name `to` for the file `from` (a hard link), or, where the file system has no links, a copy.
+bool hostLinkFile(const char* from, const char* to);
+// Flushes a file, or the entries of a folder, to the disk.
+bool hostSyncPath(const char* path);
 // Removes an empty folder.
 bool hostRemoveFolder(const char* path);
 bool hostRenameFile(const char* from, const char* to);

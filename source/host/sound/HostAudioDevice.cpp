@@ -17,6 +17,8 @@ int HostAudioDevice::open(HostAudioDevice** out, const char** error) {
   if (error) *error = "";
   if (!out) return HOST_AUDIO_INVALID_ARGUMENT;
   *out = nullptr;
+  // SIGTERM and SIGINT keep their own handling (host/system/HostSignals), not SDL's quit events.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     if (error) *error = SDL_GetError();
     return HOST_AUDIO_NO_DEVICE;

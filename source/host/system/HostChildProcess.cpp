@@ -56,11 +56,23 @@ bool HostChildProcess::kill() {
   return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
-int HostChildProcess::wait() {
+int HostChildProcess::wait(int* endedBy, int timeoutMs) {
+  if (endedBy) *endedBy = 0;
   if (m_pid <= 0) return -1;
   int status = 0;
-  while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+  for (int waited = 0;; waited += 10) {
+    const pid_t got = waitpid(m_pid, &status, timeoutMs < 0 ? 0 : WNOHANG);
+    if (got == m_pid) break;
+    if (got < 0 && errno != EINTR) return -1;
+    if (got == 0) {
+      if (waited >= timeoutMs) return -2;
+      usleep(10000);
+    }
   }
   m_pid = -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (endedBy && WIFSIGNALED(status)) *endedBy = WTERMSIG(status);
+  return -1;
 }
+
+bool HostChildProcess::signal(int sig) { return m_pid > 0 && ::kill(m_pid, sig) == 0; }

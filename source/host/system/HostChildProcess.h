@@ -22,8 +22,12 @@ class HostChildProcess {
   bool waitReport(char* byte);
   // In the parent: SIGKILL, then reaps the child. True when the child was running until the kill.
   bool kill();
-  // In the parent: waits for the child's end; its exit status, or -1 when it did not exit normally.
-  int wait();
+  // In the parent: waits for the child's end, at most `timeoutMs` milliseconds (without end when negative);
+  // its exit status, or -1 when it did not exit normally (`endedBy`, when given, is then the signal that
+  // ended it, else 0), or -2 when it still runs after the time (it is left running).
+  int wait(int* endedBy = nullptr, int timeoutMs = -1);
+  // In the parent: sends the signal `sig` to the running child.
+  bool signal(int sig);
 
  private:
   int m_pid = -1;

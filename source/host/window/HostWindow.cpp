@@ -1,4 +1,5 @@
 #include "host/window/HostWindow.h"
+#include "host/system/HostSignals.h"
 #include "host/system/HostSystem.h"
 
 #include <GL/gl.h>
@@ -133,6 +134,9 @@ bool videoStarted = false;
 
 bool startVideo() {
   if (videoStarted) return true;
+  // SIGTERM and SIGINT keep their own handling (host/system/HostSignals): SDL would turn them into quit
+  // events that a stuck frame loop never reads.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   videoStarted = true;
   return true;
@@ -369,6 +373,8 @@ bool HostWindow::peekMessage(HostMessage* message) {
   if (queueHead >= queue.size()) {
     queue.clear();
     queueHead = 0;
+    // A signal to end the program closes the window, as the player's close does.
+    if (hostTakeTerminationRequest() != 0) queue.push_back(HostMessage{HW_WM_CLOSE, 0, 0});
     SDL_Event event;
     while (queue.empty() && SDL_PollEvent(&event)) translateEvent(&event);
     if (queue.empty()) return false;

@@ -21,6 +21,8 @@ int32_t HoSceneBubbleShooter::lastBounceFrame = 0;
 HoScene* createHoSceneBubbleShooter(EContent* content) { return new HoSceneBubbleShooter(content); }
 
 HoSceneBubbleShooter::HoSceneBubbleShooter(EContent* owner) : HoScene(owner) {
+  // Every delay of the game counts updates (and floating tests), so drawn frames must not add to the count.
+  countsDrawnFrames = 0;
   attached.setGrowBy(10);
   dying.setGrowBy(10);
   falling.setGrowBy(10);

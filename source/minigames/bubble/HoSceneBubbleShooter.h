@@ -11,6 +11,7 @@
 
 #include "SceneObjects/HoScene.h"
 #include "core/EArray.h"
+#include "game/HoRequiredElements.h"
 #include "minigames/HoMiniGameSupport.h"
 
 class EContent;
@@ -168,6 +169,8 @@ class HoSceneBubbleShooter : public HoScene {
   void walking(F step);
   void runDeferred();
 
+  // "render", "gun", "place_00" and "place_01": a missing one is logged once, and the game waits.
+  HoRequiredElements m_required{this, "bubble shooter"};
   HoRenderBubbleShuter* m_proxy = nullptr;
   HoRenderable* m_renderOriginal = nullptr;
   HoTemplateHolds m_holds;

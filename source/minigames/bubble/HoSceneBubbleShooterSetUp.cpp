@@ -29,13 +29,13 @@ void HoSceneBubbleShooter::setUpField() {
   }
   if (scriptContext) {
     if (!renderElement) {
-      renderElement = findElement("render");
+      renderElement = m_required.find("render");
       if (renderElement && renderElement->renderable) makeRenderProxy();
     }
-    if (!gun) gun = findElement("gun");
+    if (!gun) gun = m_required.find("gun");
     if (!place0 || !place1) {
-      place0 = findElement("place_00");
-      place1 = findElement("place_01");
+      place0 = m_required.find("place_00");
+      place1 = m_required.find("place_01");
       showElement(place0);
       showElement(place1);
     }

@@ -91,6 +91,7 @@ void EMatch3::initialize() {
     }
   }
 
+  if (boards->count == 0) required.reportMissing("match3");
   // Stable: boards of equal index keep the order in which they were found.
   EArray<ETable*, 0>& list = *boards;
   for (int i = 1; i < list.count; i++) {

@@ -7,6 +7,7 @@
 #include "SceneObjects/HoScene.h"
 #include "core/EArray.h"
 #include "core/EValue.h"
+#include "game/HoRequiredElements.h"
 
 class EContent;
 
@@ -48,6 +49,8 @@ class EMatch3 : public HoScene {
   // The content's set-up has run; the boards of the current initialisation are laid out. A scene loaded
   // after the set-up (a lazy tree, or one loaded again) lays its boards out at its first update.
   uint8_t setUpDone = 0, boardsLaidOut = 0;
+  // A scene without a board element ("match3" or "match3_...") is logged once.
+  HoRequiredElements required{this, "match-3"};
 };
 
 // Makes the scene (registered under "NSMatch3::EMatch3").

@@ -111,17 +111,27 @@ void cmdCountByIndex(HoScriptContext* context, HoScriptCommand* command) {
 
 // clang-format off
 HoScriptCommandDescription g_match3CommandTable[] = {
-    {0, N::drop_side, "e*", cmdDropSide, 0},
-    {0, N::detach_figure, "fe*", cmdDetachFigure, 0},
-    {0, N::fire_light_surf, "f*", cmdFireLightSurf, 0},
-    {0, N::get_figures, "vf*", cmdGetFigures, 0},
-    {0, N::get_figure, "vf**", cmdGetFigure, 0},
-    {0, N::emit_pulse, "f****", cmdEmitPulse, 0},
-    {0, N::reset, "f", cmdReset, 0},
-    {0, N::effect_whirl, "***", cmdEffectWhirl, 0},
-    {0, N::effect_end, "**", cmdEffectEnd, 0},
-    {0, N::count_by_index, "vf*", cmdCountByIndex, 0},
-    {0, "", "", nullptr, 0},
+    {0, N::drop_side, "e*", cmdDropSide,
+     "`drop_side BOARD_ELEMENT SIDE`: empties the match-3 board whose board element it is, so that its spawners fill it again (SIDE holds only until the board's next update, which reads its `drop_side` property)."},
+    {0, N::detach_figure, "fe*", cmdDetachFigure,
+     "`detach_figure BOARD FIGURE SLEEP`: takes the figure out of its cell; the emptied cell sleeps SLEEP seconds before it fills again."},
+    {0, N::fire_light_surf, "f*", cmdFireLightSurf,
+     "`fire_light_surf BOARD PERIOD`: sends a light wave over the board from its top-left cell, with the period PERIOD (default 10)."},
+    {0, N::get_figures, "vf*", cmdGetFigures,
+     "`get_figures V BOARD INDEX`: V becomes an array of the board's idle figures of kind INDEX (0 to 29), valid until the board's next update."},
+    {0, N::get_figure, "vf**", cmdGetFigure,
+     "`get_figure V BOARD COLUMN ROW`: V becomes the figure in that cell (V is unchanged when the cell is empty or off the board)."},
+    {0, N::emit_pulse, "f****", cmdEmitPulse,
+     "`emit_pulse BOARD COLUMN ROW STRENGTH RADIUS`: pushes the figures away from that cell (pulls them with a negative STRENGTH) within RADIUS (0: half the board's diagonal)."},
+    {0, N::reset, "f", cmdReset,
+     "`reset BOARD`: shuffles the board's figures without making new lines."},
+    {0, N::effect_whirl, "***", cmdEffectWhirl,
+     "`effect_whirl FIGURE AMPLITUDE SECONDS`: the match-3 figure whirls for SECONDS with that amplitude."},
+    {0, N::effect_end, "**", cmdEffectEnd,
+     "`effect_end FIGURE KEY`: ends the figure's first running effect of that key (0 bounce, 1 implode, 3 match of four, 5 whirl)."},
+    {0, N::count_by_index, "vf*", cmdCountByIndex,
+     "`count_by_index V BOARD ID`: V becomes the number of the board's figures whose match id is ID (0 to 30)."},
+    {0, "", "", nullptr, nullptr, 0},
 };
 // clang-format on
 

@@ -296,6 +296,13 @@ bool HoScenesMatch3::readKinds(const EValue* value) {
     FigureKind& kind = kinds[i];
     kind.background = pictureElement(background);
     kind.foreground = pictureElement(foreground);
+    if (!kind.background && !m_backgroundReported.test(static_cast<size_t>(i))) {
+      // No figure of this kind can be made.
+      char text[120];
+      std::snprintf(text, sizeof text, "#mg_match3Properties.figures[%d].background names no element with a picture", i);
+      reportOnce(text);
+      m_backgroundReported.set(static_cast<size_t>(i));
+    }
     kind.color = static_cast<uint32_t>(static_cast<int64_t>(numberOf(*color)));
     kind.type = static_cast<uint32_t>(static_cast<int64_t>(numberOf(*type)));
     // Kept in 32 bits and never negative: a large chance is a large weight, not a negative one.

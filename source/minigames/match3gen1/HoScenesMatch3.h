@@ -7,6 +7,7 @@
 // native functions and hears seven events. Every animation is an effect of the board (HoScenesMatch3Effects.h).
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 
 #include "SceneObjects/HoScene.h"
@@ -316,6 +317,7 @@ class HoScenesMatch3 : public HoScene {
   bool m_tableReported = false;
   int32_t m_figureReported = -1;
   bool m_sizeReported = false;
+  std::bitset<kMaxKinds> m_backgroundReported;
 };
 
 // The scene class's maker for the scene type resolver.

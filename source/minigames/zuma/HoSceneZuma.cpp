@@ -194,12 +194,12 @@ void HoSceneZuma::setUp() {
     }
   if (frameCounter >= 2) hookDrawing();
   if (!place0 || !place1) {
-    place0 = findElement("place_00");
-    place1 = findElement("place_01");
+    place0 = m_required.find("place_00");
+    place1 = m_required.find("place_01");
     showElement(place0);
     showElement(place1);
   }
-  if (!gun) gun = findElement("gun");
+  if (!gun) gun = m_required.find("gun");
   if (m_pointCount == 0) buildPath();
   if (!mainPoints || kindCount() < 1 || !renderElement || !gun || m_pointCount == 0 || !place0 || !place1) return;
   ESceneElement* bomb = findElement("bomb");
@@ -226,7 +226,7 @@ void HoSceneZuma::setUp() {
 void HoSceneZuma::showKind(ESceneElement* place, int kind) { showTemplateInPlace(place, kindAt(kind)); }
 
 void HoSceneZuma::hookDrawing() {
-  if (!renderElement) renderElement = findElement("render");
+  if (!renderElement) renderElement = m_required.find("render");
   if (!renderElement || !renderElement->renderable || renderElement->renderable == m_renderer) return;
   unhookDrawing();
   HoRenderable* own = renderElement->renderable;

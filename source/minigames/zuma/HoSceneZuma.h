@@ -11,6 +11,7 @@
 
 #include "SceneObjects/HoScene.h"
 #include "core/EArray.h"
+#include "game/HoRequiredElements.h"
 #include "minigames/HoMiniGameSupport.h"
 
 class EContent;
@@ -41,8 +42,9 @@ class HoSceneZuma : public HoScene {
   // own tick, it runs at the tick's end.
   void reset(bool initializeAgain);
 
+  // The set-up a content gives its scenes after loading them, tried again every tick until it succeeds.
+  void setUp() override;
   // The steps of the game.
-  void setUp();
   void buildPath();
   void stepChain();
   void stepBullet();
@@ -144,6 +146,8 @@ class HoSceneZuma : public HoScene {
   EArray<float, 0> m_points;      // x, y pairs one unit apart
   EArray<float, 0> m_directions;  // degrees
   int m_pointCount = 0;
+  // "render", "gun", "place_00" and "place_01": a missing one is logged once, and the game waits.
+  HoRequiredElements m_required{this, "ball-chain"};
   HoRenderImage* m_renderer = nullptr;
   HoRenderable* m_renderOriginal = nullptr;
   HoTemplateHolds m_holds;

@@ -30,8 +30,18 @@
 # folder unless DEMO_GAME names another. A caller may set DEMO_START_INPUT (after including this file) to
 # other start-screen lines that keep its timing, such as the click alone when the name is already there.
 # demo_shift_lines(OUT LINES...): OUT := the lines with DEMO_START_SHIFT added to each frame.
-# demo_click(LIST FRAME X Y): appends to LIST the lines of a click at (X, Y) on FRAME, released 2 frames later.
-# demo_expect_pixels(PICTURE "X Y:0xAARRGGBB"...): each point of the picture has that colour.
+# demo_click and demo_expect_pixels: lib/Pixels.cmake.
+# demo_tooltip_points(TEXT PX PY BEHIND OUT): OUT := points of the plane of the pointer's tooltip TEXT with the
+# pointer at (PX, PY), in the sample's tooltip pictures and font 1 (font_1.ktext, line height 21): the text at
+# x = min(PX + 40, 1024 - w - 16) (w its width: pushed left to end 16 pixels before the screen's edge),
+# y = min(PY + 20, 768 - 21 - 6), on a plane from y - 5 to y + 21 + 5: tooltip_left.png (10 x 32, 6A5030) less
+# its 1-pixel border ends at x - 2, tooltip_back.png (2E2418) runs from x - 2 to x + w + 6, tooltip_right.png
+# (6A5030) 8 pixels from there. The points: the left piece, the back above the text, the right piece, and the
+# first pixel past it, which shows BEHIND.
+# demo_drawn_points(OUT PICTURE CX CY "PX PY"...): OUT := the points "X Y:COLOUR" where a picture of the sample
+# drawn at its own size centred on (CX, CY) shows its pixels (PX, PY) (CX - width / 2 + PX, CY - height / 2 +
+# PY), each with the colour the picture has there; every such pixel must be opaque (a see-through one shows
+# what lies behind, which the picture cannot tell).
 include(${SOURCE_DIR}/tests/cli/lib/Pixels.cmake)
 
 set(DEMO_START_SHIFT 6)
@@ -79,20 +89,51 @@ function(demo_play_input name frames)
   endif()
 endfunction()
 
-function(demo_click list frame x y)
-  math(EXPR up "${frame} + 2")
-  set(${list} ${${list}} "${frame} move ${x} ${y}" "${frame} down left" "${up} up left" PARENT_SCOPE)
+function(demo_drawn_points out picture cx cy)
+  execute_process(COMMAND ${HOTOOL} image info ${picture} OUTPUT_VARIABLE info RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0 OR NOT info MATCHES " w=([0-9]+) h=([0-9]+) ")
+    message(FATAL_ERROR "hotool image info ${picture}: exit ${rc}, '${info}'")
+  endif()
+  math(EXPR left "${cx} - ${CMAKE_MATCH_1} / 2")
+  math(EXPR top "${cy} - ${CMAKE_MATCH_2} / 2")
+  set(points "")
+  foreach(point ${ARGN})
+    separate_arguments(xy UNIX_COMMAND "${point}")
+    list(GET xy 0 px)
+    list(GET xy 1 py)
+    pixel(${picture} ${px} ${py} colour)
+    if(NOT colour MATCHES "^0xFF")
+      message(FATAL_ERROR "${picture} pixel ${px} ${py}: '${colour}' is not opaque")
+    endif()
+    math(EXPR x "${left} + ${px}")
+    math(EXPR y "${top} + ${py}")
+    list(APPEND points "${x} ${y}:${colour}")
+  endforeach()
+  set(${out} ${points} PARENT_SCOPE)
 endfunction()
 
-function(demo_expect_pixels picture)
-  foreach(point ${ARGN})
-    string(REPLACE ":" ";" parts ${point})
-    list(GET parts 0 xy)
-    list(GET parts 1 colour)
-    separate_arguments(xy)
-    pixel(${picture} ${xy} value)
-    if(NOT value STREQUAL colour)
-      message(FATAL_ERROR "${picture} pixel ${xy}: '${value}', expected ${colour}")
-    endif()
-  endforeach()
+function(demo_tooltip_points text px py behind out)
+  execute_process(COMMAND ${HOTOOL} text measure ${SOURCE_DIR}/samples/demo/data/texts/font_1.ktext "${text}"
+                  OUTPUT_VARIABLE measured RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0 OR NOT measured MATCHES "^width=([0-9]+)")
+    message(FATAL_ERROR "hotool text measure '${text}': exit ${rc}, '${measured}'")
+  endif()
+  set(w ${CMAKE_MATCH_1})
+  math(EXPR x "${px} + 40")
+  math(EXPR limit "1024 - ${w} - 16")
+  if(x GREATER limit)
+    set(x ${limit})
+  endif()
+  math(EXPR y "${py} + 20")
+  if(y GREATER 741)
+    set(y 741)
+  endif()
+  math(EXPR left "${x} - 6")
+  math(EXPR middle "${y} + 10")
+  math(EXPR top "${y} - 3")
+  math(EXPR back "${x} + 20")
+  math(EXPR right "${x} + ${w} + 6 + 4")
+  math(EXPR past "${x} + ${w} + 6 + 8 + 1")
+  set(${out} "${left} ${middle}:0xFF6A5030" "${back} ${top}:0xFF2E2418" "${right} ${middle}:0xFF6A5030"
+             "${past} ${middle}:${behind}" PARENT_SCOPE)
 endfunction()

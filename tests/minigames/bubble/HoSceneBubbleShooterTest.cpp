@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "SceneObjects/HoSceneStandalone.h"
@@ -23,6 +24,7 @@
 #include "minigames/bubble/HoSceneBubbleShooterFigure.h"
 #include "support/LogText.h"
 #include "support/SceneTestSupport.h"
+#include "support/TestContent.h"
 
 namespace {
 
@@ -564,6 +566,28 @@ TEST_F(BubbleShooterTest, ABubbleAtTheDeathLineEndsTheGameAndItIsResetTwoHundred
   // It sets itself up again.
   tick();
   EXPECT_TRUE(scene->setUpDone);
+}
+
+TEST_F(BubbleShooterTest, AsTheMainSceneItsResetStillComesTwoHundredUpdatesAfterTheGameEnds) {
+  // Played as a content's main scene, one drawn frame before each tick as the application runs them: the
+  // content's drawing counts a frame for its main scene, but the game's delays count updates only. The reset
+  // comes at the first update whose count passes the end's count + 200: 201 updates later, no floating test
+  // running in between.
+  ASSERT_TRUE(load());
+  std::unique_ptr<HoContent, void (*)(HoContent*)> content(makeTestContent(), destroyTestContent);
+  content->mainScene = scene;
+  put(0, 0, 1);
+  put(0, 16, 2);
+  int endedAt = -1, resetAt = -1;
+  for (int update = 1; update <= 400 && resetAt < 0; update++) {
+    content->render();
+    tick();
+    if (endedAt < 0 && count("$ends") == 1) endedAt = update;
+    if (resetAt < 0 && count("$resets") == 1) resetAt = update;
+  }
+  ASSERT_GT(endedAt, 0);
+  ASSERT_GT(resetAt, 0);
+  EXPECT_EQ(resetAt - endedAt, 201);
 }
 
 TEST_F(BubbleShooterTest, DyingBubblesShrinkThenStopAndGo) {

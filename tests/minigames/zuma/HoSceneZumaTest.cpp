@@ -1,7 +1,7 @@
 // The ball-chain shooter played on its own from a scene file and script: the path, the chain's speed,
-// slow motion, gaps that roll back, matches, bombs, the bullet's flight, insertion and reload, and the
-// mends (a single ball kind, an insertion from close by, a reset asked for by an event, the content's
-// unload).
+// slow motion, gaps that roll back, matches, bombs, the bullet's flight, insertion and reload, the mends
+// (a single ball kind, an insertion from close by, a reset asked for by an event, the content's unload),
+// and the gun's places drawn with runtime loading.
 //
 // The scene: balls of 32 x 32 (diameter 32, touching at 16 + 16 = 32 path units), the gun at (512, 600),
 // and a straight path from (100, 300) to (1100, 300) unless a test gives other main points.
@@ -18,6 +18,7 @@
 #include "host/system/HostRandom.h"
 #include "minigames/zuma/HoSceneZumaFigure.h"
 #include "support/LogText.h"
+#include "support/SceneDrawSupport.h"
 #include "support/SceneTestSupport.h"
 
 namespace {
@@ -480,6 +481,54 @@ TEST_F(ZumaTest, TheContentsUnloadReleasesTheScenesElementsAndScript) {
   HoScriptFunction* reset = scene->scriptContext->getFunction("zuma_reset");
   EXPECT_EQ(reset->nativeReceiver, scene);
   EXPECT_EQ(scene->scriptContext->variables.find(HoApplication::intern("$hits")), nullptr);
+}
+
+// With "#runtime_loading" 1 an element's picture is loaded by its own draw, and the ball elements are hidden
+// templates that never draw: a place element that takes a ball's picture shows it only because the game
+// acquires it first. Drawn in a 128 x 128 window: the gun's places at (40, 100) and (90, 100), 16 x 16,
+// white of their own; balls 0 red, 1 green and 2 blue. The gun shows kind 0 in "place_00" and kind 1 in
+// "place_01", and after a swap the other way round.
+class ZumaDrawTest : public scene_draw::SceneDrawFixture {
+ protected:
+  void SetUp() override {
+    SceneDrawFixture::SetUp();
+    registerSceneMaker("HoSceneZuma", createHoSceneZuma);
+    HoSceneZuma::shared = HoSceneZuma::Shared();
+    runtimeSeedRand(11);
+  }
+};
+
+TEST_F(ZumaDrawTest, WithRuntimeLoadingThePlacesShowTheBallsPicturesAcquiredForThem) {
+  using namespace scene_draw;
+  const uint32_t colours[] = {R, G, B};
+  for (int k = 0; k < 3; k++) writeSolid("scenes/zuma/ball_0" + std::to_string(k) + ".png", colours[k]);
+  writeSolid("scenes/zuma/place.png", W);
+  writeSolid("scenes/zuma/render.png", 0x00000000);
+  writeSolid("scenes/zuma/gun.png", 0x00000000);
+  std::string text = element("render", "render.png", 128, 128, 64, 64, 40) + element("gun", "gun.png", 8, 8, 64, 120, 30) +
+                     element("place_00", "place.png", 16, 16, 40, 100, 20) +
+                     element("place_01", "place.png", 16, 16, 90, 100, 20) + element("point_00", "", 4, 4, 10, 20, 5) +
+                     element("point_01", "", 4, 4, 118, 20, 5);
+  for (int k = 0; k < 3; k++) text += element("ball_0" + std::to_string(k), "ball_0" + std::to_string(k) + ".png", 16, 16, 64, 64, 10);
+  writeFile("scenes/zuma/zuma.scene", text);
+  writeFile("scenes/zuma/zuma.script",
+            "init {\n set #runtime_loading 1\n set #zuma_main_points $point\n hide $ball_00\n hide $ball_01\n"
+            " hide $ball_02\n}\n");
+  scene.reset(makeSceneOnItsOwn("scenes/zuma", "zuma"));
+  auto* zuma = dynamic_cast<HoSceneZuma*>(scene.get());
+  ASSERT_NE(zuma, nullptr);
+  enterSceneOnItsOwn(zuma);
+  ASSERT_TRUE(zuma->isRuntimeLoading());
+  for (int i = 0; i < 5 && !zuma->ready; i++) {
+    tickSceneOnItsOwn(zuma);
+    drawFrame();
+  }
+  ASSERT_TRUE(zuma->ready);
+  const Probe gun[] = {{40, 100, R}, {90, 100, G}};
+  expectProbes(drawFrame(), gun);
+  zuma->scriptContext->getFunction("swap_bullets")->call(true, nullptr);
+  const Probe swapped[] = {{40, 100, G}, {90, 100, R}};
+  expectProbes(drawFrame(), swapped);
 }
 
 }  // namespace
