@@ -132,7 +132,7 @@ void ESceneElement::loadHitMask() {
   EFileBuffer file;
   if (!file.load(path.c_str())) return;
   if (!setHitMask(reinterpret_cast<const uint8_t*>(file.data), file.size))
-    logMessage("ERROR: hit mask %s is damaged, not used", path.c_str());
+    logError("ERROR: hit mask %s is damaged, not used", path.c_str());
 }
 
 bool ESceneElement::setHitMask(const uint8_t* data, uint32_t size) {

@@ -69,7 +69,7 @@ void setProperty(ESceneElement* element, const char* name, const EValue& value) 
 bool compileGenerated(ESceneElement* element, const std::string& text, const char* label) {
   HoScene* scene = element->scene;
   if (text.size() > kTextLimit) {
-    logMessage("ERROR: script task of element %s too long, not generated", element->name);
+    logError("ERROR: script task of element %s too long, not generated", element->name);
     return false;
   }
   if (scene->generatedTexts) scene->generatedTexts->push_back(text);
@@ -102,7 +102,7 @@ void ESceneElement::generateScriptTasks() {
   const char* e = name;
   const char* r = resourceName;
   if (!isPlainName(e) || std::strlen(e) > kNameLimit) {
-    logMessage("ERROR: element name %s cannot name a script task, none generated", e);
+    logError("ERROR: element name %s cannot name a script task, none generated", e);
     return;
   }
   const uint32_t flags = scene->kindFlags;
@@ -111,7 +111,7 @@ void ESceneElement::generateScriptTasks() {
   HoScene* parentScene = parentOf(scene);
   const std::string sceneName = nameOf(scene);
   if (!isPlainName(sceneName.c_str())) {
-    logMessage("ERROR: scene name %s cannot name a script task, none generated", sceneName.c_str());
+    logError("ERROR: scene name %s cannot name a script task, none generated", sceneName.c_str());
     return;
   }
 
@@ -137,6 +137,14 @@ void ESceneElement::generateScriptTasks() {
         item->totalCount.setNumber(counted);
         item->maxCount.setNumber(counted);
       }
+    } else if (const EContent* content = scene->content; content && content->inventoryList) {
+      // The element picks up nothing: the list that should name its item is missing or lacks it.
+      if (content->inventoryListExists)
+        logWarning("Warning: the inventory list %s has no item %s: the element %s of scene %s picks up nothing",
+                   content->inventoryList, itemName.c_str(), e, sceneName.c_str());
+      else
+        logWarning("Warning: the inventory list %s does not exist: the element %s of scene %s picks up nothing",
+                   content->inventoryList, e, sceneName.c_str());
     }
     compileGenerated(this, taskText("task", e, "task_inventory"), "inline task_inventory");
   }
@@ -145,6 +153,7 @@ void ESceneElement::generateScriptTasks() {
   if (startsWith(e, "portal_") && ((location && (flags & kSceneGameplay)) || (flags & kSceneZoomZone))) {
     HoScene* target = scene->findContentScene(e + 7);
     portalScene = target;
+    if (!target) scene->missingSceneLinks.push_back({this, e + 7});
     if (target) {
       EValue value;
       value.setPointer(EValueKind::Scene, target);
@@ -182,7 +191,10 @@ void ESceneElement::generateScriptTasks() {
       HoScene* target = scene->findContentScene(composed.c_str());
       if (std::strcmp(entry.kind, "ho") == 0) hoScene = target;
       compileGenerated(this, initTaskText(e, entry.variable, composed.c_str(), entry.body), entry.label);
-      if (!target) continue;
+      if (!target) {
+        scene->missingSceneLinks.push_back({this, composed});
+        continue;
+      }
       HoScriptTask* task = taskOf(this);
       if (entry.taskVariable) setSceneVariable(target, entry.taskVariable, EValueKind::Task, task);
       if (task) task->linkedScene = target;
@@ -194,6 +206,7 @@ void ESceneElement::generateScriptTasks() {
     HoScene* target = scene->findContentScene(cut(sceneName + "_" + e, kTextLimit).c_str());
     if (!target && parentScene) target = scene->findContentScene(cut(std::string(nameOf(parentScene)) + "_" + e, kTextLimit).c_str());
     zoomZoneScene = target;
+    if (!target) scene->missingSceneLinks.push_back({this, cut(sceneName + "_" + e, kTextLimit)});
     if (target && target != scene) {
       if (hiddenObjectScene) target->parentSceneValue.setPointer(EValueKind::Scene, scene);
       EValue value;
@@ -211,6 +224,7 @@ void ESceneElement::generateScriptTasks() {
   if (isKind(r, "mho")) {
     HoScene* target = scene->findContentScene(cut(sceneName + "_" + e, kTextLimit).c_str());
     zoomZoneScene = target;
+    if (!target) scene->missingSceneLinks.push_back({this, cut(sceneName + "_" + e, kTextLimit)});
     if (target && target != scene) {
       EValue value;
       value.setPointer(EValueKind::Scene, target);
@@ -230,7 +244,9 @@ void ESceneElement::generateScriptTasks() {
 
   // 11. A mini-game of a location.
   if (location && startsWith(e, "mg_")) {
-    if (HoScene* target = scene->findContentScene(cut(sceneName + "_" + e, kGotoNameLimit).c_str())) {
+    const std::string wanted = cut(sceneName + "_" + e, kGotoNameLimit);
+    if (!scene->findContentScene(wanted.c_str())) scene->missingSceneLinks.push_back({this, wanted});
+    if (HoScene* target = scene->findContentScene(wanted.c_str())) {
       EValue value;
       value.setPointer(EValueKind::Scene, target);
       setProperty(this, "goto_scene", value);
@@ -246,7 +262,8 @@ void ESceneElement::generateScriptTasks() {
       const size_t bar = key.find('|');
       if (bar != std::string::npos) key.resize(bar);
       HoApplication* application = HoApplication::instance();
-      if (!application || !application->getLocalizedText(key.c_str(), 1)) logMessage("Missing localization for %s (element %s of scene %s)", key.c_str(), e, sceneName.c_str());
+      if (!application || !application->getLocalizedText(key.c_str(), 1))
+        logWarning("Missing localization for %s (element %s of scene %s)", key.c_str(), e, sceneName.c_str());
     }
     if (listed || startsWith(e, "picked_ho_") || startsWith(e, "target_")) {
       HoSceneElementHoInfo* record = scene->hoInfoPool.take<HoSceneElementHoInfo>();

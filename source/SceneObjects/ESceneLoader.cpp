@@ -54,7 +54,7 @@ void checkNumber(char code, char type, const char* token) {
       good = false;
   }
   if (good && digits) return;
-  logMessage("Warning: scene %s, line %d: bad number '%.40s' in record %c", g_compiledFile ? g_compiledFile : "<text>",
+  logWarning("Warning: scene %s, line %d: bad number '%.40s' in record %c", g_compiledFile ? g_compiledFile : "<text>",
              g_compiledLine, token, code);
 }
 
@@ -190,7 +190,7 @@ bool sceneRecordAlternative(char code, int variant, std::string* letters) {
 
 void ESceneLoader::appendString(std::string* out, const char* text, int length) {
   if (length > kMaxString) {
-    logMessage("Warning: scene text longer than %d bytes cut: %.*s", kMaxString, length, text);
+    logWarning("Warning: scene text longer than %d bytes cut: %.*s", kMaxString, length, text);
     length = kMaxString;
   }
   const size_t start = out->size();
@@ -352,6 +352,6 @@ bool ESceneLoader::validate(const char* label) {
   char text[512];
   std::snprintf(text, sizeof text, "ERROR: damaged scene file %s at byte %u", label ? label : "", at);
   error = text;
-  logMessage("%s", text);
+  logError("%s", text);
   return false;
 }

@@ -108,7 +108,7 @@ void HoAnimatedImage::readText(const char* text, uint32_t size, const char* path
       auto addFrame = [&](const std::string& framePathText) {
         if (!application || !application->resourceManager || full) return;
         if (++frames > kMaxFramesPerFile) {
-          logMessage("ERROR: %s: more than %d frames, the rest not added", path, kMaxFramesPerFile);
+          logError("ERROR: %s: more than %d frames, the rest not added", path, kMaxFramesPerFile);
           full = true;
           return;
         }
@@ -120,7 +120,7 @@ void HoAnimatedImage::readText(const char* text, uint32_t size, const char* path
       } else if (value[0] == 'x') {
         const int repeat = parseInt(value.c_str() + 1);
         if (repeat > kMaxFramesPerLine) {
-          logMessage("ERROR: %s: frame %s repeated %d times, not added", path, key.c_str(), repeat);
+          logError("ERROR: %s: frame %s repeated %d times, not added", path, key.c_str(), repeat);
           continue;
         }
         for (int i = 0; i < repeat; i++) addFrame(framePath);
@@ -142,7 +142,7 @@ void HoAnimatedImage::readText(const char* text, uint32_t size, const char* path
           continue;
         }
         if (int64_t(to) - from >= kMaxFramesPerLine) {
-          logMessage("ERROR: %s: frames %d to %d of %s, too many, not added", path, from, to, key.c_str());
+          logError("ERROR: %s: frames %d to %d of %s, too many, not added", path, from, to, key.c_str());
           continue;
         }
         for (int64_t i = from; i <= to; i++) {

@@ -110,7 +110,7 @@ enum : uint8_t { kLiveLimit = 1, kTreeLimit = 2, kPreEmitLimit = 4 };
 void reportLimit(HoParticleSystem* system, uint8_t limit, const char* what) {
   if (!system || (system->reportedLimits & limit)) return;
   system->reportedLimits |= limit;
-  logMessage("ERROR: particle system %s: %s", system->path ? system->path : "", what);
+  logError("ERROR: particle system %s: %s", system->path ? system->path : "", what);
 }
 
 }  // namespace
@@ -385,7 +385,7 @@ void HoParticleSystem::parse(const char* text, HoResourceManager* manager) {
         // A child that leads back to this system would make instances without end.
         std::vector<const HoParticleSystem*> seen;
         if (reaches(child, this, 0, seen)) {
-          logMessage("ERROR: particle system %s names itself among its children", path ? path : "");
+          logError("ERROR: particle system %s names itself among its children", path ? path : "");
           break;
         }
         childSystems.add(child);

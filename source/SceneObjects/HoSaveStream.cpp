@@ -172,7 +172,7 @@ bool HoSaveStream::openWrite(const char* path, bool keepBackup) {
   backup = keepBackup ? hoReplaceExtension(target, ".bak") : std::string();
   FILE* opened = hostOpenFile(temporary.c_str(), "wb");
   if (!opened) {
-    logMessage("ERROR: cannot write save file %s", temporary.c_str());
+    logError("ERROR: cannot write save file %s", temporary.c_str());
     return fail("cannot create %s", temporary.c_str());
   }
   file = opened;
@@ -201,7 +201,7 @@ bool HoSaveStream::close() {
     if (ok) {
       ok = hostCommitFile(temporary.c_str(), target.c_str(), backup.empty() ? nullptr : backup.c_str());
     } else {
-      logMessage("ERROR: cannot write save file %s", target.c_str());
+      logError("ERROR: cannot write save file %s", target.c_str());
       hostRemoveFile(temporary.c_str());
     }
   }

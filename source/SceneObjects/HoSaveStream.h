@@ -76,6 +76,8 @@ class HoSaveStream {
   // restored, or scenes of a tool without a content).
   void addKnownScene(HoScene* scene);
   HoScene* findScene(const char* name);
+  // The scenes added so far: after a read, every scene whose state the stream held.
+  const std::vector<HoScene*>& knownScenes() const { return resolver.knownScenes; }
   // Where missing values read into arrays come from; the content's pool when not set.
   void setValuePool(EValueBlockPool* pool) { resolver.valuePool = pool; }
   EValueBlockPool* getValuePool() const { return resolver.valuePool; }

@@ -289,6 +289,13 @@ class HoScene : public ERenderable {
 
   // When set, every script text the scene generates for its elements is appended here (tools and tests).
   std::vector<std::string>* generatedTexts = nullptr;
+  // Elements whose name or resource leads to a scene the content does not have (a portal, a zoom zone, a
+  // hidden-object or mini-game scene): each with the scene name it leads to. The element gets no task.
+  struct MissingSceneLink {
+    ESceneElement* element;
+    std::string sceneName;
+  };
+  std::vector<MissingSceneLink> missingSceneLinks;
 
  private:
   // Empties every pool, in reverse order of construction.

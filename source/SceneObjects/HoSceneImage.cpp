@@ -135,7 +135,8 @@ void HoSceneImage::acquire() {
     resources->acquire(hoverTexture);
     // A picture file that is not there draws nothing: the author is told which.
     if (texture && texture->kind == HO_RESOURCE_TEXTURE && !texture->dataLoaded && !texture->graphic)
-      logMessage("ERROR: picture %s cannot be read", texture->path ? texture->path : "");
+      logError("ERROR: picture %s cannot be read%s%s", texture->path ? texture->path : "",
+               texture->problem.empty() ? "" : ": ", texture->problem.c_str());
   }
 }
 

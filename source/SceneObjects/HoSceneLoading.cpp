@@ -201,6 +201,7 @@ void HoScene::unload() {
   updateList.freeStorage();
   tracks.freeStorage();
   elements.freeStorage();
+  missingSceneLinks.clear();
   groups.freeStorage();
   mainGroup.members.freeStorage();
   openTime.clear();

@@ -94,7 +94,7 @@ void readElement(ReaderState& s, const char* attachText) {
   HoScene* scene = s.scene;
   if (scene->elements.count >= kMaxElements) {
     // The records up to the next element change nothing.
-    if (!s.load->elementsCut) logMessage("ERROR: scene holds more than %d elements, the rest are left out", kMaxElements);
+    if (!s.load->elementsCut) logError("ERROR: scene holds more than %d elements, the rest are left out", kMaxElements);
     s.load->elementsCut = true;
     s.element = nullptr;
     s.channel = nullptr;
@@ -259,7 +259,7 @@ void startChannel(ReaderState& s, char code, int count) {
   if (count >= 2) {
     const int keys = keysAhead(s.loader);
     if (count > keys) {
-      logMessage("Warning: scene track of %d keys holds %d", count, keys);
+      logWarning("Warning: scene track of %d keys holds %d", count, keys);
       count = keys;
     }
     ESceneElementProperty* track = s.scene->trackPool.allocate();
@@ -284,7 +284,7 @@ void applyRecord(ReaderState& s, const ESceneRecord& r) {
       return;
     case 'L':
       if (s.depth >= kMaxIncludeDepth) {
-        logMessage("ERROR: scene includes nested too deeply at %s", f[0].s);
+        logError("ERROR: scene includes nested too deeply at %s", f[0].s);
         return;
       }
       readFile(s.scene, s.folder, f[0].s, s.load, s.depth + 1);
@@ -380,24 +380,25 @@ void readFile(HoScene* scene, const char* folder, const char* name, SceneLoad* l
   }
   const std::string label = std::string(folder ? folder : "") + "/" + name;
   if (std::find(load->reading.begin(), load->reading.end(), label) != load->reading.end()) {
-    logMessage("ERROR: scene file %s includes itself", label.c_str());
+    logError("ERROR: scene file %s includes itself", label.c_str());
     return;
   }
   if (depth > 0 && load->includes >= kMaxIncludes) {
-    logMessage("ERROR: more than %d scene includes, %s left out", kMaxIncludes, label.c_str());
+    logError("ERROR: more than %d scene includes, %s left out", kMaxIncludes, label.c_str());
     return;
   }
   ESceneLoader loader;
   if (!openSceneFile(&loader, folder, name)) {
     // A missing scene of the list is reported with the list; an include is reported here.
-    if (depth > 0) logMessage("ERROR: scene include %s.scene finds no file (in %s)", label.c_str(), load->reading.back().c_str());
+    if (depth > 0)
+      logError("ERROR: scene include %s.scene finds no file (in %s)", label.c_str(), load->reading.back().c_str());
     return;
   }
   if (depth > 0) {
     load->includes++;
     load->includedBytes += loader.size;
     if (load->includedBytes > kMaxIncludedBytes) {
-      logMessage("ERROR: scene includes larger than %u bytes in all, %s left out",
+      logError("ERROR: scene includes larger than %u bytes in all, %s left out",
                  static_cast<unsigned>(kMaxIncludedBytes), label.c_str());
       return;
     }

@@ -176,7 +176,7 @@ bool HoScene::serializeBinary(HoSaveStream* stream) {
         if (!stream->serializeString(&name)) return false;
         element = name ? findElement(name) : nullptr;
         if (!element) {
-          logMessage("ERROR: saved element %s is not in scene %s", name ? name : "", fullName ? fullName : "");
+          logError("ERROR: saved element %s is not in scene %s", name ? name : "", fullName ? fullName : "");
           return false;
         }
         if (!element->serializeBinary(stream)) return false;
@@ -220,7 +220,7 @@ bool HoScene::serializeBinary(HoSaveStream* stream) {
         if (!stream->serializeString(&name) || !stream->serializeInt(&count)) return false;
         // Each member name takes at least a length chunk of five bytes.
         if (count < 0 || static_cast<uint64_t>(count) * 5 > stream->bytesLeft()) {
-          logMessage("ERROR: damaged group %s in the save of scene %s", name ? name : "", fullName ? fullName : "");
+          logError("ERROR: damaged group %s in the save of scene %s", name ? name : "", fullName ? fullName : "");
           return false;
         }
         ESceneGroup* group = name ? findGroup(name) : nullptr;
@@ -232,7 +232,7 @@ bool HoScene::serializeBinary(HoSaveStream* stream) {
         }
         break;
       }
-      default: logMessage("Unknown serialization type"); break;
+      default: logError("Unknown serialization type"); break;
     }
   }
 }

@@ -115,8 +115,8 @@ bool HoShader::load(const char* shaderPath, ESceneElement* element) {
   char fullPath[260];
   makeDataPath(path.c_str(), fullPath);
   if (!parse(fullPath)) {
-    logMessage("Cannot parse shader");
-    logMessage("%s", fullPath);
+    logError("Cannot parse shader");
+    logError("%s", fullPath);
     return false;
   }
   const std::string& file = directX() ? sources->pixelShader : sources->pixelShaderGL;

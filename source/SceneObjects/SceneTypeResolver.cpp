@@ -8,6 +8,8 @@
 #include "core/HoConfiguration.h"
 #include "core/HoConfigurationValue.h"
 #include "core/HoResourceManager.h"
+#include "platform/KResourceArchive.h"
+#include "platform/KSystem.h"
 
 namespace {
 
@@ -29,10 +31,40 @@ HoScene* make(const char* className, EContent* content) {
 
 bool startsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
+// The classes a template may name.
+constexpr const char* kTemplateClasses[] = {"HoSceneStrategyGuide", "ESceneCredits", "NSMatch3::EMatch3",
+                                            "HoSceneMahjong"};
+
+bool isTemplateClass(const char* className) {
+  for (const char* known : kTemplateClasses)
+    if (std::strcmp(className, known) == 0) return true;
+  return false;
+}
+
+// The templates of the application, each entry naming a class no template may name logged once.
 HoConfiguration* templatesOf(HoApplication* application) {
-  return application && application->resourceManager
-             ? application->resourceManager->getConfiguration("data/templates.cfg", true)
-             : nullptr;
+  if (!application || !application->resourceManager) return nullptr;
+  HoConfiguration* templates = application->resourceManager->getConfiguration("data/templates.cfg", true);
+  KResourceInfo info;
+  char fullPath[260];
+  if (!queryResource(makeDataPath("data/templates.cfg", fullPath), &info)) {
+    logMessage("Game: there is no data/templates.cfg: each scene's class comes from its name");
+    return templates;
+  }
+  for (int i = 0; templates && i < templates->values.count; i++) {
+    const HoConfigurationValue* entry = templates->values.data[i];
+    const char* className = entry->getText();
+    if (className && isTemplateClass(className)) continue;
+    if (!entry->key || !*entry->key)
+      logWarning("Warning: data/templates.cfg: the line \"%s\" is not \"scene=class\", it is left out",
+                 className ? className : "");
+    else
+      logWarning("Warning: data/templates.cfg: the scene \"%s\" names the class \"%s\", which no template may "
+                 "name (HoSceneStrategyGuide, ESceneCredits, NSMatch3::EMatch3, HoSceneMahjong); the scene's name "
+                 "gives its class",
+                 entry->key, className ? className : "");
+  }
+  return templates;
 }
 
 }  // namespace
@@ -72,9 +104,7 @@ HoScene* ETemplateSceneTypeResolverHandler::resolve(const char* sceneName, ECont
     const char* className = entry->getText();
     if (!className) return nullptr;
     // Only these classes may be named by a template.
-    for (const char* known : {"HoSceneStrategyGuide", "ESceneCredits", "NSMatch3::EMatch3", "HoSceneMahjong"})
-      if (std::strcmp(className, known) == 0) return make(known, content);
-    return nullptr;
+    return isTemplateClass(className) ? make(className, content) : nullptr;
   }
   return nullptr;
 }

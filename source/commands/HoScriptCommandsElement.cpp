@@ -179,7 +179,7 @@ void cmdSetTooltip(HoScriptContext* context, HoScriptCommand* command) {
   HoApplication* application = HoApplication::instance();
   if (text && *text && application && !command->reportedMissing && !application->getLocalizedText(text, 1)) {
     command->reportedMissing = true;
-    logMessage("Warning: script %s, line %d: set_tooltip: text key %s has no translation (%s)",
+    logWarning("Warning: script %s, line %d: set_tooltip: text key %s has no translation (%s)",
                command->displayName ? command->displayName : "<console>", command->line, text,
                commandFilePath(context, command).c_str());
   }

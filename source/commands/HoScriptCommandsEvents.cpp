@@ -481,7 +481,7 @@ void cmdExecuteImmediately(HoScriptContext* context, HoScriptCommand* command) {
         std::snprintf(text, sizeof text,
                       "ERROR: execute_immediately stopped after %d rounds of timed work that starts itself again",
                       kMaxImmediateRounds);
-        logMessage("%s", text);
+        logError("%s", text);
       }
       break;
     }

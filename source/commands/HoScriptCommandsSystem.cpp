@@ -226,7 +226,7 @@ void cmdScreenshoot(HoScriptContext* context, HoScriptCommand* command) {
   const char* sceneName = active && active->fullName ? active->fullName : "";
   if (!isSafeFileName((std::string(safeGameName()) + "CE").c_str()) ||
       (named && (!isSafeFileName(content->name) || !isSafeFileName(sceneName)))) {
-    logMessage("Warning: screenshot refused: unsafe file name from the game data");
+    logWarning("Warning: screenshot refused: unsafe file name from the game data");
     return;
   }
   hostCreateFolder(folder.c_str());
@@ -242,7 +242,7 @@ void cmdSaveWallpapers(HoScriptContext* context, HoScriptCommand* command) {
       wallpaperFileName(prefix, integerParameter(context, command, 1), integerParameter(context, command, 2));
   if (name.empty()) return;
   if (!isSafeFileName(name.c_str()) || !isSafeFileName((std::string(safeGameName()) + "CE").c_str())) {
-    logMessage("Warning: wallpaper \"%s\" refused: unsafe file name", name.c_str());
+    logWarning("Warning: wallpaper \"%s\" refused: unsafe file name", name.c_str());
     return;
   }
   const std::string folder = collectorsEditionFolder();
@@ -262,7 +262,7 @@ bool copySoundtrackEntry(const char* name, bool isFolder, void* user) {
   auto* copy = static_cast<SoundtrackCopy*>(user);
   if (isFolder) return true;
   if (!isSafeFileName(name)) {
-    logMessage("Warning: soundtrack file \"%s\" skipped: unsafe file name", name ? name : "");
+    logWarning("Warning: soundtrack file \"%s\" skipped: unsafe file name", name ? name : "");
     return true;
   }
   hostCopyFile((copy->from + "/" + name).c_str(), (copy->to + "/" + name).c_str());
@@ -273,7 +273,7 @@ bool copySoundtrackEntry(const char* name, bool isFolder, void* user) {
 
 void cmdSaveSoundtrack(HoScriptContext* context, HoScriptCommand*) {
   if (!isSafeFileName((std::string(safeGameName()) + "CE").c_str())) {
-    logMessage("Warning: soundtrack refused: unsafe folder name");
+    logWarning("Warning: soundtrack refused: unsafe folder name");
     return;
   }
   const std::string folder = collectorsEditionFolder();

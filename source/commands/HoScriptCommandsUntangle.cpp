@@ -21,7 +21,7 @@ void cmdNewUntangleString(HoScriptContext* context, HoScriptCommand* command) {
   if (stop) stop->markChanged();
   HoSceneUntangle* scene = untangleSceneOf(context);
   if (!start || !stop) {
-    logMessage("ERROR: new_untangle_string() called with invalid params (%s, line %d)",
+    logError("ERROR: new_untangle_string() called with invalid params (%s, line %d)",
                command->displayName ? command->displayName : "?", command->line);
     HoApplication* application = context->owner ? context->owner->application : HoApplication::instance();
     if (application) application->reportError("new_untangle_string() called with invalid params.");

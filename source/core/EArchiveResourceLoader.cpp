@@ -39,7 +39,7 @@ bool EArchiveResourceLoader::buildPassword(char* out, size_t capacity) {
   if (!value) return true;
   size_t length = strlen(value);
   if (length > kMaxPassword || length >= capacity) {
-    logMessage("Archive: the setting HO_ARCHIVE_PASSWORD is longer than %d characters and is refused",
+    logWarning("Archive: the setting HO_ARCHIVE_PASSWORD is longer than %d characters and is refused",
                (int)kMaxPassword);
     return false;
   }

@@ -162,6 +162,8 @@ class EContent {
   // Inventory items (the inventory's own part fills the list).
   EArray<EInventoryItem*, 0> inventoryItems;
   uint8_t countsFromFile = 0;  // item counts come from the content's count file
+  const char* inventoryList = nullptr;  // interned path of the content's inventory list, once read
+  uint8_t inventoryListExists = 0;
 
   // Pointer state, filled by the active scene's input pass every tick.
   float pointerX = 0, pointerY = 0;  // the pointer in game coordinates, set by the pointer step

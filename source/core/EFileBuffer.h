@@ -18,6 +18,10 @@ class EFileBuffer {
 
   // Reads the file at the data-relative path; false when it cannot be opened or read whole.
   bool load(const char* path);
+  // True when the data reads as a text file: no NUL or other control byte but tab and line ends, and, when
+  // most of its bytes are above 127, valid UTF-8 (a text file whose bytes were all changed is neither).
+  // Otherwise `badByte` gets the offset of the first byte that shows it.
+  bool isText(uint32_t* badByte) const;
   // Frees the data. A caller that takes the data over sets `data` to null first.
   void release();
 

@@ -19,6 +19,7 @@
 #include "host/window/HostWindow.h"
 #include "platform/KBatch.h"
 #include "platform/KInput.h"
+#include "platform/KResourceArchive.h"
 #include "platform/KSound.h"
 #include "platform/KSystem.h"
 #include "platform/KTextEncoding.h"
@@ -146,9 +147,15 @@ void HoApplication::initialize() {
     g_startSceneName[0] = 0;
     return;
   }
+  if (const std::string problem = mainContentProblem(); !problem.empty()) {
+    reportStartFailure(problem.c_str());
+    quit = 1;
+    g_startSceneName[0] = 0;
+    return;
+  }
   if (!contentsCanBeMade()) {
     // A program that plays contents sets their maker at start-up.
-    logMessage("Loading error: contents cannot be loaded by this build");
+    logError("Loading error: contents cannot be loaded by this build");
     quit = 1;
     g_startSceneName[0] = 0;
     return;
@@ -165,6 +172,24 @@ void HoApplication::initialize() {
 }
 
 bool HoApplication::contentsCanBeMade() { return contentMaker != nullptr; }
+
+bool HoApplication::contentFolderExists(const char* path) {
+  if (!path || !*path) return false;
+  const std::string folder = std::string("data/") + path;
+  KResourceInfo info;
+  char fullPath[260];
+  if (queryResource(makeDataPath(folder.c_str(), fullPath), &info) && info.isFolder) return true;
+  return queryResource(makeDataPath((folder + "/scenes.cfg").c_str(), fullPath), &info) && !info.isFolder;
+}
+
+std::string HoApplication::mainContentProblem() {
+  const EContentInfo* entry = contents.find(intern("main"));
+  if (!entry) return "data/content.cfg names no content \"main\", the content the game starts with";
+  if (!entry->path || !*entry->path) return "data/content.cfg: the content \"main\" names no folder";
+  if (!contentFolderExists(entry->path))
+    return std::string("data/content.cfg: the folder data/") + entry->path + " of the content \"main\" does not exist";
+  return std::string();
+}
 
 void HoApplication::createMainContent() {
   const EContentInfo* entry = contents.find(intern("main"));
@@ -217,7 +242,7 @@ static bool contentChangeBusy(HoApplication* app) {
 void HoApplication::startContentChange(const char* contentName) {
   // One build at a time: a request while a content is being built or waits to be swapped in is refused.
   if (contentChangeBusy(this)) {
-    logMessage("Warning: content change to \"%s\" refused while another content is loading", contentName);
+    logWarning("Warning: content change to \"%s\" refused while another content is loading", contentName);
     return;
   }
   if (currentContent && configurationInteger(gameConfig, "scenes.transition.on_content_change", 0) == 1) {
@@ -349,7 +374,7 @@ void HoApplication::reportError(const char* text) {
   if (errorLevel < 0) return;
   if (errorCallback) errorCallback(text, errorContext);
   // Logged with or without a hook, so that what the engine finds wrong in game data reaches the author.
-  logMessage("%s", text);
+  logError("%s", text);
 }
 
 void HoApplication::openSurveyLink() {
@@ -362,7 +387,7 @@ void HoApplication::openWebLink(const char* link, const char* what) {
   std::snprintf(target, sizeof target, "%s", link ? link : "");
   // Data text never reaches anything but a web address.
   if (std::strncmp(target, "http://", 7) != 0 && std::strncmp(target, "https://", 8) != 0) {
-    logMessage("Warning: %s refused (not a web address)", what ? what : "link");
+    logWarning("Warning: %s refused (not a web address)", what ? what : "link");
     return;
   }
   shellOpen(target);

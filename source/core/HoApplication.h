@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "core/ENamedArray.h"
 #include "core/EProducer.h"
@@ -82,6 +83,11 @@ class HoApplication {
   static inline ContentMaker contentMaker = nullptr;
   // True once a content maker is set: until then no content can be made.
   static bool contentsCanBeMade();
+  // True when the folder data/<path> of a content exists (as a folder, or as the folder of its scene list).
+  static bool contentFolderExists(const char* path);
+  // Why the content list cannot start a game (it names no "main", or main's folder is empty or missing), as
+  // a sentence naming data/content.cfg; empty when it can.
+  std::string mainContentProblem();
   // The interned pointer of a text (null for null); see HoStringTable::intern.
   static const char* intern(const char* text);
   // The current application's "data/game.cfg"; null when there is no application.
@@ -130,6 +136,8 @@ class HoApplication {
   const char* getLocalizedText(const char* key, int encodingKind);
   void generateFonts();
   KTextFace* getFont(int fontIndex);
+  // The font of a font number as text drawing takes it (0 is font 1); null when fonts.cfg gives none.
+  HoFont* findFont(int fontIndex);
   void useFont(int fontIndex, bool acquire);
 
   // Text drawing; colours are red, green, blue, alpha (an alpha at or below 0 draws nothing).

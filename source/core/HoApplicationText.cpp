@@ -156,6 +156,8 @@ HoFont* resolveFont(const EArray<HoFont*, 0>& fonts, int index) {
 }
 }  // namespace
 
+HoFont* HoApplication::findFont(int fontIndex) { return resolveFont(fonts, fontIndex); }
+
 KTextFace* HoApplication::getFont(int fontIndex) {
   HoFont* font = resolveFont(fonts, fontIndex);
   return font ? font->face : nullptr;

@@ -84,7 +84,7 @@ void HoAtlas::load(const char* mapPath) {
     if (std::strcmp(line, "pages") == 0) {
       pageCount = parseInt(value);
       if (pageCount > kMaxPages) {
-        logMessage("Atlas %s: %d pages, only the first %d are read", name, pageCount, kMaxPages);
+        logWarning("Atlas %s: %d pages, only the first %d are read", name, pageCount, kMaxPages);
         pageCount = kMaxPages;
       }
       if (pageCount > 0) {
@@ -104,7 +104,7 @@ void HoAtlas::load(const char* mapPath) {
         extension[length] = 0;
         if (*value == ',') value++;
         pageFormats[page] = atlasFormatCode(extension);
-        if (pageFormats[page] < 0) logMessage("Atlas %s: unknown page format '%s'", name, extension);
+        if (pageFormats[page] < 0) logWarning("Atlas %s: unknown page format '%s'", name, extension);
       }
     } else {
       HoAtlasTextureInfo* entry = new HoAtlasTextureInfo();
@@ -175,7 +175,7 @@ void HoAtlasTexture::unload(HoResourceManager* manager) {
     if (info->page <= atlas->pages.count && manager) manager->release(atlas->pages.data[info->page - 1]);
     info = nullptr;
   } else if (info) {
-    logMessage("No AtlasInfo for texture: %s", name);
+    logWarning("No AtlasInfo for texture: %s", name);
   }
   clear();
 }

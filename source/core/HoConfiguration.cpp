@@ -23,6 +23,11 @@ void HoConfiguration::load(HoResourceManager*) {
   values.freeStorage();
   EFileBuffer file;
   if (!file.load(path)) return;
+  uint32_t badByte = 0;
+  if (!file.isText(&badByte)) {
+    logError("ERROR: %s is not a text file (byte %u), it is not read", path ? path : "", badByte);
+    return;
+  }
   ETextLineReader reader;
   reader.setText(file.data);
   file.release();

@@ -9,6 +9,8 @@
 #include "core/HoResourceManager.h"
 #include "core/HoStringTable.h"
 #include "core/TextNumbers.h"
+#include "platform/KResourceArchive.h"
+#include "platform/KSystem.h"
 #include "platform/KTrueText.h"
 
 namespace {
@@ -28,7 +30,11 @@ void HoFont::release(HoResourceManager*) {
 void HoFont::load(HoResourceManager*) {
   delete face;
   face = new KTrueText();
-  face->loadFont(path, pageImagePath);
+  if (!face->loadFont(path, pageImagePath))
+    logError("ERROR: font %s cannot be read: %s", path ? path : "", face->problem.c_str());
+  else if (!face->problem.empty())
+    logError("ERROR: font %s is damaged: %s; the glyphs it lacks draw nothing", path ? path : "",
+             face->problem.c_str());
   face->setLineSpacing(lineSpacing);
 }
 
@@ -49,7 +55,15 @@ int isDigitsOnly(const char* text) {
 
 bool HoFontGenerator::readFontList(const char* listPath) {
   EFileBuffer file;
-  if (!file.load(listPath)) return false;
+  if (!file.load(listPath)) {
+    logMessage("Game: there is no font list %s: the game has no fonts", listPath);
+    return false;
+  }
+  uint32_t badByte = 0;
+  if (!file.isText(&badByte)) {
+    logError("ERROR: font list %s is not a text file (byte %u), it is not read", listPath, badByte);
+    return false;
+  }
   HoStringTable* strings = HoStringTable::active();
   struct Alias {
     int16_t index;
@@ -103,6 +117,7 @@ bool HoFontGenerator::readFontList(const char* listPath) {
     }
   }
   aliases.deleteAll();
+  if (fonts.count == 0) logWarning("Warning: font list %s names no font", listPath);
   return true;
 }
 
@@ -120,6 +135,11 @@ void HoFontGenerator::run() {
     const int n = record->aliasOf != -1 ? record->aliasOf : record->index;
     char fontPath[260];
     std::snprintf(fontPath, sizeof fontPath, "%s/font_%d.ktext", kTextFolder, n);
+    KResourceInfo info;
+    char fullPath[260];
+    // A listed font without its glyph table never loads: said once here.
+    if (record->aliasOf == -1 && !queryResource(makeDataPath(fontPath, fullPath), &info))
+      logError("ERROR: font %s cannot be read: there is no such file", fontPath);
     HoFont* font = application->resourceManager->getFont(fontPath);
     font->number = record->number;
     font->lineSpacing = record->lineSpacing;

@@ -211,7 +211,7 @@ bool HoGame::onWindowEvent(KWindowEvent* event) {
       game->suspended = false;
       break;
     case 102:
-      logMessage("LOW MEMORY");
+      logWarning("LOW MEMORY");
       break;
     default:
       break;

@@ -227,7 +227,7 @@ void HoGame::createWindow() {
 
   if (!window->openGameWindow((int)screenWidth, (int)screenHeight, 32, optionInteger(HO_OPTION_FULLSCREEN) == 0,
                               getGameName(), 0)) {
-    logMessage("Game: the game window could not be opened");
+    logError("Game: the game window could not be opened");
     delete window;
     window = nullptr;
     return;

@@ -36,7 +36,7 @@ std::string hoSaveFilePath(const char* path) {
 
 bool hoIsSafeFileName(const char* name, const char* what) {
   if (name && !std::strchr(name, '/') && !std::strchr(name, '\\') && !std::strstr(name, "..")) return true;
-  logMessage("ERROR: %s name '%s' cannot be a file name", what, name ? name : "");
+  logError("ERROR: %s name '%s' cannot be a file name", what, name ? name : "");
   return false;
 }
 
@@ -60,7 +60,7 @@ bool hoWriteSaveArchive(const char* path, const std::string& text) {
   if (target.empty()) return false;
   const std::string temporary = hostTemporaryPathFor(target.c_str());
   if (!hoWriteSaveArchiveAt(temporary.c_str(), text)) {
-    logMessage("ERROR: cannot write save file %s", target.c_str());
+    logError("ERROR: cannot write save file %s", target.c_str());
     hostRemoveFile(temporary.c_str());
     return false;
   }
@@ -98,7 +98,7 @@ HoSaveArchiveRead readEntry(const std::string& target, char** data, uint32_t* si
 }
 
 HoSaveArchiveRead damaged(const std::string& target, const std::string& why, std::string* reason) {
-  logMessage("ERROR: damaged save file %s: %s", target.c_str(), why.c_str());
+  logError("ERROR: damaged save file %s: %s", target.c_str(), why.c_str());
   if (reason) *reason = why;
   return HoSaveArchiveRead::Damaged;
 }
@@ -210,5 +210,5 @@ std::string hoSaveNestingDamage(const pugi::xml_node& root) {
 
 void hoKeepDamagedFile(const char* path, const char* backupPath) {
   if (hostCopyFile(hoSaveFilePath(path).c_str(), hoSaveFilePath(backupPath).c_str()))
-    logMessage("Warning: the unreadable file %s is kept as %s", path, backupPath);
+    logWarning("Warning: the unreadable file %s is kept as %s", path, backupPath);
 }

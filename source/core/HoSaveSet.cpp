@@ -71,7 +71,7 @@ std::string setPath(const std::string& target, long long number) {
 
 bool failed(const std::string& target, const std::string& why, const std::string& temporary) {
   if (!temporary.empty()) hostRemoveTree(temporary.c_str());
-  logMessage("ERROR: save %s not written: %s", target.c_str(), why.c_str());
+  logError("ERROR: save %s not written: %s", target.c_str(), why.c_str());
   return false;
 }
 
@@ -130,7 +130,7 @@ std::string hoCurrentSaveSet(const std::string& folder, bool logFallback) {
   const std::string current = setPath(target, listFolder(target).newest);
   if (logFallback)
     for (const std::string& cut : hostStaleTemporaries((target + "/set").c_str()))
-      logMessage("Save %s: its newest save was not written whole (%s was left by a write that did not finish); "
+      logWarning("Save %s: its newest save was not written whole (%s was left by a write that did not finish); "
                  "reading the one before it, %s",
                  target.c_str(), cut.c_str(), current == target ? "the save folder's own files" : current.c_str());
   return current;

@@ -115,13 +115,15 @@ void HoSound::load(HoResourceManager* manager) {
     platformSound = sound;
     return;
   }
+  const std::string problem = sound->problem;
   delete sound;
   modificationTime = 0;
-  if (loadKind != HO_SOUND_STREAM && resourceExists(path)) {
+  if (resourceExists(path)) {
     HoApplication* application = manager ? manager->application : nullptr;
     if (application) {
-      char text[300];
-      std::snprintf(text, sizeof text, "Error loading sound %s, (potential problem: max file size is 12MB)", path);
+      char text[400];
+      std::snprintf(text, sizeof text, "Error loading sound %s: %s", path,
+                    problem.empty() ? "it cannot be read" : problem.c_str());
       application->reportError(text);
     }
   }

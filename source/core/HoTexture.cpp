@@ -5,6 +5,7 @@
 #include "core/HoApplication.h"
 #include "platform/KBatch.h"
 #include "platform/KGraphic.h"
+#include "platform/KPixelImage.h"
 #include "platform/KSystem.h"
 
 HoTexture::~HoTexture() {
@@ -22,6 +23,8 @@ void HoTexture::load(HoResourceManager*) {
   graphic = createGraphic();
   if (!graphic) return;
   char fullPath[260];
+  clearPictureProblem();
+  problem.clear();
   if (graphic->loadImageFile(makeDataPath(path, fullPath), 0)) {
     graphic->setSmoothing(true);
     graphic->setWrapMode(0);
@@ -29,7 +32,8 @@ void HoTexture::load(HoResourceManager*) {
     height = graphic->imageHeight();
     return;
   }
-  logMessage("ERROR: picture %s cannot be read", path ? path : "");
+  problem = pictureProblem();
+  logError("ERROR: picture %s cannot be read%s%s", path ? path : "", problem.empty() ? "" : ": ", problem.c_str());
   delete graphic;
   graphic = nullptr;
   modificationTime = 0;

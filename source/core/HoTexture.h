@@ -2,6 +2,8 @@
 // derive from it and share the drawing operations, so drawing code treats both alike.
 #pragma once
 
+#include <string>
+
 #include "core/HoResource.h"
 
 class KGraphic;
@@ -35,6 +37,7 @@ class HoTexture : public HoResource {
   KGraphic* graphic = nullptr;
   float width = 0;
   float height = 0;
+  std::string problem;  // why the last load failed, when a reason was given
 };
 
 // Adds a quad of four source points then four destination corners to the application's sprite batch.

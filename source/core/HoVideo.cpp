@@ -117,7 +117,7 @@ void HoVideo::load(HoResourceManager* manager) {
   HostVideoManager* videos = application ? application->videoManager : nullptr;
   HostVideoClip* made = videos ? videos->createClip(source, alpha ? HOST_VIDEO_RGBA : HOST_VIDEO_RGB) : nullptr;
   if (!made) {
-    if (videos) logMessage("%s", videos->lastError().c_str());
+    if (videos) logError("%s", videos->lastError().c_str());
     delete source;
     report("Can't create video although its open.");
     return;

@@ -77,7 +77,7 @@ bool XMLDataStore::load() {
   std::string text;
   hostReadFile(hoSaveFilePath(path.c_str()).c_str(), &text, kLargestStore);
   if (parse(text.data(), text.size())) return true;
-  logMessage("ERROR: damaged store %s", path.c_str());
+  logError("ERROR: damaged store %s", path.c_str());
   hoKeepDamagedFile(path.c_str(), backupPath.c_str());
   return false;
 }

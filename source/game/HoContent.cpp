@@ -303,7 +303,7 @@ void HoContent::readScenesConfig() {
       // Only whether the file is there: the scene reads and checks it when it loads.
       if (!sceneFileExists(line, sceneName)) {
         const std::string label = std::string(line) + "/" + sceneName;
-        logMessage("ERROR: no scene file %s.scene (listed in %s)", label.c_str(), path);
+        logError("ERROR: no scene file %s.scene (listed in %s)", label.c_str(), path);
         if (missing.size() < 200) missing += (missing.empty() ? "" : ", ") + label + ".scene";
       }
     } else {

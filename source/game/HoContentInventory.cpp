@@ -20,6 +20,7 @@
 #include "game/HoInventoryItem.h"
 #include "game/HoSceneHo.h"
 #include "game/HoSceneIho.h"
+#include "platform/KResourceArchive.h"
 #include "platform/KSystem.h"
 #include "platform/KTextFace.h"
 #include "script/HoScriptContext.h"
@@ -89,7 +90,7 @@ void readInventoryLine(void* user, const char* key, const char* text) {
   std::string line = key[0] ? std::string(key) + "=" + text : std::string(text);
   if (line.empty() || line[0] == ';' || reader->full) return;
   if (content->inventoryItems.count >= kMaxInventoryItems) {
-    logMessage("ERROR: %s: more than %d inventory items, the rest not read", reader->listPath.c_str(),
+    logError("ERROR: %s: more than %d inventory items, the rest not read", reader->listPath.c_str(),
                kMaxInventoryItems);
     reader->full = true;
     return;
@@ -156,6 +157,10 @@ void HoContent::loadInventory() {
   reader.counts = nullptr;
   const std::string base = std::string("data/") + reader.folder + "/" + reader.inventoryFolder;
   reader.listPath = base + "inventory.cfg";
+  inventoryList = HoApplication::intern(reader.listPath.c_str());
+  KResourceInfo info;
+  char fullPath[260];
+  inventoryListExists = queryResource(makeDataPath(inventoryList, fullPath), &info) && !info.isFolder ? 1 : 0;
   HoConfiguration* list =
       app->resourceManager->getConfiguration(HoApplication::intern((base + "inventory.cfg").c_str()), true);
   if (lazyLoad > 0) {

@@ -96,7 +96,7 @@ void HoContent::loadCursors() {
     HostCursorImage image;
     std::string reason;
     if (!readCursorFile(reinterpret_cast<const uint8_t*>(file.data), file.size, &image, &reason)) {
-      logMessage("Game: cursor %s refused: %s", path, reason.c_str());
+      logWarning("Game: cursor %s refused: %s", path, reason.c_str());
       continue;
     }
     hud.cursors[i] = new HostCursor(std::move(image));

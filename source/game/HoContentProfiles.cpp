@@ -61,12 +61,12 @@ std::string hoKeepAside(const std::string& path, const char* suffix) {
     HostFileStat st;
     if (hostStatExact(aside.c_str(), &st)) continue;
     if (hostRenameFile(path.c_str(), aside.c_str())) {
-      logMessage("ERROR: %s cannot be read; kept as %s", path.c_str(), aside.c_str());
+      logError("ERROR: %s cannot be read; kept as %s", path.c_str(), aside.c_str());
       return aside;
     }
     break;
   }
-  logMessage("ERROR: %s cannot be read and cannot be kept aside", path.c_str());
+  logError("ERROR: %s cannot be read and cannot be kept aside", path.c_str());
   return std::string();
 }
 
@@ -91,7 +91,7 @@ const char* HoContent::profileFileName(int slot) {
   const char* text = profile && profile->profileName ? profile->profileName->asText() : nullptr;
   if (!text || !*text) return nullptr;
   if (!isSafeProfileName(text)) {
-    logMessage("ERROR: profile name '%s' cannot be part of a file name: nothing is saved or deleted for it", text);
+    logError("ERROR: profile name '%s' cannot be part of a file name: nothing is saved or deleted for it", text);
     return nullptr;
   }
   return text;
@@ -118,16 +118,16 @@ bool HoContent::readProfilesList() {
     std::string source = list;
     if (!isRegularFile(source) && isRegularFile(hoReplaceExtension(list, ".bak"))) {
       source = hoReplaceExtension(list, ".bak");
-      logMessage("Profiles: %s is missing; reading %s", list.c_str(), source.c_str());
+      logWarning("Profiles: %s is missing; reading %s", list.c_str(), source.c_str());
     }
     if (isRegularFile(source)) {
       HoSaveStream stream(this);
       if (!stream.openRead(source.c_str())) {
-        logMessage("ERROR: profile list %s cannot be read: %s", source.c_str(), stream.error().c_str());
+        logError("ERROR: profile list %s cannot be read: %s", source.c_str(), stream.error().c_str());
         ok = false;
       } else {
         if (stream.version >= 10 && !serializeProfilesBinary(&stream)) {
-          logMessage("ERROR: profile list %s is damaged: %s", source.c_str(), stream.error().c_str());
+          logError("ERROR: profile list %s is damaged: %s", source.c_str(), stream.error().c_str());
           ok = false;
         }
         stream.close();
@@ -209,7 +209,7 @@ bool HoContent::saveProfilesList() {
   if (!xmlSaves) {
     HoSaveStream stream(this);
     if (!stream.beginWrite() || !serializeProfilesBinary(&stream)) {
-      logMessage("ERROR: profile list %s not written: %s", list.c_str(), stream.error().c_str());
+      logError("ERROR: profile list %s not written: %s", list.c_str(), stream.error().c_str());
       return false;
     }
     // "profiles.temp" beside the list, synced, the previous list kept as "profiles.bak", then renamed.

@@ -55,7 +55,7 @@ void HoContent::startSaveWriter() {
   writerStarted = 1;
   writerStop.store(0, std::memory_order_release);
   if (!saveWriter.start(&HoContent::saveWriterThread, this)) {
-    logMessage("ERROR: the save writer of content %s cannot start", name ? name : "");
+    logError("ERROR: the save writer of content %s cannot start", name ? name : "");
     writerStarted = 0;
   }
 }
@@ -127,7 +127,7 @@ void HoContent::writeSaveJobs(std::vector<ZipData*>& jobs) {
     written = files.size() == jobs.size() && hoWriteSaveSet(set, files);
   }
   if (!written) {
-    logMessage("ERROR: the save writer could not write %s", set.empty() ? jobs.front()->path.c_str() : set.c_str());
+    logError("ERROR: the save writer could not write %s", set.empty() ? jobs.front()->path.c_str() : set.c_str());
     saveWriteFailed.store(1, std::memory_order_release);
     saveWriteFailures.fetch_add(1, std::memory_order_acq_rel);
   }

@@ -133,7 +133,7 @@ bool HoContent::saveProfile(bool force) {
   }
   HoSaveStream stream(this);
   if (!stream.beginWrite() || !serializeBinary(&stream)) {
-    logMessage("ERROR: save %s not written: %s", path.c_str(), stream.error().c_str());
+    logError("ERROR: save %s not written: %s", path.c_str(), stream.error().c_str());
     return false;
   }
   hostCreateFolders(profileFolder().c_str());
@@ -281,14 +281,14 @@ bool HoContent::serializeBinary(HoSaveStream* stream) {
         if (!stream->serializeString(&recordName)) return false;
         HoScene* saved = recordName ? findScene(HoApplication::intern(recordName)) : nullptr;
         if (!saved) {
-          logMessage("ERROR: the save names scene %s, which this game does not have", recordName ? recordName : "");
+          logError("ERROR: the save names scene %s, which this game does not have", recordName ? recordName : "");
           return false;
         }
         if (!saved->serializeBinary(stream)) return false;
         break;
       }
       default:
-        logMessage("Unknown serialization type");
+        logError("Unknown serialization type");
         return false;
     }
   }
@@ -307,7 +307,7 @@ bool HoContent::serializeXml(HoSaveDocument* document) {
   } else {
     contentNode = document->globalDocument().child("CONTENT");
     if (!contentNode) {
-      logMessage("ERROR: save %s holds no content state", document->folder.c_str());
+      logError("ERROR: save %s holds no content state", document->folder.c_str());
       return false;
     }
   }
@@ -450,7 +450,7 @@ bool HoContent::loadProfileFile(const char* path) {
     std::string source = save;
     if (!exists(save) && exists(backup)) {
       // The save was lost (removed, or never renamed into place): its backup is read.
-      logMessage("Save %s is missing; loading its backup %s", save.c_str(), backup.c_str());
+      logWarning("Save %s is missing; loading its backup %s", save.c_str(), backup.c_str());
       source = backup;
     }
     if (!exists(source)) {
@@ -458,12 +458,12 @@ bool HoContent::loadProfileFile(const char* path) {
     } else {
       HoSaveStream stream(this);
       if (!stream.openRead(source.c_str())) {
-        logMessage("ERROR: save %s cannot be read: %s", source.c_str(), stream.error().c_str());
+        logError("ERROR: save %s cannot be read: %s", source.c_str(), stream.error().c_str());
       } else if (stream.version < kOldestSave) {
-        logMessage("ERROR: save %s is of version %d, older than %d", source.c_str(), stream.version, kOldestSave);
+        logError("ERROR: save %s is of version %d, older than %d", source.c_str(), stream.version, kOldestSave);
       } else {
         ok = serializeBinary(&stream);
-        if (!ok) logMessage("ERROR: save %s is damaged: %s", source.c_str(), stream.error().c_str());
+        if (!ok) logError("ERROR: save %s is damaged: %s", source.c_str(), stream.error().c_str());
       }
       stream.close();
       if (!ok) {
@@ -513,7 +513,7 @@ bool HoContent::loadProfile() {
     const char* contentName = loading->name;
     dropLoadingContent(app, loading);
     if (restored && contentName) {
-      logMessage("Save %s was damaged; its backup is in its place and content %s is loaded again", path.c_str(),
+      logWarning("Save %s was damaged; its backup is in its place and content %s is loaded again", path.c_str(),
                  contentName);
       HoApplication::contentChangeThread(const_cast<char*>(contentName), 0);
       if (HoContent* again = HoContent::of(app->loadedContent.load(std::memory_order_acquire))) {

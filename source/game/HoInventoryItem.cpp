@@ -417,7 +417,7 @@ void HoInventoryItem::pick(float amount, int piece) {
     if (piece > 0 && piece <= kPieceCount)
       piecePicked[piece - 1] = true;
     else if (piece > kPieceCount)
-      logMessage("Warning: inventory item %s has no piece %d (at most %d)", name ? name : "", piece, kPieceCount);
+      logWarning("Warning: inventory item %s has no piece %d (at most %d)", name ? name : "", piece, kPieceCount);
     if (roundToInt(numberOf(count)) == roundToInt(numberOf(maxCount)))
       for (bool& flag : piecePicked) flag = true;
   }

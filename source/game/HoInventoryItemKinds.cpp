@@ -106,7 +106,7 @@ void HoPlusInventoryItem::show() {
       const std::string path = base + suffix;
       HoTexture* picture = lookUpPicture(HoApplication::intern(path.c_str()));
       if (!picture || !pictureAvailable(application, path.c_str())) {
-        logMessage("Warning: missing inventory picture %s", path.c_str());
+        logWarning("Warning: missing inventory picture %s", path.c_str());
         continue;
       }
       if (application && application->resourceManager) application->resourceManager->acquire(picture);

@@ -16,8 +16,8 @@ void HoRequiredElements::reportMissing(const char* name) {
   reported.add(interned);
   const char* folder = scene && scene->folder ? scene->folder : "";
   const char* file = scene && scene->fileName ? scene->fileName : "";
-  logMessage("ERROR: %s scene %s (%s/%s.scene) has no element %s", kindName, scene && scene->fullName ? scene->fullName : "",
-             folder, file, interned);
+  logError("ERROR: %s scene %s (%s/%s.scene) has no element %s", kindName, scene && scene->fullName ? scene->fullName : "",
+           folder, file, interned);
 }
 
 bool HoRequiredElements::wasReported(const char* name) const {

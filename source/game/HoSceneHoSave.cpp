@@ -108,7 +108,7 @@ bool HoSceneHo::serializeBinary(HoSaveStream* stream) {
       case kTagItem: {
         // An entry stands for at least one element of the scene.
         if (items.count >= elements.count) {
-          logMessage("ERROR: too many hidden-object entries in the save of scene %s", fullName ? fullName : "");
+          logError("ERROR: too many hidden-object entries in the save of scene %s", fullName ? fullName : "");
           return false;
         }
         auto* item = new HoSceneHOItem(this);
@@ -145,7 +145,7 @@ bool HoSceneHo::serializeBinary(HoSaveStream* stream) {
       }
       default:
         // A damaged save would otherwise load a wrong state without a word.
-        logMessage("ERROR: unknown record %d in the hidden-object save of scene %s", tag, fullName ? fullName : "");
+        logError("ERROR: unknown record %d in the hidden-object save of scene %s", tag, fullName ? fullName : "");
         return false;
     }
   }
@@ -191,7 +191,7 @@ bool HoSceneHo::serializeXml(HoSaveDocument* document) {
   const pugi::xml_node saved = document->current();
   for (pugi::xml_node node = saved.child("HO_ITEMS").child("HoItem"); node; node = node.next_sibling("HoItem")) {
     if (items.count >= elements.count) {
-      logMessage("ERROR: too many hidden-object entries in the save of scene %s", fullName ? fullName : "");
+      logError("ERROR: too many hidden-object entries in the save of scene %s", fullName ? fullName : "");
       document->setCurrent(saved);
       return false;
     }

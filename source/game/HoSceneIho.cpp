@@ -119,7 +119,7 @@ void HoSceneIho::bindIhoPieces(HoScene* scene) {
     char cutName[310];
     std::snprintf(cutName, sizeof cutName, "iho_%s", key);
     if (!isPlainName(item->name) || !isPlainName(cutName)) {
-      logMessage("ERROR: piece %s of scene %s cannot name a script task, none generated", element->name,
+      logError("ERROR: piece %s of scene %s cannot name a script task, none generated", element->name,
                  scene->fullName ? scene->fullName : "");
       continue;
     }
@@ -249,7 +249,7 @@ bool HoSceneIho::serializeBinary(HoSaveStream* stream) {
   int32_t count = items.count;
   if (!stream->serializeInt(&count)) return false;
   if (!stream->writing && count != items.count) {
-    logMessage("ERROR: the save of scene %s has %d items, the scene %d", fullName ? fullName : "", count, items.count);
+    logError("ERROR: the save of scene %s has %d items, the scene %d", fullName ? fullName : "", count, items.count);
     return false;
   }
   for (int i = 0; i < count; i++) {
@@ -257,7 +257,7 @@ bool HoSceneIho::serializeBinary(HoSaveStream* stream) {
     if (!stream->serializeString(&name)) return false;
     HoInventoryIhoItem* item = stream->writing ? items.data[i] : (name ? items.find(name) : nullptr);
     if (!item) {
-      logMessage("ERROR: the save of scene %s names no item %s", fullName ? fullName : "", name ? name : "");
+      logError("ERROR: the save of scene %s names no item %s", fullName ? fullName : "", name ? name : "");
       return false;
     }
     if (!item->serializeBinary(stream)) return false;
@@ -280,7 +280,7 @@ bool HoSceneIho::serializeXml(HoSaveDocument* document) {
     if (!item) continue;
     document->setCurrent(node);
     if (!item->serializeXml(document)) {
-      logMessage("ERROR: the save of scene %s does not fit item %s", fullName ? fullName : "", item->name);
+      logError("ERROR: the save of scene %s does not fit item %s", fullName ? fullName : "", item->name);
       document->setCurrent(saved);
       return false;
     }

@@ -75,14 +75,14 @@ bool HoTasksDataStore::loadText(const char* name, const char* data, size_t size)
   document.reset();
   root = pugi::xml_node();
   if (size > kLargestSaveEntry) {
-    logMessage("ERROR: task states %s: %zu bytes is too large", name ? name : "", size);
+    logError("ERROR: task states %s: %zu bytes is too large", name ? name : "", size);
     return false;
   }
   const pugi::xml_parse_result result = document.load_buffer(data, size);
   std::string damage = result ? hoSaveNestingDamage(document) : std::string(result.description());
   if (damage.empty() && !document.child(kRoot)) damage = "no element Content";
   if (!damage.empty()) {
-    logMessage("ERROR: task states %s cannot be read: %s", name ? name : "", damage.c_str());
+    logError("ERROR: task states %s cannot be read: %s", name ? name : "", damage.c_str());
     document.reset();
     return false;
   }

@@ -73,7 +73,7 @@ bool ESceneCredits::readCreditsFile() {
   if (!file.load(path.c_str())) {
     entries.clear();
     styles.clear();
-    logMessage("ERROR: cannot read the credits file %s", path.c_str());
+    logError("ERROR: cannot read the credits file %s", path.c_str());
     return false;
   }
   return readCredits(file.data, file.size, path.c_str());
@@ -85,7 +85,7 @@ bool ESceneCredits::readCredits(const char* text, size_t size, const char* path)
   pugi::xml_document document;
   const pugi::xml_parse_result parsed = document.load_buffer(text, size);
   if (!parsed) {
-    logMessage("ERROR: credits file %s is not XML (%s at byte %lld)", path, parsed.description(),
+    logError("ERROR: credits file %s is not XML (%s at byte %lld)", path, parsed.description(),
                static_cast<long long>(parsed.offset));
     return false;
   }
@@ -106,7 +106,7 @@ bool ESceneCredits::readCredits(const char* text, size_t size, const char* path)
   bool capped = false;
   auto add = [&](const CreditsEnty& entry) {
     if (entries.size() >= static_cast<size_t>(kMaxEntries)) {
-      if (!capped) logMessage("ERROR: credits file %s has more than %d lines; the rest is left out", path, kMaxEntries);
+      if (!capped) logError("ERROR: credits file %s has more than %d lines; the rest is left out", path, kMaxEntries);
       capped = true;
       return false;
     }
@@ -120,7 +120,7 @@ bool ESceneCredits::readCredits(const char* text, size_t size, const char* path)
       if (wanted > row && !entries.empty()) {
         int64_t gap = wanted - row;
         if (gap > kMaxRowGap) {
-          logMessage("ERROR: credits file %s: row %lld skips %lld rows; %d empty lines are inserted", path,
+          logError("ERROR: credits file %s: row %lld skips %lld rows; %d empty lines are inserted", path,
                      static_cast<long long>(wanted), static_cast<long long>(gap), kMaxRowGap);
           gap = kMaxRowGap;
         }

@@ -174,15 +174,15 @@ HoMahjongBoard::HoMahjongBoard(HoScene* owner, HoRequiredElements* required) : s
   valid = table && normalTemplates.count > 0 && specialTemplates.count > 0;
   if (valid && rows < 2) {
     // A tile covers two rows: a single row can hold none, and the layout would look for room for ever.
-    logMessage("ERROR: mahjong board of one row can hold no tile (scene %s)", owner->fullName ? owner->fullName : "");
+    logError("ERROR: mahjong board of one row can hold no tile (scene %s)", owner->fullName ? owner->fullName : "");
     valid = false;
   }
   if (valid && cols < 2 && rows < 4) {
     // One column of two or three rows holds one tile per layer: every tile lies on the one below, only the
     // top one is ever free, and no deal can pair the tiles of a new board.
-    logMessage("ERROR: mahjong board of one column and %d rows stacks every tile on one place: no deal can pair "
-               "them (scene %s)",
-               rows, owner->fullName ? owner->fullName : "");
+    logError("ERROR: mahjong board of one column and %d rows stacks every tile on one place: no deal can pair "
+             "them (scene %s)",
+             rows, owner->fullName ? owner->fullName : "");
     valid = false;
   }
   if (HoScriptContext* script = owner->scriptContext) {
@@ -200,7 +200,7 @@ HoMahjongBoard::HoMahjongBoard(HoScene* owner, HoRequiredElements* required) : s
   cellH = (tileH - yOffset - yShadow) / 2;
   if (!(cellW > 0 && cellH > 0)) {
     // Offsets as large as the face leave cells of no size: nothing could be placed or clicked.
-    logMessage("ERROR: mahjong tile face %s is no larger than its offsets (scene %s)", first->name,
+    logError("ERROR: mahjong tile face %s is no larger than its offsets (scene %s)", first->name,
                owner->fullName ? owner->fullName : "");
     valid = false;
     return;
@@ -353,7 +353,7 @@ void HoMahjongBoard::generate(int count, int maxLayers, int minimum) {
   int n = count == 0 ? placed.count : count;
   if (n <= 0) return;
   if (n > kMaxTiles) {
-    logMessage("ERROR: mahjong board of %d tiles asked for; %d made (scene %s)", n, kMaxTiles,
+    logError("ERROR: mahjong board of %d tiles asked for; %d made (scene %s)", n, kMaxTiles,
                scene->fullName ? scene->fullName : "");
     n = kMaxTiles;
   }
@@ -488,8 +488,8 @@ void HoMahjongBoard::setFace(HoMahjongTile* tile, bool special, int face) {
 }
 
 void HoMahjongBoard::refuse(const char* why) {
-  logMessage("ERROR: mahjong board of scene %s: %s; the board is left empty", scene && scene->fullName ? scene->fullName : "",
-             why);
+  logError("ERROR: mahjong board of scene %s: %s; the board is left empty", scene && scene->fullName ? scene->fullName : "",
+           why);
   while (placed.count > 0) returnToPool(placed.data[placed.count - 1]);
   clearSelection();
   if (selection.count > 0) {

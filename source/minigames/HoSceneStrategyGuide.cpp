@@ -96,7 +96,7 @@ bool HoSceneStrategyGuide::readGuide() {
   if (!file.load(kGuidePath)) {
     deleteChapters();
     contentsShown = 0;
-    logMessage("ERROR: cannot read the strategy guide %s", kGuidePath);
+    logError("ERROR: cannot read the strategy guide %s", kGuidePath);
     return false;
   }
   return readGuide(file.data, file.size, kGuidePath);
@@ -108,7 +108,7 @@ bool HoSceneStrategyGuide::readGuide(const char* fileText, size_t size, const ch
   pugi::xml_document document;
   const pugi::xml_parse_result parsed = document.load_buffer(fileText, size);
   if (!parsed) {
-    logMessage("ERROR: strategy guide %s is not XML (%s at byte %lld)", path, parsed.description(),
+    logError("ERROR: strategy guide %s is not XML (%s at byte %lld)", path, parsed.description(),
                static_cast<long long>(parsed.offset));
     return false;
   }
@@ -119,7 +119,7 @@ bool HoSceneStrategyGuide::readGuide(const char* fileText, size_t size, const ch
   bool capped = false;
   auto room = [&](int count, int limit, const char* what) {
     if (count < limit && total < kMaxTotal) return true;
-    if (!capped) logMessage("ERROR: strategy guide %s has too many %s; the rest is left out", path, what);
+    if (!capped) logError("ERROR: strategy guide %s has too many %s; the rest is left out", path, what);
     capped = true;
     return false;
   };

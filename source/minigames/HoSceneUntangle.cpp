@@ -77,7 +77,7 @@ void HoSceneUntangle::unload() {
 }
 
 void HoSceneUntangle::report(const char* text) {
-  logMessage("ERROR: %s (scene %s/%s)", text, folder ? folder : "", fileName ? fileName : "");
+  logError("ERROR: %s (scene %s/%s)", text, folder ? folder : "", fileName ? fileName : "");
   if (logHook) logHook->reportError(text);
 }
 
@@ -113,8 +113,8 @@ void HoSceneUntangle::newUntangleString(ESceneElement* start, ESceneElement* sto
   if (!start || !stop) return;
   if (strings.count >= kMaxStrings) {
     if (!stringsCapped)
-      logMessage("ERROR: untangle scene %s (%s/%s.scene) has %d strings; new_untangle_string makes no more",
-                 fullName ? fullName : "", folder ? folder : "", fileName ? fileName : "", kMaxStrings);
+      logError("ERROR: untangle scene %s (%s/%s.scene) has %d strings; new_untangle_string makes no more",
+               fullName ? fullName : "", folder ? folder : "", fileName ? fileName : "", kMaxStrings);
     stringsCapped = true;
     return;
   }
@@ -312,7 +312,7 @@ bool HoSceneUntangle::serializeBinary(HoSaveStream* stream) {
   }
   // Each name takes at least a length chunk of five bytes.
   if (count < 0 || static_cast<uint64_t>(count) * 10 > stream->bytesLeft()) {
-    logMessage("ERROR: damaged untangle strings in the save of scene %s", fullName ? fullName : "");
+    logError("ERROR: damaged untangle strings in the save of scene %s", fullName ? fullName : "");
     return false;
   }
   clearStrings();

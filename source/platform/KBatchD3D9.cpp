@@ -106,7 +106,7 @@ bool KBatchD3D9::createVertexBuffer(KBatchD3D9* batch) {
                           : HD_ERR_INVALIDCALL;
   if (hdFailed(r)) {
     batch->vertexBuffer = nullptr;
-    logMessage("D3D9: CreateVertexBuffer returned 0x%X for %d %s vertices, error", static_cast<unsigned>(r),
+    logError("D3D9: CreateVertexBuffer returned 0x%X for %d %s vertices, error", static_cast<unsigned>(r),
                batch->capacity, kKindName[batch->kind]);
     return false;
   }

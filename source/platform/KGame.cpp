@@ -106,7 +106,7 @@ KGame::~KGame() {
 const char* KGame::getBuiltinString(const char* id) {
   for (const BuiltinString& row : kBuiltinStrings)
     if (id && strcmp(row.id, id) == 0) return row.text;
-  logMessage("Game: unknown built-in string ID '%s'", id ? id : "");
+  logWarning("Game: unknown built-in string ID '%s'", id ? id : "");
   return nullptr;
 }
 
@@ -116,7 +116,7 @@ void KGame::fatalFileError(const char* path) {
   char* message = errorDialogMessage();
   snprintf(message, 1024, getBuiltinString("BUILTIN_ERR_FILE"), path ? path : "");
   message[1023] = 0;
-  logMessage("Game: error opening file: %s", path ? path : "");
+  logError("Game: error opening file: %s", path ? path : "");
   showErrorDialog(getGameName(), getBuiltinString("BUILTIN_REPORT_QUIT"));
   exit(1);
 }

@@ -8,6 +8,10 @@
 
 class KPixelImage;
 
+// The texture side every display is taken to allow (a device that does not report its largest texture is
+// given this); a larger picture shows only on displays that take it.
+constexpr int kAssuredTextureSide = 8192;
+
 // Called for every pixel of a back-buffer capture with its colour values by address (may change them).
 using KPixelFilter = void (*)(int x, int y, unsigned char* blue, unsigned char* green, unsigned char* red);
 

@@ -10,6 +10,7 @@
 
 #include "platform/KObjectList.h"
 #include "platform/KResourceArchive.h"
+#include "platform/KPixelImage.h"
 #include "platform/KSystem.h"
 #include "platform/KWindowD3D9.h"
 
@@ -68,7 +69,10 @@ bool KGraphicD3D9::loadImageFile(const char* filePath, int mode) {
   if (mode == 2) return loadImageMemory(filePath, nullptr, 0, 2);
   char* data = nullptr;
   uint32_t size = 0;
-  if (!readWholeResource(filePath, &data, &size)) return false;
+  if (!readWholeResource(filePath, &data, &size)) {
+    notePictureProblem("there is no such file");
+    return false;
+  }
   snprintf(path, sizeof path, "%s", filePath);
   bool ok = loadImageMemory(filePath, reinterpret_cast<const unsigned char*>(data), size, mode);
   delete[] data;
@@ -130,7 +134,16 @@ bool KGraphicD3D9::uploadPixels(const uint32_t* pixels, int width, int height) {
   }
   textureFormat = -1;
   textureCount = 1;
-  if (!createTexture(tw, th, false)) return false;
+  if (window && window->maxTextureWidth > 0 &&
+      (static_cast<uint32_t>(tw) > window->maxTextureWidth || static_cast<uint32_t>(th) > window->maxTextureHeight)) {
+    notePictureProblem("%d x %d pixels (a texture of %d x %d): larger than the display's largest texture, %u x %u",
+                       width, height, tw, th, window->maxTextureWidth, window->maxTextureHeight);
+    return false;
+  }
+  if (!createTexture(tw, th, false)) {
+    notePictureProblem("the display cannot make a texture of %d x %d", tw, th);
+    return false;
+  }
   textureWidth_ = static_cast<float>(tw);
   textureHeight_ = static_cast<float>(th);
   // A texture whose copy failed holds undefined pixels: the upload fails.
@@ -171,7 +184,7 @@ bool KGraphicD3D9::createTexture(int width, int height, bool target) {
                                        target ? HD_POOL_DEFAULT : HD_POOL_MANAGED, &created);
   if (hdFailed(r) && !target) return false;
   if (hdFailed(r) && r != HD_ERR_OUTOFVIDEOMEMORY) {
-    logMessage("D3D9: CreateSurface returned 0x%08X for a render target, size %dx%d, pixel format %d, ERROR",
+    logError("D3D9: CreateSurface returned 0x%08X for a render target, size %dx%d, pixel format %d, ERROR",
                static_cast<unsigned>(r), width, height, static_cast<int>(format));
     return false;
   }
@@ -195,7 +208,7 @@ bool KGraphicD3D9::createTexture(int width, int height, bool target) {
       if (g == walked) break;
     }
     if (hdFailed(r)) {
-      logMessage(
+      logError(
           "D3D9: CreateSurface (render target) returned 0x%X after flushing managed textures, size %dx%d, pixel "
           "format %d, ERROR",
           static_cast<unsigned>(r), width, height, static_cast<int>(format));
@@ -213,13 +226,13 @@ bool KGraphicD3D9::preparePixels(const uint32_t* pixels, int sourceWidth, int so
   HostSurfaceDesc desc;
   HostResult r = target->getLevelDesc(0, &desc);
   if (hdFailed(r)) {
-    logMessage("D3D9: GetLevelDesc returned 0x%X for preparePixels, ERROR", static_cast<unsigned>(r));
+    logError("D3D9: GetLevelDesc returned 0x%X for preparePixels, ERROR", static_cast<unsigned>(r));
     return false;
   }
   HostLockedRect locked;
   r = target->lockRect(0, &locked, HD_LOCK_DISCARD);
   if (hdFailed(r)) {
-    logMessage("D3D9: LockRect returned 0x%X for preparePixels, ERROR", static_cast<unsigned>(r));
+    logError("D3D9: LockRect returned 0x%X for preparePixels, ERROR", static_cast<unsigned>(r));
     return false;
   }
   bool ok = true;
@@ -246,7 +259,7 @@ bool KGraphicD3D9::preparePixels(const uint32_t* pixels, int sourceWidth, int so
                             dxtBlockBytes(kind, static_cast<int>(desc.width), static_cast<int>(desc.height)));
     memcpy(locked.bits, pixels, bytes);
   } else {
-    logMessage("D3D9: unsupported texture format %d for preparePixels, ERROR", static_cast<int>(desc.format));
+    logError("D3D9: unsupported texture format %d for preparePixels, ERROR", static_cast<int>(desc.format));
     ok = false;
   }
   target->unlockRect(0);

@@ -88,7 +88,7 @@ bool KGraphicD3D9::buildRenderTarget() {
       depthSurface = nullptr;
     }
     if (hdFailed(r)) {
-      logMessage("D3D9: CreateDepthStencilSurface returned 0x%X while creating render target depth buffer, ERROR",
+      logError("D3D9: CreateDepthStencilSurface returned 0x%X while creating render target depth buffer, ERROR",
                  static_cast<unsigned>(r));
       release();
       return false;
@@ -238,13 +238,13 @@ void KGraphicD3D9::attachWindow(KWindowD3D9* window) {
   HostResult r = boundDevice->getBackBuffer(0, 0, &g_savedBackBuffer);
   if (hdFailed(r)) {
     g_savedBackBuffer = nullptr;
-    logMessage("D3D9: GetBackBuffer returned 0x%X, ERROR", static_cast<unsigned>(r));
+    logError("D3D9: GetBackBuffer returned 0x%X, ERROR", static_cast<unsigned>(r));
   }
   if (window->depthSearch) {
     r = boundDevice->getDepthStencilSurface(&g_savedDepthStencil);
     if (hdFailed(r)) {
       g_savedDepthStencil = nullptr;
-      logMessage("D3D9: GetStencilDepthBuffer returned 0x%X, ERROR", static_cast<unsigned>(r));
+      logError("D3D9: GetStencilDepthBuffer returned 0x%X, ERROR", static_cast<unsigned>(r));
     }
   }
 }
@@ -280,7 +280,7 @@ void KGraphicD3D9::restoreRenderTargets() {
 
 void KGraphicD3D9::endOpenRenderTargets() {
   for (int open = 0; open < 4 && g_targetStack[0]; open++) {
-    logMessage("D3D9: missing endRenderToTarget");
+    logWarning("D3D9: missing endRenderToTarget");
     g_targetStack[0]->endRenderToTarget();
   }
   if (boundDevice) boundDevice->setTexture(0, nullptr);

@@ -10,6 +10,7 @@
 #include "host/d3d/HostGL.h"
 #include "platform/KObjectList.h"
 #include "platform/KResourceArchive.h"
+#include "platform/KPixelImage.h"
 #include "platform/KSystem.h"
 #include "platform/KWindowGL.h"
 
@@ -94,7 +95,10 @@ bool KGraphicGL::loadImageFile(const char* filePath, int mode) {
   if (mode == 2) return loadImageMemory(filePath, nullptr, 0, 2);
   char* data = nullptr;
   uint32_t size = 0;
-  if (!readWholeResource(filePath, &data, &size)) return false;
+  if (!readWholeResource(filePath, &data, &size)) {
+    notePictureProblem("there is no such file");
+    return false;
+  }
   snprintf(path, sizeof path, "%s", filePath);
   const bool ok = loadImageMemory(filePath, reinterpret_cast<const unsigned char*>(data), size, mode);
   delete[] data;
@@ -142,7 +146,7 @@ bool KGraphicGL::uploadPixels(const uint32_t* pixels, int width, int height, boo
   unsigned newTarget = hgl::kTexture2D;
   if (compressed) {
     if (!window->compressedTextures) {
-      logMessage("OpenGL: compressed textures are not supported for %s, ERROR", path);
+      logError("OpenGL: compressed textures are not supported for %s, ERROR", path);
       return false;
     }
   } else if (window->nonSquareTexturesGL) {
@@ -312,20 +316,20 @@ bool KGraphicGL::createRenderTarget(int width, int height, bool highQualityWante
   const int th = std::max(64, powerOfTwoNotBelow(height));
   HostDevice* device = window->device;
   if (!device->onDeviceThread()) {
-    logMessage("OpenGL: wglChoosePixelFormatARB ERROR");
+    logError("OpenGL: wglChoosePixelFormatARB ERROR");
     return false;
   }
   HostTexture* created = nullptr;
   HostResult r = device->createTexture(static_cast<uint32_t>(tw), static_cast<uint32_t>(th), 1, HD_USAGE_RENDERTARGET,
                                        alpha ? HD_FMT_A8R8G8B8 : HD_FMT_X8R8G8B8, HD_POOL_DEFAULT, &created);
   if (hdFailed(r) || !created) {
-    logMessage("OpenGL: wglCreatePbufferARB ERROR");
+    logError("OpenGL: wglCreatePbufferARB ERROR");
     return false;
   }
   HostSurface* surface = nullptr;
   if (hdFailed(created->getSurfaceLevel(0, &surface))) {
     created->release();
-    logMessage("OpenGL: wglCreatePbufferARB ERROR");
+    logError("OpenGL: wglCreatePbufferARB ERROR");
     return false;
   }
   targetTexture = created;
@@ -431,7 +435,7 @@ void KGraphicGL::restoreTargetSurfaces() {
 
 void KGraphicGL::endOpenRenderTargets() {
   for (int open = 0; open < 4 && g_targetStack[0]; open++) {
-    logMessage("OpenGL: missing endRenderToTarget");
+    logWarning("OpenGL: missing endRenderToTarget");
     g_targetStack[0]->endRenderToTarget();
   }
   std::fill(g_targetStack, g_targetStack + 4, nullptr);

@@ -7,7 +7,10 @@
 KImageHandler::~KImageHandler() = default;
 
 bool KImageHandler::sizeAllowed(int64_t width, int64_t height) {
-  return width > 0 && height > 0 && width <= 32768 && height <= 32768 && width * height <= (int64_t(1) << 26);
+  if (width > 0 && height > 0 && width <= 32768 && height <= 32768 && width * height <= (int64_t(1) << 26)) return true;
+  notePictureProblem("%lld x %lld pixels: a picture has at most 32768 pixels a side and 67108864 in all",
+                     static_cast<long long>(width), static_cast<long long>(height));
+  return false;
 }
 
 uint32_t* KImageHandler::allocatePixels(int64_t width, int64_t height) {

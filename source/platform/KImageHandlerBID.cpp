@@ -15,7 +15,7 @@ bool KImageHandlerBID::decodeImage(const unsigned char* data, size_t size, KPixe
   constexpr size_t kHeader = 24;
   if (size < 4 || memcmp(data, "BID", 3) != 0) return false;
   if (size < kHeader) {
-    logMessage("BID: file is too short");
+    logWarning("BID: file is too short");
     return false;
   }
   const int32_t width = readLE32(data + 7), height = readLE32(data + 11), quality = readLE32(data + 15);
@@ -23,12 +23,12 @@ bool KImageHandlerBID::decodeImage(const unsigned char* data, size_t size, KPixe
   // The header must describe a picture that the file holds whole.
   if (width <= 0 || height <= 0 || dataSize < 0 || (uint64_t)dataSize > size - kHeader ||
       (uint64_t)dataSize < (uint64_t)width * (uint64_t)height * 4) {
-    logMessage("BID: invalid header or truncated pixel data");
+    logWarning("BID: invalid header or truncated pixel data");
     return false;
   }
   uint32_t* pixels = allocatePixels(width, height);
   if (!pixels) {
-    logMessage("BID: image too large");
+    logWarning("BID: image too large");
     return false;
   }
   memcpy(pixels, data + kHeader, (size_t)width * height * 4);
@@ -42,6 +42,6 @@ bool KImageHandlerBID::decodeImage(const unsigned char* data, size_t size, KPixe
 }
 
 bool KImageHandlerBID::encodeImage(unsigned char**, size_t*, KPixelImage*, int) {
-  logMessage("BID: The method or operation is not implemented.");
+  logError("BID: The method or operation is not implemented.");
   return false;
 }

@@ -106,30 +106,30 @@ bool KImageHandlerBmp::decodeImage(const unsigned char* data, size_t size, KPixe
   uint8_t hasAlpha = 0;
   if (compression == 1 || compression == 2) {
     if (compression == 1 && b.bits != 8) {
-      logMessage("BMP: unsupported bit depth of %d for RLE8 method", b.bits);
+      logWarning("BMP: unsupported bit depth of %d for RLE8 method", b.bits);
       return false;
     }
     if (compression == 2 && b.bits != 4) {
-      logMessage("BMP: unsupported bit depth of %d for RLE4 method", b.bits);
+      logWarning("BMP: unsupported bit depth of %d for RLE4 method", b.bits);
       return false;
     }
   } else if (compression == 3) {
     if (b.bits != 16 && b.bits != 32) {
-      logMessage("BMP: unsupported bit depth of %d for bitfields method", b.bits);
+      logWarning("BMP: unsupported bit depth of %d for bitfields method", b.bits);
       return false;
     }
   } else if (compression == 0) {
     if (b.bits != 1 && b.bits != 4 && b.bits != 8 && b.bits != 16 && b.bits != 24 && b.bits != 32) {
-      logMessage("BMP: unsupported bit depth of %d for uncompressed data", b.bits);
+      logWarning("BMP: unsupported bit depth of %d for uncompressed data", b.bits);
       return false;
     }
   } else {
-    logMessage("BMP: unsupported compression method %d", (int)compression);
+    logWarning("BMP: unsupported compression method %d", (int)compression);
     return false;
   }
   b.pixels = allocatePixels(b.width, b.rows());
   if (!b.pixels) {
-    logMessage("BMP: invalid image size %lldx%lld", (long long)b.width, (long long)b.height);
+    logWarning("BMP: invalid image size %lldx%lld", (long long)b.width, (long long)b.height);
     return false;
   }
   const size_t pixelCount = (size_t)(b.width * b.rows());
@@ -142,7 +142,7 @@ bool KImageHandlerBmp::decodeImage(const unsigned char* data, size_t size, KPixe
     const size_t stride = (((size_t)b.width * b.bits + 31) / 32) * 4;
     const size_t lastRow = ((size_t)b.width * b.bits + 7) / 8;
     if (dataOffset > size || (size_t)(b.rows() - 1) * stride + lastRow > size - dataOffset) {
-      logMessage("BMP: file is too short for its pixel data");
+      logWarning("BMP: file is too short for its pixel data");
       delete[] b.pixels;
       return false;
     }

@@ -23,12 +23,12 @@ bool KImageHandlerDDS::decodeImage(const unsigned char* data, size_t size, KPixe
     return false;
   const uint32_t height = readLE32(data + 12), width = readLE32(data + 16);
   if (width == 0 || height == 0 || width > 32768 || height > 32768) {
-    logMessage("DDS: invalid image size %ux%u", width, height);
+    logWarning("DDS: invalid image size %ux%u", width, height);
     return false;
   }
   const size_t bytes = dxtBlockBytes(format, (int)width, (int)height);
   if (bytes > size - kHeader) {
-    logMessage("DDS: file is too short for its blocks");
+    logWarning("DDS: file is too short for its blocks");
     return false;
   }
   uint32_t* blocks = new uint32_t[bytes / 4];
@@ -43,6 +43,6 @@ bool KImageHandlerDDS::decodeImage(const unsigned char* data, size_t size, KPixe
 }
 
 bool KImageHandlerDDS::encodeImage(unsigned char**, size_t*, KPixelImage*, int) {
-  logMessage("DDS: encoding of DDS images is not supported yet");
+  logError("DDS: encoding of DDS images is not supported yet");
   return false;
 }

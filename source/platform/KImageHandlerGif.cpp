@@ -51,7 +51,7 @@ void KImageHandlerGif::decodeLzw(size_t pos, uint32_t* canvas, int canvasWidth, 
   m_read += pos;
   m_initialWidth = *m_read++;
   if (m_initialWidth < 1 || m_initialWidth > 8) {
-    logMessage("GIF: invalid LZW code");
+    logWarning("GIF: invalid LZW code");
     return;
   }
   m_clearCode = 1 << m_initialWidth;
@@ -72,7 +72,7 @@ void KImageHandlerGif::decodeLzw(size_t pos, uint32_t* canvas, int canvasWidth, 
     int depth = 0;
     while (code >= m_clearCode) {
       if (depth == 4096) {
-        logMessage("GIF: stack overflow");
+        logWarning("GIF: stack overflow");
         m_stop = true;
         return;
       }
@@ -80,7 +80,7 @@ void KImageHandlerGif::decodeLzw(size_t pos, uint32_t* canvas, int canvasWidth, 
       code = m_prefix[code];
     }
     if (depth == 4096) {
-      logMessage("GIF: stack overflow");
+      logWarning("GIF: stack overflow");
       m_stop = true;
       return;
     }
@@ -113,7 +113,7 @@ void KImageHandlerGif::decodeLzw(size_t pos, uint32_t* canvas, int canvasWidth, 
     if (previous < 0) {
       // A literal: the first code of the stream or after a clear.
       if (code >= m_clearCode) {
-        logMessage("GIF: invalid LZW code");
+        logWarning("GIF: invalid LZW code");
         break;
       }
       emit(code);
@@ -136,7 +136,7 @@ void KImageHandlerGif::decodeLzw(size_t pos, uint32_t* canvas, int canvasWidth, 
         if (placed >= total) m_stop = true;
       }
     } else {
-      logMessage("GIF: invalid LZW code");
+      logWarning("GIF: invalid LZW code");
       break;
     }
     if (next < 4096) {
@@ -200,7 +200,7 @@ bool KImageHandlerGif::decodeImage(const unsigned char* data, size_t size, KPixe
                            ? allocatePixels(canvasWidth, canvasHeight)
                            : nullptr;
     if (!canvas) {
-      logMessage("GIF: invalid image size %dx%d", canvasWidth, canvasHeight);
+      logWarning("GIF: invalid image size %dx%d", canvasWidth, canvasHeight);
       return false;
     }
     for (size_t i = 0, n = (size_t)canvasWidth * canvasHeight; i < n; i++) canvas[i] = table[background];
@@ -219,6 +219,6 @@ bool KImageHandlerGif::decodeImage(const unsigned char* data, size_t size, KPixe
 }
 
 bool KImageHandlerGif::encodeImage(unsigned char**, size_t*, KPixelImage*, int) {
-  logMessage("GIF: encoding isn't supported");
+  logError("GIF: encoding isn't supported");
   return false;
 }

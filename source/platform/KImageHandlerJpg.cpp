@@ -19,7 +19,7 @@ struct ErrorManager {
 void onFatalError(j_common_ptr info) {
   char text[JMSG_LENGTH_MAX];
   info->err->format_message(info, text);
-  logMessage("Jpeg: library error: %s", text);
+  logError("Jpeg: library error: %s", text);
   longjmp(((ErrorManager*)info->err)->jump, 1);
 }
 
@@ -145,12 +145,12 @@ bool KImageHandlerJpg::decodeImage(const unsigned char* data, size_t size, KPixe
   // seconds of work.
   if (!sizeAllowed(info.output_width, info.output_height) ||
       uint64_t(info.output_width) * info.output_height > uint64_t(size) * kMaxPixelsPerByte) {
-    logMessage("Jpeg: picture of %ux%u is too large", info.output_width, info.output_height);
+    logWarning("Jpeg: picture of %ux%u is too large", info.output_width, info.output_height);
     jpeg_destroy_decompress(&info);
     return false;
   }
   if (info.out_color_components != 1 && info.out_color_components != 3) {
-    logMessage("Jpeg: unsupported number of color components (%d)", info.out_color_components);
+    logWarning("Jpeg: unsupported number of color components (%d)", info.out_color_components);
     jpeg_destroy_decompress(&info);
     return false;
   }

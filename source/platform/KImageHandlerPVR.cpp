@@ -8,12 +8,12 @@ bool KImageHandlerPVR::decodeImage(const unsigned char* data, size_t size, KPixe
   HostPvrInfo info;
   const char* error = "";
   if (!hostPvrReadHeader(data, size, &info, &error)) {
-    logMessage("PVR: %s", error);
+    logWarning("PVR: %s", error);
     return false;
   }
   uint32_t* pixels = allocatePixels(info.width, info.height);
   if (!pixels) {
-    logMessage("PVR: image too large");
+    logWarning("PVR: image too large");
     return false;
   }
   hostPvrDecode(data, info, pixels);
@@ -28,13 +28,13 @@ bool KImageHandlerPVR::decodeImage(const unsigned char* data, size_t size, KPixe
 
 bool KImageHandlerPVR::encodeImage(unsigned char** outData, size_t* outSize, KPixelImage* image, int) {
   if (!image || !image->pixels || image->format != 1) {
-    logMessage("PVR: no pixel words to encode");
+    logError("PVR: no pixel words to encode");
     return false;
   }
   const char* error = "";
   const size_t size = hostPvrEncodedSize(image->width, image->height, &error);
   if (!size) {
-    logMessage("PVR: cannot encode a %dx%d image: %s", image->width, image->height, error);
+    logError("PVR: cannot encode a %dx%d image: %s", image->width, image->height, error);
     return false;
   }
   unsigned char* out = new unsigned char[size];

@@ -12,7 +12,7 @@
 namespace {
 
 void onError(png_structp png, png_const_charp message) {
-  logMessage("PNG: library error: %s", message ? message : "");
+  logError("PNG: library error: %s", message ? message : "");
   png_longjmp(png, 1);
 }
 
@@ -109,12 +109,12 @@ bool KImageHandlerPng::decodeImage(const unsigned char* data, size_t size, KPixe
   }
   m_png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
   if (!m_png) {
-    logMessage("PNG: k_png_create_read_struct failed to initialize for decoding");
+    logError("PNG: k_png_create_read_struct failed to initialize for decoding");
     return false;
   }
   m_info = png_create_info_struct(m_png);
   if (!m_info) {
-    logMessage("PNG: k_png_create_info_struct failed to initialize for decoding");
+    logError("PNG: k_png_create_info_struct failed to initialize for decoding");
     png_destroy_read_struct(&m_png, nullptr, nullptr);
     return false;
   }
@@ -151,12 +151,12 @@ bool KImageHandlerPng::decodeImage(const unsigned char* data, size_t size, KPixe
   png_read_update_info(m_png, m_info);
   const int bitDepth = png_get_bit_depth(m_png, m_info);
   if (bitDepth != 8) {
-    logMessage("PNG: unsupported bit depth (%d)", bitDepth);
+    logWarning("PNG: unsupported bit depth (%d)", bitDepth);
     png_longjmp(m_png, 1);
   }
   const int decodedChannels = png_get_channels(m_png, m_info);
   if (decodedChannels != 4 || png_get_rowbytes(m_png, m_info) != (size_t)width * 4) {
-    logMessage("PNG: unsupported number of channels (%d)", decodedChannels);
+    logWarning("PNG: unsupported number of channels (%d)", decodedChannels);
     png_longjmp(m_png, 1);
   }
   if (interlace != PNG_INTERLACE_NONE) png_error(m_png, "");
@@ -192,12 +192,12 @@ bool KImageHandlerPng::encodeImage(unsigned char** outData, size_t* outSize, KPi
   if (!image || !image->pixels || image->format != 1 || image->width <= 0 || image->height <= 0) return false;
   m_png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
   if (!m_png) {
-    logMessage("PNG: k_png_create_write_struct failed to initialize for encoding");
+    logError("PNG: k_png_create_write_struct failed to initialize for encoding");
     return false;
   }
   m_info = png_create_info_struct(m_png);
   if (!m_info) {
-    logMessage("PNG: k_png_create_info_struct failed to initialize for encoding");
+    logError("PNG: k_png_create_info_struct failed to initialize for encoding");
     png_destroy_write_struct(&m_png, nullptr);
     return false;
   }

@@ -30,14 +30,14 @@ struct PixelReader {
 
 bool KImageHandlerTga::decodeImage(const unsigned char* data, size_t size, KPixelImage* image) {
   if (size < 18) {
-    logMessage("TGA: file is too short");
+    logWarning("TGA: file is too short");
     return false;
   }
   const unsigned mapType = data[1], imageType = data[2], mapLength = le16(data + 5), mapEntryBits = data[7];
   const int width = (int)le16(data + 12), height = (int)le16(data + 14), depth = data[16], descriptor = data[17];
   size_t pos = 18 + (size_t)data[0];
   if (pos > size) {
-    logMessage("TGA: file is too short");
+    logWarning("TGA: file is too short");
     return false;
   }
   // A colour table per call; without a colour map, 8-bit pixels are grey levels.
@@ -45,11 +45,11 @@ bool KImageHandlerTga::decodeImage(const unsigned char* data, size_t size, KPixe
   for (uint32_t i = 0; i < 256; i++) table[i] = 0xFF000000u | i << 16 | i << 8 | i;
   if (mapType) {
     if (mapEntryBits != 24) {
-      logMessage("TGA: unsupported color map entry size of %d bits", (int)mapEntryBits);
+      logWarning("TGA: unsupported color map entry size of %d bits", (int)mapEntryBits);
       return false;
     }
     if ((size_t)mapLength * 3 > size - pos) {
-      logMessage("TGA: file is too short");
+      logWarning("TGA: file is too short");
       return false;
     }
     for (unsigned i = 0; i < mapLength && i < 256; i++) {
@@ -59,12 +59,12 @@ bool KImageHandlerTga::decodeImage(const unsigned char* data, size_t size, KPixe
     pos += (size_t)mapLength * 3;
   }
   if (depth != 8 && depth != 15 && depth != 16 && depth != 24 && depth != 32) {
-    logMessage("TGA: unsupported pixel depth of %d", depth);
+    logWarning("TGA: unsupported pixel depth of %d", depth);
     return false;
   }
   uint32_t* pixels = allocatePixels(width, height);
   if (!pixels) {
-    logMessage("TGA: invalid image size %dx%d", width, height);
+    logWarning("TGA: invalid image size %dx%d", width, height);
     return false;
   }
   const size_t bytesPerPixel = (size_t)(depth + 7) / 8;
@@ -78,7 +78,7 @@ bool KImageHandlerTga::decodeImage(const unsigned char* data, size_t size, KPixe
   bool ok = true;
   if (!(imageType & 8)) {
     if ((size_t)width * height * bytesPerPixel > size - pos) {
-      logMessage("TGA: file is too short");
+      logWarning("TGA: file is too short");
       ok = false;
     } else {
       for (int row = 0; row < height; row++)
@@ -89,21 +89,21 @@ bool KImageHandlerTga::decodeImage(const unsigned char* data, size_t size, KPixe
     for (int row = 0; row < height && ok; row++) {
       for (int column = 0; column < width && ok;) {
         if (pos >= size) {
-          logMessage("TGA: end of file met while decompressing");
+          logWarning("TGA: end of file met while decompressing");
           ok = false;
           break;
         }
         const unsigned packet = data[pos++];
         const int count = (int)(packet & 0x7F) + 1;
         if (column + count > width) {
-          logMessage("TGA: decompressing past the end of the current scanline at %d,%d; length was %d", column, row,
+          logWarning("TGA: decompressing past the end of the current scanline at %d,%d; length was %d", column, row,
                      count);
           ok = false;
           break;
         }
         const size_t need = (packet & 0x80) ? bytesPerPixel : bytesPerPixel * count;
         if (need > size - pos) {
-          logMessage("TGA: end of file met while decompressing");
+          logWarning("TGA: end of file met while decompressing");
           ok = false;
           break;
         }

@@ -1,5 +1,7 @@
 #include "platform/KPixelImage.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -54,10 +56,33 @@ size_t dxtBlockBytes(int format, int width, int height) {
   return blocks * (format == 2 ? 8 : 16);
 }
 
+namespace {
+thread_local char t_pictureProblem[256];
+}  // namespace
+
+void notePictureProblem(const char* format, ...) {
+  if (t_pictureProblem[0]) return;  // the first reason is the most precise
+  va_list arguments;
+  va_start(arguments, format);
+  vsnprintf(t_pictureProblem, sizeof t_pictureProblem, format, arguments);
+  va_end(arguments);
+}
+
+const char* pictureProblem() { return t_pictureProblem; }
+
+void clearPictureProblem() { t_pictureProblem[0] = 0; }
+
 bool KPixelImage::decode(int type, const unsigned char* data, size_t size) {
+  static const char* const kTypeNames[] = {"BMP", "JPEG", "TGA", "PNG", "GIF", "DDS", "PVR", "BID"};
   std::unique_ptr<KImageHandler> handler = handlerOfType(type);
-  if (!handler || !data) return false;
-  return handler->decodeImage(data, size, this);
+  if (!handler) {
+    notePictureProblem("not a picture type the engine reads (BMP, JPEG, TGA, PNG, GIF, DDS, PVR, BID)");
+    return false;
+  }
+  if (!data) return false;
+  if (handler->decodeImage(data, size, this)) return true;
+  notePictureProblem("not a readable %s file", kTypeNames[type]);
+  return false;
 }
 
 bool KPixelImage::encode(unsigned char** outData, size_t* outSize, int type) {

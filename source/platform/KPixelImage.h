@@ -32,6 +32,13 @@ class KPixelImage {
   uint32_t* pixels = nullptr;
 };
 
+// Why a picture was refused on this thread: the first reason noted since the last clear ("" when none). The
+// codecs, the pixel-size rule and the textures note one when they refuse a picture; a loader clears it first
+// and names it beside the picture's file.
+void notePictureProblem(const char* format, ...) __attribute__((format(printf, 1, 2)));
+const char* pictureProblem();
+void clearPictureProblem();
+
 // Image type of a file name by its extension: 0 bmp, 1 jpg, 2 tga, 3 png, 4 gif, 5 dds, 6 pvr, 7 bid; else -1.
 int imageTypeOfPath(const char* path);
 

@@ -44,7 +44,7 @@ bool KPixelShaderD3D9::createFromByteCode() {
   HostResult result = device ? device->createPixelShader(byteCode, byteCodeSize, &shader) : HD_ERR_INVALIDCALL;
   if (hdFailed(result)) {
     shader = nullptr;
-    logMessage("D3D9: CreatePixelShader returned 0x%X, ERROR", static_cast<unsigned>(result));
+    logError("D3D9: CreatePixelShader returned 0x%X, ERROR", static_cast<unsigned>(result));
     return false;
   }
   return true;
@@ -62,7 +62,7 @@ bool KPixelShaderD3D9::compileFile(const char* name) {
     } else {
       snprintf(message, sizeof message, "Invalid compile. Unkown. %.360s ", name);
     }
-    logMessage("D3DX: Shader compilation failed with error: %s", message);
+    logError("D3DX: Shader compilation failed with error: %s", message);
     return false;
   }
   if (shader) {

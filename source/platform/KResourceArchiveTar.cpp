@@ -93,7 +93,7 @@ int KResourceArchiveTar::openArchive(const char* path, int, const char*) {
     int64_t size = parseNumber(header + 124, 12);
     if (!checksumMatches(header) || size < 0 || size > fileLength - offset - kBlock || size > 0xFFFFFFFFll) {
       // Not a header, or one claiming data past the end of the file: the scan stops here.
-      if (validHeader || offset > 0) logMessage("Resource: archive '%s' seems to be invalid, WARNING", path);
+      if (validHeader || offset > 0) logWarning("Resource: archive '%s' seems to be invalid, WARNING", path);
       break;
     }
     validHeader = true;

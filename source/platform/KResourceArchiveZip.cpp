@@ -168,7 +168,7 @@ bool KResourceArchiveZip::readEntryData(const Entry& entry, char** data, uint32_
                                    : info.compression_method != Z_DEFLATED || plain > (packed - header) * 1032 + 64)
     return false;
   if (encrypted && !m_password[0]) {
-    if (!m_warned) logMessage("Resource: archive '%s' holds encrypted entries and no password is set", m_path);
+    if (!m_warned) logWarning("Resource: archive '%s' holds encrypted entries and no password is set", m_path);
     m_warned = true;
     return false;
   }
@@ -203,7 +203,7 @@ bool KResourceArchiveZip::readEntryData(const Entry& entry, char** data, uint32_
   if (ok) ok = crc32_z(crc32(0, nullptr, 0), (const Bytef*)out, (z_size_t)plain) == info.crc;
   if (!ok) {
     if (encrypted && !m_warned)
-      logMessage("Resource: archive '%s': an entry failed its password or data check", m_path);
+      logError("Resource: archive '%s': an entry failed its password or data check", m_path);
     if (encrypted) m_warned = true;
     if (allocate)
       release(out);

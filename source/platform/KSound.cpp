@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "host/sound/HostAudioDevice.h"
 #include "host/system/HostClock.h"
@@ -105,7 +106,7 @@ void openSoundDevice() {
       g_warned = true;
       showWarningBox("Error", "Sound card is disabled or not available");
     }
-    logMessage("Sound: DirectSoundCreate returned 0x%X, ERROR", static_cast<unsigned>(result));
+    logError("Sound: DirectSoundCreate returned 0x%X, ERROR", static_cast<unsigned>(result));
     return;
   }
   fillTables();
@@ -192,15 +193,26 @@ int soundTypeOfPath(const char* path) {
 bool openSampleFile(KSound* sound, const char* path, bool loop) {
   char* fileData = nullptr;
   uint32_t size = 0;
-  if (!sound || !readWholeResource(path, &fileData, &size)) return false;
+  if (!sound) return false;
+  if (!readWholeResource(path, &fileData, &size)) {
+    sound->problem = "there is no such file";
+    return false;
+  }
   return sound->loadSample(fileData, size, soundTypeOfPath(path), 100, loop, 1);
 }
 
 bool KSound::openStreamFile(const char* path) {
-  if (!g_device) return false;
+  problem.clear();
+  if (!g_device) {
+    problem = "there is no sound device";
+    return false;
+  }
   char* fileData = nullptr;
   uint32_t size = 0;
-  if (!readWholeResource(path, &fileData, &size)) return false;
+  if (!readWholeResource(path, &fileData, &size)) {
+    problem = "there is no such file";
+    return false;
+  }
   return setupMemoryStream(fileData, size);
 }
 
@@ -263,9 +275,13 @@ void KSound::unload() {
 
 bool KSound::openOggDecoder() {
   readPosition = 0;
-  if (ov_open_callbacks(this, decoder, nullptr, 0, g_oggCallbacks) != 0) return false;
+  if (ov_open_callbacks(this, decoder, nullptr, 0, g_oggCallbacks) != 0) {
+    problem = "it is not an Ogg Vorbis file";
+    return false;
+  }
   const vorbis_info* info = ov_info(decoder, -1);
   if (!info || info->channels < 1 || info->channels > 2) {
+    problem = "it has " + std::to_string(info ? info->channels : 0) + " channels (1 or 2)";
     ov_clear(decoder);
     return false;
   }
@@ -290,6 +306,7 @@ bool KSound::decodeOggWhole(uint32_t* pcmSize) {
     const long got = ov_read(decoder, reinterpret_cast<char*>(g_scratch + size), chunkSize, 0, 2, 1, &bitstream);
     if (got == 0) break;
     if (got < 0) {
+      problem = "its audio data is damaged";
       ok = false;
       break;
     }
@@ -300,12 +317,18 @@ bool KSound::decodeOggWhole(uint32_t* pcmSize) {
   return ok;
 }
 
+namespace {
+
 // RIFF WAVE with PCM data: the format tag must be PCM (1, or 0xFFFE with the PCM sub-format), a chunk is
-// clamped to the end of the data and an odd-sized chunk is followed by a pad byte.
-bool KSound::parseWave(uint32_t* pcmSize) {
+// clamped to the end of the data and an odd-sized chunk is followed by a pad byte. With `copy` the data
+// chunks go into the scratch buffer. False with the reason.
+bool readWave(const uint8_t* bytes, uint32_t dataSize, bool copy, KSoundFormat* format, uint32_t* pcmSize,
+              std::string* reason) {
   *pcmSize = 0;
-  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(data);
-  if (dataSize < 12 || memcmp(bytes, "RIFF", 4) != 0 || memcmp(bytes + 8, "WAVE", 4) != 0) return false;
+  if (dataSize < 12 || memcmp(bytes, "RIFF", 4) != 0 || memcmp(bytes + 8, "WAVE", 4) != 0) {
+    *reason = "it is not a RIFF WAVE file";
+    return false;
+  }
   const uint64_t end = std::min<uint64_t>(static_cast<uint64_t>(readLe32(bytes + 4)) + 8, dataSize);
   static const uint8_t kPcmSubFormat[14] = {0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
   bool haveFormat = false, haveData = false;
@@ -316,33 +339,136 @@ bool KSound::parseWave(uint32_t* pcmSize) {
     const uint64_t body = position + 8;
     const uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(readLe32(chunk + 4), end - body));
     if (!memcmp(chunk, "fmt ", 4)) {
-      if (length < 16) return false;
+      if (length < 16) {
+        *reason = "its format chunk is shorter than 16 bytes";
+        return false;
+      }
       const uint8_t* fmt = bytes + body;
       const uint16_t tag = readLe16(fmt);
       const bool pcm = tag == 1 || (tag == 0xFFFE && length >= 40 && readLe16(fmt + 24) == 1 &&
                                     !memcmp(fmt + 26, kPcmSubFormat, sizeof kPcmSubFormat));
-      if (!pcm) return false;
-      format = KSoundFormat();
-      format.channels = readLe16(fmt + 2);
-      format.sampleRate = readLe32(fmt + 4);
-      format.bitsPerSample = readLe16(fmt + 14);
-      format.blockAlign = static_cast<uint16_t>(uint32_t{format.channels} * format.bitsPerSample / 8);
-      format.bytesPerSecond = format.sampleRate * format.blockAlign;
+      if (!pcm) {
+        *reason = "its samples are not PCM (format tag " + std::to_string(tag) + "); the engine plays PCM WAVE";
+        return false;
+      }
+      *format = KSoundFormat();
+      format->channels = readLe16(fmt + 2);
+      format->sampleRate = readLe32(fmt + 4);
+      format->bitsPerSample = readLe16(fmt + 14);
+      format->blockAlign = static_cast<uint16_t>(uint32_t{format->channels} * format->bitsPerSample / 8);
+      format->bytesPerSecond = format->sampleRate * format->blockAlign;
       haveFormat = true;
     } else if (!memcmp(chunk, "data", 4)) {
-      if (!ensureScratch(size + length)) return false;
-      memcpy(g_scratch + size, bytes + body, length);
+      if (copy) {
+        if (!ensureScratch(size + length)) {
+          *reason = "there is no memory for its samples";
+          return false;
+        }
+        memcpy(g_scratch + size, bytes + body, length);
+      }
       size += length;
       haveData = true;
     }
     position = body + length + (length & 1);
   }
   *pcmSize = size;
+  if (!haveFormat) *reason = "it has no format chunk";
   return haveFormat;
 }
 
+// The Ogg decoder's reads over bytes in memory, for a file checked without a sound.
+struct MemoryReader {
+  const uint8_t* data;
+  size_t size;
+  size_t position;
+};
+
+size_t readerRead(void* destination, size_t size, size_t count, void* source) {
+  auto* reader = static_cast<MemoryReader*>(source);
+  if (size == 0) return 0;
+  const size_t bytes = std::min(size * count, reader->size - reader->position) / size * size;
+  memcpy(destination, reader->data + reader->position, bytes);
+  reader->position += bytes;
+  return bytes / size;
+}
+
+int readerSeek(void* source, ogg_int64_t offset, int origin) {
+  auto* reader = static_cast<MemoryReader*>(source);
+  ogg_int64_t position = offset;
+  if (origin == SEEK_CUR)
+    position += static_cast<ogg_int64_t>(reader->position);
+  else if (origin == SEEK_END)
+    position += static_cast<ogg_int64_t>(reader->size);
+  reader->position = static_cast<size_t>(std::clamp<ogg_int64_t>(position, 0, static_cast<ogg_int64_t>(reader->size)));
+  return 0;
+}
+
+long readerTell(void* source) { return static_cast<long>(static_cast<MemoryReader*>(source)->position); }
+
+}  // namespace
+
+bool KSound::parseWave(uint32_t* pcmSize) {
+  return readWave(reinterpret_cast<const uint8_t*>(data), dataSize, true, &format, pcmSize, &problem);
+}
+
+bool KSound::probeFile(const char* path, std::string* reason) {
+  char* fileData = nullptr;
+  uint32_t size = 0;
+  char fullPath[260];
+  if (!readWholeResource(makeDataPath(path, fullPath), &fileData, &size)) {
+    *reason = "there is no such file";
+    return false;
+  }
+  const auto* bytes = reinterpret_cast<const uint8_t*>(fileData);
+  bool ok = false;
+  const int type = soundTypeOfPath(path);
+  if (type == 0) {
+    KSoundFormat format;
+    uint32_t pcmSize = 0;
+    ok = readWave(bytes, size, false, &format, &pcmSize, reason);
+    if (ok && size > kScratchSize) {
+      *reason = "it is larger than 12 MB, the largest sample the engine loads";
+      ok = false;
+    }
+  } else if (type == 1) {
+    MemoryReader reader{bytes, size, 0};
+    OggVorbis_File file;
+    const ov_callbacks callbacks = {readerRead, readerSeek, nullptr, readerTell};
+    if (ov_open_callbacks(&reader, &file, nullptr, 0, callbacks) != 0) {
+      *reason = "it is not an Ogg Vorbis file";
+    } else {
+      const vorbis_info* info = ov_info(&file, -1);
+      if (!info || info->channels < 1 || info->channels > 2) {
+        *reason = "it has " + std::to_string(info ? info->channels : 0) + " channels (1 or 2)";
+      } else {
+        ok = true;
+        char buffer[4096];
+        for (;;) {
+          int bitstream = 0;
+          const long got = ov_read(&file, buffer, sizeof buffer, 0, 2, 1, &bitstream);
+          if (got == 0) break;
+          if (got < 0) {
+            *reason = "its audio data is damaged";
+            ok = false;
+            break;
+          }
+        }
+      }
+      ov_clear(&file);
+    }
+  } else {
+    *reason = "it is neither .wav nor .ogg";
+  }
+  delete[] fileData;
+  return ok;
+}
+
 bool KSound::loadSample(char* fileData, uint32_t size, int type, int volumeLevel, bool loop, int count) {
+  problem.clear();
   if (!ensureScratch(0) || size > g_scratchSize || !g_device) {
+    problem = !g_device                 ? "there is no sound device"
+              : size > g_scratchSize    ? "it is larger than 12 MB, the largest sample the engine loads"
+                                        : "there is no memory for its samples";
     delete[] fileData;
     return false;
   }
@@ -360,6 +486,8 @@ bool KSound::loadSample(char* fileData, uint32_t size, int type, int volumeLevel
     decoded = openOggDecoder() && decodeOggWhole(&pcmSize);
   else if (type == 0)
     decoded = parseWave(&pcmSize);
+  else
+    problem = "it is neither .wav nor .ogg";
   if (!decoded) {
     unload();
     return false;
@@ -385,7 +513,7 @@ bool KSound::loadSample(char* fileData, uint32_t size, int type, int volumeLevel
       uint32_t regionBytes = 0;
       const int result = buffers[i]->lock(0, pcmSize, &region, &regionBytes, nullptr, nullptr);
       if (result != HOST_AUDIO_OK) {
-        logMessage("Sound: Lock (sample) returned 0x%X, ERROR", static_cast<unsigned>(result));
+        logError("Sound: Lock (sample) returned 0x%X, ERROR", static_cast<unsigned>(result));
         unload();
         return false;
       }
@@ -411,14 +539,14 @@ bool KSound::createSecondaryBuffer(uint32_t size, int index) {
   pcm.bytesPerSecond = static_cast<int>(format.bytesPerSecond);
   int result = g_device ? g_device->mixer().createBuffer(pcm, size, &buffers[index]) : HOST_AUDIO_NO_DEVICE;
   if (result != HOST_AUDIO_OK) {
-    logMessage("Sound: CreateSoundBuffer (secondary) returned 0x%X, ERROR", static_cast<unsigned>(result));
+    logError("Sound: CreateSoundBuffer (secondary) returned 0x%X, ERROR", static_cast<unsigned>(result));
     return false;
   }
   void* region = nullptr;
   uint32_t regionBytes = 0;
   result = buffers[index]->lock(0, 0, &region, &regionBytes, nullptr, nullptr);
   if (result != HOST_AUDIO_OK) {
-    logMessage("Sound: Lock (create secondary) returned 0x%X, ERROR", static_cast<unsigned>(result));
+    logError("Sound: Lock (create secondary) returned 0x%X, ERROR", static_cast<unsigned>(result));
     buffers[index]->release();
     buffers[index] = nullptr;
     return false;
@@ -441,7 +569,7 @@ void KSound::startSample() {
   buffer->setPosition(0);
   const int result = buffer->play(looping);
   if (result != HOST_AUDIO_OK)
-    logMessage("Sound: Play returned 0x%X for sample when playing, WARNING", static_cast<unsigned>(result));
+    logWarning("Sound: Play returned 0x%X for sample when playing, WARNING", static_cast<unsigned>(result));
   nextBuffer = (nextBuffer + 1) % bufferCount;
 }
 
@@ -512,7 +640,7 @@ void KSound::startStream(bool loop, bool randomStart) {
   buffer->setPosition(0);
   const int result = buffer->play(true);
   if (result != HOST_AUDIO_OK)
-    logMessage("Sound: Play returned 0x%X for stream, WARNING", static_cast<unsigned>(result));
+    logWarning("Sound: Play returned 0x%X for stream, WARNING", static_cast<unsigned>(result));
 
   HostLockGuard hold(g_soundLock);
   g_idleSounds.unlink(this);
@@ -559,7 +687,7 @@ bool KSound::fillStreamHalf(int half) {
   const int result = buffers[0]->lock(static_cast<uint32_t>(half * chunkSize), static_cast<uint32_t>(chunkSize),
                                       &region, &regionBytes, nullptr, nullptr);
   if (result != HOST_AUDIO_OK) {
-    logMessage("Sound: Lock (stream) returned 0x%X, FAILED", static_cast<unsigned>(result));
+    logError("Sound: Lock (stream) returned 0x%X, FAILED", static_cast<unsigned>(result));
     return false;
   }
   memcpy(region, decodeBuffer, filled);
@@ -659,7 +787,7 @@ void KSound::setPaused(bool pause) {
       buffers[i]->setPosition(static_cast<uint32_t>(savedPositions[i]));
       const int result = buffers[i]->play(looping);
       if (result != HOST_AUDIO_OK) {
-        logMessage("Sound: Play returned 0x%X for sample when resuming, WARNING", static_cast<unsigned>(result));
+        logWarning("Sound: Play returned 0x%X for sample when resuming, WARNING", static_cast<unsigned>(result));
         return;
       }
       savedPositions[i] = -1;
@@ -673,7 +801,7 @@ void KSound::setPaused(bool pause) {
   buffers[0]->setPosition(static_cast<uint32_t>(std::max<int64_t>(savedPositions[0], 0)));
   const int result = buffers[0]->play(true);
   if (result != HOST_AUDIO_OK) {
-    logMessage("Sound: Play returned 0x%X for stream, WARNING", static_cast<unsigned>(result));
+    logWarning("Sound: Play returned 0x%X for stream, WARNING", static_cast<unsigned>(result));
     return;
   }
   paused = 0;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 class HostAudioDevice;
 class HostSoundBuffer;
@@ -52,6 +53,11 @@ class KSound final : public KSoundBase {
 
   // Loads an Ogg Vorbis file as a stream; false without a device or when the file cannot be read or decoded.
   bool openStreamFile(const char* path);
+  // Reads and decodes the WAV or Ogg Vorbis file at a data-relative path as loading it would, without a sound
+  // device; false with the reason when the engine could not play it.
+  static bool probeFile(const char* path, std::string* reason);
+  // Why the last open or load failed ("" when no reason is known).
+  std::string problem;
   // Decodes a WAV (type 0) or Ogg Vorbis (type 1) file held in `fileData` (new[], owned from then on, also
   // on failure) into `count` buffers (0 to 16).
   bool loadSample(char* fileData, uint32_t size, int type, int volume, bool loop, int count);

@@ -1,6 +1,5 @@
 #include "platform/KSystem.h"
 
-#include <cctype>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +46,8 @@ struct LogState {
   bool fileChecked = false;
   bool echo = false;
   char lastEcho[2048];
+  LogListener listener = nullptr;
+  void* listenerUser = nullptr;
 };
 
 
@@ -108,7 +109,12 @@ void unwindPlatform() {
 }
 
 // The host layer's log lines join the engine's log from the start of the program.
-void logHostLine(const char* line) { logMessage("%s", line); }
+void logHostLine(HostLogLevel level, const char* line) {
+  logAt(level == HostLogLevel::Error     ? LogLevel::Error
+        : level == HostLogLevel::Warning ? LogLevel::Warning
+                                         : LogLevel::Information,
+        "%s", line);
+}
 const bool g_hostLogInstalled = (hostSetLogSink(&logHostLine), true);
 
 }  // namespace
@@ -146,7 +152,7 @@ void setLogFile(const char* path) {
   log.fileChecked = true;
 }
 
-void logMessage(const char* format, ...) {
+void logAtV(LogLevel level, const char* format, va_list arguments) {
   LogState& log = logState();
   HostLockGuard guard(log.lock);
   if (!log.fileChecked) {
@@ -154,13 +160,10 @@ void logMessage(const char* format, ...) {
     const char* path = getenv("HO_LOG_FILE");
     if (path && *path) log.file = hostOpenFile(path, "a");
   }
-  va_list arguments;
-  va_start(arguments, format);
   if (format)
     vsnprintf(log.text, sizeof log.text, format, arguments);
   else
     log.text[0] = '\0';
-  va_end(arguments);
   int hour, minute, second;
   hostLocalTime(&hour, &minute, &second);
   int length = snprintf(log.line, sizeof log.line, "%02d:%02d:%02d: %s\n", hour, minute, second, log.text);
@@ -170,31 +173,60 @@ void logMessage(const char* format, ...) {
     fwrite(log.line, 1, (size_t)length, log.file);
     fflush(log.file);
   }
-  if (log.echo && isProblemLogText(log.text) && strcmp(log.text, log.lastEcho) != 0) {
+  if (log.echo && level != LogLevel::Information && strcmp(log.text, log.lastEcho) != 0) {
     copyBounded(log.lastEcho, log.text, sizeof log.lastEcho);
     fprintf(stderr, "%s\n", log.text);
     fflush(stderr);
   }
+  if (log.listener) log.listener(level, log.text, log.listenerUser);
   int room = kLogSize - log.fill;
   int take = length < room ? length : room;
   memcpy(log.buffer + log.fill, log.line, (size_t)take);
   log.fill += take;
 }
 
-bool isProblemLogText(const char* text) {
-  if (!text) return false;
-  char lower[2048];
-  size_t n = 0;
-  for (; text[n] && n + 1 < sizeof lower; n++) lower[n] = (char)tolower((unsigned char)text[n]);
-  lower[n] = 0;
-  // Reports that say what they are, and the picture readers' (each of whose lines is a refusal).
-  static const char* const kStarts[] = {"error", "warning", "loading error", "missing ", "unknown ", "no atlasinfo",
-                                        "atlas ", "png: ", "jpeg: ", "tga: ", "gif: ", "bmp: ", "bid: ", "dds: ",
-                                        "pvr: ", "the requested"};
-  for (const char* start : kStarts)
-    if (strncmp(lower, start, strlen(start)) == 0) return true;
-  return strstr(lower, ": error") || strstr(lower, ": warning") || strstr(lower, "error:") || strstr(lower, " refused") ||
-         strstr(lower, "cannot parse") || strstr(lower, "failed its") || strstr(lower, "ho_input_script cannot");
+void logAt(LogLevel level, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  logAtV(level, format, arguments);
+  va_end(arguments);
+}
+
+void logMessage(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  logAtV(LogLevel::Information, format, arguments);
+  va_end(arguments);
+}
+
+void logError(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  logAtV(LogLevel::Error, format, arguments);
+  va_end(arguments);
+}
+
+void logWarning(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  logAtV(LogLevel::Warning, format, arguments);
+  va_end(arguments);
+}
+
+const char* logLevelName(LogLevel level) {
+  switch (level) {
+    case LogLevel::Error: return "error";
+    case LogLevel::Warning: return "warning";
+    case LogLevel::Information: break;
+  }
+  return "information";
+}
+
+void setLogListener(LogListener listener, void* user) {
+  LogState& log = logState();
+  HostLockGuard guard(log.lock);
+  log.listener = listener;
+  log.listenerUser = user;
 }
 
 void setLogEcho(bool on) {

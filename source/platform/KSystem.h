@@ -2,6 +2,7 @@
 // shell opening, message boxes, the single-instance check and the graphic factory.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 
@@ -21,7 +22,18 @@ void initPlatform();
 void initClock();
 int elapsedMs();
 
+// What a log line reports. A problem is an error or a warning: the echo puts those on standard error, and
+// the check reports them (an error fails it).
+enum class LogLevel : uint8_t { Error, Warning, Information };
+const char* logLevelName(LogLevel level);  // "error", "warning", "information"
+
+// Each appends one timestamped line to the log, "HH:MM:SS: text" (the level is not written into the line).
+// logMessage logs information; logError and logWarning say that the text reports a problem.
 void logMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void logError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void logWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void logAt(LogLevel level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void logAtV(LogLevel level, const char* format, va_list arguments) __attribute__((format(printf, 2, 0)));
 // Also writes every later line to `path` (appending, flushed per line); null or empty stops that.
 // At the first line the setting HO_LOG_FILE is taken unless this was called before.
 void setLogFile(const char* path);
@@ -29,10 +41,11 @@ void setLogFile(const char* path);
 // or the fill of the log when `out` is null.
 int logBufferText(char* out, int capacity);
 void clearLogBuffer();
-// True for a log text that reports a problem: an error or a warning, something missing or unknown, a picture
-// refused.
-bool isProblemLogText(const char* text);
-// With echo on, every problem line of the log is also written to standard error (a line equal to the one
+// A function that hears every later line with its level and text (without the time), on the thread that
+// logs it and under the log's lock (it must not log); null stops it. One listener at a time.
+using LogListener = void (*)(LogLevel level, const char* text, void* user);
+void setLogListener(LogListener listener, void* user);
+// With echo on, every error and warning of the log is also written to standard error (a line equal to the one
 // echoed just before is not repeated). Off until a program turns it on.
 void setLogEcho(bool on);
 // The log file of a run without HO_LOG_FILE: `path` is written afresh, starting with the lines logged so far.

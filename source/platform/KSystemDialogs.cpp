@@ -55,7 +55,7 @@ void reportStartFailure(const char* reason) {
   snprintf(startFailureText, sizeof startFailureText, "%s", reason ? reason : "");
   startFailed = true;
   // The log's echo (on in the game) puts the line on standard error.
-  logMessage("Loading error: %s", startFailureText);
+  logError("Loading error: %s", startFailureText);
   // Without a display the box only logs its text.
   showWarningBox("Loading error.", startFailureText);
 }

@@ -16,7 +16,7 @@ bool KThreadRunner::start(Entry function, void* userPointer) {
   try {
     handle = std::thread(threadEntry, this);
   } catch (const std::system_error& error) {
-    logMessage("System: cannot start a thread (%s), FAILED", error.what());
+    logError("System: cannot start a thread (%s), FAILED", error.what());
     finished.store(1, std::memory_order_release);
     return false;
   }

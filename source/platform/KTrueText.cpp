@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "platform/KBatch.h"
 #include "platform/KGraphic.h"
+#include "platform/KPixelImage.h"
 #include "platform/KResourceArchive.h"
 #include "platform/KSystem.h"
 #include "platform/KTextEncoding.h"
@@ -107,7 +109,10 @@ bool KTrueText::readGlyphTable(const char* path, int* pageCount, int* glyphCount
   dropGlyphTable();
   char* data = nullptr;
   uint32_t size = 0;
-  if (!readWholeResource(path, &data, &size)) return false;
+  if (!readWholeResource(path, &data, &size)) {
+    problem = "there is no such file";
+    return false;
+  }
   bool ok = parseGlyphTable(data, size, pageCount, glyphCount);
   delete[] data;
   return ok;
@@ -115,21 +120,31 @@ bool KTrueText::readGlyphTable(const char* path, int* pageCount, int* glyphCount
 
 bool KTrueText::parseGlyphTable(const char* data, size_t size, int* pageCount, int* glyphCount) {
   dropGlyphTable();
-  if (!data || size <= 7 || memcmp(data, "%ktext ", 7) != 0) return false;
+  problem.clear();
+  auto refuse = [this](const std::string& why) {
+    problem = why;
+    return false;
+  };
+  if (!data || size <= 7 || memcmp(data, "%ktext ", 7) != 0) return refuse("it does not begin with \"%ktext \"");
   const char* end = data + size;
   const char* p = data + 7;
   long version = 0, pages = 0, count = 0;
-  if (!readLong(&p, end, &version) || !readLong(&p, end, &pages) || !readLong(&p, end, &count)) return false;
-  if (version != 2) return false;
+  if (!readLong(&p, end, &version) || !readLong(&p, end, &pages) || !readLong(&p, end, &count))
+    return refuse("its first line is not \"%ktext VERSION PAGES GLYPHS\"");
+  if (version != 2) return refuse("it is of version " + std::to_string(version) + ", not 2");
   // A font has at most 16 pages; the glyph count must fit the file (each line takes more than a byte).
-  if (pages < 0 || pages > K_TEXT_MAX_PAGES) return false;
+  if (pages < 0 || pages > K_TEXT_MAX_PAGES)
+    return refuse("it has " + std::to_string(pages) + " pages (at most " + std::to_string(K_TEXT_MAX_PAGES) + ")");
   while (p < end && !isLineEnd(*p)) p++;
   while (p < end && isLineEnd(*p)) p++;
-  if (count < 0 || count > end - p) return false;
+  if (count < 0 || count > end - p)
+    return refuse("it promises " + std::to_string(count) + " glyphs, more than its " +
+                  std::to_string(end - p) + " bytes can hold");
 
   glyphs_.assign(size_t(count) + 1, KGlyph{});
   int fontHeight = 0;
-  for (long g = 0; g < count && p < end; g++) {
+  long read = 0;
+  for (long g = 0; g < count && p < end; g++, read++) {
     const char* lineEnd = p;
     while (lineEnd < end && !isLineEnd(*lineEnd)) lineEnd++;
     const char* readEnd = std::min(lineEnd, p + kMaxLineRead);
@@ -151,6 +166,8 @@ bool KTrueText::parseGlyphTable(const char* data, size_t size, int* pageCount, i
     p = lineEnd;
     while (p < end && isLineEnd(*p)) p++;
   }
+  // A table cut short keeps the glyphs it holds; the rest stay empty, and the damage is told.
+  if (read < count) problem = "it promises " + std::to_string(count) + " glyphs and holds " + std::to_string(read);
   fontHeight_ = fontHeight;
   buildGlyphLookup();
   if (pageCount) *pageCount = int(pages);
@@ -240,9 +257,17 @@ bool KTrueText::loadFont(const char* descriptionPath, const char* pageImageName)
   if (!readGlyphTable(makeDataPath(descriptionPath, path), &pages, &count)) return false;
   char name[kPathSize];
   snprintf(name, sizeof name, "%s", pageImageName ? pageImageName : "");
+  pagePaths.clear();
   for (int i = 0; i < pages; i++) {
     if (i > 0) nextPageImageName(name);
-    if (!loadPage(makeDataPath(name, path), i)) return false;
+    pagePaths.push_back(name);
+    clearPictureProblem();
+    if (!loadPage(makeDataPath(name, path), i)) {
+      if (!pages_[i]) continue;  // no graphics in this program: the table alone is read
+      problem = std::string("its page picture ") + name + " cannot be read";
+      if (*pictureProblem()) problem += std::string(": ") + pictureProblem();
+      return false;
+    }
     clampGlyphsToPage(i, pages_[i]->imageWidth(), pages_[i]->imageHeight());
   }
   return true;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/KTextFace.h"
@@ -84,7 +85,8 @@ class KTrueText : public KTextFace {
   int hitTestBlock(const KTextBlockHit& params) override;
 
   // Loads the glyph table at the data path of `descriptionPath`, then one page image per page:
-  // `pageImageName` for page 0, each later page the next number in the name.
+  // `pageImageName` for page 0, each later page the next number in the name. A program that makes no
+  // graphics (createGraphic gives none) reads the table alone. On failure `problem` says why.
   bool loadFont(const char* descriptionPath, const char* pageImageName);
   // Reads a .ktext file through the resource layer; false when unreadable or malformed.
   bool readGlyphTable(const char* path, int* pageCount, int* glyphCount);
@@ -92,6 +94,11 @@ class KTrueText : public KTextFace {
   bool parseGlyphTable(const char* data, size_t size, int* pageCount, int* glyphCount);
   // Loads page image `index` (0-15) from `path`; the graphic stays in place when loading fails.
   bool loadPage(const char* path, int index);
+  // Why the last loadFont, readGlyphTable or parseGlyphTable failed; after a success, the damage of a table
+  // that holds fewer glyph lines than it promises (its other glyphs are empty); "" otherwise.
+  std::string problem;
+  // The data paths of the page pictures loadFont named, page 0 first.
+  std::vector<std::string> pagePaths;
   // Narrows the source bounds of the glyphs on `page` to an image of width x height.
   void clampGlyphsToPage(int page, float width, float height);
 

@@ -100,7 +100,7 @@ bool KWindowD3D9::openGameWindow(int width, int height, int depth, bool windowed
 
   // A malformed input script stops the run before anything is shown.
   if (!hostCheckInputScript()) {
-    logMessage("Host: HO_INPUT_SCRIPT cannot be used, stopping");
+    logError("Host: HO_INPUT_SCRIPT cannot be used, stopping");
     exit(2);
   }
 
@@ -139,7 +139,7 @@ bool KWindowD3D9::openGameWindow(int width, int height, int depth, bool windowed
   utf8ToWide(title, titleText ? titleText : "", 256);
   hwnd = HostWindow::create(titleText ? titleText : "", clientWidth, clientHeight, fullScreen != 0);
   if (!hwnd) {
-    logMessage("D3D9: CreateWindowEx ERROR");
+    logError("D3D9: CreateWindowEx ERROR");
     shutdownDevice();
     return false;
   }
@@ -166,7 +166,7 @@ bool KWindowD3D9::openGameWindow(int width, int height, int depth, bool windowed
   if (depthSearch) {
     depthBits = chooseDepthFormat();
     if (depthBits == 0) {
-      logMessage("D3D9: couldn't find suitable depth buffer format for backbuffer format 0x%X, ERROR",
+      logError("D3D9: couldn't find suitable depth buffer format for backbuffer format 0x%X, ERROR",
                  static_cast<unsigned>(presentParameters.backBufferFormat));
       shutdownDevice();
       return false;
@@ -176,7 +176,7 @@ bool KWindowD3D9::openGameWindow(int width, int height, int depth, bool windowed
   HostCaps caps;
   HostResult result = HostDevice::getAdapterCaps(&caps);
   if (hdFailed(result)) {
-    logMessage("D3D9: GetDeviceCaps returned 0x%X, ERROR", static_cast<unsigned>(result));
+    logError("D3D9: GetDeviceCaps returned 0x%X, ERROR", static_cast<unsigned>(result));
     return false;
   }
   uint32_t behaviour = (caps.vertexProcessingCaps && !strstr(adapterDescription_, "Mobile Intel(R) 965"))
@@ -185,7 +185,7 @@ bool KWindowD3D9::openGameWindow(int width, int height, int depth, bool windowed
   behaviour |= HD_CREATE_MULTITHREADED;
   result = HostDevice::create(hwnd, behaviour, &presentParameters, &device);
   if (hdFailed(result)) {
-    logMessage("D3D9: CreateDevice returned 0x%08X, ERROR", static_cast<unsigned>(result));
+    logError("D3D9: CreateDevice returned 0x%08X, ERROR", static_cast<unsigned>(result));
     return false;
   }
   logMessage("D3D9: device created successfully");
@@ -202,7 +202,7 @@ bool KWindowD3D9::openGameWindow(int width, int height, int depth, bool windowed
 
   result = device->getDeviceCaps(&caps);
   if (hdFailed(result)) {
-    logMessage("D3D9: GetDeviceCaps returned 0x%X, ERROR", static_cast<unsigned>(result));
+    logError("D3D9: GetDeviceCaps returned 0x%X, ERROR", static_cast<unsigned>(result));
     return false;
   }
   nonSquareTextures = (caps.textureCaps & HD_PTEXTURECAPS_SQUAREONLY) ? 0 : 1;
@@ -241,7 +241,7 @@ bool KWindowD3D9::openGameWindow(int width, int height, int depth, bool windowed
                   static_cast<uint32_t>(viewHeight_), 0.0f, 1.0f};
   result = device->setViewport(&vp);
   if (hdFailed(result)) {
-    logMessage("D3D9: SetViewport returned 0x%X, ERROR", static_cast<unsigned>(result));
+    logError("D3D9: SetViewport returned 0x%X, ERROR", static_cast<unsigned>(result));
     return false;
   }
   resetView();
@@ -255,11 +255,11 @@ bool KWindowD3D9::openGameWindow(int width, int height, int depth, bool windowed
 
   if (maxTextureWidth >= 1 && maxTextureHeight >= 1 &&
       (static_cast<int>(maxTextureWidth) < minTextureSize || static_cast<int>(maxTextureHeight) < minTextureSize)) {
-    logMessage("D3D9: minimum requirement of %dx%d textures not met, ERROR", minTextureSize, minTextureSize);
+    logError("D3D9: minimum requirement of %dx%d textures not met, ERROR", minTextureSize, minTextureSize);
     return false;
   }
   if (availableTextureMemory && availableTextureMemory < static_cast<uint32_t>(minVideoMemory)) {
-    logMessage("D3D9: minimum requirement of %d MB of VRAM not met, ERROR",
+    logError("D3D9: minimum requirement of %d MB of VRAM not met, ERROR",
                static_cast<int>(roundUpMb(static_cast<uint32_t>(minVideoMemory))));
     return false;
   }
@@ -269,7 +269,7 @@ bool KWindowD3D9::openGameWindow(int width, int height, int depth, bool windowed
     delete probe;
     logMessage("D3D9: render targets are %s", supportText(ok));
     if (!ok) {
-      logMessage("D3D9: minimum requirement of render targets support not met, ERROR");
+      logError("D3D9: minimum requirement of render targets support not met, ERROR");
       shutdownDevice();
       return false;
     }
@@ -464,7 +464,7 @@ bool KWindowD3D9::saveBackBuffer(const char* path, int imageType, int width, int
   unsigned char* data = nullptr;
   size_t size = 0;
   if (imageType > 6 || imageType < 0 || !image.encode(&data, &size, imageType)) {
-    logMessage("D3D9: failed to encode image in format %d for saveBackBuffer", imageType);
+    logError("D3D9: failed to encode image in format %d for saveBackBuffer", imageType);
     return false;
   }
   // An unwritten or short file is a failure.
@@ -502,13 +502,13 @@ bool KWindowD3D9::getBackBufferAsImage(int width, int height, KPixelImage* image
   HostSurface* back = nullptr;
   HostResult result = device->getBackBuffer(0, 0, &back);
   if (hdFailed(result)) {
-    logMessage("D3D9: GetBackBuffer returned 0x%X for getBackBufferAsImage, ERROR", static_cast<unsigned>(result));
+    logError("D3D9: GetBackBuffer returned 0x%X for getBackBufferAsImage, ERROR", static_cast<unsigned>(result));
     return false;
   }
   HostSurfaceDesc desc;
   result = back->getDesc(&desc);
   if (hdFailed(result)) {
-    logMessage("D3D9: GetDesc returned 0x%X for getBackBufferAsImage, ERROR", static_cast<unsigned>(result));
+    logError("D3D9: GetDesc returned 0x%X for getBackBufferAsImage, ERROR", static_cast<unsigned>(result));
     back->release();
     return false;
   }
@@ -517,19 +517,19 @@ bool KWindowD3D9::getBackBufferAsImage(int width, int height, KPixelImage* image
   if (!hdFailed(result)) result = device->getRenderTargetData(back, copy);
   back->release();
   if (hdFailed(result)) {
-    logMessage("D3D9: CreateTexture returned 0x%X for getBackBufferAsImage, ERROR", static_cast<unsigned>(result));
+    logError("D3D9: CreateTexture returned 0x%X for getBackBufferAsImage, ERROR", static_cast<unsigned>(result));
     if (copy) copy->release();
     return false;
   }
   HostLockedRect locked;
   result = copy->lockRect(&locked, HD_LOCK_READONLY);
   if (hdFailed(result)) {
-    logMessage("D3D9: LockRect returned 0x%X for getBackBufferAsImage, ERROR", static_cast<unsigned>(result));
+    logError("D3D9: LockRect returned 0x%X for getBackBufferAsImage, ERROR", static_cast<unsigned>(result));
     copy->release();
     return false;
   }
   if (desc.format != HD_FMT_X8R8G8B8 && desc.format != HD_FMT_A8R8G8B8) {
-    logMessage("D3D9: unsupported backbuffer format 0x%X in getBackBufferAsImage, ERROR",
+    logError("D3D9: unsupported backbuffer format 0x%X in getBackBufferAsImage, ERROR",
                static_cast<unsigned>(desc.format));
     copy->unlockRect();
     copy->release();
@@ -569,7 +569,7 @@ void KWindowD3D9::writePresentedFrame(const std::string& path) {
   std::vector<uint32_t> frame;
   uint32_t w = 0, h = 0;
   if (!device->readPresentedFrame(frame, &w, &h)) {
-    logMessage("Host: no presented frame to write to %s", path.c_str());
+    logWarning("Host: no presented frame to write to %s", path.c_str());
     return;
   }
   KPixelImage image;
@@ -589,5 +589,5 @@ void KWindowD3D9::writePresentedFrame(const std::string& path) {
     ok = false;
   }
   delete[] data;
-  if (!ok) logMessage("Host: could not write the screenshot %s", path.c_str());
+  if (!ok) logError("Host: could not write the screenshot %s", path.c_str());
 }

@@ -39,7 +39,7 @@ bool KWindowD3D9::translateAccelerator(const HostMessage& message) {
 void KWindowD3D9::pumpMessages() {
   if (!hwnd) return;
   if (!hwnd->injectScriptedInput(presentedFrames)) {
-    logMessage("Host: HO_INPUT_SCRIPT cannot be used, stopping");
+    logError("Host: HO_INPUT_SCRIPT cannot be used, stopping");
     exit(2);
   }
   for (const std::string& path : hwnd->takeScriptedShots()) writePresentedFrame(path);
@@ -73,7 +73,7 @@ void KWindowD3D9::setMaxFrameRate(int rate) {
   HostResult result = device->reset(&presentParameters);
   if (hdFailed(result)) {
     // The device was not reset: nothing is rebuilt on it; the next flipBackBuffer tries again.
-    logMessage("D3D9: Reset returned 0x%X for setMaxFrameRate, ERROR", static_cast<unsigned>(result));
+    logError("D3D9: Reset returned 0x%X for setMaxFrameRate, ERROR", static_cast<unsigned>(result));
     return;
   }
   applyDefaultRenderStates();
@@ -142,7 +142,7 @@ int KWindowD3D9::flipBackBuffer(bool waitWhileInactive) {
     releaseGraphicsResources(false, true);
     HostResult result = device->reset(&presentParameters);
     if (hdFailed(result)) {
-      logMessage("D3D9: Reset returned 0x%X for flipBackBuffer, ERROR", static_cast<unsigned>(result));
+      logError("D3D9: Reset returned 0x%X for flipBackBuffer, ERROR", static_cast<unsigned>(result));
     } else {
       resetting = 0;
       applyDefaultRenderStates();

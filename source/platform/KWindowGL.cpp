@@ -33,7 +33,7 @@ bool KWindowGL::openGameWindow(int width, int height, int depth, bool windowed, 
   glThread = std::this_thread::get_id();
   viewHeightGL = gameHeight_;
   if (!hostLoadGL()) {
-    logMessage("OpenGL: cannot load the OpenGL entry points, ERROR");
+    logError("OpenGL: cannot load the OpenGL entry points, ERROR");
     return false;
   }
   const HostGL& gl = hostGL();

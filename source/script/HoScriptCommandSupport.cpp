@@ -41,7 +41,7 @@ void reportMissingElement(HoScriptContext* context, HoScriptCommand* command, in
   if (!named) return;
   command->reportedMissing = true;
   const char* sceneName = context->scene && context->scene->fullName ? context->scene->fullName : "";
-  logMessage("Warning: script %s, line %d: %s %s names no element of scene %s (%s)",
+  logWarning("Warning: script %s, line %d: %s %s names no element of scene %s (%s)",
              command->displayName ? command->displayName : "<console>", command->line, command->description->name,
              named, sceneName, commandFilePath(context, command).c_str());
 }

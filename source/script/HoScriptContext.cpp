@@ -244,7 +244,7 @@ void HoScriptContext::reportError(const char* message, const char* displayName, 
   if (m_state->errorCallback)
     toErrorHook(text);
   else if (m_state->errorLevel >= 0)
-    logMessage("%s", text);  // logged without a hook too, so that the author sees it
+    logError("%s", text);  // logged without a hook too, so that the author sees it
   m_state->reportFile = nullptr;
   m_state->reportLine = 0;
   m_state->reporting = wasReporting;
@@ -254,7 +254,7 @@ void HoScriptContext::reportError(const char* message, const char* displayName, 
 void HoScriptContext::toErrorHook(const char* text) {
   if (!m_state->errorCallback || m_state->errorLevel < 0) return;
   m_state->errorCallback(text, m_state->errorUserData);
-  logMessage("%s", text);
+  logError("%s", text);
 }
 
 void HoScriptContext::reportErrorf(const char* displayName, int line, const char* format, ...) {
@@ -917,7 +917,7 @@ bool HoScriptContext::includeAllowed(const char* path, const char* displayName, 
   if (!reason && !found) {
     // A missing file is skipped, with a warning.
     const char* inScene = sceneName();
-    logMessage("Warning: script %s, line %d: include finds no file %.200s%s%s", displayName ? displayName : "<console>",
+    logWarning("Warning: script %s, line %d: include finds no file %.200s%s%s", displayName ? displayName : "<console>",
                line, path, inScene && *inScene ? " in scene " : "", inScene ? inScene : "");
     return false;
   }
@@ -1153,7 +1153,11 @@ void HoScriptCommand::compile(HoScriptContext* context) {
       state->currentBlock = savedBlock;
       continue;
     }
-    if (slot->kind == EValueKind::Name) context->compileValue(letter, slot->text, slot);
+    if (slot->kind != EValueKind::Name) continue;
+    const char* word = slot->text;
+    context->compileValue(letter, word, slot);
+    if ((slot->kind == EValueKind::Scene || slot->kind == EValueKind::InventoryItem) && !slot->pointer && word && *word)
+      context->unresolvedWords.push_back({this, p, word});
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <string>
+#include <vector>
 
 #include "core/EArray.h"
 #include "core/ENamedArray.h"
@@ -158,6 +159,14 @@ class HoScriptContext {
   HoScriptFunction* escapeFunction = nullptr;
   HoScriptFunction* dummyClickFunction = nullptr;
   EArray<HoSound*, 0> acquiredSounds;
+  // Scene and inventory-item words of compiled commands that name nothing the content has (the command runs
+  // as naming nothing); kept for the check.
+  struct UnresolvedWord {
+    HoScriptCommand* command;
+    int parameter;
+    const char* word;  // interned, as written
+  };
+  std::vector<UnresolvedWord> unresolvedWords;
   EArray<const char*, 0> includeFolders;
   // Paths of the script files being read (outermost first), and what the includes of the outermost file
   // have read so far: an include already on the stack, or beyond the limits, is refused.

@@ -62,7 +62,7 @@ bool HoScriptObjectSaveManager::isQueued(const Request& request) {
 bool HoScriptObjectSaveManager::enqueue(const Request& request) {
   if (!request.object || !request.store || !request.store->root) return false;
   if (request.store->path.empty()) {
-    logMessage("ERROR: the store '%s' cannot be written", request.storeName.c_str());
+    logError("ERROR: the store '%s' cannot be written", request.storeName.c_str());
     return false;
   }
   Entry entry;

@@ -170,6 +170,69 @@ TEST_F(GeneratedTasks, InventoryElementsCountTheirItem) {
   EXPECT_EQ(again->inventory.asInventoryItem(), &key);
 }
 
+// An element whose name or resource leads to a scene the content lacks is kept in its scene's list of missing
+// links with the scene it leads to; one whose scene exists, or that is no link in its kind of scene, is not.
+TEST_F(GeneratedTasks, LinksToMissingScenesAreKept) {
+  const uint32_t location = kSceneLocation | kSceneGameplay;
+  struct Case {
+    uint32_t flags;
+    const char* element;
+    const char* missing;  // "" when none
+  } cases[] = {
+      {location, "portal_attic", "attic"},     {kSceneZoomZone, "portal_attic", "attic"},
+      {kSceneLocation, "portal_attic", ""},    {location, "portal_cellar", ""},
+      {location, "shelf:ho_2", "room_shelf"},  {location, "chest:ho", ""},
+      {kSceneZoomZone, "shelf:ho_2", ""},      {0, "zz_lid", "room_zz_lid"},
+      {0, "zz_drawer", ""},                    {0, "lid:mho", "room_lid"},
+      {location, "mg_vault", "room_mg_vault"}, {location, "mg_lock", ""},
+      {kSceneZoomZone, "mg_vault", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.element);
+    content->scenes.freeStorage();
+    HoScene* scene = contentScene("room", c.flags);
+    for (const char* other : {"cellar", "room_chest", "room_zz_drawer", "room_mg_lock"}) contentScene(other);
+    ESceneElement* element = addElement(scene, c.element);
+    element->generateScriptTasks();
+    if (!*c.missing) {
+      EXPECT_TRUE(scene->missingSceneLinks.empty());
+      continue;
+    }
+    ASSERT_EQ(scene->missingSceneLinks.size(), 1u);
+    EXPECT_EQ(scene->missingSceneLinks[0].element, element);
+    EXPECT_EQ(scene->missingSceneLinks[0].sceneName, c.missing);
+  }
+}
+
+// An inventory element whose item no list has picks up nothing: a warning names the content's list (or says it
+// does not exist), the element and its scene.
+TEST_F(GeneratedTasks, AnInventoryElementWithoutItsItemIsLogged) {
+  auto* room = static_cast<ItemScene*>(contentScene("room"));
+  HoInventoryItem coin;
+  room->items["coin"] = &coin;
+  HeardLog heard;
+  // The lines about the list (the task bodies' includes find no file here).
+  auto listLines = [&heard] {
+    std::string lines;
+    for (const auto& [level, text] : heard.lines)
+      if (level == LogLevel::Warning && text.find("inventory list") != std::string::npos) lines += text + "\n";
+    return lines;
+  };
+  addElement(room, "cion:inventory")->generateScriptTasks();
+  EXPECT_EQ(listLines(), "");  // a content that read no list says nothing
+  content->inventoryList = HoApplication::intern("data/main/inventory/inventory.cfg");
+  content->inventoryListExists = 1;
+  addElement(room, "coin:inventory")->generateScriptTasks();
+  addElement(room, "cion_02:inventory")->generateScriptTasks();
+  content->inventoryListExists = 0;
+  addElement(room, "amulet:inventory")->generateScriptTasks();
+  EXPECT_EQ(listLines(),
+            "Warning: the inventory list data/main/inventory/inventory.cfg has no item cion: the element cion_02 of "
+            "scene room picks up nothing\n"
+            "Warning: the inventory list data/main/inventory/inventory.cfg does not exist: the element amulet of "
+            "scene room picks up nothing\n");
+}
+
 TEST_F(GeneratedTasks, LinkedScenesGetTheirTaskVariables) {
   HoScene* room = contentScene("room", kSceneLocation);
   HoScene* chest = contentScene("room_chest");

@@ -14,6 +14,7 @@
 #include "core/HoConfiguration.h"
 #include "platform/KResourceArchive.h"
 #include "platform/KSystem.h"
+#include "support/LogText.h"
 #include "support/SavedDataPath.h"
 #include "support/TempFolder.h"
 
@@ -171,4 +172,34 @@ TEST_F(SceneTypeResolverTest, DefaultTemplatesFollowTheCurrentApplication) {
   std::ofstream(data.path() / "data/templates.cfg") << "credits=HoSceneMahjong\n";
   HoApplication second(nullptr);
   EXPECT_EQ(resolve(resolver, "credits"), "HoSceneMahjong");
+}
+
+// The game's templates are read once per application: each entry naming a class no template may name is
+// logged as a warning with the file and the scene (its scene plays by its name), and a game without the file
+// says so as information.
+TEST_F(SceneTypeResolverTest, TemplatesNamingNoTemplateClassAreLogged) {
+  std::filesystem::create_directories(data.path() / "data");
+  std::ofstream(data.path() / "data/templates.cfg") << "; the game's templates\n"
+                                                       "credits=ESceneCredits\n"
+                                                       "lanterns=NSMatch3::EMatch\n"
+                                                       "mahjong\n";
+  {
+    HeardLog heard;
+    HoApplication application(nullptr);
+    SceneTypeResolver resolver;
+    EXPECT_EQ(resolve(resolver, "lanterns"), "HoScene");
+    EXPECT_EQ(resolve(resolver, "credits"), "ESceneCredits");
+    EXPECT_EQ(heard.at(LogLevel::Warning),
+              "Warning: data/templates.cfg: the scene \"lanterns\" names the class \"NSMatch3::EMatch\", which no "
+              "template may name (HoSceneStrategyGuide, ESceneCredits, NSMatch3::EMatch3, HoSceneMahjong); the "
+              "scene's name gives its class\n"
+              "Warning: data/templates.cfg: the line \"mahjong\" is not \"scene=class\", it is left out\n");
+  }
+  std::filesystem::remove(data.path() / "data/templates.cfg");
+  HeardLog heard;
+  HoApplication application(nullptr);
+  SceneTypeResolver resolver;
+  EXPECT_EQ(resolve(resolver, "credits"), "HoScene");
+  EXPECT_EQ(heard.at(LogLevel::Warning), "");
+  EXPECT_TRUE(heard.has(LogLevel::Information, "there is no data/templates.cfg")) << heard.at(LogLevel::Information);
 }

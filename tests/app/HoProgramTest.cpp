@@ -39,6 +39,7 @@ TEST_F(HoProgramTest, ContentsAreMadeAndUnknownOnesReported) {
   // The real start-up reads the content list and builds the content "main" from its folder.
   g_rendererType = 2;
   writeFile("data/content.cfg", "main=data/main\nextra=data/extra\n");
+  writeFile("data/data/main/notes.txt", "the folder of \"main\", without a scene list");
   application = std::make_unique<HoApplication>(nullptr);
   HoApplication* app = application.get();
   std::strcpy(HoApplication::startSceneName(), "room");
@@ -52,7 +53,7 @@ TEST_F(HoProgramTest, ContentsAreMadeAndUnknownOnesReported) {
   EXPECT_STREQ(app->currentContent->name, "main");
   EXPECT_STREQ(app->currentContent->folder, "data/main");
   EXPECT_EQ(HoContent::of(app->currentContent)->contentType->kind, 10);
-  // Without "data/data/main/scenes.cfg" only the global script scene exists; the start scene "room" names
+  // Its folder is there without "data/data/main/scenes.cfg": only the global script scene exists; the start scene "room" names
   // nothing, which would leave the screen black: the start fails with the reason, and the game quits.
   ASSERT_EQ(app->currentContent->scenes.count, 1);
   EXPECT_STREQ(app->currentContent->scenes.data[0]->fullName, "game");

@@ -77,6 +77,7 @@
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 include(${SOURCE_DIR}/tests/cli/lib/Demo.cmake)
+include(${SOURCE_DIR}/tests/cli/lib/Lines.cmake)
 include(${SOURCE_DIR}/tests/cli/lib/Region.cmake)
 include(${SOURCE_DIR}/tests/cli/lib/Story.cmake)
 set(DEMO_ENV HO_RANDOM_SEED=7 LP_NUM_THREADS=0)
@@ -219,3 +220,34 @@ demo_expect_colour_count(${shot} 300 0 724 767 FFE080 0)
 demo_expect_colour_count(${shot} 300 0 724 767 B0D0FF 0)
 
 demo_expect_pixels(${WORK_DIR}/again.png "20 120:${wall}" ${marks} ${portals})
+
+# 9. The saves the runs wrote (the binary form) are read by "hotool save dump" with the game: the first run's
+# (the rooms, the cellar's hidden-object scene and the workshop) and the one after the six games (every scene
+# class of the sample), and its profiles list. That one holds what the story set: the cellar's hidden-object
+# scene finished, the amulet found and in the bar, the box mended, each game's flag, the second room as the
+# main scene.
+set(profile Varno/LanternOfVarnoHollow)
+foreach(save first-state/${profile}/profile_Wren_hollow.sav untangle-state/${profile}/profiles.sav)
+  execute_process(COMMAND ${HOTOOL} save dump ${WORK_DIR}/${save} ${SOURCE_DIR}/samples/demo RESULT_VARIABLE rc
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0 OR out STREQUAL "")
+    message(FATAL_ERROR "hotool save dump ${save}: exit ${rc}\n${err}")
+  endif()
+endforeach()
+expect_line("the dump of the profiles list" "${out}" "PROFILES/1/Name string Wren")
+execute_process(COMMAND ${HOTOOL} save dump ${WORK_DIR}/untangle-state/${profile}/profile_Wren_hollow.sav
+                        ${SOURCE_DIR}/samples/demo RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "hotool save dump of the untangle run's save: exit ${rc}\n${err}")
+endif()
+foreach(line "global.sav/CONTENT[hollow]/MainScene scene_ref room2"
+             "global.sav/CONTENT[hollow]/PICKED_INVENTORY_ITEM/value string amulet"
+             "room2_ho_cellar.sav/Scene[room2_ho_cellar]/_IsHOFinished bool true"
+             "game.sav/Scene[game]/VARS/var[##found_amulet]/value vtNumber 1"
+             "game.sav/Scene[game]/VARS/var[##mended_box]/value vtNumber 1")
+  expect_line("the dump of the untangle run's save" "${out}" "${line}")
+endforeach()
+foreach(game match3 orchard mahjong bubble chain untangle)
+  expect_line("the dump of the untangle run's save" "${out}"
+              "game.sav/Scene[game]/VARS/var[##solved_${game}]/value vtNumber 1")
+endforeach()

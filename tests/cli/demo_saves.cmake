@@ -16,6 +16,7 @@
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 include(${SOURCE_DIR}/tests/cli/lib/Demo.cmake)
+include(${SOURCE_DIR}/tests/cli/lib/Lines.cmake)
 set(started_input ${DEMO_START_INPUT})
 set(profile Varno/LanternOfVarnoHollow)
 
@@ -87,3 +88,26 @@ demo_expect_pixels(${WORK_DIR}/other.png "20 120:0xFF2B3A4F")
 if(NOT EXISTS ${WORK_DIR}/binary/${profile}/profile_Ash_hollow.sav OR NOT EXISTS ${WORK_DIR}/binary/${profile}/profile_Wren_hollow.sav)
   message(FATAL_ERROR "the new player's game is not saved beside the first one's")
 endif()
+
+# "hotool save dump" reads both forms of Wren's save: the XML folder alone, the binary save with its game. In
+# both, the rooms are saved in the second room and the door's task is done (the coin was used on it); the
+# binary one also holds the door's picture borrowed from "door_open" (set_image).
+foreach(form binary xml)
+  set(save ${WORK_DIR}/${form}/${profile}/profile_Wren_hollow)
+  if(form STREQUAL "binary")
+    set(save ${save}.sav)
+  endif()
+  execute_process(COMMAND ${HOTOOL} save dump ${save} ${SOURCE_DIR}/samples/demo RESULT_VARIABLE rc
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "hotool save dump (${form}): exit ${rc}\n${err}")
+  endif()
+  set(lines "global.sav/CONTENT[hollow]/MainScene scene_ref room2"
+            "room2.sav/Scene[room2]/TASKS/Task[open_door]/_IsCompletedValue vtNumber 1")
+  if(form STREQUAL "binary")
+    list(APPEND lines "room2.sav/Scene[room2]/ELEMENTS/Element[door]/_ImageElement element_ref room2:door_open")
+  endif()
+  foreach(line ${lines})
+    expect_line("hotool save dump (${form})" "${out}" "${line}")
+  endforeach()
+endforeach()

@@ -1,12 +1,14 @@
-# hotool save dump of the committed saves (tests/data/save): a content's binary game state, the same
-# state as a save folder (written before sets, and as the newest set of a folder), a data store; then
-# damaged copies of each, which print nothing and exit 1.
+# hotool save dump of the committed saves (tests/data/save): a content's binary game state (read by its game,
+# tests/data/save itself: a content "main" whose one scene is the hall of the save), the same state as a save
+# folder (written before sets, and as the newest set of a folder), a data store; then damaged copies of each,
+# which print nothing and exit 1.
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 set(saves ${SOURCE_DIR}/tests/data/save)
+include(${SOURCE_DIR}/tests/cli/lib/Lines.cmake)
 
 function(dump path)
-  execute_process(COMMAND ${HOTOOL} save dump ${path} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+  execute_process(COMMAND ${HOTOOL} save dump ${path} ${ARGN} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
   set(out "${out}" PARENT_SCOPE)
   set(err "${err}" PARENT_SCOPE)
   set(rc "${rc}" PARENT_SCOPE)
@@ -18,14 +20,11 @@ function(expect_lines label count)
   endif()
   string(REGEX MATCHALL "\n" newlines "${out}")
   list(LENGTH newlines lines)
-  if(NOT lines EQUAL count)
+  if(NOT count STREQUAL "any" AND NOT lines EQUAL count)
     message(FATAL_ERROR "${label}: ${lines} lines, expected ${count}:\n${out}")
   endif()
   foreach(line ${ARGN})
-    string(FIND "${out}" "${line}\n" at)
-    if(at EQUAL -1)
-      message(FATAL_ERROR "${label}: no line '${line}' in:\n${out}")
-    endif()
+    expect_line(${label} "${out}" "${line}")
   endforeach()
 endfunction()
 
@@ -35,30 +34,38 @@ function(expect_damaged label)
   endif()
 endfunction()
 
-# Binary: the version, six head items, the scene line; door with the forced colour (44 rows) and two
-# named values; lamp without it (40 rows); five variables, the array's three elements; two signals of two
-# lines; one group line and its member.
+# The binary game state is read by its game alone: without the game's folder it is refused.
 dump(${saves}/profile_anna_main.sav)
-expect_lines(binary 108
+if(NOT rc EQUAL 1 OR NOT out STREQUAL "" OR NOT err MATCHES "a game state is read by its game")
+  message(FATAL_ERROR "binary without its game: exit ${rc}, output '${out}', message '${err}'")
+endif()
+# With it, the state read is printed as the save folder the game would write: the head items, door's rows
+# with its named values, the script's variables (the array's three elements), signals and the group. The
+# version comes first.
+dump(${saves}/profile_anna_main.sav ${saves})
+expect_lines(binary any
   "version int 37"
-  "MainScene scene_ref hall"
-  "_ShowingMessageTotalTime int 250"
-  "Music sound data/music/theme.ogg"
-  "Scene scene hall"
-  "hall/ELEMENTS/door/_AnimateFromTime int -100"
-  "hall/ELEMENTS/door/_ForcedX float 1234568"
-  "hall/ELEMENTS/door/_ForcedG float 0.21000001"
-  "hall/ELEMENTS/door/_Parent element_ref hall:frame"
-  "hall/ELEMENTS/door/_PointerIndex char -1"
-  "hall/ELEMENTS/door/ParticlesElement element_ref -"
-  "hall/ELEMENTS/door/ELEMENT_PROPERTIES/label vtText brass"
-  "hall/ELEMENTS/lamp/_IsVisible bool false"
-  "hall/VARS/#score vtNumber 1234567"
-  "hall/VARS/#when vtTime 73588229205"
-  "hall/VARS/#list[1] absent -"
-  "hall/VARS/#list[2] vtElement hall:knob"
-  "hall/SIGNALS/bell/FireTimeout int 150"
-  "hall/GROUPS/crop_window/element string lamp")
+  "global.sav/CONTENT[main]/MainScene scene_ref hall"
+  "global.sav/CONTENT[main]/_ShowingMessageTotalTime int 250"
+  "global.sav/CONTENT[main]/Music sound data/music/theme.ogg"
+  "hall.sav/Scene[hall]/ELEMENTS/Element[door]/_AnimateFromTime int -100"
+  "hall.sav/Scene[hall]/ELEMENTS/Element[door]/_ForcedX float 1234568"
+  "hall.sav/Scene[hall]/ELEMENTS/Element[door]/_ForcedG float 0.21000001"
+  "hall.sav/Scene[hall]/ELEMENTS/Element[door]/_Parent element_ref hall:frame"
+  "hall.sav/Scene[hall]/ELEMENTS/Element[door]/_PointerIndex char -1"
+  "hall.sav/Scene[hall]/ELEMENTS/Element[door]/ELEMENT_PROPERTIES/ElementProperty/NamedVal vtText brass"
+  "hall.sav/Scene[hall]/ELEMENTS/Element[lamp]/_IsVisible bool false"
+  "hall.sav/Scene[hall]/VARS/var[#score]/value vtNumber 1234567"
+  "hall.sav/Scene[hall]/VARS/var[#when]/value vtTime 73588229205"
+  "hall.sav/Scene[hall]/VARS/var[#list]/value[1] vtNone -"
+  "hall.sav/Scene[hall]/VARS/var[#list]/value[2] vtElement hall:knob"
+  "hall.sav/Scene[hall]/SIGNALS/Signal[bell]/FireTimeout int 150"
+  "hall.sav/Scene[hall]/GROUPS/Group[crop_window]/element_ref element_ref hall:lamp")
+string(FIND "${out}" "version int 37\n" at)
+if(NOT at EQUAL 0)
+  message(FATAL_ERROR "binary: the version is not the first line:\n${out}")
+endif()
+set(binary "${out}")
 
 # The save folder: two global items; door's rows without its three empty links and four lines of its
 # two named values; lamp's without five empty links; the same script records, one line per member.
@@ -70,6 +77,13 @@ expect_lines(folder 95
   "hall.sav/Scene[hall]/VARS/var[#list]/value[1] vtNone -"
   "hall.sav/Scene[hall]/SIGNALS/Signal[door_opened]/NextIsFired bool true"
   "hall.sav/Scene[hall]/GROUPS/Group[crop_window]/element_ref element_ref hall:lamp")
+# The binary state and the folder hold the same play: every line of the folder is a line of the binary
+# state (which holds besides the head items the folder's global file lacks and the variables the game's hall
+# scene has).
+string(REPLACE "\n" ";" folder_lines "${out}")
+foreach(line ${folder_lines})
+  expect_line("the binary state, beside the folder" "${binary}" "${line}")
+endforeach()
 dump(${saves}/profile_anna_main/global.sav)
 expect_lines(archive 2 "global.sav/CONTENT[main]/_TargetMusicVolume float 0.8")
 # A save folder of sets: its newest set (set.12, not set.3, which is damaged here), by a relative path too.
@@ -105,13 +119,13 @@ function(cut path size)
   execute_process(COMMAND truncate -s ${size} ${path} RESULT_VARIABLE rc)
 endfunction()
 
-file(COPY_FILE ${saves}/profile_anna_main.sav ${WORK_DIR}/flipped.sav)
-overwrite_byte(${WORK_DIR}/flipped.sav 300)
-dump(${WORK_DIR}/flipped.sav)
+file(COPY_FILE ${saves}/profile_anna_main.sav ${WORK_DIR}/flipped_main.sav)
+overwrite_byte(${WORK_DIR}/flipped_main.sav 300)
+dump(${WORK_DIR}/flipped_main.sav ${saves})
 expect_damaged(flipped)
-file(COPY_FILE ${saves}/profile_anna_main.sav ${WORK_DIR}/cut.sav)
-cut(${WORK_DIR}/cut.sav 500)
-dump(${WORK_DIR}/cut.sav)
+file(COPY_FILE ${saves}/profile_anna_main.sav ${WORK_DIR}/cut_main.sav)
+cut(${WORK_DIR}/cut_main.sav 500)
+dump(${WORK_DIR}/cut_main.sav ${saves})
 expect_damaged(cut)
 
 file(COPY ${saves}/profile_anna_main DESTINATION ${WORK_DIR})

@@ -111,4 +111,35 @@ TEST_F(EFileBufferTest, ShortReadFailsAndKeepsNothing) {
   EXPECT_EQ(buffer.size, 0u);
 }
 
+// Text as the readers of lists and settings take it: line ends and tabs, ASCII, and UTF-8 or a few bytes of a
+// single-byte encoding; a file zeroed, or with every byte changed, is not.
+TEST(EFileBufferText, WhatReadsAsText) {
+  struct Case {
+    std::string bytes;
+    bool text;
+    uint32_t badByte;
+  } cases[] = {
+      {"", true, 0},
+      {"a=1\r\n\tb\n", true, 0},
+      {"Caf\xC3\xA9 \xE2\x82\xAC\n", true, 0},          // UTF-8, most bytes above 127
+      {"titre=caf\xE9 noir\n", true, 0},                 // one Latin-1 byte among ASCII
+      {std::string("coin\nam\0let", 12), false, 7},      // a NUL
+      {std::string(6, '\0'), false, 0},
+      {"key=\x1B[1m\n", false, 4},                        // another control byte
+      {"\x9C\x90\x96\x91\xF5", false, 0},               // "coin\n" with every byte inverted
+      {"\xC3\xA9\xC3", false, 2},                        // UTF-8 cut inside a character
+  };
+  for (const Case& c : cases) {
+    EFileBuffer buffer;
+    buffer.data = const_cast<char*>(c.bytes.data());
+    buffer.size = static_cast<uint32_t>(c.bytes.size());
+    uint32_t bad = 12345;
+    EXPECT_EQ(buffer.isText(&bad), c.text) << c.bytes;
+    if (!c.text) {
+      EXPECT_EQ(bad, c.badByte) << c.bytes;
+    }
+    buffer.data = nullptr;
+  }
+}
+
 }  // namespace

@@ -121,6 +121,45 @@ TEST_F(HoApplicationTest, AnEmptyContentListStopsTheGame) {
   app->frame();  // nothing to drive
 }
 
+// A content list that cannot start a game (no "main", "main" without a folder, "main" naming a folder that is
+// not there) stops it before any content is made, with a loading error naming data/content.cfg; a folder
+// given by its scene list alone is there.
+TEST_F(HoApplicationTest, AContentListThatCannotStartTheGameStopsIt) {
+  struct Case {
+    const char* list;
+    const char* failure;  // null: the list can start the game
+  } cases[] = {
+      {"hollow=rooms\n", "data/content.cfg names no content \"main\", the content the game starts with"},
+      {"main=\nhollow=rooms\n", "data/content.cfg: the content \"main\" names no folder"},
+      {"main=mian\n", "data/content.cfg: the folder data/mian of the content \"main\" does not exist"},
+      {"main=rooms\n", nullptr},
+      {"main=listed\n", nullptr},
+  };
+  writeFile("data/rooms/readme.txt", "a folder without a scene list");
+  writeFile("data/listed/scenes.cfg", "");
+  g_rendererType = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    application.reset();
+    writeFile("data/content.cfg", c.list);
+    HoApplication* app = start();
+    HeardLog heard;
+    app->initialize();
+    EXPECT_EQ(app->quit, 1);  // this build makes no contents: a list that can start stops there
+    EXPECT_EQ(app->currentContent, nullptr);
+    if (!c.failure) {
+      EXPECT_EQ(startFailure(), nullptr);
+      EXPECT_EQ(app->mainContentProblem(), "");
+      continue;
+    }
+    EXPECT_EQ(app->mainContentProblem(), c.failure);
+    EXPECT_STREQ(startFailure(), c.failure);
+    EXPECT_TRUE(heard.has(LogLevel::Error, std::string("Loading error: ") + c.failure)) << heard.at(LogLevel::Error);
+    clearStartFailure();
+  }
+  g_rendererType = 3;
+}
+
 TEST_F(HoApplicationTest, LocalizationWorkbook) {
   writeFile("data/texts/Localization.xml",
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"

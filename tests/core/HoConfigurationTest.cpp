@@ -10,6 +10,7 @@
 #include "core/HoBuiltinNames.h"
 #include "core/HoStringTable.h"
 #include "platform/KResourceArchive.h"
+#include "support/LogText.h"
 
 namespace {
 
@@ -118,6 +119,20 @@ TEST_F(HoConfigurationTest, MissingFileLeavesItEmpty) {
   EXPECT_EQ(cfg.values.count, 0);
   EXPECT_EQ(cfg.find(""), nullptr);
   EXPECT_STREQ(cfg.getText("x", "fallback"), "fallback");
+}
+
+// A file that is not text (zeroed, or every byte changed) is not read: the configuration stays empty and the
+// log names the file as an error.
+TEST_F(HoConfigurationTest, AFileThatIsNotTextIsLoggedAndLeftOut) {
+  for (const std::string& bytes : {std::string(12, '\0'), std::string("\x9C\x90\x96\x91\xF5\x9E\x92\x8A", 8)}) {
+    HoConfiguration cfg;
+    useFile(cfg, bytes);
+    HeardLog heard;
+    cfg.load(nullptr);
+    EXPECT_EQ(cfg.values.count, 0);
+    EXPECT_TRUE(heard.has(LogLevel::Error, "ERROR: " + files.back() + " is not a text file (byte 0), it is not read"))
+        << heard.at(LogLevel::Error);
+  }
 }
 
 TEST_F(HoConfigurationTest, ReloadReplacesAndUnloadEmpties) {

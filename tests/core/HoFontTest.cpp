@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "platform/KSystem.h"
 #include "platform/KTrueText.h"
 #include "support/DataFolderTest.h"
+#include "support/LogText.h"
 
 namespace {
 
@@ -135,10 +137,87 @@ TEST_F(HoFontTest, UseFontLoadsTheFaceWithItsLineSpacing) {
 }
 
 TEST_F(HoFontTest, NoFontListMeansNoFonts) {
+  HeardLog heard;
   application = std::make_unique<HoApplication>(nullptr);
   application->generateFonts();
   EXPECT_EQ(application->fonts.count, 0);
   EXPECT_EQ(application->getFont(0), nullptr);
+  // A game may draw no text: said as information (hotool check warns when the game draws text).
+  EXPECT_TRUE(heard.has(LogLevel::Information, "Game: there is no font list data/texts/fonts.cfg"))
+      << heard.at(LogLevel::Information);
+  EXPECT_EQ(heard.at(LogLevel::Warning) + heard.at(LogLevel::Error), "");
+}
+
+// A font list the game cannot use is logged with its file: one that is not text (zeroed or every byte
+// changed) is not read, one that names no font gives none.
+TEST_F(HoFontTest, AFontListThatGivesNoFontIsLogged) {
+  struct Case {
+    const char* what;
+    std::string list;
+    LogLevel level;
+    const char* line;
+  } cases[] = {
+      {"zeroed", std::string(16, '\0'), LogLevel::Error,
+       "ERROR: font list data/texts/fonts.cfg is not a text file (byte 0), it is not read"},
+      {"inverted", std::string("\xAB\x8D\x9A\x8B\xF5\xF2", 6), LogLevel::Error,
+       "ERROR: font list data/texts/fonts.cfg is not a text file (byte 0), it is not read"},
+      {"a comment alone", ";Body=12\n", LogLevel::Warning, "Warning: font list data/texts/fonts.cfg names no font"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    application.reset();
+    HeardLog heard;
+    EXPECT_EQ(start(c.list)->fonts.count, 0);
+    EXPECT_TRUE(heard.has(c.level, c.line)) << heard.at(c.level);
+  }
+  // A list in UTF-8 with names beyond ASCII is text.
+  application.reset();
+  HeardLog heard;
+  EXPECT_EQ(start("Caf\xC3\xA9 \xC5\xBDluta\n")->fonts.count, 3);
+  EXPECT_FALSE(heard.has(LogLevel::Error, "is not a text file")) << heard.at(LogLevel::Error);
+  EXPECT_FALSE(heard.has(LogLevel::Warning, "names no font")) << heard.at(LogLevel::Warning);
+}
+
+// A font whose glyph table is damaged or missing draws nothing: its loading logs the file and the reason.
+TEST_F(HoFontTest, ADamagedFontIsLoggedWithItsFileAndReason) {
+  std::ifstream tiny(std::string(HO_SOURCE_DIR) + "/tests/data/text/tiny.ktext", std::ios::binary);
+  const std::string table(std::istreambuf_iterator<char>(tiny), {});
+  ASSERT_EQ(table.substr(0, 13), "%ktext 2 1 4 ");  // 4 glyphs on one page, a line each after the header
+  struct Case {
+    const char* what;
+    std::string bytes;  // empty: no file
+    const char* reason;
+  } cases[] = {
+      // The header's 32 bytes, then one whole glyph line of 22 and the first 12 bytes of the next: the font
+      // keeps those two glyphs.
+      {"halved", table.substr(0, table.size() / 2), "it promises 4 glyphs and holds 2"},
+      {"zeroed", std::string(table.size(), '\0'), "it does not begin with \"%ktext \""},
+      {"of another version", "%ktext 3 1 0\n", "it is of version 3, not 2"},
+      {"of too many pages", "%ktext 2 17 0\n", "it has 17 pages (at most 16)"},
+      {"deleted", "", "there is no such file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    application.reset();
+    std::filesystem::remove(folder.path() / "data/texts/font_1.ktext");
+    if (!c.bytes.empty()) writeFile("data/texts/font_1.ktext", c.bytes);
+    HeardLog heard;
+    HoApplication* app = start("Arial");  // a missing table is said when the list is read
+    app->useFont(1, true);                // a damaged one when the font is loaded
+    const std::string line = std::string("ERROR: font data/texts/font_1.ktext ") +
+                             (std::strcmp(c.what, "halved") == 0
+                                  ? std::string("is damaged: ") + c.reason + "; the glyphs it lacks draw nothing"
+                                  : std::string("cannot be read: ") + c.reason);
+    EXPECT_TRUE(heard.has(LogLevel::Error, line)) << heard.at(LogLevel::Error);
+    app->useFont(1, false);
+  }
+  application.reset();
+  writeFile("data/texts/font_1.ktext", table);
+  HoApplication* app = start("Arial");
+  HeardLog heard;
+  app->useFont(1, true);
+  EXPECT_EQ(heard.at(LogLevel::Error), "");
+  app->useFont(1, false);
 }
 
 }  // namespace

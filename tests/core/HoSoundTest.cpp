@@ -191,7 +191,7 @@ TEST_F(HoSoundTest, WithoutACurrentContentNothingPlays) {
 }
 
 TEST_F(HoSoundTest, ABrokenSampleFileIsReportedAMissingOneIsNot) {
-  writeFile("data/sounds/broken.wav", "RIFF\x04\0\0\0WAVE");
+  writeFile("data/sounds/broken.wav", std::string("RIFF\x04\0\0\0WAVE", 12));
   writeFile("data/sounds/broken_stream.ogg", "OggS but not really");
   application = std::make_unique<HoApplication>(nullptr);
   std::vector<std::string> reports;
@@ -207,8 +207,62 @@ TEST_F(HoSoundTest, ABrokenSampleFileIsReportedAMissingOneIsNot) {
   EXPECT_FALSE(stream->hasPlatformSound());
   HoSound* missing = m->getSound("data/sounds/missing", true);
   EXPECT_FALSE(missing->hasPlatformSound());
-  ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0], "Error loading sound data/sounds/broken.wav, (potential problem: max file size is 12MB)");
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0], "Error loading sound data/sounds/broken.wav: it has no format chunk");
+  EXPECT_EQ(reports[1], "Error loading sound data/sounds/broken_stream.ogg: it is not an Ogg Vorbis file");
+}
+
+// The reason a sound cannot play, from the file itself: as the game loads it, and as a file is checked
+// without a sound device.
+TEST_F(HoSoundTest, ASoundThatCannotPlayIsReportedWithItsReason) {
+  auto wave = [](uint16_t tag, uint16_t channels, uint16_t bits) {
+    std::string fmt(16, '\0');
+    auto put16 = [&fmt](size_t at, uint16_t v) { fmt[at] = char(v & 0xFF), fmt[at + 1] = char(v >> 8); };
+    put16(0, tag);
+    put16(2, channels);
+    put16(4, 22050 & 0xFFFF);
+    put16(14, bits);
+    const std::string samples(16, '\0');
+    std::string file = "RIFF" + std::string("\x34\0\0\0", 4) + "WAVEfmt " + std::string("\x10\0\0\0", 4) + fmt +
+                       "data" + std::string("\x10\0\0\0", 4) + samples;
+    return file;
+  };
+  struct Case {
+    const char* file;
+    std::string bytes;
+    const char* reason;
+  } cases[] = {
+      {"data/sounds/float.wav", wave(3, 1, 32), "its samples are not PCM (format tag 3); the engine plays PCM WAVE"},
+      {"data/sounds/mp3.wav", wave(85, 2, 0), "its samples are not PCM (format tag 85); the engine plays PCM WAVE"},
+      {"data/sounds/notwave.wav", "not a wave at all", "it is not a RIFF WAVE file"},
+      {"data/sounds/notogg.ogg", "OggS but not really", "it is not an Ogg Vorbis file"},
+  };
+  application = std::make_unique<HoApplication>(nullptr);
+  std::vector<std::string> reports;
+  application->errorCallback = [](const char* text, void* context) {
+    static_cast<std::vector<std::string>*>(context)->push_back(text);
+  };
+  application->errorContext = &reports;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    writeFile(c.file, c.bytes);
+    std::string reason;
+    EXPECT_FALSE(KSound::probeFile(c.file, &reason));
+    EXPECT_EQ(reason, c.reason);
+    reports.clear();
+    std::string name(c.file);
+    name.resize(name.size() - 4);
+    HoSound* sound = application->resourceManager->getSound(name.c_str(), true);
+    EXPECT_FALSE(sound->hasPlatformSound());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], std::string("Error loading sound ") + c.file + ": " + c.reason);
+    application->resourceManager->release(sound);
+  }
+  writeFile("data/sounds/good.wav", wave(1, 1, 16));
+  std::string reason;
+  EXPECT_TRUE(KSound::probeFile("data/sounds/good.wav", &reason)) << reason;
+  EXPECT_FALSE(KSound::probeFile("data/sounds/none.wav", &reason));
+  EXPECT_EQ(reason, "there is no such file");
 }
 
 TEST_F(HoSoundTest, AnotherKindUnderTheNameIsNeverASound) {

@@ -15,8 +15,9 @@ namespace {
 
 HostChildProcess* reporter = nullptr;
 
-void reportLine(const char* line) {
-  if (std::strstr(line, "Paused at spot 3: the third")) reporter->report('L');
+// The pause line is information, not a problem.
+void reportLine(HostLogLevel level, const char* line) {
+  if (std::strstr(line, "Paused at spot 3: the third")) reporter->report(level == HostLogLevel::Information ? 'L' : 'l');
 }
 
 void reportReached(const char* detail, void*) { reporter->report(std::strcmp(detail, "the third") == 0 ? 'R' : 'x'); }

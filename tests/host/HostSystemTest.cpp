@@ -86,13 +86,18 @@ TEST(HostSystem, InstanceKeysDifferPerUserDataFolder) {
 
 namespace {
 std::vector<std::string> g_hostLines;
+std::vector<HostLogLevel> g_hostLevels;
 }  // namespace
 
 // A thread's priority changes that thread alone; a raise the system refuses leaves it as it was and is
 // logged once, however often it is asked for.
 TEST(HostSystem, ThreadPriorityIsTheCallingThreadsAndARefusalIsLoggedOnce) {
   g_hostLines.clear();
-  hostSetLogSink([](const char* line) { g_hostLines.push_back(line); });
+  g_hostLevels.clear();
+  hostSetLogSink([](HostLogLevel level, const char* line) {
+    g_hostLines.push_back(line);
+    g_hostLevels.push_back(level);
+  });
   const int mine = hostThreadNiceness();
   std::thread([&] {
     EXPECT_TRUE(hostSetThreadPriority(HostThreadPriority::Lowest));
@@ -107,6 +112,7 @@ TEST(HostSystem, ThreadPriorityIsTheCallingThreadsAndARefusalIsLoggedOnce) {
       EXPECT_EQ(hostThreadNiceness(), 19);
       ASSERT_EQ(g_hostLines.size(), 1u);
       EXPECT_NE(g_hostLines[0].find("thread priority"), std::string::npos) << g_hostLines[0];
+      EXPECT_EQ(g_hostLevels[0], HostLogLevel::Warning);
     }
   }).join();
   EXPECT_EQ(hostThreadNiceness(), mine);

@@ -1,6 +1,6 @@
 // Every mini-game and special scene class, played from a copy of the sample's scene that lacks one of the
-// elements the class uses: the play ends (no crash), and the log holds exactly one line naming the scene, its
-// file and the missing element. One table of the class's elements for each kind.
+// elements the class uses: the play ends (no crash), and the log holds exactly one line, an error, naming the
+// scene, its file and the missing element. One table of the class's elements for each kind.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +12,7 @@
 #include "minigames/HoSceneStrategyGuide.h"
 #include "minigames/bubble/HoSceneBubbleShooter.h"
 #include "minigames/zuma/HoSceneZuma.h"
+#include "support/LogText.h"
 #include "support/SampleScenePlay.h"
 
 namespace {
@@ -43,8 +44,10 @@ class ScenesLackingElementsTest : public SampleSceneTest {
       copySample(folder);
       for (const std::string& element : removal.elements)
         ASSERT_TRUE(removeElement(folder + "/" + name + ".scene", element)) << element;
+      HeardLog heard;
       const std::string log = play(folder, name, 300, poke);
       EXPECT_EQ(linesHolding(log, removal.logged), 1) << removal.logged << "\n" << log;
+      EXPECT_TRUE(heard.has(LogLevel::Error, removal.logged)) << "logged as an error: " << removal.logged;
     }
   }
 };

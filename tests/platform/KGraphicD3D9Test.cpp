@@ -981,4 +981,28 @@ TEST_F(GraphicD3D9Test, PixelShaderSupportIsLoggedOncePerRun) {
   });
 }
 
+// A picture wider than the display's largest texture (after the side is rounded up to a power of two) is
+// refused before any texture is made, and the reason names both sizes.
+TEST_F(GraphicD3D9Test, APictureLargerThanTheLargestTextureIsRefusedWithTheReason) {
+  TempFolder folder;
+  const std::string path = folder / "wide.bid";
+  const int side = static_cast<int>(window->maxTextureWidth) + 1;
+  ASSERT_GT(side, 1);
+  writeBid(path, side, 1, std::vector<uint32_t>(static_cast<size_t>(side), 0xFF00FF00u));
+  int texture = 1;
+  while (texture < side) texture <<= 1;
+  const int rows = window->nonSquareTextures ? 1 : texture;
+  KGraphicD3D9 graphic;
+  clearPictureProblem();
+  EXPECT_FALSE(graphic.loadImageFile(path.c_str(), 0));
+  EXPECT_EQ(std::string(pictureProblem()),
+            std::to_string(side) + " x 1 pixels (a texture of " + std::to_string(texture) + " x " +
+                std::to_string(rows) + "): larger than the display's largest texture, " +
+                std::to_string(window->maxTextureWidth) + " x " + std::to_string(window->maxTextureHeight));
+  clearPictureProblem();
+  EXPECT_FALSE(graphic.loadImageFile((folder / "missing.png").c_str(), 0));
+  EXPECT_STREQ(pictureProblem(), "there is no such file");
+  clearPictureProblem();
+}
+
 }  // namespace

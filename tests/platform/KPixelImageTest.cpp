@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,33 @@ TEST(PixelImageTest, DecodeRejectsUnknownTypesAndKeepsFieldsOnFailure) {
     EXPECT_EQ(image.format, 1);
     EXPECT_EQ(image.highQuality, 1);
   }
+}
+
+// A decode that fails notes why: the size rule names the picture's size, a type the engine does not read and
+// a file its codec refuses are named too. The first reason stays until the next clear.
+TEST(PixelImageTest, ARefusedPictureNotesItsReason) {
+  KPixelImage image;
+  std::string wide;
+  {
+    std::ifstream file(std::string(HO_SOURCE_DIR) + "/tests/data/check/wide.png", std::ios::binary);
+    wide.assign(std::istreambuf_iterator<char>(file), {});
+  }
+  ASSERT_FALSE(wide.empty());
+  clearPictureProblem();
+  EXPECT_FALSE(image.decode(3, reinterpret_cast<const unsigned char*>(wide.data()), wide.size()));
+  EXPECT_STREQ(pictureProblem(), "40000 x 1 pixels: a picture has at most 32768 pixels a side and 67108864 in all");
+  unsigned char junk[64] = {};
+  EXPECT_FALSE(image.decode(1, junk, sizeof junk));
+  EXPECT_STREQ(pictureProblem(), "40000 x 1 pixels: a picture has at most 32768 pixels a side and 67108864 in all");
+  clearPictureProblem();
+  EXPECT_FALSE(image.decode(3, junk, sizeof junk));
+  EXPECT_STREQ(pictureProblem(), "not a readable PNG file");
+  clearPictureProblem();
+  EXPECT_FALSE(image.decode(-1, junk, sizeof junk));
+  EXPECT_STREQ(pictureProblem(),
+               "not a picture type the engine reads (BMP, JPEG, TGA, PNG, GIF, DDS, PVR, BID)");
+  clearPictureProblem();
+  EXPECT_STREQ(pictureProblem(), "");
 }
 
 // BID: "BID", 4 unread bytes, width, height, quality code, data size, has-alpha, pixel words.

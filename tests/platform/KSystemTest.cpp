@@ -319,41 +319,47 @@ TEST(KSystemInstanceDeathTest, ASecondProcessFindsTheRunningInstance) {
   EXPECT_FALSE(another);
 }
 
-TEST(KSystemLog, ProblemLinesAreThoseThatSaySo) {
-  struct Case {
-    const char* text;
-    bool problem;
-  } cases[] = {
-      {"ERROR: no scene file data/main/scenes/room/room.scene", true},
-      {"Error in script room, line 3: Unknown command - frobnicate", true},
-      {"Warning: scene track of 4 keys holds 2", true},
-      {"WARNING: match-3 level refused", true},
-      {"Loading error: No content to load", true},
-      {"Missing localization for ho_key (element ho_key of scene hall)", true},
-      {"PNG: unsupported bit depth (3)", true},
-      {"Game: cursor cursors/pointer_01.cur refused: too large", true},
-      {"System: running on Linux", false},
-      {"Resource: missing archive '/game/data.pak'", false},  // the archives are optional
-      {"Cannot change aero state in KWindowD3D9Ex::setAeroPreviewImage", false},
-      {"Game: state path is /home/a/.local/share/Varno/Game", false},
-      {"", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(isProblemLogText(c.text), c.problem) << c.text;
-  EXPECT_FALSE(isProblemLogText(nullptr));
-}
-
-TEST(KSystemLog, EchoPutsProblemLinesOnStandardErrorOnce) {
+// The echo reads the level each call states, never the words: an error worded as information is echoed, a
+// text that looks like an error but is logged as information is not.
+TEST(KSystemLog, EchoPutsErrorsAndWarningsOnStandardErrorOnce) {
   testing::internal::CaptureStderr();
   setLogEcho(true);
-  logMessage("ERROR: picture %s cannot be read", "a.png");
-  logMessage("System: nothing wrong");
-  logMessage("ERROR: picture %s cannot be read", "a.png");  // the same line again is not repeated
-  logMessage("Warning: second");
-  logMessage("ERROR: picture %s cannot be read", "a.png");  // after another line it is
+  logError("picture %s cannot be read", "a.png");
+  logMessage("ERROR: information worded like an error");
+  logError("picture %s cannot be read", "a.png");  // the same line again is not repeated
+  logWarning("second");
+  logAt(LogLevel::Error, "picture %s cannot be read", "a.png");  // after another line it is
+  logAt(LogLevel::Information, "Warning: not a problem");
   setLogEcho(false);
-  logMessage("ERROR: not echoed");
+  logError("not echoed");
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "ERROR: picture a.png cannot be read\nWarning: second\nERROR: picture a.png cannot be read\n");
+            "picture a.png cannot be read\nsecond\npicture a.png cannot be read\n");
+}
+
+// The listener hears each line's level and text without the time; the log's line keeps its form.
+TEST(KSystemLog, ListenerHearsEachLineWithItsLevel) {
+  struct Heard {
+    std::vector<std::pair<LogLevel, std::string>> lines;
+  } heard;
+  clearLogBuffer();
+  setLogListener(
+      [](LogLevel level, const char* text, void* user) {
+        static_cast<Heard*>(user)->lines.emplace_back(level, text);
+      },
+      &heard);
+  logError("ERROR: no scene file %s", "room.scene");
+  logWarning("Warning: track of %d keys", 4);
+  logMessage("System: running");
+  setLogListener(nullptr, nullptr);
+  logError("not heard");
+  ASSERT_EQ(heard.lines.size(), 3u);
+  EXPECT_EQ(heard.lines[0], std::make_pair(LogLevel::Error, std::string("ERROR: no scene file room.scene")));
+  EXPECT_EQ(heard.lines[1], std::make_pair(LogLevel::Warning, std::string("Warning: track of 4 keys")));
+  EXPECT_EQ(heard.lines[2], std::make_pair(LogLevel::Information, std::string("System: running")));
+  std::string body;
+  const std::string text = logText();
+  ASSERT_TRUE(lineText(text.substr(0, text.find('\n')), &body)) << text;
+  EXPECT_EQ(body, "ERROR: no scene file room.scene");
 }
 
 // Without HO_LOG_FILE the game names a file of its state folder; it starts with what was logged before.

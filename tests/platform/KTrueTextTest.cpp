@@ -96,6 +96,7 @@ TEST_F(KTrueTextTest, MissingGlyphLinesStayZero) {
   EXPECT_EQ(face.glyphs()[1].x2, 0);
   EXPECT_EQ(face.glyphs()[2].code, 0);
   EXPECT_EQ(face.glyphs()[2].advance, 0);
+  EXPECT_EQ(face.problem, "it promises 3 glyphs and holds 2");  // the damage is told
   // The reader never looks past the given size, even without a terminator.
   std::string cut = "%ktext 2 1 1\n65 1 2 3 4 59 6 0 7 7";
   KTrueText cutFace;

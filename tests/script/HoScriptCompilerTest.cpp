@@ -131,6 +131,23 @@ TEST_F(CompilerTest, FunctionsAreDeclared) {
   EXPECT_EQ(errors, expected);
 }
 
+// Scene and inventory-item words that name nothing the content has are kept with their command, parameter and
+// word as written (the check names them); words that name something, and other kinds, are not.
+TEST_F(CompilerTest, WordsNamingNoSceneOrItemAreKept) {
+  compile("init {\n  goto c'attic\n  pick ^cion\n  set $x 1\n  print ~c'attic\n}\n");
+  ASSERT_EQ(context->unresolvedWords.size(), 2u);
+  const HoScriptContext::UnresolvedWord& scene = context->unresolvedWords[0];
+  EXPECT_STREQ(scene.word, "c'attic");
+  EXPECT_STREQ(scene.command->description->name, "goto");
+  EXPECT_EQ(scene.command->line, 2);
+  EXPECT_EQ(scene.command->parameters[scene.parameter].kind, EValueKind::Scene);
+  const HoScriptContext::UnresolvedWord& item = context->unresolvedWords[1];
+  EXPECT_STREQ(item.word, "^cion");
+  EXPECT_STREQ(item.command->description->name, "pick");
+  EXPECT_EQ(item.command->line, 3);
+  EXPECT_EQ(item.command->parameters[item.parameter].kind, EValueKind::InventoryItem);
+}
+
 TEST_F(CompilerTest, TasksAndActionsAreDeclaredOnce) {
   compile("task open_box ? {\n fun .done {\n }\n on_click 1 {\n }\n}\naction look $lamp {\n}\ntask open_box $x {\n}\n");
   HoScriptTask* task = context->getTask("open_box");

@@ -1,7 +1,9 @@
-// hotool save dump FILE: the entries of a save, one line "PATH KIND VALUE" each, in file order. FILE is a
-// binary save stream (a content's game state or a profiles list), a save document (a save folder, whose
-// current set is read, or one of its ZIP files) or a script-object data store. A damaged file prints nothing and exits 1 with the
-// reader's message.
+// hotool save dump FILE [GAME_DIR]: the entries of a save, one line "PATH KIND VALUE" each. FILE is a save
+// document (a save folder, whose current set is read, or one of its ZIP files) or a script-object data store,
+// printed in file order; a profiles list; or a content's binary game state, which only its game can read (the
+// state of a scene depends on the scene's class): the game in GAME_DIR is loaded, reads the state with its own
+// reader and writes it as the save document it would save, which is printed. A damaged file prints nothing and
+// exits 1 with the reader's message.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -10,13 +12,17 @@
 #include <vector>
 
 #include "HotoolCommand.h"
-#include "SceneObjects/ESceneElement.h"
-#include "SceneObjects/ESceneElementState.h"
+#include "HotoolGame.h"
 #include "SceneObjects/HoSaveDocument.h"
 #include "SceneObjects/HoSaveStream.h"
+#include "SceneObjects/HoScene.h"
+#include "core/HoApplication.h"
 #include "core/HoSaveFiles.h"
 #include "core/HoSaveSet.h"
+#include "game/HoContent.h"
 #include "host/files/HostFileReplace.h"
+#include "platform/KResourceArchive.h"
+#include "platform/KSystem.h"
 
 namespace {
 
@@ -34,46 +40,6 @@ std::string textOrNone(const char* text) {
 class StreamDump {
  public:
   explicit StreamDump(const std::string& bytes) : m_bytes(bytes) {}
-
-  // The game state of a content: its head items, then tagged records until the end of the stream.
-  bool contentState() {
-    if (!begin()) return false;
-    const int v = m_stream.version;
-    if (v > 9 && !names("MainScene", "scene_ref", 1)) return false;
-    if (v >= 12 && !(byte("_ShowingMessageActive", "bool") && integer("_ShowingMessageTotalTime") &&
-                     integer("_ShowingMessageTimer")))
-      return false;
-    if (v > 9 && !(names("Music", "sound", 1) && real("_TargetMusicVolume"))) return false;
-    for (;;) {
-      uint8_t tag = 0;
-      if (!m_stream.serializeByte(&tag)) return m_stream.atEnd() && !m_stream.isDamaged();
-      const char* name = nullptr;
-      switch (tag) {
-        case 'G': {
-          if (!m_stream.serializeString(&name)) return false;
-          const std::string item = "INVENTORY_ITEMS/" + textOrNone(name);
-          if (v <= 9) break;
-          for (const char* key : {"_PickedValue", "_UsedValue", "_CountValue", "_MaxCountValue"})
-            if (!value(item + "/" + key)) return false;
-          for (int i = 0; i < 16; i++)
-            if (!byte(item + "/_ComplexItemsPicked" + std::to_string(i), "bool")) return false;
-          if (!byte(item + "/_Loaded", "bool")) return false;
-          break;
-        }
-        case 'A':
-          if (!names("PICKED_INVENTORY_ITEM", "string", 1)) return false;
-          break;
-        case 'K':
-          if (!names("MINI_SCENE", "scene_element", 2)) return false;
-          break;
-        case 'S':
-          if (!m_stream.serializeString(&name)) return false;
-          if (!scene(textOrNone(name))) return false;
-          break;
-        default: return failAt("Unknown serialization type");
-      }
-    }
-  }
 
   // The profiles list: the current profile, the slot count, then each slot's name and variables.
   bool profilesList() {
@@ -125,24 +91,6 @@ class StreamDump {
     if (!m_stream.serializeInt(&v)) return false;
     if (out) *out = v;
     line(path, "int", std::to_string(v));
-    return true;
-  }
-
-  bool real(const std::string& path) {
-    float v = 0;
-    if (!m_stream.serializeFloat(&v)) return false;
-    line(path, "float", HoSaveDocument::floatText(v));
-    return true;
-  }
-
-  bool byte(const std::string& path, const char* kind, uint8_t* out = nullptr) {
-    uint8_t v = 0;
-    if (!m_stream.serializeByte(&v)) return false;
-    if (out) *out = v;
-    if (!std::strcmp(kind, "bool"))
-      line(path, kind, v ? "true" : "false");
-    else
-      line(path, kind, std::to_string(static_cast<int>(static_cast<int8_t>(v))));
     return true;
   }
 
@@ -207,100 +155,6 @@ class StreamDump {
         return true;
       }
       default: line(path, kindName, "-"); return true;
-    }
-  }
-
-  bool elementState(const std::string& path) {
-    const int v = m_stream.version;
-    if (v < kElementStateFirstVersion) return true;
-    int count = 0;
-    const ESceneElementStateRow* rows = elementStateRows(&count);
-    bool colour = false;
-    for (int i = 0; i < count; i++) {
-      const ESceneElementStateRow& r = rows[i];
-      if (!elementStateRowInBinary(r, v, colour)) continue;
-      const std::string key = path + "/" + r.key;
-      bool ok = true;
-      switch (r.kind) {
-        case EElementStateKind::Int: ok = integer(key); break;
-        case EElementStateKind::Float: ok = real(key); break;
-        case EElementStateKind::Flag: {
-          uint8_t flag = 0;
-          ok = byte(key, "bool", &flag);
-          if (r.byteField == &ESceneElement::forcedColour) colour = flag != 0;
-          break;
-        }
-        case EElementStateKind::Char: ok = byte(key, "char"); break;
-        case EElementStateKind::Value: ok = value(key); break;
-        case EElementStateKind::ElementRef: ok = names(key, "element_ref", 2); break;
-        case EElementStateKind::Sound: ok = names(key, "sound", 1); break;
-        case EElementStateKind::Properties: break;
-      }
-      if (!ok) return false;
-    }
-    return true;
-  }
-
-  bool taskState(const std::string& path) {
-    const int v = m_stream.version;
-    if (v < 10) return true;
-    if (!integer(path + "/StateValue")) return false;
-    if (v >= 18 && !value(path + "/_IsCompletedValue")) return false;
-    if (v >= 37 && !value(path + "/_IsEnabledValue")) return false;
-    int32_t count = 0;
-    if (!integer(path + "/SUB_TASKS", &count)) return false;
-    if (count < 0 || static_cast<uint64_t>(count) * 15 > m_stream.bytesLeft())
-      return failAt("an impossible sub-task count");
-    for (int32_t i = 0; i < count; i++)
-      if (!names(path + "/SUB_TASKS/SubTask/Element", "element_ref", 2) || !integer(path + "/SUB_TASKS/SubTask/State"))
-        return false;
-    return true;
-  }
-
-  bool scene(const std::string& sceneName) {
-    line("Scene", "scene", sceneName);
-    std::string element = sceneName, task = sceneName;
-    for (;;) {
-      uint8_t tag = 0;
-      if (!m_stream.serializeByte(&tag)) return false;
-      const char* name = nullptr;
-      if (tag == 'X') return true;
-      if (std::strchr("ERVTPAG", tag) && tag && !m_stream.serializeString(&name)) return false;
-      const std::string named = textOrNone(name);
-      switch (tag) {
-        case 'E':
-          element = sceneName + "/ELEMENTS/" + named;
-          if (!elementState(element)) return false;
-          break;
-        case 'R':
-          if (!value(element + "/ELEMENT_PROPERTIES/" + named)) return false;
-          break;
-        case 'V':
-          if (m_stream.version >= 10 && !value(sceneName + "/VARS/" + named)) return false;
-          break;
-        case 'T':
-          task = sceneName + "/TASKS/" + named;
-          if (!taskState(task)) return false;
-          break;
-        case 'P':
-          if (!value(task + "/PROPERTIES/" + named)) return false;
-          break;
-        case 'A':
-          if (!integer(sceneName + "/SIGNALS/" + named + "/FireTimeout") ||
-              !byte(sceneName + "/SIGNALS/" + named + "/NextIsFired", "bool"))
-            return false;
-          break;
-        case 'G': {
-          int32_t count = 0;
-          if (!integer(sceneName + "/GROUPS/" + named, &count)) return false;
-          if (count < 0 || static_cast<uint64_t>(count) * 5 > m_stream.bytesLeft())
-            return failAt("an impossible group size");
-          for (int32_t i = 0; i < count; i++)
-            if (!names(sceneName + "/GROUPS/" + named + "/element", "string", 1)) return false;
-          break;
-        }
-        default: line(sceneName, "unknown", std::to_string(tag)); break;
-      }
     }
   }
 
@@ -446,7 +300,80 @@ int dumpFolder(const std::filesystem::path& saveFolder) {
   return 0;
 }
 
-int dumpFile(const std::string& path) {
+// The problem lines the game logs while it reads a save.
+void hearProblem(LogLevel level, const char* text, void* user) {
+  if (level != LogLevel::Information && text) static_cast<std::vector<std::string>*>(user)->push_back(text);
+}
+
+// The content a game-state save belongs to: the content whose name ends the file name
+// ("profile_<player>_<content>.sav"), the longest such name when several do.
+const EContentInfo* contentOfSave(HoApplication& application, const std::string& fileName) {
+  const EContentInfo* best = nullptr;
+  for (int i = 0; i < application.contents.count; i++) {
+    const EContentInfo* entry = application.contents.data[i];
+    const std::string tail = std::string("_") + (entry->name ? entry->name : "") + ".sav";
+    const bool ends =
+        fileName.size() > tail.size() && fileName.compare(fileName.size() - tail.size(), tail.size(), tail) == 0;
+    if (ends && (!best || std::strlen(entry->name) > std::strlen(best->name))) best = entry;
+  }
+  return best;
+}
+
+int dumpGameState(const std::string& path, const std::string& bytes, const std::string& gameDir) {
+  std::string reason;
+  if (!enterGameFolder(gameDir, &reason)) return fail(reason);
+  std::vector<std::string> problems;
+  setLogListener(&hearProblem, &problems);
+  prepareHeadlessGame();
+  int status = 0;
+  {
+    HoApplication application(nullptr);
+    application.initialize();
+    const EContentInfo* entry = contentOfSave(application, std::filesystem::path(path).filename().string());
+    EContent* made = nullptr;
+    EContent* content = nullptr;
+    if (!entry) {
+      status = fail(path + " names no content of the game in " + gameDir + " (profile_<player>_<content>.sav)");
+    } else if (application.currentContent && application.currentContent->name == entry->name) {
+      content = application.currentContent;
+    } else {
+      made = HoApplication::contentMaker(&application, entry->path, entry->name);
+      content = made;
+    }
+    if (content) {
+      HoContent* game = HoContent::of(content);
+      HoSaveStream stream(content);
+      if (!stream.openReadBytes(bytes.data(), bytes.size()) || !game->serializeBinary(&stream)) {
+        std::string why = stream.error();
+        for (const std::string& problem : problems) why += (why.empty() ? "" : "; ") + problem;
+        status = fail("damaged save stream " + path + (why.empty() ? "" : ": " + why));
+      } else {
+        // What was read, written by the game as its save document: the scene the save goes to is the main one.
+        if (game->targetScene) game->mainScene = game->targetScene;
+        for (HoScene* scene : stream.knownScenes()) scene->changed = 1;
+        HoSaveDocument document(content);
+        document.reset("");
+        game->serializeXml(&document);
+        XmlDump dump;
+        dump.lines.push_back("version int " + std::to_string(stream.version));
+        dump.document("global.sav", document.global);
+        for (const auto& [scene, text] : document.sceneTexts) {
+          if (text.empty()) continue;
+          pugi::xml_document sceneDocument;
+          if (!sceneDocument.load_buffer(text.data(), text.size())) continue;
+          dump.document(scene + ".sav", sceneDocument);
+        }
+        print(dump.lines);
+      }
+    }
+    delete made;
+  }
+  setLogListener(nullptr, nullptr);
+  shutdownArchives();
+  return status;
+}
+
+int dumpFile(const std::string& path, const std::string& gameDir) {
   std::string bytes;
   if (!hostReadFile(path.c_str(), &bytes, 1ull << 31)) return fail("cannot read " + path);
   if (bytes.compare(0, 2, "PK") == 0) {
@@ -472,29 +399,26 @@ int dumpFile(const std::string& path) {
     print(dump.lines);
     return 0;
   }
-  StreamDump content(bytes);
-  if (content.contentState()) {
-    print(content.lines());
-    return 0;
-  }
   StreamDump profiles(bytes);
   if (profiles.profilesList()) {
     print(profiles.lines());
     return 0;
   }
-  // The layout that read further names the damage.
-  const StreamDump& further = profiles.reached() > content.reached() ? profiles : content;
-  return fail("damaged save stream " + path + ": " + further.error());
+  if (gameDir.empty())
+    return fail(path + " is not a profiles list; a game state is read by its game: hotool save dump " + path +
+                " GAME_DIR");
+  return dumpGameState(path, bytes, gameDir);
 }
 
 int runSave(const std::vector<std::string>& args) {
-  if (args.size() != 2 || args[0] != "dump") {
-    std::fprintf(stderr, "usage: hotool save dump FILE\n");
+  if (args.size() < 2 || args.size() > 3 || args[0] != "dump") {
+    std::fprintf(stderr, "usage: hotool save dump FILE [GAME_DIR]\n");
     return 2;
   }
   std::error_code error;
   if (std::filesystem::is_directory(args[1], error)) return dumpFolder(args[1]);
-  return dumpFile(args[1]);
+  const std::string file = std::filesystem::absolute(args[1], error).string();
+  return dumpFile(file, args.size() == 3 ? args[2] : std::string());
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ int hostRemoveStaleTemporaries(const char* path) {
   int removed = 0;
   for (const std::string& stale : hostStaleTemporaries(path))
     if (hostRemoveTree(stale.c_str())) {
-      hostLog("System: removed '%s', left by a write that did not finish", stale.c_str());
+      hostLog(HostLogLevel::Information, "System: removed '%s', left by a write that did not finish", stale.c_str());
       removed++;
     }
   return removed;
@@ -110,7 +110,7 @@ bool hostCommitFile(const char* temporaryPath, const char* path, const char* bac
   const std::string temporary = slashed(temporaryPath), target = slashed(path);
   if (temporary.empty() || target.empty()) return false;
   if (!syncFile(temporary)) {
-    hostLog("System: cannot flush '%s', FAILED", temporary.c_str());
+    hostLog(HostLogLevel::Error, "System: cannot flush '%s', FAILED", temporary.c_str());
     unlink(temporary.c_str());
     hostNoteWrite(temporary.c_str());
     return false;
@@ -127,13 +127,14 @@ bool hostCommitFile(const char* temporaryPath, const char* path, const char* bac
         unlink(linked.c_str());
         kept = hostCopyFile(target.c_str(), backup.c_str());
       }
-      if (!kept) hostLog("System: cannot keep '%s' as '%s', WARNING", target.c_str(), backup.c_str());
+      if (!kept)
+        hostLog(HostLogLevel::Warning, "System: cannot keep '%s' as '%s', WARNING", target.c_str(), backup.c_str());
     }
   }
   hostPausePoint("file-replace", target.c_str());
   const bool replaced = rename(temporary.c_str(), target.c_str()) == 0;
   if (!replaced) {
-    hostLog("System: cannot replace '%s': %s, FAILED", target.c_str(), std::strerror(errno));
+    hostLog(HostLogLevel::Error, "System: cannot replace '%s': %s, FAILED", target.c_str(), std::strerror(errno));
     unlink(temporary.c_str());
   }
   hostNoteWrite(temporary.c_str());
@@ -151,13 +152,13 @@ bool hostReplaceFile(const char* path, const void* data, size_t size, const char
   const std::string temporary = temporaryPath ? slashed(temporaryPath) : hostTemporaryPathFor(path);
   int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
-    hostLog("System: cannot create '%s': %s, FAILED", temporary.c_str(), std::strerror(errno));
+    hostLog(HostLogLevel::Error, "System: cannot create '%s': %s, FAILED", temporary.c_str(), std::strerror(errno));
     return false;
   }
   bool written = writeAll(fd, data, size);
   if (close(fd) != 0) written = false;
   if (!written) {
-    hostLog("System: cannot write '%s', FAILED", temporary.c_str());
+    hostLog(HostLogLevel::Error, "System: cannot write '%s', FAILED", temporary.c_str());
     unlink(temporary.c_str());
     hostNoteWrite(temporary.c_str());
     return false;

@@ -2,7 +2,11 @@
 // until one is installed they go to standard error.
 #pragma once
 
-using HostLogSink = void (*)(const char* line);
+#include <cstdint>
+
+// What a line reports: a problem (error or warning) or information.
+enum class HostLogLevel : uint8_t { Error, Warning, Information };
+using HostLogSink = void (*)(HostLogLevel level, const char* line);
 
 void hostSetLogSink(HostLogSink sink);
-void hostLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void hostLog(HostLogLevel level, const char* format, ...) __attribute__((format(printf, 2, 3)));

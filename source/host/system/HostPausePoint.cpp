@@ -65,7 +65,7 @@ bool arm(const char* spec, void (*reached)(const char*, void*), void* user) {
 void readEnvironment() {
   std::call_once(environmentRead, [] {
     const char* spec = std::getenv("HO_PAUSE_AT");
-    if (spec && *spec && !arm(spec, nullptr, nullptr)) hostLog("System: HO_PAUSE_AT '%s' is not NAME[:N], ignored", spec);
+    if (spec && *spec && !arm(spec, nullptr, nullptr)) hostLog(HostLogLevel::Warning, "System: HO_PAUSE_AT '%s' is not NAME[:N], ignored", spec);
   });
 }
 
@@ -87,7 +87,7 @@ void hostPausePoint(const char* name, const char* detail) {
     reached = state.reached;
     user = state.user;
   }
-  hostLog("Paused at %s %ld: %s", name, pass, detail ? detail : "");
+  hostLog(HostLogLevel::Information, "Paused at %s %ld: %s", name, pass, detail ? detail : "");
   if (reached) reached(detail ? detail : "", user);
   for (;;) hostSleepMs(1000);
 }

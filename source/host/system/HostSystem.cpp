@@ -252,7 +252,8 @@ bool hostSetThreadPriority(HostThreadPriority priority) {
   if (setpriority(PRIO_PROCESS, thread, wanted) == 0) return true;
   const int error = errno;
   if (!g_priorityRefusalLogged.exchange(true))
-    hostLog("System: thread priority %d refused (%s); the thread keeps its priority", wanted, strerror(error));
+    hostLog(HostLogLevel::Warning, "System: thread priority %d refused (%s); the thread keeps its priority", wanted,
+            strerror(error));
   return false;
 }
 

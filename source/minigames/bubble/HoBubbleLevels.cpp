@@ -66,18 +66,18 @@ bool readRecord(LineCursor& line, const char* path, HoBubbleLevelTable* table) {
   for (int64_t& value : header) {
     const Read read = line.number(&value);
     if (read != Read::Number) {
-      logMessage("Warning: %s: bubble level line without its slot, width and height, ignored", path);
+      logWarning("Warning: %s: bubble level line without its slot, width and height, ignored", path);
       return false;
     }
   }
   const int64_t slot = header[0], width = header[1], height = header[2];
   if (slot < 0 || slot >= HoBubbleLevelTable::kSlots) {
-    logMessage("Warning: %s: bubble level slot %lld outside 0-99, ignored", path, static_cast<long long>(slot));
+    logWarning("Warning: %s: bubble level slot %lld outside 0-99, ignored", path, static_cast<long long>(slot));
     return false;
   }
   if (width > HoBubbleLevelTable::kMaxSide || height > HoBubbleLevelTable::kMaxSide ||
       width * height > HoBubbleLevelTable::kMaxCells) {
-    logMessage("Warning: %s: bubble level %lld of %lld x %lld cells is larger than %d cells, ignored", path,
+    logWarning("Warning: %s: bubble level %lld of %lld x %lld cells is larger than %d cells, ignored", path,
                static_cast<long long>(slot), static_cast<long long>(width), static_cast<long long>(height),
                static_cast<int>(HoBubbleLevelTable::kMaxCells));
     return false;
@@ -104,9 +104,9 @@ bool readRecord(LineCursor& line, const char* path, HoBubbleLevelTable* table) {
     if (y > level->lastRow) level->lastRow = static_cast<int32_t>(y);
   }
   if (malformed)
-    logMessage("Warning: %s: bubble level %lld: a malformed number ends its line", path, static_cast<long long>(slot));
+    logWarning("Warning: %s: bubble level %lld: a malformed number ends its line", path, static_cast<long long>(slot));
   if (outside > 0)
-    logMessage("Warning: %s: bubble level %lld: %d entries outside its %lld x %lld cells ignored", path,
+    logWarning("Warning: %s: bubble level %lld: %d entries outside its %lld x %lld cells ignored", path,
                static_cast<long long>(slot), outside, static_cast<long long>(width), static_cast<long long>(height));
   delete table->slots[slot];
   table->slots[slot] = level;

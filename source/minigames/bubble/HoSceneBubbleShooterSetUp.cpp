@@ -52,7 +52,7 @@ void HoSceneBubbleShooter::setUpField() {
   // No template may go into the gun: the choice of the gun's bubbles could never end.
   if (!anyGunKind()) {
     if (!m_gunKindsReported)
-      logMessage("Warning: bubble shooter %s: every bubble template has gunshot_disable set, the game waits",
+      logWarning("Warning: bubble shooter %s: every bubble template has gunshot_disable set, the game waits",
                  fullName ? fullName : "");
     m_gunKindsReported = true;
     return;
@@ -73,7 +73,7 @@ void HoSceneBubbleShooter::setUpField() {
   if (!(across >= 1 && down >= 1 && across <= kMaxColumns && down <= kMaxRows &&
         static_cast<int>(across) * static_cast<int>(down) <= kMaxFields)) {
     if (!m_gridReported)
-      logMessage("Warning: bubble shooter %s: a table of %g x %g with bubbles of %g makes no grid of at most %d x %d",
+      logWarning("Warning: bubble shooter %s: a table of %g x %g with bubbles of %g makes no grid of at most %d x %d",
                  fullName ? fullName : "", tableWidth, tableHeight, diameter, kMaxColumns, kMaxRows);
     m_gridReported = true;
     return;
@@ -87,7 +87,7 @@ void HoSceneBubbleShooter::setUpField() {
   for (int k = 0; k < templateCount(); k++) m_holds.hold(templateAt(k));
   const int current = drawGunKind(), next = current < 0 ? -1 : drawGunKind();
   if (current < 0 || next < 0) {
-    logMessage("Warning: bubble shooter %s: no bubble for the gun after %d draws", fullName ? fullName : "", kMaxDraws);
+    logWarning("Warning: bubble shooter %s: no bubble for the gun after %d draws", fullName ? fullName : "", kMaxDraws);
     return;
   }
   currentKind = current;
@@ -127,7 +127,7 @@ int HoSceneBubbleShooter::drawPlainKind() {
     if (!scratch[0] && !scratch[1] && !scratch[2] && !square) return kind;
   }
   cannonball = scratch[0] = scratch[1] = scratch[2] = false;
-  logMessage("Warning: bubble shooter %s: no plain bubble template (without cannonball, bomb, god and square) "
+  logWarning("Warning: bubble shooter %s: no plain bubble template (without cannonball, bomb, god and square) "
              "after %d draws, random rows stay empty", fullName ? fullName : "", kMaxDraws);
   m_plainKindsMissing = true;
   return -1;

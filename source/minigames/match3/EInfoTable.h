@@ -88,9 +88,10 @@ class EInfoHeader {
   EArray<EInfoTable*, 0> records;
 };
 
-// Reads "<folder>/<name>.m3bin"; null when the file is missing or refused (a refusal is logged with the
-// file's name). A record whose columns or rows are outside 1..20 is replaced by the built-in level (logged).
-EInfoHeader* readLevelFile(const char* folder, const char* name);
+// Reads "<folder>/<name>.m3bin"; null when the file is missing (`*missing` set, nothing logged: the caller
+// knows whether a level is needed) or refused (logged with the file's name). A record whose columns or rows are
+// outside 1..20 is replaced by the built-in level (logged).
+EInfoHeader* readLevelFile(const char* folder, const char* name, bool* missing = nullptr);
 // The same checks on a file's bytes; `path` names the file in the log.
 EInfoHeader* parseLevelFile(const uint8_t* data, uint64_t size, const char* path);
 // The built-in level: 9 x 9 cells, spawners on the borders, kinds 0 to 4 (one shared record).

@@ -67,23 +67,23 @@ const EInfoTable* defaultLevel() {
 EInfoHeader* parseLevelFile(const uint8_t* data, uint64_t size, const char* path) {
   if (!path) path = "";
   if (!data || size < kLevelHeaderSize) {
-    logMessage("ERROR: level file %s is shorter than its header, the built-in level is used", path);
+    logError("ERROR: level file %s is shorter than its header, the built-in level is used", path);
     return nullptr;
   }
   const uint32_t magic = readWord(data), version = readWord(data + 4), fileSize = readWord(data + 8);
   const int32_t count = static_cast<int32_t>(readWord(data + 32));
   if (magic != kLevelMagic || version != kLevelVersion) {
-    logMessage("ERROR: level file %s is not a version 1 level file, the built-in level is used", path);
+    logError("ERROR: level file %s is not a version 1 level file, the built-in level is used", path);
     return nullptr;
   }
   if (fileSize != size) {
-    logMessage("ERROR: level file %s holds %llu bytes, its header says %u; the built-in level is used", path,
+    logError("ERROR: level file %s holds %llu bytes, its header says %u; the built-in level is used", path,
                static_cast<unsigned long long>(size), fileSize);
     return nullptr;
   }
   // The count comes from the file: negative, or more records than the bytes after the header hold, is refused.
   if (count < 0 || static_cast<uint64_t>(count) > (size - kLevelHeaderSize) / kLevelRecordSize) {
-    logMessage("ERROR: level file %s promises %d records that it does not hold, the built-in level is used", path,
+    logError("ERROR: level file %s promises %d records that it does not hold, the built-in level is used", path,
                count);
     return nullptr;
   }
@@ -100,7 +100,7 @@ EInfoHeader* parseLevelFile(const uint8_t* data, uint64_t size, const char* path
                 kLevelRecordSize);
     if (!record->hasValidSize()) {
       // Columns above 20 would read past the grid, none would divide by zero.
-      logMessage("ERROR: level file %s: record %d has %d columns and %d rows (1 to 20 each), the built-in level "
+      logError("ERROR: level file %s: record %d has %d columns and %d rows (1 to 20 each), the built-in level "
                  "is used for it", path, i, record->columns, record->rows);
       *record = *defaultLevel();
     }
@@ -109,12 +109,16 @@ EInfoHeader* parseLevelFile(const uint8_t* data, uint64_t size, const char* path
   return header;
 }
 
-EInfoHeader* readLevelFile(const char* folder, const char* name) {
+EInfoHeader* readLevelFile(const char* folder, const char* name, bool* missing) {
+  if (missing) *missing = false;
   char path[260];
   const int length = std::snprintf(path, sizeof path, "%s/%s.m3bin", folder ? folder : "", name ? name : "");
   if (length <= 0 || length >= static_cast<int>(sizeof path)) return nullptr;
   EFileBuffer file;
-  if (!file.load(path)) return nullptr;
+  if (!file.load(path)) {
+    if (missing) *missing = true;
+    return nullptr;
+  }
   return parseLevelFile(reinterpret_cast<const uint8_t*>(file.data), file.size, path);
 }
 

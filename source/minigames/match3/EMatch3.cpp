@@ -112,7 +112,8 @@ void EMatch3::initialize() {
   }
   tableValue.setPointer(EValueKind::Array, &boardValues);
 
-  header = readLevelFile(folder, fileName);
+  bool missing = false;
+  header = readLevelFile(folder, fileName, &missing);
   const EInfoTable* filler = nullptr;
   if (header) {
     if (header->records.count > 0) {
@@ -120,10 +121,13 @@ void EMatch3::initialize() {
     } else {
       filler = defaultLevel();
       if (list.count > 0)
-        logMessage("ERROR: level file %s/%s.m3bin holds no level record, the built-in level is used",
+        logError("ERROR: level file %s/%s.m3bin holds no level record, the built-in level is used",
                    folder ? folder : "", fileName ? fileName : "");
     }
   } else {
+    if (missing && list.count > 0)
+      logWarning("Warning: there is no level file %s/%s.m3bin, the built-in level is used", folder ? folder : "",
+                 fileName ? fileName : "");
     header = new EInfoHeader();
     filler = defaultLevel();
   }

@@ -388,7 +388,7 @@ float ETable::dropSpeed() {
   }
   if (!dropSpeedWarned) {
     dropSpeedWarned = true;
-    logMessage("WARNING: match-3 board %s of scene %s has no \"drop_speed\": its figures do not move",
+    logWarning("WARNING: match-3 board %s of scene %s has no \"drop_speed\": its figures do not move",
                boardElement && boardElement->name ? boardElement->name : "",
                match3Scene && match3Scene->fullName ? match3Scene->fullName : "");
   }

@@ -148,7 +148,7 @@ void HoScenesMatch3::reportOnce(const char* text) {
   if (scriptContext)
     scriptContext->reportError(line, nullptr, 0);
   else
-    logMessage("Warning: %s", line);
+    logWarning("Warning: %s", line);
 }
 
 // ---- loading ----------------------------------------------------------------------------------------------

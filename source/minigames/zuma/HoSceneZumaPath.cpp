@@ -102,7 +102,7 @@ void HoSceneZuma::buildPath() {
     }
   }
   if (cut && !m_pathReported) {
-    logMessage("Warning: ball chain %s: the path is cut at %d points", fullName ? fullName : "", kMaxPathPoints);
+    logWarning("Warning: ball chain %s: the path is cut at %d points", fullName ? fullName : "", kMaxPathPoints);
     m_pathReported = true;
   }
   while (markerPositions.count < n) markerPositions.add(m_pointCount);

@@ -92,8 +92,10 @@ TEST_F(Match3LevelFileTest, RefusesEveryHeaderThatDoesNotDescribeTheFile) {
   EXPECT_EQ(header->records.data[1]->rows, 7);
 }
 
-TEST_F(Match3LevelFileTest, MissingFileIsSilentAndZeroRecordsPass) {
-  EXPECT_EQ(readLevelFile("data/levels", "nowhere"), nullptr);
+TEST_F(Match3LevelFileTest, MissingFileIsToldToTheCallerAndZeroRecordsPass) {
+  bool missing = false;
+  EXPECT_EQ(readLevelFile("data/levels", "nowhere", &missing), nullptr);
+  EXPECT_TRUE(missing);
   EXPECT_EQ(logText().find("nowhere"), std::string::npos);
   std::unique_ptr<EInfoHeader> header(readBytes(m3::levelFile({})));
   ASSERT_NE(header, nullptr);
