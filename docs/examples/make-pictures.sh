@@ -19,6 +19,31 @@ pic() { "$hotool" splash "$1" "$2" "$3" "$4"; }
  pic common/hud/strikeout.png 8x4 C03030 C03030
  pic common/hud/bar.png 8x8 1C2430 1C2430)
 
+# hidden-object-riddle: the study's wall, its objects (the ring is the riddle's answer), the sign shown when the
+# ring is found, and the HUD's list panel (one colour), strike line and the small picture of the list's element.
+(cd hidden-object-riddle/data/main
+ pic scenes/ho_study/background.png 1024x768 3B2F45 2A2133
+ pic scenes/ho_study/key.png 56x40 C9A227 8C6B12
+ pic scenes/ho_study/cup.png 48x48 E8E2D0 A89F86
+ pic scenes/ho_study/ring.png 32x32 E0B040 FFF0A0
+ pic scenes/ho_study/done.png 240x80 2F5D3A B8E986
+ pic common/hud/list_back.png 640x96 1C2430 1C2430
+ pic common/hud/strikeout.png 8x4 C03030 C03030
+ pic common/hud/bar.png 8x8 1C2430 1C2430)
+
+# hidden-object-silhouettes: the shelf's wall, its objects, their silhouettes (each one dark colour), and the
+# HUD's list panel (one colour) and the small picture of the list's element.
+(cd hidden-object-silhouettes/data/main
+ pic scenes/ho_shelf/background.png 1024x768 3B2F45 2A2133
+ pic scenes/ho_shelf/key.png 56x40 C9A227 8C6B12
+ pic scenes/ho_shelf/cup.png 48x48 E8E2D0 A89F86
+ pic scenes/ho_shelf/book.png 64x48 6E2E3B C25B6E
+ pic scenes/ho_shelf/sil_key.png 40x40 402A10 402A10
+ pic scenes/ho_shelf/sil_cup.png 40x40 10402A 10402A
+ pic scenes/ho_shelf/sil_book.png 40x40 2A1040 2A1040
+ pic common/hud/list_back.png 640x96 1C2430 1C2430
+ pic common/hud/bar.png 8x8 1C2430 1C2430)
+
 # interactive-hidden-object: the workshop's wall, the key as the bar shows it, the two pieces lying in the
 # room, the lock, the sign shown when every item is used, and the HUD's bar panel and the small picture of
 # the element the bar is drawn by.
@@ -118,7 +143,9 @@ python3 ../../samples/demo/make-level.py match3/data/main/scenes/lanterns/lanter
 # The font of the examples that draw text: printable ASCII of DejaVu Sans at 18 pixels, as font 1.
 chars=$(mktemp)
 python3 -c "print(''.join(chr(c) for c in range(32, 127)))" > "$chars"
-for game in hidden-object interactive-hidden-object credits strategy-guide; do
+for game in hidden-object hidden-object-riddle interactive-hidden-object credits strategy-guide; do
   "$hotool" font bake /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf 18 "$game/data/texts/font_1" --chars "$chars" >/dev/null
 done
+# The riddle's font: the same letters at 32 pixels, as font 2.
+"$hotool" font bake /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf 32 hidden-object-riddle/data/texts/font_2 --chars "$chars" >/dev/null
 rm -f "$chars"
