@@ -216,10 +216,10 @@ endif()
 # The game names the picture and the sound with their reasons in its log and on standard error (the font is
 # whole again: without the glyphs of the player's name the start screen cannot start the rooms).
 file(COPY_FILE ${sample}/data/texts/font_1.ktext ${many}/data/texts/font_1.ktext)
-file(WRITE ${WORK_DIR}/many.txt "10 down left\n12 up left\n${start_input}\n")
+file(WRITE ${WORK_DIR}/many.txt "${start_input}\n")
 execute_process(COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LP_NUM_THREADS=2
                         XDG_DATA_HOME=${WORK_DIR}/many-state HO_FIXED_FRAME_MS=16 HO_QUIT_AFTER_FRAMES=${frames}
-                        HO_LOG_FILE=${WORK_DIR}/many.log HO_INPUT_SCRIPT=${WORK_DIR}/many.txt ${HOGAME}
+                        HO_SKIP_SPLASH=1 HO_LOG_FILE=${WORK_DIR}/many.log HO_INPUT_SCRIPT=${WORK_DIR}/many.txt ${HOGAME}
                 WORKING_DIRECTORY ${many} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 file(READ ${WORK_DIR}/many.log log)
 foreach(part "ERROR: picture ${room}/star.png cannot be read: 40000 x 1 pixels: a picture has at most 32768 pixels"
@@ -281,9 +281,10 @@ if(NOT rc EQUAL 1)
   message(FATAL_ERROR "hotool check (no main): exit ${rc}\n${out}${err}")
 endif()
 expect_line("hotool check (no main)" "${out}" "data/content.cfg: ${no_main}")
-file(WRITE ${WORK_DIR}/no_main.txt "10 down left\n12 up left\n")
+file(WRITE ${WORK_DIR}/no_main.txt "2 down left\n4 up left\n")
 execute_process(COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LP_NUM_THREADS=2
-                        XDG_DATA_HOME=${WORK_DIR}/no_main-state HO_FIXED_FRAME_MS=16 HO_QUIT_AFTER_FRAMES=200
+                        XDG_DATA_HOME=${WORK_DIR}/no_main-state HO_FIXED_FRAME_MS=16 HO_QUIT_AFTER_FRAMES=20
+                        HO_SKIP_SPLASH=1
                         HO_INPUT_SCRIPT=${WORK_DIR}/no_main.txt ${HOGAME}
                 WORKING_DIRECTORY ${lists} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 1)
