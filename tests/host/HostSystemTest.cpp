@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/system/HostChildProcess.h"
 #include "host/system/HostClock.h"
 #include "host/system/HostLock.h"
 #include "host/system/HostLog.h"
@@ -40,8 +41,28 @@ TEST(HostSystem, ReportsSystemUserAndCurrentFolder) {
   EXPECT_FALSE(hostCurrentFolder(text, 2));  // does not fit
 }
 
+namespace {
+
+// In a forked child: claims the name, reports 'Y' when granted and 'N' when refused, then holds it until the
+// parent ends the child.
+int claimAndHold(void* user, HostChildProcess* self) {
+  self->report(hostClaimInstance(static_cast<const std::string*>(user)->c_str()) ? 'Y' : 'N');
+  for (;;) hostSleepMs(1000);
+}
+
+}  // namespace
+
 TEST(HostSystem, InstanceNameIsHeldForTheProcess) {
   std::string name = "host-test-" + std::to_string(std::random_device{}());
+  // Another process claims the name first (forked before this one claims anything, so it holds nothing of
+  // this process's): while it runs, the name is refused here; once it has ended, the name is free.
+  HostChildProcess holder;
+  ASSERT_TRUE(holder.start(&claimAndHold, &name));
+  char granted = 0;
+  ASSERT_TRUE(holder.waitReport(&granted));
+  EXPECT_EQ(granted, 'Y');
+  EXPECT_FALSE(hostClaimInstance(name.c_str()));
+  ASSERT_TRUE(holder.kill());
   EXPECT_TRUE(hostClaimInstance(name.c_str()));
   EXPECT_TRUE(hostClaimInstance(name.c_str()));  // held by this process already
 }
