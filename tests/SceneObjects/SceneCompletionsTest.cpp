@@ -11,7 +11,7 @@
 #include "script/HoScriptClosure.h"
 #include "script/HoScriptCommand.h"
 #include "script/HoScriptCommandSupport.h"
-#include "script/HoScriptRunSupport.h"
+#include "support/HoScriptRunSupport.h"
 #include "support/SceneTestSupport.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The budget of script steps: without one a loop runs to its end; with one every loop turn and every call
 // is a step, the steps run out at the budget, the loop ends there and is recorded with its file and line,
 // and the script goes on; a budget given to each init block starts every block afresh.
-#include "HoScriptRunSupport.h"
+#include "support/HoScriptRunSupport.h"
 #include "script/HoScriptBudget.h"
 
 namespace {

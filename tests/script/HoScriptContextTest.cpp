@@ -1,4 +1,4 @@
-#include "HoScriptTestSupport.h"
+#include "support/HoScriptTestSupport.h"
 
 #include "core/ENotificationCenter.h"
 

@@ -1,6 +1,6 @@
 // Script objects and their stores: stored value texts, read-back, revisions, refused names, damaged files,
 // the upgrade hook, reset and dump, run through the script commands.
-#include "HoScriptRunSupport.h"
+#include "support/HoScriptRunSupport.h"
 
 #include <cstdlib>
 #include <cstring>

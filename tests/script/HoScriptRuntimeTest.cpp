@@ -1,4 +1,4 @@
-#include "HoScriptRunSupport.h"
+#include "support/HoScriptRunSupport.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Task state through the binary save stream and the save document: written from one scene, read into a
 // fresh scene compiled from the same script.
-#include "HoScriptRunSupport.h"
+#include "support/HoScriptRunSupport.h"
 #include "SceneObjects/HoSaveDocument.h"
 #include "SceneObjects/HoSaveStream.h"
 

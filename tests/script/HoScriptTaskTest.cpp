@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "HoScriptRunSupport.h"
+#include "support/HoScriptRunSupport.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Kind tests, if_type, distances and angles between points, segment intersection, rectangle collision and
 // the camera transform, run as script commands over a scene's elements.
-#include "HoScriptRunSupport.h"
+#include "support/HoScriptRunSupport.h"
 
 #include <cmath>
 #include <cstdio>

@@ -11,7 +11,7 @@
 
 #include "core/HoApplication.h"
 #include "game/HoInventoryItem.h"
-#include "script/HoScriptRunSupport.h"
+#include "support/HoScriptRunSupport.h"
 #include "support/TestContent.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "SceneObjects/HoRenderable.h"
 #include "SceneObjects/HoTextInput.h"
 #include "core/HoAngleTables.h"
-#include "script/HoScriptRunSupport.h"
+#include "support/HoScriptRunSupport.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "HoScriptRunSupport.h"
+#include "support/HoScriptRunSupport.h"
 #include "host/system/HostRandom.h"
 #include "platform/KGame.h"
 

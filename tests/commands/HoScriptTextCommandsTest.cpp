@@ -1,7 +1,7 @@
 // Text, array and value commands: slices, splits, searches, counts, elements and groups by name, sorting
 // and filtering with script functions, and the values of a running content: scenes by name, the transition
 // state, the taken element and a text box's focus.
-#include "HoScriptRunSupport.h"
+#include "support/HoScriptRunSupport.h"
 
 #include <cstring>
 #include <functional>

@@ -8,7 +8,7 @@
 
 #include "SceneObjects/ESceneElementProperty.h"
 #include "SceneObjects/EScriptEvent.h"
-#include "script/HoScriptRunSupport.h"
+#include "support/HoScriptRunSupport.h"
 
 namespace {
 

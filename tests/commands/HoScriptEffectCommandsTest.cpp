@@ -10,7 +10,7 @@
 #include "SceneObjects/HoEffect.h"
 #include "SceneObjects/HoEffectKinds.h"
 #include "core/HoAngleTables.h"
-#include "script/HoScriptRunSupport.h"
+#include "support/HoScriptRunSupport.h"
 
 namespace {
 
