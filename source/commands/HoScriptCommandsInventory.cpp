@@ -15,7 +15,7 @@
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
 #include "game/HoContent.h"
-#include "game/HoContentHud.h"
+#include "game/HoInventoryBar.h"
 #include "game/HoInventoryItem.h"
 #include "script/HoScriptCommand.h"
 #include "script/HoScriptCommandSupport.h"
@@ -116,7 +116,7 @@ void cmdInventoryState(HoScriptContext* context, HoScriptCommand* command) {
   const EValue* value = readParameter(context, command, 0);
   if (!content || !value || value->kind != EValueKind::Number) return;
   const float state = std::trunc(value->number);
-  if (state >= 0 && state <= 3) content->hud.slideState = static_cast<int32_t>(state);
+  if (state >= 0 && state <= 3) content->inventory.setSlideState(static_cast<int32_t>(state));
 }
 
 // ---- navigation ---------------------------------------------------------------------------------------

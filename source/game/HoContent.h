@@ -16,6 +16,7 @@
 #include "core/ERecyclingProducer.h"
 #include "core/EValue.h"
 #include "game/HoContentHud.h"
+#include "game/HoInventoryBar.h"
 #include "game/HoInventoryItem.h"
 #include "SceneObjects/ESceneKeyPool.h"
 #include "game/HoTasksDataStore.h"
@@ -189,29 +190,10 @@ class HoContent : public EContent {
   // The music step: display settings, voices, the music factor, fades between musics and the volume.
   void updateMusic();
 
-  // Inventory: the items of the list files, the bar, its scrolling, slide and arrows.
-  void loadInventory();
-  void prepareInventoryItems();
-  void addToInventoryBar(HoInventoryItem* item);
-  void removeFromInventoryBar(HoInventoryItem* item);
-  // Per tick: scrolling and the layout of the bar items (the bar's scrolling step).
-  void updateInventoryScrolling();
-  void updateInventorySlide();
-  void updateInventoryArrows() override;
-  void updateItemFades();
-  void resetInventoryBar();
-  void moveInventoryPanel(int32_t from, int32_t to);
-  bool isPointerInInventoryZone();
-  // The bar's part of the HUD input: hovering, taking and arrow clicks (`clicked`: the element clicked
-  // this tick, or null).
-  void processInventoryBarInput(ESceneElement* clicked);
-  void drawInventoryBar() override;
-  // Calls a global inventory hook with one number argument, or none when `hasArgument` is false.
-  void callInventoryHook(int hook, bool hasArgument, float argument);
-  enum InventoryHook {
-    kHookTakeItem = 0, kHookPickItem, kHookPickedItem, kHookScrolling, kHookUse, kHookDiaryPicked, kHookHoverItem,
-    kHookScroll, kHookScrollBegin, kHookScrollEnd, kHookSlideIn, kHookSlideOut
-  };
+  // The inventory bar, its items and hooks. Lower layers ask for the arrows' update and the bar's drawing.
+  HoInventoryBar inventory{this};
+  void updateInventoryArrows() override { inventory.updateInventoryArrows(); }
+  void drawInventoryBar() override { inventory.drawInventoryBar(); }
 
   // Picking animations.
   HoPickingAnimation* startPickingAnimation(int32_t kind, ESceneElement* source, HoInventoryItem* item,
@@ -221,8 +203,6 @@ class HoContent : public EContent {
   void finishPickingAnimation(HoPickingAnimation* record);
   void finishPickingAnimations();
   void deliverPickedItem(HoPickingAnimation* record);
-  // A picking flight carrying an item is running.
-  bool isItemFlying();
 
   // HUD messages and tooltips.
   // The message: the normal one, or the top one, for that many ticks (a time of the fade or less fades the
@@ -387,23 +367,19 @@ class HoContent : public EContent {
   EValue *mainSceneValue = nullptr, *rootSceneValue = nullptr, *activeSceneValue = nullptr;
   EValue *transitionSceneValue = nullptr, *pausedValue = nullptr, *profileIndexValue = nullptr;
   EValue *saveDisabledValue = nullptr, *showHintValue = nullptr, *pointerXValue = nullptr, *pointerYValue = nullptr;
-  EValue *inventoryIndexValue = nullptr, *inventorySceneValue = nullptr, *taskValue = nullptr, *elementValue = nullptr;
-  EValue *overrideInventoryAnimValue = nullptr, *forceInventoryValue = nullptr, *instantHintsValue = nullptr;
+  EValue *taskValue = nullptr, *elementValue = nullptr, *instantHintsValue = nullptr;
   EValue *hintShownValue = nullptr, *hintForGlitterValue = nullptr, *hintElementValue = nullptr;
   EValue *hintElementItemValue = nullptr, *hintGlitterElementValue = nullptr;
   // Hook functions of the global script.
   HoScriptFunction *invalidUseFunction = nullptr, *genericDummyUseFunction = nullptr;
   HoScriptFunction* genericRightClickFunction = nullptr;
-  HoScriptFunction* inventoryFunctions[13] = {};
   // HUD pictures and elements.
   HoTexture* whiteTexture = nullptr;
   HoTexture* tooltipTextures[3] = {};
   HoTexture* pointersTexture = nullptr;
   ESceneElement* pointerElements[16] = {};
   ESceneElement* pointerLightElements[16] = {};
-  ESceneElement *pickupBack = nullptr, *pickupFront = nullptr, *inventoryBackground = nullptr;
-  ESceneElement *hudInventoryBackground = nullptr, *hudInventoryLeft = nullptr, *hudInventoryRight = nullptr;
-  float inventoryOrigin[2] = {};
+  ESceneElement *pickupBack = nullptr, *pickupFront = nullptr;
   float messageMinAlpha = 0;
   ESceneElement *messageBack = nullptr, *faceIcon = nullptr, *messageText = nullptr;
   ESceneElement* objectiveTitles[10] = {};
@@ -505,6 +481,9 @@ class HoContent : public EContent {
   std::atomic<uint8_t> saveWriteFailed{0};
   std::atomic<uint32_t> saveWriteFailures{0};
 
+  // The global script's value cell of a name, found or created.
+  EValue* globalValue(const char* name);
+
   // The game-level native functions of the global script.
   void registerNativeFunctions();
 
@@ -512,7 +491,6 @@ class HoContent : public EContent {
   EArray<ETickable*, 0> tickables;
   EArray<ERenderable*, 0> overlays;
 
-  EArray<HoInventoryItem*, 0> inventoryBar;    // the items shown in the inventory bar
   HoTexture* takenTexture = nullptr;  // the texture a use was taken of
   HoContentHud hud;
   // Scenes the single-scene save step writes next, and its request flag.
@@ -536,7 +514,5 @@ class HoContent : public EContent {
   void addPercentage(float share);
   void createSceneTree(struct SceneFound* found, HoScene* owner);
   void releaseResidentScenes();
-  // The global script's value cell of a name, found or created.
-  EValue* globalValue(const char* name);
 };
 

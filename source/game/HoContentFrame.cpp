@@ -163,7 +163,7 @@ void HoContent::tick() {
   processMiss();
   updateHud();
   forEachSceneInPlay([](HoScene* scene) { scene->update(); });
-  updateInventoryScrolling();
+  inventory.updateInventoryScrolling();
   updatePointerLights();
   stepHoverSounds();
   updateMusic();

@@ -206,7 +206,7 @@ void HoContent::switchMainScene() {
     scene->resumeVideos();
     scene->frameCounter = 0;
   }
-  resetInventoryBar();
+  inventory.resetInventoryBar();
   if (hudScene && isHudShown()) hudScene->enter();
   if (scene) scene->enter();
   if (!fadeBackMusic) applySceneMusic(scene);
