@@ -18,6 +18,7 @@
 #include "game/HoContentHud.h"
 #include "game/HoInventoryBar.h"
 #include "game/HoInventoryItem.h"
+#include "game/HoMusic.h"
 #include "SceneObjects/ESceneKeyPool.h"
 #include "game/HoTasksDataStore.h"
 #include "platform/KThreadRunner.h"
@@ -170,7 +171,6 @@ class HoContent : public EContent {
   // Transitions.
   void gotoScene(HoScene* scene, ESceneElement* source) override;
   void updateSceneTransition();
-  void applySceneMusic(HoScene* scene);
 
   // Mini-scenes: opened over the main scene as a record of the lower ("#layer" below 2) or upper stack.
   // A plus scene that is open closes instead; an open scene moves to the top of its stack.
@@ -187,8 +187,8 @@ class HoContent : public EContent {
   // The last mini-scene of the upper stack, else of the lower one; null when none is open.
   HoScene* topMiniScene();
 
-  // The music step: display settings, voices, the music factor, fades between musics and the volume.
-  void updateMusic();
+  // The background music, requested by scenes and scripts and stepped once per tick.
+  HoMusic soundtrack{this};
 
   // The inventory bar, its items and hooks. Lower layers ask for the arrows' update and the bar's drawing.
   HoInventoryBar inventory{this};
@@ -325,16 +325,6 @@ class HoContent : public EContent {
   int32_t transitionElapsed = 0, transitionDuration = 0;
   HoScene* reopenZoomZone = nullptr;
   ESceneElement* reopenSource = nullptr;
-  // Music requests.
-  HoSound* requestedMusic = nullptr;
-  uint8_t musicChangePending = 0, hasMusic = 0, musicRandomSeek = 0;  // hasMusic: the requested one loops
-  float musicVolumeFactor = 1.0f;  // the song's own volume
-  // The music step: the playing music's level before the factor, and whether its target follows the
-  // transition's progress.
-  float musicLevel = 0;
-  uint8_t musicFollowsTransition = 0;
-  // The music factor in use, shared by every content.
-  static float musicFactor;
   // The camera bounce of the closing zoom.
   uint8_t cameraBounceOn = 0;
   float cursorSpeed = 1.0f;

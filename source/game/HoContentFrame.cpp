@@ -166,7 +166,7 @@ void HoContent::tick() {
   inventory.updateInventoryScrolling();
   updatePointerLights();
   stepHoverSounds();
-  updateMusic();
+  soundtrack.updateMusic();
   raiseWheelSignals();
   for (int i = 0; i < tickables.count; i++) tickables.data[i]->update();
   if (application) {

@@ -200,16 +200,10 @@ bool HoContent::serializeBinary(HoSaveStream* stream) {
     }
   }
   if (stream->version > 9) {
-    HoSound* music = musicChangePending ? requestedMusic : currentMusic;
-    float volume = musicVolumeFactor;
+    HoSound* music = soundtrack.savedMusic();
+    float volume = soundtrack.volumeFactor();
     if (!stream->serializeSound(&music) || !stream->serializeFloat(&volume)) return false;
-    if (!writing) {
-      if (music != currentMusic && !(scene && (scene->kindFlags & kSceneCutScene))) {
-        requestedMusic = music;
-        musicChangePending = 1;
-      }
-      musicVolumeFactor = volume;
-    }
+    if (!writing) soundtrack.restore(music, volume, scene && (scene->kindFlags & kSceneCutScene));
   }
   if (writing) {
     for (int i = 0; i < inventoryItems.count; i++) {
@@ -319,8 +313,8 @@ bool HoContent::serializeXml(HoSaveDocument* document) {
   document->keyed("_ShowingMessageActive", [&] { document->serializeBool(&shown, "_ShowingMessageActive"); });
   document->keyed("_ShowingMessageTotalTime", [&] { document->serializeInt(&total, "_ShowingMessageTotalTime"); });
   document->keyed("_ShowingMessageTimer", [&] { document->serializeInt(&elapsed, "_ShowingMessageTimer"); });
-  HoSound* music = musicChangePending ? requestedMusic : currentMusic;
-  float volume = musicVolumeFactor;
+  HoSound* music = soundtrack.savedMusic();
+  float volume = soundtrack.volumeFactor();
   document->keyed("Music", [&] { document->serializeSound(&music, "Music"); });
   document->keyed("_TargetMusicVolume", [&] { document->serializeFloat(&volume, "_TargetMusicVolume"); });
   if (!writing) {
@@ -328,11 +322,7 @@ bool HoContent::serializeXml(HoSaveDocument* document) {
     hud.msgActive = shown != 0;
     hud.msgDuration = total;
     hud.msgElapsed = elapsed;
-    if (music != currentMusic && !(scene && (scene->kindFlags & kSceneCutScene))) {
-      requestedMusic = music;
-      musicChangePending = 1;
-    }
-    musicVolumeFactor = volume;
+    soundtrack.restore(music, volume, scene && (scene->kindFlags & kSceneCutScene));
   }
 
   if (writing) {

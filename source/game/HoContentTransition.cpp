@@ -63,7 +63,7 @@ void HoContent::gotoScene(HoScene* scene, ESceneElement* source) {
       transitionState = kSwitching;
     }
   }
-  applySceneMusic(targetScene);
+  soundtrack.applySceneMusic(targetScene);
   scriptState.busyCount++;
   g_gotoAllowed = 1;
 }
@@ -113,7 +113,7 @@ void HoContent::updateSceneTransition() {
       if (HoScriptFunction* hook =
               script ? script->functions.find(HoStringTable::active()->lookup("e_fun_fade_to_scene")) : nullptr)
         hook->call(true, nullptr);
-      if (musicChangePending) fadeBackMusic = 1;
+      if (soundtrack.isChangePending()) fadeBackMusic = 1;
     }
     transitionElapsed++;
     if (transitionElapsed < transitionDuration) {
@@ -209,7 +209,7 @@ void HoContent::switchMainScene() {
   inventory.resetInventoryBar();
   if (hudScene && isHudShown()) hudScene->enter();
   if (scene) scene->enter();
-  if (!fadeBackMusic) applySceneMusic(scene);
+  if (!fadeBackMusic) soundtrack.applySceneMusic(scene);
   fadeBackMusic = 0;
   HoContent* current = application && application->currentContent ? HoContent::of(application->currentContent) : this;
   current->forcedTicks = 1;
@@ -246,19 +246,6 @@ void HoContent::applyCameraZoom() {
   const ENamedValue* block = sourceElement->properties.get(HoApplication::intern("block_bounce"), false);
   if (block && block->value.kind == EValueKind::Number && block->value.number != 0) return;
   camera->updateShake(a);
-}
-
-void HoContent::applySceneMusic(HoScene* scene) {
-  if (!scene) return;
-  HoSound* candidate = scene->backgroundMusic.asSound();
-  if (candidate && !(candidate->isMusic())) candidate = nullptr;
-  if (candidate == currentMusic && (!musicChangePending || candidate == requestedMusic)) return;
-  musicChangePending = 1;
-  requestedMusic = candidate;
-  hasMusic = candidate ? 1 : 0;
-  const EValue& seek = scene->backgroundMusicRandomSeek;
-  musicRandomSeek = seek.kind == EValueKind::Number && roundToInt(seek.number) != 0 ? 1 : 0;
-  musicVolumeFactor = 1.0f;
 }
 
 void HoContent::drawFade() {
