@@ -65,7 +65,8 @@ float zoomBounce(float p, const float* t);
 // that exists), logged; the new path, or "" when it could not be moved.
 std::string hoKeepAside(const std::string& path, const char* suffix);
 
-// A tooltip's alpha: faded in over the first 25 ticks of `elapsed`, out over the last 25 of `left`.
+// A tooltip's alpha: 1 whenever `left` is 25 or more, whatever `elapsed` (no fade-in then); otherwise
+// faded in over the first 25 ticks of `elapsed` and, while `left` is above 0, out over its last 25 ticks.
 float tooltipAlpha(float elapsed, float left);
 // Characters of a tooltip text of `length` characters typed out after that many ticks at a typing speed
 // (texts under 10 characters type as fast per character as one of 10).
