@@ -220,7 +220,7 @@ void openScene(HoScriptContext* context, HoScriptCommand* command, bool transpar
   }
   if (content->previousTopElement != content->topElement) content->hoverLeaveElement = content->previousTopElement;
   if (!transparent && context->scene) context->scene->tracksDirty = 1;
-  content->openMiniScene(scene, source, transparent);
+  content->miniScenes.openMiniScene(scene, source, transparent);
 }
 
 }  // namespace
@@ -232,11 +232,11 @@ void cmdClose(HoScriptContext* context, HoScriptCommand* command) {
   HoContent* content = contentOf(context);
   if (!content) return;
   const EValue* first = readParameter(context, command, 0);
-  content->closeMiniScene(first ? first->asScene() : nullptr, -1);
+  content->miniScenes.closeMiniScene(first ? first->asScene() : nullptr, -1);
 }
 
 void cmdCloseAllScenes(HoScriptContext* context, HoScriptCommand*) {
-  if (HoContent* content = contentOf(context)) content->closeAllMiniScenes();
+  if (HoContent* content = contentOf(context)) content->miniScenes.closeAllMiniScenes();
 }
 
 // ---- elements -----------------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "game/HoContentHud.h"
 #include "game/HoInventoryBar.h"
 #include "game/HoInventoryItem.h"
+#include "game/HoMiniScenes.h"
 #include "game/HoMusic.h"
 #include "SceneObjects/ESceneKeyPool.h"
 #include "game/HoTasksDataStore.h"
@@ -173,20 +174,8 @@ class HoContent : public EContent {
   void gotoScene(HoScene* scene, ESceneElement* source) override;
   void updateSceneTransition();
 
-  // Mini-scenes: opened over the main scene as a record of the lower ("#layer" below 2) or upper stack.
-  // A plus scene that is open closes instead; an open scene moves to the top of its stack.
-  void openMiniScene(HoScene* scene, ESceneElement* source, bool transparent);
-  // Closes the scene (null: the top one) over `duration` ticks (negative: its "#close_time"; 0: at once).
-  void closeMiniScene(HoScene* scene, int duration);
-  // Closes every mini-scene whose "#e_block_autoclose" is not set and gives its script one quick pass.
-  void closeAllMiniScenes();
-  // The zoom step of every record, then the records whose closing ended are deleted.
-  void updateMiniScenes();
-  void updateMiniSceneZoom(EMiniSceneInfo* info);
-  // The stack a scene opens in, by its "#layer".
-  EArray<EMiniSceneInfo*, 0>& miniSceneStack(HoScene* scene);
-  // The last mini-scene of the upper stack, else of the lower one; null when none is open.
-  HoScene* topMiniScene();
+  // The mini-scenes' opening, closing and zoom step.
+  HoMiniScenes miniScenes{this};
 
   // The background music, requested by scenes and scripts and stepped once per tick.
   HoMusic soundtrack{this};
@@ -336,13 +325,6 @@ class HoContent : public EContent {
   static uint8_t fadeBackMusic;
   // "disable_mouse": the pointer is off for the whole program.
   static std::atomic<uint8_t> mouseDisabled;
-
-  // Mini-scenes.
-  // The zoom zones' bounce ("scenes.zoom_zones.bounce"), with the coefficients of p to p^5, read at each
-  // opening.
-  static constexpr float kZoomBounceDefaults[5] = {-0.3f, 5.1f, -5.0f, 2.5475f, -1.3475f};
-  uint8_t zoomBounceOn = 0;
-  float zoomBounceCoefficients[5] = {-0.3f, 5.1f, -5.0f, 2.5475f, -1.3475f};
 
   // Activity and time.
   double playClock = 0;  // milliseconds

@@ -62,7 +62,7 @@ void HoContent::updateActiveScene() {
   for (EArray<EMiniSceneInfo*, 0>* list : {&lowerMiniScenes, &upperMiniScenes})
     for (int i = 0; i < list->count; i++)
       if (list->data[i]->state != EMiniSceneInfo::kOpen) state.busyCount++;
-  HoScene* active = topMiniScene();
+  HoScene* active = miniScenes.topMiniScene();
   if (!active) active = mainScene;
   if (active != activeScene) {
     if (activeScene && !isNumberOne(active ? &active->nonBlocking : nullptr)) activeScene->pauseVideos();

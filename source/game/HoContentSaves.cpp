@@ -394,7 +394,7 @@ bool HoContent::serializeXml(HoSaveDocument* document) {
       if (!zone) continue;
       const char* portal = entry.attribute("MiniScenePortal").value();
       ESceneElement* source = *portal && targetScene ? targetScene->findElement(HoApplication::intern(portal)) : nullptr;
-      openMiniScene(zone, source, false);
+      miniScenes.openMiniScene(zone, source, false);
     }
   for (pugi::xml_node entry = contentNode.child("lOADED_SCENES").child("LoadedScene"); entry;
        entry = entry.next_sibling("LoadedScene"))

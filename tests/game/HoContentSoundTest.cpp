@@ -264,13 +264,13 @@ TEST_F(ContentSound, TheActiveScenesMusicFactorWithItsOwnerFallback) {
     for (HoScene* s : {room, box, panel}) setScriptNumber(s, "#e_music_factor", -1);
     if (c.own != -2) setScriptNumber(c.active, "#e_music_factor", c.own);
     if (c.owner != -2) setScriptNumber(room, "#e_music_factor", c.owner);
-    if (c.active != room) content->openMiniScene(c.active, nullptr, false);
+    if (c.active != room) content->miniScenes.openMiniScene(c.active, nullptr, false);
     content->tick();  // opens, and makes it the active scene
     content->tick();
     EXPECT_EQ(content->getActiveScene(), c.active);
     EXPECT_EQ(atMixer(theme).gain, gainOf(0.8f * c.factor));
     EXPECT_FLOAT_EQ(HoMusic::factor(), c.factor);
-    if (c.active != room) content->closeMiniScene(c.active, 0);
+    if (c.active != room) content->miniScenes.closeMiniScene(c.active, 0);
     content->tick();
     content->tick();
   }
