@@ -15,7 +15,7 @@
 #include "core/EUtilities.h"
 #include "core/HoApplication.h"
 #include "game/HoContent.h"
-#include "game/HoContentHud.h"
+#include "game/HoInventoryBar.h"
 #include "game/HoInventoryItem.h"
 #include "script/HoScriptCommand.h"
 #include "script/HoScriptCommandSupport.h"
@@ -116,7 +116,7 @@ void cmdInventoryState(HoScriptContext* context, HoScriptCommand* command) {
   const EValue* value = readParameter(context, command, 0);
   if (!content || !value || value->kind != EValueKind::Number) return;
   const float state = std::trunc(value->number);
-  if (state >= 0 && state <= 3) content->hud.slideState = static_cast<int32_t>(state);
+  if (state >= 0 && state <= 3) content->inventory.setSlideState(static_cast<int32_t>(state));
 }
 
 // ---- navigation ---------------------------------------------------------------------------------------
@@ -220,7 +220,7 @@ void openScene(HoScriptContext* context, HoScriptCommand* command, bool transpar
   }
   if (content->previousTopElement != content->topElement) content->hoverLeaveElement = content->previousTopElement;
   if (!transparent && context->scene) context->scene->tracksDirty = 1;
-  content->openMiniScene(scene, source, transparent);
+  content->miniScenes.openMiniScene(scene, source, transparent);
 }
 
 }  // namespace
@@ -232,11 +232,11 @@ void cmdClose(HoScriptContext* context, HoScriptCommand* command) {
   HoContent* content = contentOf(context);
   if (!content) return;
   const EValue* first = readParameter(context, command, 0);
-  content->closeMiniScene(first ? first->asScene() : nullptr, -1);
+  content->miniScenes.closeMiniScene(first ? first->asScene() : nullptr, -1);
 }
 
 void cmdCloseAllScenes(HoScriptContext* context, HoScriptCommand*) {
-  if (HoContent* content = contentOf(context)) content->closeAllMiniScenes();
+  if (HoContent* content = contentOf(context)) content->miniScenes.closeAllMiniScenes();
 }
 
 // ---- elements -----------------------------------------------------------------------------------------

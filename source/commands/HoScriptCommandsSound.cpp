@@ -84,12 +84,8 @@ void cmdMusic(HoScriptContext* context, HoScriptCommand* command) {
   HoContent* content = HoContent::of(context->owner);
   if (!content) return;
   HoSound* music = command->argSound(context, 0);
-  if (music != content->currentMusic) {
-    content->musicChangePending = 1;
-    content->requestedMusic = music;
-    content->musicRandomSeek = isFlag(readParameter(context, command, 2)) ? 1 : 0;
-  }
-  if (music && music->isMusic()) content->musicVolumeFactor = numberOr(readParameter(context, command, 1), 1.0f);
+  if (music != content->currentMusic) content->soundtrack.request(music, isFlag(readParameter(context, command, 2)));
+  if (music && music->isMusic()) content->soundtrack.setVolumeFactor(numberOr(readParameter(context, command, 1), 1.0f));
   content->flightCount++;
 }
 

@@ -105,7 +105,7 @@ HoContent::~HoContent() {
   lowerMiniScenes.deleteAll();
   upperMiniScenes.deleteAll();
   // Items unload their pictures and frame scenes' resources: before the scenes go.
-  inventoryBar.freeStorage();
+  inventory.forgetItems();
   heldItem = nullptr;
   for (int i = 0; i < inventoryItems.count; i++) delete inventoryItems.data[i];
   inventoryItems.count = 0;

@@ -16,7 +16,10 @@
 #include "core/ERecyclingProducer.h"
 #include "core/EValue.h"
 #include "game/HoContentHud.h"
+#include "game/HoInventoryBar.h"
 #include "game/HoInventoryItem.h"
+#include "game/HoMiniScenes.h"
+#include "game/HoMusic.h"
 #include "SceneObjects/ESceneKeyPool.h"
 #include "game/HoTasksDataStore.h"
 #include "platform/KThreadRunner.h"
@@ -63,7 +66,8 @@ float zoomBounce(float p, const float* t);
 // that exists), logged; the new path, or "" when it could not be moved.
 std::string hoKeepAside(const std::string& path, const char* suffix);
 
-// A tooltip's alpha: faded in over the first 25 ticks of `elapsed`, out over the last 25 of `left`.
+// A tooltip's alpha: 1 whenever `left` is 25 or more, whatever `elapsed` (no fade-in then); otherwise
+// faded in over the first 25 ticks of `elapsed` and, while `left` is above 0, out over its last 25 ticks.
 float tooltipAlpha(float elapsed, float left);
 // Characters of a tooltip text of `length` characters typed out after that many ticks at a typing speed
 // (texts under 10 characters type as fast per character as one of 10).
@@ -169,49 +173,17 @@ class HoContent : public EContent {
   // Transitions.
   void gotoScene(HoScene* scene, ESceneElement* source) override;
   void updateSceneTransition();
-  void applySceneMusic(HoScene* scene);
 
-  // Mini-scenes: opened over the main scene as a record of the lower ("#layer" below 2) or upper stack.
-  // A plus scene that is open closes instead; an open scene moves to the top of its stack.
-  void openMiniScene(HoScene* scene, ESceneElement* source, bool transparent);
-  // Closes the scene (null: the top one) over `duration` ticks (negative: its "#close_time"; 0: at once).
-  void closeMiniScene(HoScene* scene, int duration);
-  // Closes every mini-scene whose "#e_block_autoclose" is not set and gives its script one quick pass.
-  void closeAllMiniScenes();
-  // The zoom step of every record, then the records whose closing ended are deleted.
-  void updateMiniScenes();
-  void updateMiniSceneZoom(EMiniSceneInfo* info);
-  // The stack a scene opens in, by its "#layer".
-  EArray<EMiniSceneInfo*, 0>& miniSceneStack(HoScene* scene);
-  // The last mini-scene of the upper stack, else of the lower one; null when none is open.
-  HoScene* topMiniScene();
+  // The mini-scenes' opening, closing and zoom step.
+  HoMiniScenes miniScenes{this};
 
-  // The music step: display settings, voices, the music factor, fades between musics and the volume.
-  void updateMusic();
+  // The background music, requested by scenes and scripts and stepped once per tick.
+  HoMusic soundtrack{this};
 
-  // Inventory: the items of the list files, the bar, its scrolling, slide and arrows.
-  void loadInventory();
-  void prepareInventoryItems();
-  void addToInventoryBar(HoInventoryItem* item);
-  void removeFromInventoryBar(HoInventoryItem* item);
-  // Per tick: scrolling and the layout of the bar items (the bar's scrolling step).
-  void updateInventoryScrolling();
-  void updateInventorySlide();
-  void updateInventoryArrows() override;
-  void updateItemFades();
-  void resetInventoryBar();
-  void moveInventoryPanel(int32_t from, int32_t to);
-  bool isPointerInInventoryZone();
-  // The bar's part of the HUD input: hovering, taking and arrow clicks (`clicked`: the element clicked
-  // this tick, or null).
-  void processInventoryBarInput(ESceneElement* clicked);
-  void drawInventoryBar() override;
-  // Calls a global inventory hook with one number argument, or none when `hasArgument` is false.
-  void callInventoryHook(int hook, bool hasArgument, float argument);
-  enum InventoryHook {
-    kHookTakeItem = 0, kHookPickItem, kHookPickedItem, kHookScrolling, kHookUse, kHookDiaryPicked, kHookHoverItem,
-    kHookScroll, kHookScrollBegin, kHookScrollEnd, kHookSlideIn, kHookSlideOut
-  };
+  // The inventory bar, its items and hooks. Lower layers ask for the arrows' update and the bar's drawing.
+  HoInventoryBar inventory{this};
+  void updateInventoryArrows() override { inventory.updateInventoryArrows(); }
+  void drawInventoryBar() override { inventory.drawInventoryBar(); }
 
   // Picking animations.
   HoPickingAnimation* startPickingAnimation(int32_t kind, ESceneElement* source, HoInventoryItem* item,
@@ -221,8 +193,6 @@ class HoContent : public EContent {
   void finishPickingAnimation(HoPickingAnimation* record);
   void finishPickingAnimations();
   void deliverPickedItem(HoPickingAnimation* record);
-  // A picking flight carrying an item is running.
-  bool isItemFlying();
 
   // HUD messages and tooltips.
   // The message: the normal one, or the top one, for that many ticks (a time of the fade or less fades the
@@ -345,16 +315,6 @@ class HoContent : public EContent {
   int32_t transitionElapsed = 0, transitionDuration = 0;
   HoScene* reopenZoomZone = nullptr;
   ESceneElement* reopenSource = nullptr;
-  // Music requests.
-  HoSound* requestedMusic = nullptr;
-  uint8_t musicChangePending = 0, hasMusic = 0, musicRandomSeek = 0;  // hasMusic: the requested one loops
-  float musicVolumeFactor = 1.0f;  // the song's own volume
-  // The music step: the playing music's level before the factor, and whether its target follows the
-  // transition's progress.
-  float musicLevel = 0;
-  uint8_t musicFollowsTransition = 0;
-  // The music factor in use, shared by every content.
-  static float musicFactor;
   // The camera bounce of the closing zoom.
   uint8_t cameraBounceOn = 0;
   float cursorSpeed = 1.0f;
@@ -365,13 +325,6 @@ class HoContent : public EContent {
   static uint8_t fadeBackMusic;
   // "disable_mouse": the pointer is off for the whole program.
   static std::atomic<uint8_t> mouseDisabled;
-
-  // Mini-scenes.
-  // The zoom zones' bounce ("scenes.zoom_zones.bounce"), with the coefficients of p to p^5, read at each
-  // opening.
-  static constexpr float kZoomBounceDefaults[5] = {-0.3f, 5.1f, -5.0f, 2.5475f, -1.3475f};
-  uint8_t zoomBounceOn = 0;
-  float zoomBounceCoefficients[5] = {-0.3f, 5.1f, -5.0f, 2.5475f, -1.3475f};
 
   // Activity and time.
   double playClock = 0;  // milliseconds
@@ -387,23 +340,19 @@ class HoContent : public EContent {
   EValue *mainSceneValue = nullptr, *rootSceneValue = nullptr, *activeSceneValue = nullptr;
   EValue *transitionSceneValue = nullptr, *pausedValue = nullptr, *profileIndexValue = nullptr;
   EValue *saveDisabledValue = nullptr, *showHintValue = nullptr, *pointerXValue = nullptr, *pointerYValue = nullptr;
-  EValue *inventoryIndexValue = nullptr, *inventorySceneValue = nullptr, *taskValue = nullptr, *elementValue = nullptr;
-  EValue *overrideInventoryAnimValue = nullptr, *forceInventoryValue = nullptr, *instantHintsValue = nullptr;
+  EValue *taskValue = nullptr, *elementValue = nullptr, *instantHintsValue = nullptr;
   EValue *hintShownValue = nullptr, *hintForGlitterValue = nullptr, *hintElementValue = nullptr;
   EValue *hintElementItemValue = nullptr, *hintGlitterElementValue = nullptr;
   // Hook functions of the global script.
   HoScriptFunction *invalidUseFunction = nullptr, *genericDummyUseFunction = nullptr;
   HoScriptFunction* genericRightClickFunction = nullptr;
-  HoScriptFunction* inventoryFunctions[13] = {};
   // HUD pictures and elements.
   HoTexture* whiteTexture = nullptr;
   HoTexture* tooltipTextures[3] = {};
   HoTexture* pointersTexture = nullptr;
   ESceneElement* pointerElements[16] = {};
   ESceneElement* pointerLightElements[16] = {};
-  ESceneElement *pickupBack = nullptr, *pickupFront = nullptr, *inventoryBackground = nullptr;
-  ESceneElement *hudInventoryBackground = nullptr, *hudInventoryLeft = nullptr, *hudInventoryRight = nullptr;
-  float inventoryOrigin[2] = {};
+  ESceneElement *pickupBack = nullptr, *pickupFront = nullptr;
   float messageMinAlpha = 0;
   ESceneElement *messageBack = nullptr, *faceIcon = nullptr, *messageText = nullptr;
   ESceneElement* objectiveTitles[10] = {};
@@ -505,6 +454,9 @@ class HoContent : public EContent {
   std::atomic<uint8_t> saveWriteFailed{0};
   std::atomic<uint32_t> saveWriteFailures{0};
 
+  // The global script's value cell of a name, found or created.
+  EValue* globalValue(const char* name);
+
   // The game-level native functions of the global script.
   void registerNativeFunctions();
 
@@ -512,7 +464,6 @@ class HoContent : public EContent {
   EArray<ETickable*, 0> tickables;
   EArray<ERenderable*, 0> overlays;
 
-  EArray<HoInventoryItem*, 0> inventoryBar;    // the items shown in the inventory bar
   HoTexture* takenTexture = nullptr;  // the texture a use was taken of
   HoContentHud hud;
   // Scenes the single-scene save step writes next, and its request flag.
@@ -536,7 +487,5 @@ class HoContent : public EContent {
   void addPercentage(float share);
   void createSceneTree(struct SceneFound* found, HoScene* owner);
   void releaseResidentScenes();
-  // The global script's value cell of a name, found or created.
-  EValue* globalValue(const char* name);
 };
 

@@ -49,7 +49,7 @@ void HoContent::forEachSceneInPlay(F operation) {
   };
   visit(gameScene);
   if (isNumberOne(pausedValue)) {
-    visit(topMiniScene());
+    visit(miniScenes.topMiniScene());
   } else {
     if (mainScene && !isMainSceneCovered()) {
       if (targetScene && targetScene == mainScene->fadeToScene) visit(targetScene);
@@ -150,7 +150,7 @@ void HoContent::tick() {
   tickCounter++;
   stepVideoManager();
   updateSceneTransition();
-  updateMiniScenes();
+  miniScenes.updateMiniScenes();
   updateActiveScene();
   resetHoverSounds();
   processPointer();
@@ -163,10 +163,10 @@ void HoContent::tick() {
   processMiss();
   updateHud();
   forEachSceneInPlay([](HoScene* scene) { scene->update(); });
-  updateInventoryScrolling();
+  inventory.updateInventoryScrolling();
   updatePointerLights();
   stepHoverSounds();
-  updateMusic();
+  soundtrack.updateMusic();
   raiseWheelSignals();
   for (int i = 0; i < tickables.count; i++) tickables.data[i]->update();
   if (application) {

@@ -1,4 +1,5 @@
-// The HUD state a content keeps for its inventory bar and the flights of picked pictures into it.
+// The HUD state a content keeps for the flights of picked pictures into the inventory bar, the pointer and its
+// input, messages and tooltips.
 #pragma once
 
 #include <cstdint>
@@ -60,22 +61,6 @@ struct HoContentHud {
   HoContentHud(const HoContentHud&) = delete;
   HoContentHud& operator=(const HoContentHud&) = delete;
 
-  enum SlideState : int32_t { kHidden = 0, kAppearing = 1, kShown = 2, kHiding = 3 };
-
-  int32_t visibleItems = 8;
-  int32_t lastRemovedSlot = -1;
-  bool barHovered = false;
-  float scrollPosition = 0;
-  int32_t scrollTarget = 0;
-  float scrollStep = 0;
-  HoInventoryItem* revealItem = nullptr;
-  HoInventoryItem* takeCandidate = nullptr;
-  HoInventoryItem* hoveredItem = nullptr;
-  int32_t slideState = kHidden;
-  int32_t hideCountdown = 0;
-  int32_t keepShownTicks = 0;
-  int32_t slideoutTicks = 0;
-  float panelLeft = 0, panelTop = 0;
   // Overclick penalty: ticks left, and the "ho_punishment" particles shown meanwhile.
   int32_t penaltyTicks = 0;
   HoParticleSystemInstance* penaltyParticles = nullptr;

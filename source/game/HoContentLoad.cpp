@@ -89,11 +89,11 @@ void HoContent::load() {
       hud.penaltyParticles = particlePools.take(nullptr);
       hud.penaltyParticles->start(punishment, false, 0, nullptr, 0, 0, -1.0f);
     }
-  loadInventory();
+  inventory.loadInventory();
   loadScenePhase();
   registerScriptGlobals();
   runScriptInitPhase();
-  prepareInventoryItems();
+  inventory.prepareInventoryItems();
   initProfiles();
   lockResourcesPhase();
   if (gameScene && gameScene->scriptContext) {
@@ -187,12 +187,7 @@ void HoContent::registerScriptGlobals() {
   forcedFullscreenFunction = function("on_forced_fullscreen_mode");
   if (application) application->forcedFullscreenFunction = forcedFullscreenFunction;
   untakeFunction = function("on_untake_element");
-  static const char* const kInventoryHooks[13] = {
-      "on_take_inventory_item",     "on_pick_inventory_item", "on_picked_inventory_item", "on_inventory_scrolling",
-      "on_use_inventory",           "on_diary_picked",        "on_hover_inventory_item",  "on_scroll_inventory",
-      "on_scroll_inventory_begin",  "on_scroll_inventory_end", "on_inventory_slidein",    "on_inventory_slideout",
-      "on_untake_element"};
-  for (int i = 0; i < 13; i++) inventoryFunctions[i] = function(kInventoryHooks[i]);
+  inventory.bindHooks(global);
 
   HoGame* game = hoGame();
   const HoContentConfig config(application);
@@ -222,21 +217,22 @@ void HoContent::registerScriptGlobals() {
   registerNativeFunctions();
   registerHintNatives();
 
-  overrideInventoryAnimValue = globalValue("#e_override_inventory_anim");
+  EValue* overrideInventoryAnimValue = globalValue("#e_override_inventory_anim");
   pointerXValue = globalValue("##pointer_x");
   pointerYValue = globalValue("##pointer_y");
   transitionSceneValue = globalValue("##transition_scene");
   taskValue = globalValue("#@");
   elementValue = globalValue("#$");
-  inventoryIndexValue = globalValue("##inventory_index");
-  forceInventoryValue = globalValue("#force_inventory");
+  EValue* inventoryIndexValue = globalValue("##inventory_index");
+  EValue* forceInventoryValue = globalValue("#force_inventory");
   instantHintsValue = globalValue("#instant_hints_count");
   showHintValue = globalValue("##show_hint");
   activeSceneValue = globalValue("##active_scene");
   mainSceneValue = globalValue("##main_scene");
   rootSceneValue = globalValue("##root_scene");
-  inventorySceneValue = globalValue("##inventory_scene");
+  EValue* inventorySceneValue = globalValue("##inventory_scene");
   if (inventoryScene && inventorySceneValue) inventorySceneValue->setPointer(EValueKind::Scene, inventoryScene);
+  inventory.bindGlobals(overrideInventoryAnimValue, inventoryIndexValue, forceInventoryValue);
   pausedValue = globalValue("##paused");
   profileIndexValue = globalValue("##profile_index");
   saveDisabledValue = globalValue("##save_disabled");
@@ -260,17 +256,10 @@ void HoContent::registerScriptGlobals() {
   loadCursors();
   pickupBack = sceneElement(hudScene, "pickup_back");
   pickupFront = sceneElement(hudScene, "pickup_front");
-  inventoryBackground = sceneElement(hudScene, "inventory_background");
-  if (inventoryBackground) {
-    inventoryBackground->drawHook = drawInventoryCountersHook;
-    inventoryOrigin[0] = inventoryBackground->x.kind == EValueKind::Number ? inventoryBackground->x.number : 0;
-    inventoryOrigin[1] = inventoryBackground->y.kind == EValueKind::Number ? inventoryBackground->y.number : 0;
-    hud.panelLeft = inventoryOrigin[0] - inventoryBackground->baseWidth / 2;
-    hud.panelTop = inventoryOrigin[1] - inventoryBackground->baseHeight / 2;
-  }
-  hudInventoryBackground = sceneElement(hudScene, "_hud_inventory_background");
-  hudInventoryLeft = sceneElement(hudScene, "_hud_inventory_left");
-  hudInventoryRight = sceneElement(hudScene, "_hud_inventory_right");
+  ESceneElement* inventoryBackground = sceneElement(hudScene, "inventory_background");
+  if (inventoryBackground) inventoryBackground->drawHook = drawInventoryCountersHook;
+  inventory.bindPanels(inventoryBackground, sceneElement(hudScene, "_hud_inventory_background"),
+                       sceneElement(hudScene, "_hud_inventory_left"), sceneElement(hudScene, "_hud_inventory_right"));
   messageMinAlpha = config.number("hud.msg.min_alpha", 0.0f);
   messageBack = sceneElement(hudScene, "msg_back");
   faceIcon = sceneElement(hudScene, "face_icon");

@@ -79,8 +79,7 @@ void nativeScrollInventory(void* receiver, HoScriptCommand* command) {
   int32_t slot = 0;
   if (value && value->kind == EValueKind::Number && std::isfinite(value->number))
     slot = static_cast<int32_t>(std::fmax(-1.0e6f, std::fmin(1.0e6f, value->number)));
-  content->hud.scrollStep = 0.025f * static_cast<float>(std::abs(slot - content->hud.scrollTarget));
-  content->hud.scrollTarget = slot;
+  content->inventory.scrollTo(slot);
 }
 
 void nativeResetProfile(void* receiver, HoScriptCommand* command) {

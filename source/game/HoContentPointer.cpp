@@ -62,7 +62,7 @@ void HoContent::updateActiveScene() {
   for (EArray<EMiniSceneInfo*, 0>* list : {&lowerMiniScenes, &upperMiniScenes})
     for (int i = 0; i < list->count; i++)
       if (list->data[i]->state != EMiniSceneInfo::kOpen) state.busyCount++;
-  HoScene* active = topMiniScene();
+  HoScene* active = miniScenes.topMiniScene();
   if (!active) active = mainScene;
   if (active != activeScene) {
     if (activeScene && !isNumberOne(active ? &active->nonBlocking : nullptr)) activeScene->pauseVideos();
@@ -106,7 +106,7 @@ void HoContent::processPointer() {
   usedItem = nullptr;
   offeredItem = nullptr;
   useConsumed = 0;
-  hud.takeCandidate = hud.hoveredItem = nullptr;
+  inventory.setHover(nullptr, nullptr);
   dropTargets.count = 0;
 
   pointerX = static_cast<float>(mouseX()) + screenOffsetX;
@@ -115,7 +115,7 @@ void HoContent::processPointer() {
     if (!hud.inputHooks.data[i]->processPointer(this)) return;
   if (pointerXValue) pointerXValue->setNumber(pointerX);
   if (pointerYValue) pointerYValue->setNumber(pointerY);
-  updateInventorySlide();
+  inventory.updateInventorySlide();
 
   HoScene* active = getActiveScene();
   if (application && application->buttonsPressed[0]) {
@@ -249,8 +249,8 @@ bool HoContent::processHudInput() {
       takenElement = nullptr;
     }
   }
-  processInventoryBarInput(clickedElement);
-  return lookTarget || pickTarget || useTarget || gotoTarget || moveCandidate || topElement || hud.hoveredItem;
+  inventory.processInventoryBarInput(clickedElement);
+  return lookTarget || pickTarget || useTarget || gotoTarget || moveCandidate || topElement || inventory.hovered();
 }
 
 void HoContent::checkOverclick() {
@@ -308,7 +308,7 @@ void HoContent::processMiss() {
   if (handled || lookClicked || pickClicked || gotoClicked || slideClicked || useClicked || dragElement ||
       (clickedElement && takenElement))
     return;
-  if (inventoryBackground && inventoryBackground->hitTest(pointerX, pointerY)) return;
+  if (inventory.panel() && inventory.panel()->hitTest(pointerX, pointerY)) return;
   HoInventoryItem* item = HoInventoryItem::of(heldItem);
   if (item) startPickingAnimation(HoPickingAnimation::kBackToSlot, nullptr, item, nullptr);
   if (hasBody(invalidUseFunction)) {
@@ -335,7 +335,7 @@ void HoContent::processMiss() {
 void HoContent::updateHud() {
   if (!isNumberOne(pausedValue)) {
     if (isHudShown() && getActiveScene()) {
-      if (!isHiddenObjectScene(mainScene)) updateItemFades();
+      if (!isHiddenObjectScene(mainScene)) inventory.updateItemFades();
       updatePickingAnimations();
       updateMessage();
     }

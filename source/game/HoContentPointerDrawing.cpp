@@ -156,10 +156,10 @@ int32_t HoContent::choosePointerIndex(float* alpha) {
   } else {
     const bool held = heldItem || takenElement;
     ESceneElement* dragged = moveCandidate ? moveCandidate : topElement ? topElement : slideTarget;
-    if (hud.takeCandidate) {
-      index = truncatedIndex(hud.takeCandidate->hoverPointer);
-    } else if (hud.hoveredItem) {
-      index = truncatedIndex(hud.hoveredItem->hoverPointer);
+    if (inventory.candidate()) {
+      index = truncatedIndex(inventory.candidate()->hoverPointer);
+    } else if (inventory.hovered()) {
+      index = truncatedIndex(inventory.hovered()->hoverPointer);
       *alpha = 0.33f;
     } else if (lookTarget) {
       index = pointerOf(lookTarget, 1);

@@ -200,16 +200,10 @@ bool HoContent::serializeBinary(HoSaveStream* stream) {
     }
   }
   if (stream->version > 9) {
-    HoSound* music = musicChangePending ? requestedMusic : currentMusic;
-    float volume = musicVolumeFactor;
+    HoSound* music = soundtrack.savedMusic();
+    float volume = soundtrack.volumeFactor();
     if (!stream->serializeSound(&music) || !stream->serializeFloat(&volume)) return false;
-    if (!writing) {
-      if (music != currentMusic && !(scene && (scene->kindFlags & kSceneCutScene))) {
-        requestedMusic = music;
-        musicChangePending = 1;
-      }
-      musicVolumeFactor = volume;
-    }
+    if (!writing) soundtrack.restore(music, volume, scene && (scene->kindFlags & kSceneCutScene));
   }
   if (writing) {
     for (int i = 0; i < inventoryItems.count; i++) {
@@ -220,9 +214,9 @@ bool HoContent::serializeBinary(HoSaveStream* stream) {
       if (!stream->serializeByte(&tag) || !stream->serializeString(&itemName) || !item->serializeBinary(stream))
         return false;
     }
-    for (int i = 0; i < inventoryBar.count; i++) {
+    for (int i = 0; i < inventory.items().count; i++) {
       uint8_t tag = kTagBarItem;
-      const char* itemName = inventoryBar.data[i]->name;
+      const char* itemName = inventory.items().data[i]->name;
       if (!stream->serializeByte(&tag) || !stream->serializeString(&itemName)) return false;
     }
     if (!targetScene)
@@ -266,7 +260,7 @@ bool HoContent::serializeBinary(HoSaveStream* stream) {
       case kTagBarItem:
         if (!stream->serializeString(&recordName)) return false;
         if (HoInventoryItem* item = recordName ? findInventoryItem(HoApplication::intern(recordName)) : nullptr)
-          addToInventoryBar(item);
+          inventory.addToInventoryBar(item);
         break;
       case kTagZoomZone: {
         const char* sourceName = nullptr;
@@ -319,8 +313,8 @@ bool HoContent::serializeXml(HoSaveDocument* document) {
   document->keyed("_ShowingMessageActive", [&] { document->serializeBool(&shown, "_ShowingMessageActive"); });
   document->keyed("_ShowingMessageTotalTime", [&] { document->serializeInt(&total, "_ShowingMessageTotalTime"); });
   document->keyed("_ShowingMessageTimer", [&] { document->serializeInt(&elapsed, "_ShowingMessageTimer"); });
-  HoSound* music = musicChangePending ? requestedMusic : currentMusic;
-  float volume = musicVolumeFactor;
+  HoSound* music = soundtrack.savedMusic();
+  float volume = soundtrack.volumeFactor();
   document->keyed("Music", [&] { document->serializeSound(&music, "Music"); });
   document->keyed("_TargetMusicVolume", [&] { document->serializeFloat(&volume, "_TargetMusicVolume"); });
   if (!writing) {
@@ -328,11 +322,7 @@ bool HoContent::serializeXml(HoSaveDocument* document) {
     hud.msgActive = shown != 0;
     hud.msgDuration = total;
     hud.msgElapsed = elapsed;
-    if (music != currentMusic && !(scene && (scene->kindFlags & kSceneCutScene))) {
-      requestedMusic = music;
-      musicChangePending = 1;
-    }
-    musicVolumeFactor = volume;
+    soundtrack.restore(music, volume, scene && (scene->kindFlags & kSceneCutScene));
   }
 
   if (writing) {
@@ -342,10 +332,10 @@ bool HoContent::serializeXml(HoSaveDocument* document) {
       if (EInventoryItem* item = inventoryItems.data[i]; item && isNumberAbove0(item->maxCount))
         document->serializeInventoryItem(item);
     pugi::xml_node bar = contentNode.append_child("PICKED_INVENTORY_ITEM");
-    for (int i = 0; i < inventoryBar.count; i++) {
+    for (int i = 0; i < inventory.items().count; i++) {
       pugi::xml_node value = bar.append_child("value");
       value.append_attribute("type") = "string";
-      value.append_attribute("value") = inventoryBar.data[i]->name ? inventoryBar.data[i]->name : "";
+      value.append_attribute("value") = inventory.items().data[i]->name ? inventory.items().data[i]->name : "";
     }
     const char* stacks[2][2] = {{"MINI_SCENE_BOTTOM", "MiniSceneBottomInfo"}, {"MINI_SCENE_TOP", "MiniSceneTopInfo"}};
     EArray<EMiniSceneInfo*, 0>* lists[2] = {&lowerMiniScenes, &upperMiniScenes};
@@ -395,7 +385,7 @@ bool HoContent::serializeXml(HoSaveDocument* document) {
   for (pugi::xml_node value = contentNode.child("PICKED_INVENTORY_ITEM").first_child(); value;
        value = value.next_sibling())
     if (HoInventoryItem* found = findInventoryItem(HoApplication::intern(value.attribute("value").value())))
-      addToInventoryBar(found);
+      inventory.addToInventoryBar(found);
   for (const char* stackName : {"MINI_SCENE_BOTTOM", "MINI_SCENE_TOP"})
     for (pugi::xml_node entry = contentNode.child(stackName).first_child(); entry; entry = entry.next_sibling()) {
       const pugi::xml_attribute sceneName = entry.attribute("MiniSceneName");
@@ -404,7 +394,7 @@ bool HoContent::serializeXml(HoSaveDocument* document) {
       if (!zone) continue;
       const char* portal = entry.attribute("MiniScenePortal").value();
       ESceneElement* source = *portal && targetScene ? targetScene->findElement(HoApplication::intern(portal)) : nullptr;
-      openMiniScene(zone, source, false);
+      miniScenes.openMiniScene(zone, source, false);
     }
   for (pugi::xml_node entry = contentNode.child("lOADED_SCENES").child("LoadedScene"); entry;
        entry = entry.next_sibling("LoadedScene"))

@@ -169,7 +169,7 @@ bool tooltipSwitchOn(ESceneElement* element) {
 
 void HoContent::chooseTooltipText() {
   const char* text = nullptr;
-  HoInventoryItem* item = !heldItem && !takenElement ? hud.hoveredItem : nullptr;
+  HoInventoryItem* item = !heldItem && !takenElement ? inventory.hovered() : nullptr;
   if (item && application && item->getName()) {
     char key[300];
     const HoPlusInventoryItem* plus = item->kind == kItemPlus ? static_cast<HoPlusInventoryItem*>(item) : nullptr;
@@ -200,7 +200,7 @@ void HoContent::chooseTooltipText() {
   }
   if (text && *text) {
     if (!hud.tooltipShown || hud.tooltipText != text) {
-      if (item) callInventoryHook(kHookHoverItem, false, 0);
+      if (item) inventory.callInventoryHook(HoInventoryBar::kHookHoverItem, false, 0);
       hud.tooltipTimer = 0;
       hud.tooltipFadeOut = 0;
       hud.tooltipText.assign(text);

@@ -46,7 +46,7 @@ void loadLinkedTrees(HoScene* scene, bool skipUnloadMarked) {
 void HoContent::gotoScene(HoScene* scene, ESceneElement* source) {
   if (!g_gotoAllowed) return;
   g_gotoAllowed = 0;
-  closeAllMiniScenes();
+  miniScenes.closeAllMiniScenes();
   if (!(targetScene && targetScene == scene)) {
     targetScene = scene;
     sourceElement = source;
@@ -63,7 +63,7 @@ void HoContent::gotoScene(HoScene* scene, ESceneElement* source) {
       transitionState = kSwitching;
     }
   }
-  applySceneMusic(targetScene);
+  soundtrack.applySceneMusic(targetScene);
   scriptState.busyCount++;
   g_gotoAllowed = 1;
 }
@@ -113,7 +113,7 @@ void HoContent::updateSceneTransition() {
       if (HoScriptFunction* hook =
               script ? script->functions.find(HoStringTable::active()->lookup("e_fun_fade_to_scene")) : nullptr)
         hook->call(true, nullptr);
-      if (musicChangePending) fadeBackMusic = 1;
+      if (soundtrack.isChangePending()) fadeBackMusic = 1;
     }
     transitionElapsed++;
     if (transitionElapsed < transitionDuration) {
@@ -121,8 +121,10 @@ void HoContent::updateSceneTransition() {
     } else {
       if (hudScene && isHudShown()) hudScene->leave();
       if (mainScene) mainScene->leave();
-      for (int i = upperMiniScenes.count - 1; i >= 0; i--) closeMiniScene(upperMiniScenes.data[i]->scene, 0);
-      for (int i = lowerMiniScenes.count - 1; i >= 0; i--) closeMiniScene(lowerMiniScenes.data[i]->scene, 0);
+      for (int i = upperMiniScenes.count - 1; i >= 0; i--)
+        miniScenes.closeMiniScene(upperMiniScenes.data[i]->scene, 0);
+      for (int i = lowerMiniScenes.count - 1; i >= 0; i--)
+        miniScenes.closeMiniScene(lowerMiniScenes.data[i]->scene, 0);
       if (!fadeBack) transitionAlpha = 0;
       transitionState = kSwitching;
     }
@@ -137,7 +139,7 @@ void HoContent::updateSceneTransition() {
       if (zone && (zone->kindFlags & kSceneZoomZone) && zone->ownerScene == mainScene) {
         const HoContentConfig config(application);
         if (!(config.has("scenes.zoom_zones.reopen") && config.integer("scenes.zoom_zones.reopen", 1) != 1)) {
-          openMiniScene(zone, reopenSource, false);
+          miniScenes.openMiniScene(zone, reopenSource, false);
           reopenZoomZone = nullptr;
           reopenSource = nullptr;
         }
@@ -170,7 +172,7 @@ void HoContent::switchMainScene() {
   // The scene left is no longer in play: the entry save takes the scene entered (or a mini-scene still open
   // over it) as its reference, so that entering a single-play scene is not saved as the scene left would be.
   // The videos were paused and are resumed by the switch itself.
-  if (HoScene* top = topMiniScene()) setActiveScene(top);
+  if (HoScene* top = miniScenes.topMiniScene()) setActiveScene(top);
   else if (scene) setActiveScene(scene);
   if (scene && (scene->kindFlags & kSceneGameplay) && getActiveScene()) {
     const bool generated = application && application->generatedContents.find(name);
@@ -206,10 +208,10 @@ void HoContent::switchMainScene() {
     scene->resumeVideos();
     scene->frameCounter = 0;
   }
-  resetInventoryBar();
+  inventory.resetInventoryBar();
   if (hudScene && isHudShown()) hudScene->enter();
   if (scene) scene->enter();
-  if (!fadeBackMusic) applySceneMusic(scene);
+  if (!fadeBackMusic) soundtrack.applySceneMusic(scene);
   fadeBackMusic = 0;
   HoContent* current = application && application->currentContent ? HoContent::of(application->currentContent) : this;
   current->forcedTicks = 1;
@@ -246,19 +248,6 @@ void HoContent::applyCameraZoom() {
   const ENamedValue* block = sourceElement->properties.get(HoApplication::intern("block_bounce"), false);
   if (block && block->value.kind == EValueKind::Number && block->value.number != 0) return;
   camera->updateShake(a);
-}
-
-void HoContent::applySceneMusic(HoScene* scene) {
-  if (!scene) return;
-  HoSound* candidate = scene->backgroundMusic.asSound();
-  if (candidate && !(candidate->isMusic())) candidate = nullptr;
-  if (candidate == currentMusic && (!musicChangePending || candidate == requestedMusic)) return;
-  musicChangePending = 1;
-  requestedMusic = candidate;
-  hasMusic = candidate ? 1 : 0;
-  const EValue& seek = scene->backgroundMusicRandomSeek;
-  musicRandomSeek = seek.kind == EValueKind::Number && roundToInt(seek.number) != 0 ? 1 : 0;
-  musicVolumeFactor = 1.0f;
 }
 
 void HoContent::drawFade() {

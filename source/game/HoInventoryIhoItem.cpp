@@ -170,7 +170,7 @@ void HoInventoryIhoItem::place(float slotX, float slotY, bool inputAllowed) {
       hoveredNow = true;
       if (content->clicked && !content->heldItem) {
         content->heldItem = this;
-        content->callInventoryHook(HoContent::kHookTakeItem, false, 0);
+        content->inventory.callInventoryHook(HoInventoryBar::kHookTakeItem, false, 0);
         grabbed = true;
       }
     }
@@ -178,7 +178,7 @@ void HoInventoryIhoItem::place(float slotX, float slotY, bool inputAllowed) {
   if (hoveredNow) {
     upscale = std::min(fitScale, upscale + step);
     hoverParticlesOn = true;
-    if (content) content->hud.takeCandidate = content->hud.hoveredItem = this;
+    if (content) content->inventory.setHover(this, this);
   } else {
     upscale = std::max(1.0f, upscale - step);
     hoverParticlesOn = false;
@@ -210,7 +210,7 @@ void HoInventoryIhoItem::use() { HoInventoryIhoItem::remove(); }
 
 void HoInventoryIhoItem::draw(float) {
   if (isUsed() || !barVisible || growElapsed == 0) return;
-  if (grabbed && content && content->heldItem != this && !content->isItemFlying()) grabbed = false;
+  if (grabbed && content && content->heldItem != this && !content->inventory.isItemFlying()) grabbed = false;
   HoApplication* application = appOf(content);
   const float cx = numberOf(drawX), cy = numberOf(drawY);
   const float w = numberOf(drawWidth), h = numberOf(drawHeight);

@@ -131,7 +131,7 @@ void HoInventoryItem::startHoverParticles(const char* elementName) {
 }
 
 float HoInventoryItem::panelAlpha() const {
-  ESceneElement* panel = content ? content->inventoryBackground : nullptr;
+  ESceneElement* panel = content ? content->inventory.panel() : nullptr;
   return panel ? panel->alpha.kind == EValueKind::Number ? panel->alpha.number : 1.0f : 1.0f;
 }
 
@@ -209,7 +209,7 @@ void HoInventoryItem::unload() {
 
 void HoInventoryItem::dispatchHoverEvents() {
   if (!content) return;
-  if (content->hud.hoveredItem == this) {
+  if (content->inventory.hovered() == this) {
     if (hovered) {
       callHover(onHovering, this);
     } else {
@@ -227,8 +227,8 @@ void HoInventoryItem::layout() {
   if (loadRequested && !shown) show();
   dispatchHoverEvents();
   const HoContentConfig config(applicationOf(content));
-  HoContentHud* hud = content ? &content->hud : nullptr;
-  ESceneElement* panel = content ? content->inventoryBackground : nullptr;
+  HoInventoryBar* hud = content ? &content->inventory : nullptr;
+  ESceneElement* panel = content ? content->inventory.panel() : nullptr;
   const float left = panel ? numberOf(panel->x) - panel->baseWidth / 2 : 0.0f;
   const float top = panel ? numberOf(panel->y) - panel->baseHeight / 2 : 0.0f;
   const float w = config.number("hud.inventory.w", 76), h = config.number("hud.inventory.h", 76);
@@ -242,16 +242,16 @@ void HoInventoryItem::layout() {
 
   slotPosition = towards(slotPosition, static_cast<float>(slot), 0.04f);
   indexValue.setNumber(slotPosition);
-  const float scrollTarget = hud ? static_cast<float>(hud->scrollTarget) : 0.0f;
-  const float scrollPosition = hud ? hud->scrollPosition : 0.0f;
+  const float scrollTarget = hud ? static_cast<float>(hud->scrollTargetSlot()) : 0.0f;
+  const float scrollPosition = hud ? hud->scrolledPosition() : 0.0f;
   y = top + bound1;
   width = w - bound1 - bound2;
   height = h - bound1 - bound2;
-  restX = (static_cast<float>(slot) - scrollTarget) * dx + (hud ? hud->panelLeft : 0.0f) + bound1;
-  restY = (hud ? hud->panelTop : 0.0f) + bound1;
+  restX = (static_cast<float>(slot) - scrollTarget) * dx + (hud ? hud->panelLeftEdge() : 0.0f) + bound1;
+  restY = (hud ? hud->panelTopEdge() : 0.0f) + bound1;
 
-  HoInventoryItem* hoveredItem = hud ? hud->hoveredItem : nullptr;
-  const bool otherHovered = hoveredItem && hoveredItem != this && hud->barHovered;
+  HoInventoryItem* hoveredItem = hud ? hud->hovered() : nullptr;
+  const bool otherHovered = hoveredItem && hoveredItem != this && hud->isBarHovered();
   if (wobbleOn) {
     const float step = upscaleSpeed * 0.1f;
     if (otherHovered) {
@@ -270,7 +270,7 @@ void HoInventoryItem::layout() {
   const float f = slotPosition - scrollPosition;
   const float previousX = x;
   x = f * dx + left + bound1;
-  const int barCount = content ? content->inventoryBar.count : 0;
+  const int barCount = content ? content->inventory.items().count : 0;
   if (!centrePick) {
     x += wobble;
   } else if (barCount < visible) {
@@ -280,7 +280,7 @@ void HoInventoryItem::layout() {
     if (barCount <= 1) {
       result = m - n + bound2 + wobble;
     } else {
-      const int lastRemoved = hud ? hud->lastRemovedSlot : -1;
+      const int lastRemoved = hud ? hud->removedSlot() : -1;
       const bool below = slot < lastRemoved;
       if (relayout) {
         relayout = false;
@@ -297,7 +297,7 @@ void HoInventoryItem::layout() {
           result = slideFrom;
         } else {
           result = base;
-          if (hud) hud->lastRemovedSlot = -1;
+          if (hud) hud->forgetRemovedSlot();
         }
       } else {
         result = base;
@@ -422,8 +422,8 @@ void HoInventoryItem::pick(float amount, int piece) {
       for (bool& flag : piecePicked) flag = true;
   }
   if (!content) return;
-  content->addToInventoryBar(this);
-  content->callInventoryHook(HoContent::kHookPickedItem, true, slotPosition - content->hud.scrollPosition);
+  content->inventory.addToInventoryBar(this);
+  content->inventory.callInventoryHook(HoInventoryBar::kHookPickedItem, true, slotPosition - content->inventory.scrolledPosition());
   const HoContentConfig config(content->application);
   if (config.has("item_tooltip.visible") && config.number("item_tooltip.visible", 0) != 0)
     content->showItemTooltip(this, roundToInt(config.number("item_tooltip.plane.show_time", 2) * 100));
@@ -432,16 +432,16 @@ void HoInventoryItem::pick(float amount, int piece) {
 void HoInventoryItem::remove() {
   picked.setNumber(0);
   if (!content) return;
-  content->removeFromInventoryBar(this);
+  content->inventory.removeFromInventoryBar(this);
   if (content->heldItem == this) content->heldItem = nullptr;
 }
 
 void HoInventoryItem::use() {
   used.setNumber(1);
   if (content) {
-    content->removeFromInventoryBar(this);
+    content->inventory.removeFromInventoryBar(this);
     if (content->heldItem == this) content->heldItem = nullptr;
-    content->callInventoryHook(HoContent::kHookUse, true, static_cast<float>(content->inventoryBar.count));
+    content->inventory.callInventoryHook(HoInventoryBar::kHookUse, true, static_cast<float>(content->inventory.items().count));
   }
   unload();
 }

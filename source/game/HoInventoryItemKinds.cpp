@@ -256,7 +256,7 @@ void HoPlusInventoryItem::open() {
   content->heldItem = nullptr;
   if (itemScene && itemScene->scriptContext)
     itemScene->scriptContext->getFunction(HoApplication::intern("on_click_item"))->call(true, nullptr);
-  if (itemScene) content->openMiniScene(itemScene, nullptr, false);
+  if (itemScene) content->miniScenes.openMiniScene(itemScene, nullptr, false);
 }
 
 // ---- apparatus item -----------------------------------------------------------------------------------

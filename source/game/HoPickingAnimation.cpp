@@ -86,11 +86,11 @@ HoPickingAnimation* HoContent::startPickingAnimation(int32_t flightKind, ESceneE
       item->flightCount++;
       if (interactive && source)
         if (HoIhoPiece* piece = static_cast<HoInventoryIhoItem*>(item)->findPiece(source->name)) piece->flying = true;
-      if (flightKind != HoPickingAnimation::kBackToSlot) addToInventoryBar(item);
+      if (flightKind != HoPickingAnimation::kBackToSlot) inventory.addToInventoryBar(item);
     } else {
       record->delivered = true;
     }
-    hud.revealItem = item;
+    inventory.reveal(item);
   }
   HoResourceManager* manager = application ? application->resourceManager : nullptr;
   HoTexture* sourcePicture = currentTexture(source);
@@ -151,7 +151,7 @@ HoPickingAnimation* HoContent::startPickingAnimation(int32_t flightKind, ESceneE
       record->targetX = config.number("journal.pick_to_x", 60);
       record->targetY = config.number("journal.pick_to_y", 673);
       record->targetWidth = record->targetHeight = 60;
-      callInventoryHook(kHookDiaryPicked, false, 0);
+      inventory.callInventoryHook(HoInventoryBar::kHookDiaryPicked, false, 0);
     }
     record->phase = 1;
     record->duration = duration;
@@ -231,7 +231,7 @@ void HoContent::finishPickingAnimation(HoPickingAnimation* record) {
   record->image = nullptr;
   deliverPickedItem(record);
   record->phase = 0;
-  if (record->item) hud.keepShownTicks = 200;
+  if (record->item) inventory.keepShown(200);
   if (pickupBack) pickupBack->visible = 0;
   if (pickupFront) pickupFront->visible = 0;
   record->kind = HoPickingAnimation::kFinished;

@@ -113,10 +113,10 @@ class ContentSound : public LoadedContentTest {
   void requestSceneMusic(HoScene* s, HoSound* m) {
     if (m) s->backgroundMusic.setPointer(EValueKind::Sound, m);
     else s->backgroundMusic.clear();
-    content->applySceneMusic(s);
+    content->soundtrack.applySceneMusic(s);
   }
   void musicSteps(int n) {
-    for (int i = 0; i < n; i++) content->updateMusic();
+    for (int i = 0; i < n; i++) content->soundtrack.updateMusic();
   }
   // Runs the lines as an init block of the room's script.
   void run(const std::string& lines) {
@@ -264,13 +264,13 @@ TEST_F(ContentSound, TheActiveScenesMusicFactorWithItsOwnerFallback) {
     for (HoScene* s : {room, box, panel}) setScriptNumber(s, "#e_music_factor", -1);
     if (c.own != -2) setScriptNumber(c.active, "#e_music_factor", c.own);
     if (c.owner != -2) setScriptNumber(room, "#e_music_factor", c.owner);
-    if (c.active != room) content->openMiniScene(c.active, nullptr, false);
+    if (c.active != room) content->miniScenes.openMiniScene(c.active, nullptr, false);
     content->tick();  // opens, and makes it the active scene
     content->tick();
     EXPECT_EQ(content->getActiveScene(), c.active);
     EXPECT_EQ(atMixer(theme).gain, gainOf(0.8f * c.factor));
-    EXPECT_FLOAT_EQ(HoContent::musicFactor, c.factor);
-    if (c.active != room) content->closeMiniScene(c.active, 0);
+    EXPECT_FLOAT_EQ(HoMusic::factor(), c.factor);
+    if (c.active != room) content->miniScenes.closeMiniScene(c.active, 0);
     content->tick();
     content->tick();
   }
@@ -357,10 +357,10 @@ TEST_F(ContentSound, DeferredLoadingAcquiresOnStartAndReleasesOnStop) {
 TEST_F(ContentSound, MusicCommandsRequestAndTheStepPlays) {
   HoSound* theme = music("theme");
   run("music theme 0.5 1\n");
-  EXPECT_EQ(content->musicChangePending, 1);
-  EXPECT_EQ(content->requestedMusic, theme);
-  EXPECT_EQ(content->musicRandomSeek, 1);
-  EXPECT_FLOAT_EQ(content->musicVolumeFactor, 0.5f);
+  EXPECT_EQ(content->soundtrack.isChangePending(), true);
+  EXPECT_EQ(content->soundtrack.requested(), theme);
+  EXPECT_EQ(content->soundtrack.startsAtRandom(), true);
+  EXPECT_FLOAT_EQ(content->soundtrack.volumeFactor(), 0.5f);
   EXPECT_EQ(content->flightCount, 1) << "the tick counts as blocked";
   musicSteps(1);
   ASSERT_EQ(content->currentMusic, theme);
@@ -368,16 +368,16 @@ TEST_F(ContentSound, MusicCommandsRequestAndTheStepPlays) {
   EXPECT_EQ(atMixer(theme).gain, gainOf(0.4f)) << "the song's volume times the option";
   // The same music again changes only the volume factor.
   run("music theme 0.25\n");
-  EXPECT_EQ(content->musicChangePending, 0);
-  EXPECT_EQ(content->musicRandomSeek, 1);
-  EXPECT_FLOAT_EQ(content->musicVolumeFactor, 0.25f);
+  EXPECT_EQ(content->soundtrack.isChangePending(), false);
+  EXPECT_EQ(content->soundtrack.startsAtRandom(), true);
+  EXPECT_FLOAT_EQ(content->soundtrack.volumeFactor(), 0.25f);
   musicSteps(40);
   EXPECT_EQ(atMixer(theme).gain, gainOf(0.2f));
   // No music: silence is requested and the factor stays.
   run("music\n");
-  EXPECT_EQ(content->musicChangePending, 1);
-  EXPECT_EQ(content->requestedMusic, nullptr);
-  EXPECT_FLOAT_EQ(content->musicVolumeFactor, 0.25f);
+  EXPECT_EQ(content->soundtrack.isChangePending(), true);
+  EXPECT_EQ(content->soundtrack.requested(), nullptr);
+  EXPECT_FLOAT_EQ(content->soundtrack.volumeFactor(), 0.25f);
   EXPECT_EQ(content->flightCount, 3);
   musicSteps(10);
   EXPECT_EQ(content->currentMusic, nullptr);

@@ -120,8 +120,8 @@ TEST_F(ContinuedGame, ItemsPickedByAScriptStayThroughEverySave) {
     key = content->findInventoryItem(HoApplication::intern("key"));
     EXPECT_TRUE(amulet->isPicked()) << "continue " << round;
     EXPECT_TRUE(key->isUsed()) << "continue " << round;
-    ASSERT_EQ(content->inventoryBar.count, 1) << "continue " << round;
-    EXPECT_EQ(content->inventoryBar.data[0], amulet) << "continue " << round;
+    ASSERT_EQ(content->inventory.items().count, 1) << "continue " << round;
+    EXPECT_EQ(content->inventory.items().data[0], amulet) << "continue " << round;
     startContinued();
     ASSERT_TRUE(content->saveProfile(true));
   }

@@ -74,7 +74,7 @@ class Hud : public DataFolderTest {
     c.lookTarget = c.pickTarget = c.itemTarget = c.useTarget = c.gotoTarget = c.topElement = nullptr;
     c.moveCandidate = c.slideTarget = c.takenElement = nullptr;
     c.heldItem = nullptr;
-    c.hud.hoveredItem = c.hud.takeCandidate = nullptr;
+    c.inventory.setHover(nullptr, nullptr);
     c.hud.penaltyTicks = 0;
     c.scriptState.waiting = false;
   }
@@ -210,7 +210,7 @@ TEST_F(Hud, TooltipTextsComeFromWhatIsUnderThePointerAndFadeWithTheirLastText) {
   clearSlots();
   HoInventoryItem* coin = content->findInventoryItem(HoApplication::intern("coin"));
   ASSERT_NE(coin, nullptr);
-  content->hud.hoveredItem = coin;
+  content->inventory.setHover(coin, nullptr);
   content->chooseTooltipText();
   content->chooseTooltipText();
   EXPECT_EQ(hud.tooltipText, "A coin");
@@ -257,7 +257,7 @@ TEST_F(Hud, TheItemTooltipShowsForItsTimeAndHides) {
   timers(200);
   EXPECT_FLOAT_EQ(content->hud.itemTooltipTime, 0);
   coin->pick(1, 0);
-  content->hud.hoveredItem = coin;
+  content->inventory.setHover(coin, nullptr);
   coin->layout();  // the item's hover hides it
   EXPECT_FLOAT_EQ(content->hud.itemTooltipTime, 0);
 }
@@ -306,10 +306,10 @@ TEST_F(Hud, ThePointerIndexFollowsWhatIsUnderThePointer) {
       {"a top element", [](HoContent* c, ESceneElement* e, ESceneElement*, HoInventoryItem*) { c->topElement = e; }, 0,
        1},
       {"a bar item to take", [](HoContent* c, ESceneElement*, ESceneElement*, HoInventoryItem* i) {
-         c->hud.takeCandidate = i;
+         c->inventory.setHover(nullptr, i);
        }, 4, 1},
       {"a bar item still flying", [](HoContent* c, ESceneElement*, ESceneElement*, HoInventoryItem* i) {
-         c->hud.hoveredItem = i;
+         c->inventory.setHover(i, nullptr);
        }, 4, 0.33f},
       {"disabled pointers over a look", [](HoContent* c, ESceneElement* e, ESceneElement*, HoInventoryItem*) {
          c->lookTarget = e;

@@ -390,7 +390,7 @@ TEST_F(InventoryCommands, GroupItemsReportBrokenLinks) {
       "drugi plen koji je linkovan za root";
   EXPECT_NE(std::find(errors.begin(), errors.end(), message), errors.end());
   // The hover enlargement reaches every element of the group.
-  content->hud.hoveredItem = lens;
+  content->inventory.setHover(lens, nullptr);
   lens->layout();
   EXPECT_FLOAT_EQ(element(content->inventoryScene, "lens_rim")->highlight, 0.03f);
 }
@@ -449,16 +449,16 @@ TEST_F(InventoryCommands, APickedElementFliesIntoTheBar) {
 
   // The bar scrolls during the flight: the flight lands on the slot's new place. With the default keys an
   // item is 76 - 10 - 11 = 55 wide and its slot starts at (slot - scroll target) x 76 + 10.
-  content->hud.scrollTarget = 1;
+  content->inventory.scrollTo(1);
   key->layout();
   content->updatePickingAnimations();
   EXPECT_FLOAT_EQ(flight->targetX, -76 + 10 + 55 / 2.0f);
-  content->hud.scrollTarget = 0;
+  content->inventory.scrollTo(0);
   key->layout();
   for (int t = 2; t < 150; t++) {
     content->updatePickingAnimations();
-    content->updateInventorySlide();
-    ASSERT_EQ(content->hud.slideState, HoContentHud::kShown) << "shown while flying, tick " << t;
+    content->inventory.updateInventorySlide();
+    ASSERT_EQ(content->inventory.slide(), HoInventoryBar::kShown) << "shown while flying, tick " << t;
   }
   EXPECT_EQ(key->count.number, 0);
   EXPECT_FLOAT_EQ(flight->targetX, 10 + 55 / 2.0f);
@@ -469,11 +469,11 @@ TEST_F(InventoryCommands, APickedElementFliesIntoTheBar) {
   EXPECT_EQ(flight->kind, HoPickingAnimation::kToItem) << "arrival effects run 79 ticks";
   content->updatePickingAnimations();
   EXPECT_EQ(content->hud.runningPickings.count, 0);
-  EXPECT_EQ(content->hud.keepShownTicks, 200);
-  for (int t = 1; t < 200; t++) content->updateInventorySlide();
-  EXPECT_EQ(content->hud.slideState, HoContentHud::kShown) << "shown 200 ticks after";
-  content->updateInventorySlide();
-  EXPECT_EQ(content->hud.slideState, HoContentHud::kHidden);
+  EXPECT_EQ(content->inventory.keptShownTicks(), 200);
+  for (int t = 1; t < 200; t++) content->inventory.updateInventorySlide();
+  EXPECT_EQ(content->inventory.slide(), HoInventoryBar::kShown) << "shown 200 ticks after";
+  content->inventory.updateInventorySlide();
+  EXPECT_EQ(content->inventory.slide(), HoInventoryBar::kHidden);
 }
 
 TEST_F(InventoryCommands, TheElementScalesDownAndHidesBeforeItsFlight) {

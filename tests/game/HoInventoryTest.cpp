@@ -91,15 +91,14 @@ TEST_F(InventoryTest, PiecesAndTheirFlags) {
 TEST_F(InventoryTest, TheBarKeepsPickingOrderAndScrollsBackOnRemoval) {
   HoInventoryItem* items[10];
   pickItems("i", 10, items);
-  content->hud.visibleItems = 8;
-  content->hud.scrollTarget = 2;
+  content->inventory.scrollTo(2);  // 8 items are visible by default
   items[9]->remove();
   EXPECT_EQ(items[9]->slot, -1);
-  EXPECT_EQ(content->hud.scrollTarget, 1) << "removing from a full, scrolled bar steps back";
-  EXPECT_EQ(content->hud.lastRemovedSlot, 9);
+  EXPECT_EQ(content->inventory.scrollTargetSlot(), 1) << "removing from a full, scrolled bar steps back";
+  EXPECT_EQ(content->inventory.removedSlot(), 9);
   items[3]->remove();
   EXPECT_EQ(items[4]->slot, 3) << "later items move down";
-  EXPECT_EQ(content->inventoryBar.count, 8);
+  EXPECT_EQ(content->inventory.items().count, 8);
 }
 
 TEST_F(InventoryTest, RevealScrollsTheItemIntoView) {
@@ -108,14 +107,19 @@ TEST_F(InventoryTest, RevealScrollsTheItemIntoView) {
   content->mainScene = nullptr;
   HoScene main(content.get());
   content->mainScene = &main;
-  content->hud.visibleItems = 8;
-  content->hud.revealItem = items[12];
-  content->updateInventoryScrolling();
-  EXPECT_EQ(content->hud.scrollTarget, 5);
-  EXPECT_FLOAT_EQ(content->hud.scrollStep, 0.125f);
-  EXPECT_FLOAT_EQ(content->hud.scrollPosition, 0.125f);
-  // A quarter slot left of the window the item is half visible.
-  content->hud.scrollPosition = 5.25f;
+  content->inventory.reveal(items[12]);  // 8 items are visible by default
+  content->inventory.updateInventoryScrolling();
+  EXPECT_EQ(content->inventory.scrollTargetSlot(), 5);
+  EXPECT_FLOAT_EQ(content->inventory.scrollSpeed(), 0.125f);
+  EXPECT_FLOAT_EQ(content->inventory.scrolledPosition(), 0.125f);
+  // A quarter slot left of the window the item is half visible. A scroll over 10 slots steps a quarter slot a
+  // tick: up to slot 15, then down to 5.25.
+  content->inventory.scrollTo(15);
+  for (int t = 0; t < 100 && content->inventory.scrolledPosition() < 15; t++)
+    content->inventory.updateInventoryScrolling();
+  content->inventory.scrollTo(5);
+  for (int t = 0; t < 39; t++) content->inventory.updateInventoryScrolling();
+  ASSERT_FLOAT_EQ(content->inventory.scrolledPosition(), 5.25f);
   items[5]->slotPosition = 5;
   items[5]->layout();
   EXPECT_FLOAT_EQ(items[5]->visibility, 0.5f);
@@ -129,12 +133,12 @@ TEST_F(InventoryTest, AFlightBackToItsSlotTakes150TicksThenKeepsTheBarShown) {
   HoPickingAnimation* flight = content->startPickingAnimation(HoPickingAnimation::kBackToSlot, nullptr, key, nullptr);
   EXPECT_EQ(flight->phase, 1);
   EXPECT_EQ(flight->duration, 150);
-  EXPECT_TRUE(content->isItemFlying());
+  EXPECT_TRUE(content->inventory.isItemFlying());
   for (int t = 1; t < 150; t++) content->updatePickingAnimations();
   EXPECT_EQ(flight->kind, HoPickingAnimation::kBackToSlot) << "still flying after 149 ticks";
   content->updatePickingAnimations();
-  EXPECT_FALSE(content->isItemFlying());
-  EXPECT_EQ(content->hud.keepShownTicks, 200);
+  EXPECT_FALSE(content->inventory.isItemFlying());
+  EXPECT_EQ(content->inventory.keptShownTicks(), 200);
   EXPECT_EQ(key->count.number, 1) << "a flight back gives no count";
   EXPECT_EQ(key->flightCount, 0);
 }
@@ -144,7 +148,7 @@ TEST_F(InventoryTest, AFlightWithoutPictureDeliversAtOnce) {
   content->startPickingAnimation(HoPickingAnimation::kToItem, nullptr, key, nullptr);
   EXPECT_EQ(key->count.number, 1);
   EXPECT_EQ(key->flightCount, 0);
-  EXPECT_EQ(content->hud.keepShownTicks, 200);
+  EXPECT_EQ(content->inventory.keptShownTicks(), 200);
   HoInventoryItem* spent = item("spent");
   spent->used.setNumber(1);
   content->startPickingAnimation(HoPickingAnimation::kToItem, nullptr, spent, nullptr);

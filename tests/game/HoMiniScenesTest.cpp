@@ -72,7 +72,7 @@ class MiniScenes : public LoadedContentTest {
     return scenes;
   }
   void steps(int n) {
-    for (int i = 0; i < n; i++) content->updateMiniScenes();
+    for (int i = 0; i < n; i++) content->miniScenes.updateMiniScenes();
   }
   void call(const char* function) {
     room->scriptContext->getFunction(HoApplication::intern(function))->call(true, nullptr);
@@ -91,7 +91,7 @@ TEST_F(MiniScenes, TheBounceCurveOfAZoomZone) {
   load("scenes.zoom_zones.bounce=1\n");
   box->kindFlags |= kSceneZoomZone;
   box->openTime.setNumber(1.0f);  // 100 ticks: progress k / 100
-  content->openMiniScene(box, nullptr, false);
+  content->miniScenes.openMiniScene(box, nullptr, false);
   float lowest = 1, highest = 0, highestAt = 0, lowestAt = 0;
   for (int k = 1; k <= 100; k++) {
     content->tick();
@@ -113,11 +113,11 @@ TEST_F(MiniScenes, TheBounceCurveOfAZoomZone) {
   // "#zoom_scale".
   panel->openTime.setNumber(0.04f);
   panel->zoomScale.setNumber(0.5f);
-  content->openMiniScene(panel, nullptr, false);
+  content->miniScenes.openMiniScene(panel, nullptr, false);
   content->tick();
   EXPECT_FLOAT_EQ(panel->camera->zoom, 0.5f * 0.25f + 0.5f);
   map->openTime.setNumber(0.04f);
-  content->openMiniScene(map, nullptr, false);
+  content->miniScenes.openMiniScene(map, nullptr, false);
   content->tick();
   EXPECT_FLOAT_EQ(map->camera->zoom, 0.25f * 0.25f + 0.75f);
 }
@@ -127,7 +127,7 @@ TEST_F(MiniScenes, CoefficientsComeFromTheGameConfiguration) {
        "scenes.zoom_zones.bounce.t3=0\nscenes.zoom_zones.bounce.t4=0\nscenes.zoom_zones.bounce.t5=0\n");
   box->kindFlags |= kSceneZoomZone;
   box->openTime.setNumber(0.04f);
-  content->openMiniScene(box, nullptr, false);
+  content->miniScenes.openMiniScene(box, nullptr, false);
   content->tick();
   EXPECT_FLOAT_EQ(box->camera->zoom, 0.25f) << "zoom = p";
   // "#e_zz_zoom_enabled" 0 leaves the zoom alone.
@@ -151,7 +151,7 @@ TEST_F(MiniScenes, OpeningDurationsAndTheirSignals) {
     if (c.seconds == -2) box->openTime.setText("slow");
     if (c.seconds >= 0) box->openTime.setNumber(c.seconds);
     const int busy = content->getScriptState()->busyCount;
-    content->openMiniScene(box, nullptr, true);
+    content->miniScenes.openMiniScene(box, nullptr, true);
     EXPECT_EQ(content->getScriptState()->busyCount, busy + 1);
     EXPECT_TRUE(takeSignal(box, "open"));
     EXPECT_EQ(box->transparent, 1);
@@ -166,7 +166,7 @@ TEST_F(MiniScenes, OpeningDurationsAndTheirSignals) {
     EXPECT_EQ(info->state, 0);
     EXPECT_FLOAT_EQ(info->progress, 1.0f);
     EXPECT_TRUE(takeSignal(box, "opened")) << "after exactly " << c.ticks << " ticks";
-    content->closeMiniScene(box, 0);
+    content->miniScenes.closeMiniScene(box, 0);
     steps(1);
     EXPECT_EQ(record(box), nullptr);
     takeSignal(box, "close");
@@ -176,10 +176,10 @@ TEST_F(MiniScenes, OpeningDurationsAndTheirSignals) {
 
 TEST_F(MiniScenes, ClosingTimedAtOnceAndNotOpen) {
   load();
-  content->openMiniScene(box, nullptr, false);
+  content->miniScenes.openMiniScene(box, nullptr, false);
   steps(50);
   // Duration 0: "close" and "closed" in the same call; the record goes at the next step.
-  content->closeMiniScene(box, 0);
+  content->miniScenes.closeMiniScene(box, 0);
   EXPECT_TRUE(takeSignal(box, "close"));
   EXPECT_TRUE(takeSignal(box, "closed"));
   ASSERT_NE(record(box), nullptr);
@@ -191,9 +191,9 @@ TEST_F(MiniScenes, ClosingTimedAtOnceAndNotOpen) {
   // Negative: the scene's own close time (0.04 s = 4 ticks), fading out; "closed" at the end, the record
   // deleted one step later.
   box->closeTime.setNumber(0.04f);
-  content->openMiniScene(box, nullptr, false);
+  content->miniScenes.openMiniScene(box, nullptr, false);
   steps(50);
-  content->closeMiniScene(nullptr, -1);  // the top one
+  content->miniScenes.closeMiniScene(nullptr, -1);  // the top one
   EXPECT_TRUE(takeSignal(box, "close"));
   EXPECT_FALSE(takeSignal(box, "closed"));
   EMiniSceneInfo* info = record(box);
@@ -212,7 +212,7 @@ TEST_F(MiniScenes, ClosingTimedAtOnceAndNotOpen) {
 
   // Closing a scene that is not open only counts as activity.
   const int busy = content->getScriptState()->busyCount;
-  content->closeMiniScene(shelf, 0);
+  content->miniScenes.closeMiniScene(shelf, 0);
   EXPECT_FALSE(takeSignal(shelf, "close"));
   EXPECT_EQ(content->getScriptState()->busyCount, busy + 1);
 }
@@ -228,7 +228,7 @@ TEST_F(MiniScenes, LayersChooseTheStackAndReopeningMovesToTheTop) {
   for (const Case& c : cases) {
     if (c.layer < 0) c.scene->layer.setText("top");
     else c.scene->layer.setNumber(c.layer);
-    content->openMiniScene(c.scene, nullptr, false);
+    content->miniScenes.openMiniScene(c.scene, nullptr, false);
   }
   EXPECT_EQ(stack(false), (std::vector<HoScene*>{box, shelf, map}));
   EXPECT_EQ(stack(true), (std::vector<HoScene*>{panel}));
@@ -240,7 +240,7 @@ TEST_F(MiniScenes, LayersChooseTheStackAndReopeningMovesToTheTop) {
   EMiniSceneInfo* info = record(box);
   const int busy = content->getScriptState()->busyCount;
   EXPECT_TRUE(takeSignal(box, "open")) << "the first opening's call";
-  content->openMiniScene(box, nullptr, false);
+  content->miniScenes.openMiniScene(box, nullptr, false);
   EXPECT_EQ(stack(false), (std::vector<HoScene*>{shelf, map, box}));
   EXPECT_EQ(record(box), info);
   EXPECT_EQ(info->state, 3);
@@ -256,20 +256,20 @@ TEST_F(MiniScenes, PlusScenesToggle) {
   panel->kindFlags |= kScenePlus;
   map->kindFlags |= kScenePlus;
   map->layer.setNumber(3);
-  content->openMiniScene(panel, nullptr, false);
+  content->miniScenes.openMiniScene(panel, nullptr, false);
   steps(50);
   takeSignal(panel, "open");
   // Opening the open plus scene closes it.
-  content->openMiniScene(panel, nullptr, false);
+  content->miniScenes.openMiniScene(panel, nullptr, false);
   EXPECT_EQ(record(panel)->state, 1);
   EXPECT_TRUE(takeSignal(panel, "close"));
   EXPECT_FALSE(takeSignal(panel, "open"));
   steps(51);
   EXPECT_EQ(record(panel), nullptr);
   // Another plus scene closes the first one and opens itself.
-  content->openMiniScene(panel, nullptr, false);
+  content->miniScenes.openMiniScene(panel, nullptr, false);
   steps(50);
-  content->openMiniScene(map, nullptr, false);
+  content->miniScenes.openMiniScene(map, nullptr, false);
   EXPECT_EQ(record(panel)->state, 1);
   ASSERT_NE(record(map), nullptr);
   EXPECT_EQ(record(map)->state, 3);
@@ -279,11 +279,11 @@ TEST_F(MiniScenes, PlusScenesToggle) {
 TEST_F(MiniScenes, ClosingAllSparesTheScenesThatBlockIt) {
   load("scenes.paths.gameplay=scenes/\n");
   panel->layer.setNumber(2);
-  for (HoScene* s : {box, shelf, panel}) content->openMiniScene(s, nullptr, false);
+  for (HoScene* s : {box, shelf, panel}) content->miniScenes.openMiniScene(s, nullptr, false);
   setScriptNumber(shelf, "#e_block_autoclose", 1);
   // The closed scene's script gets one pass at once: its "close" signal is taken up by that pass (a plain
   // close leaves it raised for the next signal pass).
-  content->closeAllMiniScenes();
+  content->miniScenes.closeAllMiniScenes();
   EXPECT_FALSE(takeSignal(box, "close"));
   EXPECT_FALSE(takeSignal(panel, "close"));
   EXPECT_EQ(record(box)->state, 1);
@@ -296,7 +296,7 @@ TEST_F(MiniScenes, ClosingAllSparesTheScenesThatBlockIt) {
   EXPECT_EQ(record(shelf)->state, 0);
   // While the main scene's transition closes, nothing opens.
   ASSERT_EQ(content->transitionState, HoContent::kClosing);
-  content->openMiniScene(box, nullptr, false);
+  content->miniScenes.openMiniScene(box, nullptr, false);
   EXPECT_EQ(record(box), nullptr);
 }
 
@@ -311,7 +311,7 @@ TEST_F(MiniScenes, PlacementAndTheMainCamera) {
   setScriptNumber(box, "#e_zz_camera_scale", 2);
   setScriptNumber(box, "#e_zz_camera_zoom", 1);
   setScriptNumber(box, "#scene_transition", 1);
-  content->openMiniScene(box, &source, false);
+  content->miniScenes.openMiniScene(box, &source, false);
   steps(1);
   // The main camera moves halfway towards the source and zooms to 1.5.
   const float hw = halfScreenWidth, hh = halfScreenHeight, ox = screenOffsetX, oy = screenOffsetY;
@@ -326,14 +326,14 @@ TEST_F(MiniScenes, PlacementAndTheMainCamera) {
   // A second lower mini-scene does not move the main camera.
   room->camera->zoom = 1;
   setScriptNumber(shelf, "#e_zz_camera_scale", 3);
-  content->openMiniScene(shelf, &source, false);
+  content->miniScenes.openMiniScene(shelf, &source, false);
   steps(3);
   EXPECT_FLOAT_EQ(room->camera->zoom, 2.0f) << "still the bottom one's";
 
   // Centred: the zone's centre is the screen's; "#zoom_alpha" 0.2 starts the alpha there.
   panel->openTime.setNumber(0.04f);
   panel->zoomAlpha.setNumber(0.2f);
-  content->openMiniScene(panel, &source, false);
+  content->miniScenes.openMiniScene(panel, &source, false);
   steps(1);
   const float zoom = panel->camera->zoom;
   EXPECT_FLOAT_EQ(panel->camera->centreX, (1 - zoom) * ox + hw);
@@ -376,7 +376,7 @@ TEST_F(MiniScenes, OpenFindsItsSceneAndSourceFromItsParameter) {
     EXPECT_EQ(content->getScriptState()->busyCount, busy + 1);
     // "open" has the calling scene's tracks evaluated again; "open_transparent" does not.
     EXPECT_EQ(room->tracksDirty, c.transparent ? 0 : 1);
-    content->closeMiniScene(c.scene, 0);
+    content->miniScenes.closeMiniScene(c.scene, 0);
     steps(1);
     ASSERT_EQ(record(c.scene), nullptr);
   }
@@ -411,8 +411,8 @@ TEST_F(MiniScenes, OpeningEndsTheDragAndTheHover) {
 TEST_F(MiniScenes, ScriptsCloseOneTheTopOrAll) {
   load();
   shelf->closeTime.setNumber(0.04f);  // its own close time: 4 ticks
-  content->openMiniScene(box, nullptr, false);
-  content->openMiniScene(shelf, nullptr, false);
+  content->miniScenes.openMiniScene(box, nullptr, false);
+  content->miniScenes.openMiniScene(shelf, nullptr, false);
   steps(50);
   // No scene: the top one, over its own close time.
   call("close_top");
@@ -422,7 +422,7 @@ TEST_F(MiniScenes, ScriptsCloseOneTheTopOrAll) {
   steps(5);
   EXPECT_EQ(stack(false), std::vector<HoScene*>{box});
   // A named scene below the top one.
-  content->openMiniScene(shelf, nullptr, false);
+  content->miniScenes.openMiniScene(shelf, nullptr, false);
   steps(50);
   call("close_box");
   EXPECT_EQ(record(box)->state, 1);
@@ -430,8 +430,8 @@ TEST_F(MiniScenes, ScriptsCloseOneTheTopOrAll) {
   steps(51);
   EXPECT_EQ(stack(false), std::vector<HoScene*>{shelf});
   // Everything but a scene that blocks it.
-  content->openMiniScene(box, nullptr, false);
-  content->openMiniScene(panel, nullptr, false);
+  content->miniScenes.openMiniScene(box, nullptr, false);
+  content->miniScenes.openMiniScene(panel, nullptr, false);
   steps(50);
   setScriptNumber(panel, "#e_block_autoclose", 1);
   call("close_everything");

@@ -273,7 +273,7 @@ TEST_F(PointerDispatch, AHitResetsTheMissCountAndOnlyHiddenObjectOrOverclickScen
 TEST_F(PointerDispatch, ARightClickReturnsAHeldItemAtOnceAndAMissMakesItFlyBack) {
   HoInventoryItem* coin = content->findInventoryItem(HoApplication::intern("coin"));
   ASSERT_NE(coin, nullptr);
-  content->addToInventoryBar(coin);
+  content->inventory.addToInventoryBar(coin);
   content->heldItem = coin;
   warpPointer(700, 100);
   application->buttonsPressed[1] = 1;
@@ -296,7 +296,7 @@ TEST_F(PointerDispatch, AMissOnAnotherItemsTargetNamesItWhenTheLocalizationHasTh
   // The vase takes the key: clicking it with the coin is a miss on a use target.
   HoInventoryItem* coin = content->findInventoryItem(HoApplication::intern("coin"));
   ASSERT_NE(coin, nullptr);
-  content->addToInventoryBar(coin);
+  content->inventory.addToInventoryBar(coin);
   struct Case {
     bool localized;
     const char* key;

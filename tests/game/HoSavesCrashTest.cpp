@@ -64,16 +64,16 @@ struct Game {
 
   EValue* value(HoScene* scene, const char* name) { return scene->scriptContext->getVariable(I(name))->value; }
   bool inBar() const {
-    for (int i = 0; i < content->inventoryBar.count; i++)
-      if (content->inventoryBar.data[i] == coin) return true;
+    for (int i = 0; i < content->inventory.items().count; i++)
+      if (content->inventory.items().data[i] == coin) return true;
     return false;
   }
   // Save n's state: the coin in its place, n everywhere.
   void play(int n) {
     const int place = n % 3;
     room->scriptContext->getFunction(I(place == 0 ? "show_coin" : "hide_coin"))->call(true, nullptr);
-    if (place == 1 && !inBar()) content->addToInventoryBar(coin);
-    if (place != 1) content->removeFromInventoryBar(coin);
+    if (place == 1 && !inBar()) content->inventory.addToInventoryBar(coin);
+    if (place != 1) content->inventory.removeFromInventoryBar(coin);
     value(room2, "#used")->setNumber(place == 2 ? 1.0f : 0.0f);
     value(room, "#n")->setNumber(static_cast<float>(n));
     value(room2, "#n")->setNumber(static_cast<float>(n));

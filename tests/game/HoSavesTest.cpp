@@ -730,14 +730,14 @@ TEST_F(Saves, NativesSelectCheckAndScroll) {
   EXPECT_EQ(bound->value->number, 33.0f);
   room->profileReferences.deleteAll();
 
-  content->hud.scrollTarget = 3;
-  content->hud.scrollStep = 9;
+  content->inventory.scrollTo(3);
+  ASSERT_GT(content->inventory.scrollSpeed(), 0.0f);
   call(content->gameScene, "scroll_3");
-  EXPECT_EQ(content->hud.scrollStep, 0.0f);
-  content->hud.scrollTarget = 1;
+  EXPECT_EQ(content->inventory.scrollSpeed(), 0.0f);
+  content->inventory.scrollTo(1);
   call(content->gameScene, "scroll_3");
-  EXPECT_FLOAT_EQ(content->hud.scrollStep, 0.05f);
-  EXPECT_EQ(content->hud.scrollTarget, 3);
+  EXPECT_FLOAT_EQ(content->inventory.scrollSpeed(), 0.05f);
+  EXPECT_EQ(content->inventory.scrollTargetSlot(), 3);
 }
 
 TEST_F(Saves, EveryNativeIsBound) {

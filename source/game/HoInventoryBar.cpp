@@ -1,5 +1,5 @@
-// The content's inventory: the items of the list files, the bar's order, scrolling, slide in and out,
-// arrows, hovering and taking, and drawing the bar.
+// The inventory bar of a content: the items of the list files, the bar's order, scrolling, slide in and
+// out, arrows, hovering and taking, and drawing the bar.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -17,6 +17,7 @@
 #include "core/HoResourceManager.h"
 #include "game/HoContent.h"
 #include "game/HoContentConfig.h"
+#include "game/HoInventoryBar.h"
 #include "game/HoInventoryItem.h"
 #include "game/HoSceneHo.h"
 #include "game/HoSceneIho.h"
@@ -54,9 +55,42 @@ void forEachLine(HoConfiguration* configuration, void (*visit)(void*, const char
 
 }  // namespace
 
+HoInventoryBar::~HoInventoryBar() { bar.freeStorage(); }
+
+// ---- binding ------------------------------------------------------------------------------------------
+
+void HoInventoryBar::bindHooks(HoScriptContext* global) {
+  static const char* const kInventoryHooks[13] = {
+      "on_take_inventory_item",     "on_pick_inventory_item", "on_picked_inventory_item", "on_inventory_scrolling",
+      "on_use_inventory",           "on_diary_picked",        "on_hover_inventory_item",  "on_scroll_inventory",
+      "on_scroll_inventory_begin",  "on_scroll_inventory_end", "on_inventory_slidein",    "on_inventory_slideout",
+      "on_untake_element"};
+  for (int i = 0; i < 13; i++) inventoryFunctions[i] = global->getFunction(HoApplication::intern(kInventoryHooks[i]));
+}
+
+void HoInventoryBar::bindPanels(ESceneElement* background, ESceneElement* hudBackground, ESceneElement* left,
+                                ESceneElement* right) {
+  inventoryBackground = background;
+  if (inventoryBackground) {
+    const float originX = inventoryBackground->x.kind == EValueKind::Number ? inventoryBackground->x.number : 0;
+    const float originY = inventoryBackground->y.kind == EValueKind::Number ? inventoryBackground->y.number : 0;
+    panelLeft = originX - inventoryBackground->baseWidth / 2;
+    panelTop = originY - inventoryBackground->baseHeight / 2;
+  }
+  hudInventoryBackground = hudBackground;
+  hudInventoryLeft = left;
+  hudInventoryRight = right;
+}
+
+void HoInventoryBar::bindGlobals(EValue* overrideAnimation, EValue* index, EValue* force) {
+  overrideInventoryAnimValue = overrideAnimation;
+  inventoryIndexValue = index;
+  forceInventoryValue = force;
+}
+
 // ---- hooks --------------------------------------------------------------------------------------------
 
-void HoContent::callInventoryHook(int hook, bool hasArgument, float argument) {
+void HoInventoryBar::callInventoryHook(int hook, bool hasArgument, float argument) {
   HoScriptFunction* function = hook >= 0 && hook < 13 ? inventoryFunctions[hook] : nullptr;
   if (!function) return;
   if (hasArgument) {
@@ -146,46 +180,46 @@ void readInventoryLine(void* user, const char* key, const char* text) {
 
 }  // namespace
 
-void HoContent::loadInventory() {
-  HoApplication* app = application;
+void HoInventoryBar::loadInventory() {
+  HoApplication* app = content->application;
   if (!app || !app->resourceManager) return;
   const HoContentConfig config(app);
   InventoryReader reader;
-  reader.content = this;
-  reader.folder = folder ? folder : "";
+  reader.content = content;
+  reader.folder = content->folder ? content->folder : "";
   reader.inventoryFolder = config.text("scenes.paths.inventory", "data/inventory/");
   reader.counts = nullptr;
   const std::string base = std::string("data/") + reader.folder + "/" + reader.inventoryFolder;
   reader.listPath = base + "inventory.cfg";
-  inventoryList = HoApplication::intern(reader.listPath.c_str());
+  content->inventoryList = HoApplication::intern(reader.listPath.c_str());
   KResourceInfo info;
   char fullPath[260];
-  inventoryListExists = queryResource(makeDataPath(inventoryList, fullPath), &info) && !info.isFolder ? 1 : 0;
+  content->inventoryListExists = queryResource(makeDataPath(content->inventoryList, fullPath), &info) && !info.isFolder ? 1 : 0;
   HoConfiguration* list =
       app->resourceManager->getConfiguration(HoApplication::intern((base + "inventory.cfg").c_str()), true);
-  if (lazyLoad > 0) {
-    countsFromFile = 1;
+  if (content->lazyLoad > 0) {
+    content->countsFromFile = 1;
     reader.counts =
         app->resourceManager->getConfiguration(HoApplication::intern((base + "inventory_num.cfg").c_str()), true);
   }
   forEachLine(list, readInventoryLine, &reader);
 }
 
-void HoContent::prepareInventoryItems() {
-  if (inventoryItems.count == 0) return;
-  const HoContentConfig config(application);
-  hud.visibleItems = config.integer("hud.inventory.visible_items", 8);
-  for (int i = 0; i < inventoryItems.count; i++) HoInventoryItem::of(inventoryItems.data[i])->load();
-  if (!inventoryScene || !inventoryScene->scriptContext) return;
-  HoScriptContext* script = inventoryScene->scriptContext;
+void HoInventoryBar::prepareInventoryItems() {
+  if (content->inventoryItems.count == 0) return;
+  const HoContentConfig config(content->application);
+  visibleItems = config.integer("hud.inventory.visible_items", 8);
+  for (int i = 0; i < content->inventoryItems.count; i++) HoInventoryItem::of(content->inventoryItems.data[i])->load();
+  if (!content->inventoryScene || !content->inventoryScene->scriptContext) return;
+  HoScriptContext* script = content->inventoryScene->scriptContext;
   const struct {
     EValue HoInventoryItem::*cell;
     const char* function;
   } kHooks[] = {{&HoInventoryItem::onHover, "s_inventory_item_hover"},
                 {&HoInventoryItem::onHovering, "s_inventory_item_hovering"},
                 {&HoInventoryItem::onMouseOut, "s_inventory_item_mouse_out"}};
-  for (int i = 0; i < inventoryItems.count; i++) {
-    HoInventoryItem* item = HoInventoryItem::of(inventoryItems.data[i]);
+  for (int i = 0; i < content->inventoryItems.count; i++) {
+    HoInventoryItem* item = HoInventoryItem::of(content->inventoryItems.data[i]);
     for (const auto& hook : kHooks)
       if (!(item->*hook.cell).asFunction())
         (item->*hook.cell).setPointer(EValueKind::Function, script->getFunction(HoApplication::intern(hook.function)));
@@ -196,19 +230,18 @@ void HoContent::prepareInventoryItems() {
 
 namespace {
 
-void setItemsCount(HoContent* content) {
+void setItemsCount(HoContent* content, int count) {
   if (HoScriptContext* global = content->scriptState.globalContext)
-    global->getVariable(HoApplication::intern("##inventory_items"))
-        ->value->setNumber(static_cast<float>(content->inventoryBar.count));
+    global->getVariable(HoApplication::intern("##inventory_items"))->value->setNumber(static_cast<float>(count));
 }
 
 }  // namespace
 
-void HoContent::addToInventoryBar(HoInventoryItem* item) {
+void HoInventoryBar::addToInventoryBar(HoInventoryItem* item) {
   if (!item) return;
   if (item->slot >= 0 || item->isUsed() || item->kind == kItemInteractive) {
-    for (int i = 0; i < inventoryBar.count; i++) {
-      HoInventoryItem* other = inventoryBar.data[i];
+    for (int i = 0; i < bar.count; i++) {
+      HoInventoryItem* other = bar.data[i];
       if (other->complex && roundToInt(numberOf(other->totalCount)) > 0) {
         other->settled = false;
         other->relayout = false;
@@ -216,121 +249,126 @@ void HoContent::addToInventoryBar(HoInventoryItem* item) {
     }
     return;
   }
-  inventoryBar.add(item);
-  item->slot = inventoryBar.count - 1;
+  bar.add(item);
+  item->slot = bar.count - 1;
   item->slotPosition = static_cast<float>(item->slot);
-  for (int i = 0; i < inventoryBar.count - 1; i++) {
-    inventoryBar.data[i]->relayout = true;
-    inventoryBar.data[i]->settled = false;
+  for (int i = 0; i < bar.count - 1; i++) {
+    bar.data[i]->relayout = true;
+    bar.data[i]->settled = false;
   }
   item->settled = item->complex ? roundToInt(numberOf(item->totalCount)) < 1 : true;
   item->layout();
-  setItemsCount(this);
+  setItemsCount(content, bar.count);
 }
 
-void HoContent::removeFromInventoryBar(HoInventoryItem* item) {
+void HoInventoryBar::removeFromInventoryBar(HoInventoryItem* item) {
   if (!item || item->slot < 0) return;
   const int removed = item->slot;
-  for (int i = removed; i + 1 < inventoryBar.count; i++) inventoryBar.data[i] = inventoryBar.data[i + 1];
-  inventoryBar.count--;
-  hud.lastRemovedSlot = removed;
-  for (int i = 0; i < inventoryBar.count; i++) inventoryBar.data[i]->slot = i;
-  if (hud.visibleItems + removed > inventoryBar.count && hud.scrollTarget > 0) hud.scrollTarget--;
+  for (int i = removed; i + 1 < bar.count; i++) bar.data[i] = bar.data[i + 1];
+  bar.count--;
+  lastRemovedSlot = removed;
+  for (int i = 0; i < bar.count; i++) bar.data[i]->slot = i;
+  if (visibleItems + removed > bar.count && scrollTarget > 0) scrollTarget--;
   item->slot = -1;
-  for (int i = 0; i < inventoryBar.count; i++) {
-    inventoryBar.data[i]->relayout = true;
-    inventoryBar.data[i]->settled = false;
+  for (int i = 0; i < bar.count; i++) {
+    bar.data[i]->relayout = true;
+    bar.data[i]->settled = false;
   }
-  setItemsCount(this);
+  setItemsCount(content, bar.count);
 }
 
 // ---- scrolling ----------------------------------------------------------------------------------------
 
-void HoContent::updateInventoryScrolling() {
-  if (mainScene && !isHiddenObjectMain(mainScene)) {
-    if (isInteractiveMain(mainScene)) {
-      if (HoSceneIho* interactive = HoSceneIho::of(mainScene)) interactive->updateItemBar();
+void HoInventoryBar::updateInventoryScrolling() {
+  if (content->mainScene && !isHiddenObjectMain(content->mainScene)) {
+    if (isInteractiveMain(content->mainScene)) {
+      if (HoSceneIho* interactive = HoSceneIho::of(content->mainScene)) interactive->updateItemBar();
       return;
     }
-    const HoContentConfig config(application);
+    const HoContentConfig config(content->application);
     const float speed = config.number("hud.inventory.scroll_speed", 0.04f);
-    if (HoInventoryItem* item = hud.revealItem) {
-      int target = hud.scrollTarget;
-      if (item->slot < hud.scrollTarget)
+    if (HoInventoryItem* item = revealItem) {
+      int target = scrollTarget;
+      if (item->slot < scrollTarget)
         target = item->slot;
-      else if (item->slot >= hud.scrollTarget + hud.visibleItems)
-        target = item->slot - hud.visibleItems + 1;
-      if (target != hud.scrollTarget) {
-        if (speed > 0) hud.scrollStep = static_cast<float>(std::abs(target - hud.scrollTarget)) * 0.025f;
-        hud.scrollTarget = target;
+      else if (item->slot >= scrollTarget + visibleItems)
+        target = item->slot - visibleItems + 1;
+      if (target != scrollTarget) {
+        if (speed > 0) scrollStep = static_cast<float>(std::abs(target - scrollTarget)) * 0.025f;
+        scrollTarget = target;
       }
       HoScriptFunction* hook = inventoryFunctions[kHookPickItem];
       if (hook && hook->isDefined.kind == EValueKind::Number && hook->isDefined.number != 0) {
-        EValue* picked = globalValue("##picked_inventory");
+        EValue* picked = content->globalValue("##picked_inventory");
         if (picked) picked->setInventoryItem(item);
-        callInventoryHook(kHookPickItem, true, item->slotPosition - static_cast<float>(hud.scrollTarget));
+        callInventoryHook(kHookPickItem, true, item->slotPosition - static_cast<float>(scrollTarget));
         if (picked) picked->clear();
       }
-      hud.revealItem = nullptr;
+      revealItem = nullptr;
     }
-    const float step = hud.scrollStep > 0 ? hud.scrollStep : speed;
-    hud.scrollTarget = std::max(0, hud.scrollTarget);
-    const float target = static_cast<float>(hud.scrollTarget);
-    if (hud.scrollPosition == target) {
-      hud.scrollStep = 0;
+    const float step = scrollStep > 0 ? scrollStep : speed;
+    scrollTarget = std::max(0, scrollTarget);
+    const float target = static_cast<float>(scrollTarget);
+    if (scrollPosition == target) {
+      scrollStep = 0;
     } else if (step <= 0) {
-      hud.scrollPosition = target;
-    } else if (hud.scrollPosition < target) {
-      hud.scrollPosition = std::min(target, hud.scrollPosition + step);
+      scrollPosition = target;
+    } else if (scrollPosition < target) {
+      scrollPosition = std::min(target, scrollPosition + step);
     } else {
-      hud.scrollPosition = std::max(target, hud.scrollPosition - step);
+      scrollPosition = std::max(target, scrollPosition - step);
     }
-    if (hud.scrollPosition != target) callInventoryHook(kHookScrolling, true, hud.scrollPosition);
-    if (inventoryIndexValue) inventoryIndexValue->setNumber(hud.scrollPosition);
-    for (int i = 0; i < inventoryBar.count; i++) inventoryBar.data[i]->layout();
+    if (scrollPosition != target) callInventoryHook(kHookScrolling, true, scrollPosition);
+    if (inventoryIndexValue) inventoryIndexValue->setNumber(scrollPosition);
+    for (int i = 0; i < bar.count; i++) bar.data[i]->layout();
   }
-  if (inventoryScene) {
-    inventoryScene->refreshTracks();
-    inventoryScene->update();
+  if (content->inventoryScene) {
+    content->inventoryScene->refreshTracks();
+    content->inventoryScene->update();
   }
+}
+
+void HoInventoryBar::scrollTo(int32_t slot) {
+  scrollStep = 0.025f * static_cast<float>(std::abs(slot - scrollTarget));
+  scrollTarget = slot;
 }
 
 // ---- slide --------------------------------------------------------------------------------------------
 
-bool HoContent::isPointerInInventoryZone() {
-  const HoContentConfig config(application);
+bool HoInventoryBar::isPointerInInventoryZone() {
+  const HoContentConfig config(content->application);
   const float inRange = config.number("hud.inventory.x_range_in", 0);
   const float outRange = config.number("hud.inventory.x_range_out", 0);
   float c = config.number("hud.inventory.x_range", 150);
-  if (inRange > 0 && outRange > 0) c = hud.slideState != HoContentHud::kHidden ? outRange : inRange;
-  const float yRange = hud.slideState != HoContentHud::kHidden ? config.number("hud.inventory.y_range_out", 140)
+  if (inRange > 0 && outRange > 0) c = slideState != kHidden ? outRange : inRange;
+  const float yRange = slideState != kHidden ? config.number("hud.inventory.y_range_out", 140)
                                                                : config.number("hud.inventory.y_range_in", 40);
   const float width = screenWidth, height = static_cast<float>(screenHeight);
-  return c < pointerX && pointerX <= width - c && height - yRange <= pointerY && pointerY < height;
+  return c < content->pointerX && content->pointerX <= width - c && height - yRange <= content->pointerY && content->pointerY < height;
 }
 
-void HoContent::moveInventoryPanel(int32_t from, int32_t to) {
+void HoInventoryBar::moveInventoryPanel(int32_t from, int32_t to) {
   if (isSet(overrideInventoryAnimValue)) return;
   for (ESceneElement* panel : {inventoryBackground, hudInventoryBackground})
     if (panel) panel->animate(1, from, to, false, nullptr);
 }
 
-bool HoContent::isItemFlying() {
-  for (int i = 0; i < hud.runningPickings.count; i++) {
-    const HoPickingAnimation* record = hud.runningPickings.data[i];
+bool HoInventoryBar::isItemFlying() {
+  for (int i = 0; i < content->hud.runningPickings.count; i++) {
+    const HoPickingAnimation* record = content->hud.runningPickings.data[i];
     if (record->kind != HoPickingAnimation::kFinished && record->item) return true;
   }
   return false;
 }
 
-void HoContent::updateInventorySlide() {
-  for (int i = 0; i < inventoryItems.count; i++) inventoryItems.data[i]->boundElements.count = 0;
+void HoInventoryBar::updateInventorySlide() {
+  for (int i = 0; i < content->inventoryItems.count; i++) content->inventoryItems.data[i]->boundElements.count = 0;
   if (isSet(overrideInventoryAnimValue)) return;
-  if (hud.keepShownTicks > 0) hud.keepShownTicks--;
-  if (hud.slideoutTicks > 0) hud.slideoutTicks--;
-  HoScene* active = getActiveScene();
+  if (keepShownTicks > 0) keepShownTicks--;
+  if (slideoutTicks > 0) slideoutTicks--;
+  HoScene* active = content->getActiveScene();
   if (!active) return;
-  const HoContentConfig config(application);
+  const HoContentConfig config(content->application);
   const bool flying = isItemFlying();
   const bool inZone = isPointerInInventoryZone();
   const EValue* disableValue = active->scriptContext
@@ -338,51 +376,51 @@ void HoContent::updateInventorySlide() {
                                    : nullptr;
   const bool disabled = disableValue && disableValue->kind == EValueKind::Number && disableValue->number > 0;
   bool wanted;
-  if (isHiddenObjectMain(mainScene) || isInteractiveMain(mainScene)) {
+  if (isHiddenObjectMain(content->mainScene) || isInteractiveMain(content->mainScene)) {
     wanted = true;
   } else {
     bool zoneHold = false;
-    const bool hudAllowed = mainScene && !isSet(&mainScene->noHud) && !isSet(&active->noInventory);
+    const bool hudAllowed = content->mainScene && !isSet(&content->mainScene->noHud) && !isSet(&active->noInventory);
     if (hudAllowed && !disabled) {
-      if (!scriptState.waiting && inZone)
-        hud.slideoutTicks = roundToInt(config.number("hud.inventory.slideout_timeout", 1) * 100);
-      zoneHold = hud.slideoutTicks > 0;
+      if (!content->scriptState.waiting && inZone)
+        slideoutTicks = roundToInt(config.number("hud.inventory.slideout_timeout", 1) * 100);
+      zoneHold = slideoutTicks > 0;
     }
     const bool forced = forceInventoryValue && forceInventoryValue->kind == EValueKind::Number &&
                         roundToInt(forceInventoryValue->number) > 0;
-    wanted = flying || forced || hud.keepShownTicks > 0 || zoneHold;
+    wanted = flying || forced || keepShownTicks > 0 || zoneHold;
   }
   const int from = config.integer("hud.inventory.animate_from", 70);
   const int to = config.integer("hud.inventory.animate_to", 0);
   auto panelPlays = [this] { return inventoryBackground && inventoryBackground->animateActive; };
-  if (hud.slideState == HoContentHud::kHidden && wanted) {
-    hud.slideState = HoContentHud::kAppearing;
+  if (slideState == kHidden && wanted) {
+    slideState = kAppearing;
     callInventoryHook(kHookSlideIn, false, 0);
     moveInventoryPanel(-from, -to);
-    if (!inventoryBackground) hud.slideState = HoContentHud::kShown;
+    if (!inventoryBackground) slideState = kShown;
   }
-  if (hud.slideState == HoContentHud::kAppearing && !panelPlays()) hud.slideState = HoContentHud::kShown;
-  if (hud.slideState == HoContentHud::kShown && !wanted && hud.hideCountdown == 0) hud.hideCountdown = 1;
-  if (hud.hideCountdown > 0) {
+  if (slideState == kAppearing && !panelPlays()) slideState = kShown;
+  if (slideState == kShown && !wanted && hideCountdown == 0) hideCountdown = 1;
+  if (hideCountdown > 0) {
     if (inZone) {
-      hud.hideCountdown = 0;
+      hideCountdown = 0;
     } else {
-      const int was = hud.hideCountdown--;
+      const int was = hideCountdown--;
       if (was == 1 && !disabled) {
-        hud.slideState = HoContentHud::kHiding;
+        slideState = kHiding;
         callInventoryHook(kHookSlideOut, false, 0);
         moveInventoryPanel(-to, -from);
-        if (!inventoryBackground) hud.slideState = HoContentHud::kHidden;
+        if (!inventoryBackground) slideState = kHidden;
       }
     }
   }
-  if (hud.slideState == HoContentHud::kHiding && !panelPlays()) hud.slideState = HoContentHud::kHidden;
+  if (slideState == kHiding && !panelPlays()) slideState = kHidden;
 }
 
 // ---- arrows, fades, reset -----------------------------------------------------------------------------
 
-void HoContent::updateInventoryArrows() {
-  HoScriptContext* global = scriptState.globalContext;
+void HoInventoryBar::updateInventoryArrows() {
+  HoScriptContext* global = content->scriptState.globalContext;
   auto call = [global](const char* functionName) {
     if (global) global->getFunction(HoApplication::intern(functionName))->call(true, nullptr);
   };
@@ -394,104 +432,104 @@ void HoContent::updateInventoryArrows() {
     hudInventoryRight->clickable = 0;
     call("hide_right_arrow");
   }
-  if (hud.scrollPosition != static_cast<float>(hud.scrollTarget) || !mainScene || isSet(&mainScene->noHud) ||
-      isHiddenObjectMain(mainScene) || !mainScene->showsInventory())
+  if (scrollPosition != static_cast<float>(scrollTarget) || !content->mainScene || isSet(&content->mainScene->noHud) ||
+      isHiddenObjectMain(content->mainScene) || !content->mainScene->showsInventory())
     return;
-  if (hud.scrollTarget > 0) {
+  if (scrollTarget > 0) {
     if (hudInventoryLeft) hudInventoryLeft->clickable = 1;
     call("show_left_arrow");
   }
-  if (hud.visibleItems + hud.scrollTarget < inventoryBar.count) {
+  if (visibleItems + scrollTarget < bar.count) {
     if (hudInventoryRight) hudInventoryRight->clickable = 1;
     call("show_right_arrow");
   }
 }
 
-void HoContent::updateItemFades() {
-  for (int i = 0; i < inventoryItems.count; i++) {
-    HoInventoryItem* item = HoInventoryItem::of(inventoryItems.data[i]);
+void HoInventoryBar::updateItemFades() {
+  for (int i = 0; i < content->inventoryItems.count; i++) {
+    HoInventoryItem* item = HoInventoryItem::of(content->inventoryItems.data[i]);
     item->fadeTarget = item->isPicked() && !item->isUsed() ? 1 : 0;
     const float target = static_cast<float>(item->fadeTarget);
     item->fade = item->fade < target ? std::min(target, item->fade + 0.02f) : std::max(target, item->fade - 0.02f);
   }
 }
 
-void HoContent::resetInventoryBar() {
-  const bool hiddenObject = isHiddenObjectMain(mainScene);
-  if (hudScene)
-    for (int i = 0; i < hudScene->elements.count; i++) {
-      ESceneElement* element = hudScene->elements.data[i];
+void HoInventoryBar::resetInventoryBar() {
+  const bool hiddenObject = isHiddenObjectMain(content->mainScene);
+  if (content->hudScene)
+    for (int i = 0; i < content->hudScene->elements.count; i++) {
+      ESceneElement* element = content->hudScene->elements.data[i];
       const char* elementName = element->name ? element->name : "";
       if (std::strncmp(elementName, "_ho_hud_", 8) == 0)
         element->visible = hiddenObject ? 1 : 0;
       else if (std::strncmp(elementName, "_hud_", 5) == 0)
         element->visible = hiddenObject ? 0 : 1;
     }
-  if (pickupBack) pickupBack->visible = 0;
-  if (pickupFront) pickupFront->visible = 0;
+  if (content->pickupBack) content->pickupBack->visible = 0;
+  if (content->pickupFront) content->pickupFront->visible = 0;
   if (isSet(overrideInventoryAnimValue)) return;
   const bool forced = forceInventoryValue && forceInventoryValue->kind == EValueKind::Number &&
                       roundToInt(forceInventoryValue->number) > 0;
-  hud.slideState = hiddenObject || forced ? HoContentHud::kShown : HoContentHud::kHidden;
-  hud.hideCountdown = hud.keepShownTicks = hud.slideoutTicks = 0;
-  const HoContentConfig config(application);
-  const int t = hud.slideState == HoContentHud::kShown ? -config.integer("hud.inventory.animate_to", 0)
+  slideState = hiddenObject || forced ? kShown : kHidden;
+  hideCountdown = keepShownTicks = slideoutTicks = 0;
+  const HoContentConfig config(content->application);
+  const int t = slideState == kShown ? -config.integer("hud.inventory.animate_to", 0)
                                                        : -config.integer("hud.inventory.animate_from", 70);
   moveInventoryPanel(t, t);
 }
 
 // ---- hovering and taking ------------------------------------------------------------------------------
 
-void HoContent::processInventoryBarInput(ESceneElement* clickedNow) {
+void HoInventoryBar::processInventoryBarInput(ESceneElement* clickedNow) {
   if (clickedNow && (clickedNow == hudInventoryLeft || clickedNow == hudInventoryRight)) {
-    hideItemTooltip();
+    content->hideItemTooltip();
     callInventoryHook(kHookScroll, false, 0);
     if (clickedNow == hudInventoryLeft) {
-      hud.scrollTarget = std::max(0, hud.scrollTarget - 1);
-      if (hud.scrollTarget == 0) callInventoryHook(kHookScrollBegin, false, 0);
+      scrollTarget = std::max(0, scrollTarget - 1);
+      if (scrollTarget == 0) callInventoryHook(kHookScrollBegin, false, 0);
     } else {
-      hud.scrollTarget = std::max(0, std::min(inventoryBar.count - hud.visibleItems, hud.scrollTarget + 1));
-      if (hud.scrollTarget + hud.visibleItems == inventoryBar.count) callInventoryHook(kHookScrollEnd, false, 0);
+      scrollTarget = std::max(0, std::min(bar.count - visibleItems, scrollTarget + 1));
+      if (scrollTarget + visibleItems == bar.count) callInventoryHook(kHookScrollEnd, false, 0);
     }
   }
-  if (isHiddenObjectMain(mainScene) || isInteractiveMain(mainScene)) return;
-  HoScene* active = getActiveScene();
+  if (isHiddenObjectMain(content->mainScene) || isInteractiveMain(content->mainScene)) return;
+  HoScene* active = content->getActiveScene();
   if (active && active->scriptContext) {
     const EValue* block = active->scriptContext->getVariable(HoApplication::intern("#block_inventory_item_input"))->value;
     if (isSet(block)) return;
   }
-  const bool onScreen = pointerX >= 0 && pointerX < screenWidth && pointerY >= 0 &&
-                        pointerY < static_cast<float>(screenHeight);
-  const bool live = (hud.slideState == HoContentHud::kAppearing || hud.slideState == HoContentHud::kShown ||
+  const bool onScreen = content->pointerX >= 0 && content->pointerX < screenWidth && content->pointerY >= 0 &&
+                        content->pointerY < static_cast<float>(screenHeight);
+  const bool live = (slideState == kAppearing || slideState == kShown ||
                      isSet(overrideInventoryAnimValue)) &&
-                    onScreen && inventoryBackground && inventoryBackground->hitTest(pointerX, pointerY);
-  hud.barHovered = false;
+                    onScreen && inventoryBackground && inventoryBackground->hitTest(content->pointerX, content->pointerY);
+  barHovered = false;
   if (live) {
-    for (int i = 0; i < inventoryBar.count; i++) {
-      HoInventoryItem* item = inventoryBar.data[i];
-      if (!(pointerX >= item->x && pointerX < item->x + item->width && pointerY >= item->y &&
-            pointerY < item->y + item->height))
+    for (int i = 0; i < bar.count; i++) {
+      HoInventoryItem* item = bar.data[i];
+      if (!(content->pointerX >= item->x && content->pointerX < item->x + item->width && content->pointerY >= item->y &&
+            content->pointerY < item->y + item->height))
         continue;
       if (!item->isUsed() && item->visibility != 0) {
-        hud.hoveredItem = item;
-        hud.barHovered = true;
-        for (int j = 0; j < inventoryBar.count; j++) inventoryBar.data[j]->hoverFrozen = true;
-        if (item->isPicked() && item->flightCount == 0) hud.takeCandidate = item;
+        hoveredItem = item;
+        barHovered = true;
+        for (int j = 0; j < bar.count; j++) bar.data[j]->hoverFrozen = true;
+        if (item->isPicked() && item->flightCount == 0) takeCandidate = item;
       }
       break;
     }
   }
-  if (!clicked) return;
-  if (HoInventoryItem* candidate = hud.takeCandidate) {
-    if (candidate == heldItem) {
-      heldItem = nullptr;
+  if (!content->clicked) return;
+  if (HoInventoryItem* candidate = takeCandidate) {
+    if (candidate == content->heldItem) {
+      content->heldItem = nullptr;
       return;
     }
-    if (takenElement) {
-      takenElement->untake();
-      takenElement = nullptr;
+    if (content->takenElement) {
+      content->takenElement->untake();
+      content->takenElement = nullptr;
     }
-    heldItem = candidate;
+    content->heldItem = candidate;
     if (HoScriptFunction* hook = inventoryFunctions[kHookTakeItem]) {
       const EValue value = EValue::makeInventoryItem(candidate);
       hook->callWithArgument(&value);
@@ -501,45 +539,45 @@ void HoContent::processInventoryBarInput(ESceneElement* clickedNow) {
       if (!isSet(&plus->disableSceneValue)) plus->open();
     }
   } else if (live) {
-    heldItem = nullptr;
+    content->heldItem = nullptr;
   }
 }
 
 // ---- drawing ------------------------------------------------------------------------------------------
 
-void HoContent::drawInventoryBar() {
-  if (application) application->flushBatch();
-  if (isHiddenObjectMain(mainScene)) {
-    if (HoSceneHo* hidden = HoSceneHo::of(mainScene)) hidden->drawHoList();
+void HoInventoryBar::drawInventoryBar() {
+  if (content->application) content->application->flushBatch();
+  if (isHiddenObjectMain(content->mainScene)) {
+    if (HoSceneHo* hidden = HoSceneHo::of(content->mainScene)) hidden->drawHoList();
     return;
   }
-  if (isInteractiveMain(mainScene)) {
-    if (HoSceneIho* interactive = HoSceneIho::of(mainScene)) interactive->drawItemBar();
-    drawPickingAnimations();
+  if (isInteractiveMain(content->mainScene)) {
+    if (HoSceneIho* interactive = HoSceneIho::of(content->mainScene)) interactive->drawItemBar();
+    content->drawPickingAnimations();
     return;
   }
-  for (int i = 0; i < inventoryBar.count; i++) {
-    HoInventoryItem* item = inventoryBar.data[i];
+  for (int i = 0; i < bar.count; i++) {
+    HoInventoryItem* item = bar.data[i];
     if (item->hoverParticles) item->hoverParticles->draw(1, 0, false);
   }
-  if (application) application->flushBatch();
-  const HoContentConfig config(application);
+  if (content->application) content->application->flushBatch();
+  const HoContentConfig config(content->application);
   const float upscaleSize = config.number("hud.inventory.upscale_size", 0.3f);
-  KTextFace* face = application ? application->getFont(config.integer("hud.inventory.font", 0)) : nullptr;
+  KTextFace* face = content->application ? content->application->getFont(config.integer("hud.inventory.font", 0)) : nullptr;
   const float panel = inventoryBackground && inventoryBackground->alpha.kind == EValueKind::Number
                           ? inventoryBackground->alpha.number
                           : 1.0f;
-  for (int i = 0; i < inventoryBar.count; i++) {
-    HoInventoryItem* item = inventoryBar.data[i];
-    if (item == heldItem) continue;
+  for (int i = 0; i < bar.count; i++) {
+    HoInventoryItem* item = bar.data[i];
+    if (item == content->heldItem) continue;
     const HoPickingAnimation* flight = nullptr;
-    for (int f = 0; f < hud.runningPickings.count && !flight; f++)
-      if (hud.runningPickings.data[f]->item == item && hud.runningPickings.data[f]->kind != 0)
-        flight = hud.runningPickings.data[f];
+    for (int f = 0; f < content->hud.runningPickings.count && !flight; f++)
+      if (content->hud.runningPickings.data[f]->item == item && content->hud.runningPickings.data[f]->kind != 0)
+        flight = content->hud.runningPickings.data[f];
     if (!flight || (roundToInt(item->getCount()) > 0 && flight->kind != HoPickingAnimation::kBackToSlot))
       item->draw(upscaleSize);
     const float alpha = item->visibility * item->fade;
-    if (!face || roundToInt(numberOf(item->totalCount)) <= 1 || !(alpha > 0) || !application) continue;
+    if (!face || roundToInt(numberOf(item->totalCount)) <= 1 || !(alpha > 0) || !content->application) continue;
     char text[32];
     std::snprintf(text, sizeof text, "%d/%d", roundToInt(item->getCount()), roundToInt(numberOf(item->maxCount)));
     const float white[4] = {1, 1, 1, panel * alpha};
@@ -548,7 +586,7 @@ void HoContent::drawInventoryBar() {
                      config.number("hud.inventory.num.counter.x", 0);
     const float ty = static_cast<float>(roundToInt(item->height + item->y - 23)) +
                      config.number("hud.inventory.num.counter.y", 0);
-    application->drawTextOutlined(face, text, 2, tx, ty, black, white);
+    content->application->drawTextOutlined(face, text, 2, tx, ty, black, white);
   }
-  drawPickingAnimations();
+  content->drawPickingAnimations();
 }

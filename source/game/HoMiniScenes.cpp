@@ -1,7 +1,7 @@
 // Mini-scenes over the main scene: the two stacks by "#layer", timed opening and closing, plus scenes that
 // toggle, closing everything that does not block it, and the zoom step that places each mini-scene (its
 // zoom with the optional bounce polynomial, its centre by the transition kind, its alpha) and drives the
-// main scene's camera towards the source of the bottom one.
+// main scene's camera towards the source of the bottom one. Also the scene helpers the content shares.
 #include <algorithm>
 #include <cmath>
 
@@ -16,6 +16,7 @@
 #include "game/HoContent.h"
 #include "game/HoContentConfig.h"
 #include "game/HoInventoryItem.h"
+#include "game/HoMiniScenes.h"
 #include "script/HoScriptContext.h"
 
 const EValue* sceneScriptValue(HoScene* scene, const char* valueName) {
@@ -76,23 +77,23 @@ void windowHalfSize(HoScene* scene, float* halfWidth, float* halfHeight) {
 
 }  // namespace
 
-HoScene* HoContent::topMiniScene() {
-  for (EArray<EMiniSceneInfo*, 0>* list : {&upperMiniScenes, &lowerMiniScenes})
+HoScene* HoMiniScenes::topMiniScene() {
+  for (EArray<EMiniSceneInfo*, 0>* list : {&content->upperMiniScenes, &content->lowerMiniScenes})
     if (list->count > 0 && list->data[list->count - 1]) return list->data[list->count - 1]->scene;
   return nullptr;
 }
 
-EArray<EMiniSceneInfo*, 0>& HoContent::miniSceneStack(HoScene* scene) {
+EArray<EMiniSceneInfo*, 0>& HoMiniScenes::miniSceneStack(HoScene* scene) {
   const EValue& layer = scene->layer;
   const int index = layer.kind == EValueKind::Number ? roundToInt(layer.number) : 0;
-  return index < 2 ? lowerMiniScenes : upperMiniScenes;
+  return index < 2 ? content->lowerMiniScenes : content->upperMiniScenes;
 }
 
-void HoContent::openMiniScene(HoScene* scene, ESceneElement* source, bool transparent) {
-  if (!scene || transitionState == kClosing) return;
+void HoMiniScenes::openMiniScene(HoScene* scene, ESceneElement* source, bool transparent) {
+  if (!scene || content->transitionState == EContent::kClosing) return;
   if (scene->kindFlags & kScenePlus) {
     bool wasOpen = false;
-    for (EArray<EMiniSceneInfo*, 0>* stack : {&lowerMiniScenes, &upperMiniScenes})
+    for (EArray<EMiniSceneInfo*, 0>* stack : {&content->lowerMiniScenes, &content->upperMiniScenes})
       for (int i = 0; i < stack->count; i++) {
         HoScene* open = stack->data[i]->scene;
         if (!open || !(open->kindFlags & kScenePlus)) continue;
@@ -109,7 +110,7 @@ void HoContent::openMiniScene(HoScene* scene, ESceneElement* source, bool transp
     stack.data[stack.count - 1] = info;
     return;
   }
-  const HoContentConfig config(application);
+  const HoContentConfig config(content->application);
   zoomBounceOn = config.integer("scenes.zoom_zones.bounce", 0) == 1 ? 1 : 0;
   static const char* const kCoefficients[5] = {"scenes.zoom_zones.bounce.t1", "scenes.zoom_zones.bounce.t2",
                                                "scenes.zoom_zones.bounce.t3", "scenes.zoom_zones.bounce.t4",
@@ -126,14 +127,14 @@ void HoContent::openMiniScene(HoScene* scene, ESceneElement* source, bool transp
   scene->open();
   scene->transparent = transparent ? 1 : 0;
   stack.add(info);
-  scriptState.busyCount++;
+  content->scriptState.busyCount++;
 }
 
-void HoContent::closeMiniScene(HoScene* scene, int duration) {
+void HoMiniScenes::closeMiniScene(HoScene* scene, int duration) {
   if (!scene) scene = topMiniScene();
   if (!scene) return;
   EMiniSceneInfo* info = nullptr;
-  for (EArray<EMiniSceneInfo*, 0>* stack : {&upperMiniScenes, &lowerMiniScenes}) {
+  for (EArray<EMiniSceneInfo*, 0>* stack : {&content->upperMiniScenes, &content->lowerMiniScenes}) {
     const int found = indexOf(*stack, scene);
     if (found >= 0) {
       info = stack->data[found];
@@ -147,11 +148,11 @@ void HoContent::closeMiniScene(HoScene* scene, int duration) {
     scene->close();
     if (duration == 0) scene->closed();
   }
-  scriptState.busyCount++;
+  content->scriptState.busyCount++;
 }
 
-void HoContent::closeAllMiniScenes() {
-  for (EArray<EMiniSceneInfo*, 0>* stack : {&lowerMiniScenes, &upperMiniScenes}) {
+void HoMiniScenes::closeAllMiniScenes() {
+  for (EArray<EMiniSceneInfo*, 0>* stack : {&content->lowerMiniScenes, &content->upperMiniScenes}) {
     for (int i = stack->count - 1; i >= 0; i--) {
       if (i >= stack->count) continue;
       HoScene* scene = stack->data[i]->scene;
@@ -162,26 +163,26 @@ void HoContent::closeAllMiniScenes() {
       script->updateTimedClosures();
       script->updateSignals();
       script->runFiredWaits();
-      const bool probe = scriptState.elementProbe;
-      scriptState.elementProbe = true;
+      const bool probe = content->scriptState.elementProbe;
+      content->scriptState.elementProbe = true;
       script->runEventPass();
-      scriptState.elementProbe = probe;
+      content->scriptState.elementProbe = probe;
       script->clearFiredSignals();
     }
   }
 }
 
-void HoContent::updateMiniScenes() {
-  for (int i = 0; i < lowerMiniScenes.count; i++) updateMiniSceneZoom(lowerMiniScenes.data[i]);
-  for (int i = 0; i < upperMiniScenes.count; i++) updateMiniSceneZoom(upperMiniScenes.data[i]);
-  removeFinished(upperMiniScenes);
-  removeFinished(lowerMiniScenes);
+void HoMiniScenes::updateMiniScenes() {
+  for (int i = 0; i < content->lowerMiniScenes.count; i++) updateMiniSceneZoom(content->lowerMiniScenes.data[i]);
+  for (int i = 0; i < content->upperMiniScenes.count; i++) updateMiniSceneZoom(content->upperMiniScenes.data[i]);
+  removeFinished(content->upperMiniScenes);
+  removeFinished(content->lowerMiniScenes);
 }
 
-void HoContent::updateMiniSceneZoom(EMiniSceneInfo* info) {
+void HoMiniScenes::updateMiniSceneZoom(EMiniSceneInfo* info) {
   HoScene* scene = info->scene;
   if (!scene) return;
-  const HoContentConfig config(application);
+  const HoContentConfig config(content->application);
   const float W = screenWidth, H = screenHeight, hw = halfScreenWidth, hh = halfScreenHeight;
   const float ox = screenOffsetX, oy = screenOffsetY;
   HoSceneCamera* camera = scene->camera;
@@ -190,7 +191,7 @@ void HoContent::updateMiniSceneZoom(EMiniSceneInfo* info) {
 
   // 1. The source point.
   float X, Y;
-  HoInventoryItem* item = (scene->kindFlags & kScenePlus) ? findInventoryItem(scene->fullName) : nullptr;
+  HoInventoryItem* item = (scene->kindFlags & kScenePlus) ? content->findInventoryItem(scene->fullName) : nullptr;
   if (item) {
     X = item->x;
     Y = item->y;
@@ -230,9 +231,9 @@ void HoContent::updateMiniSceneZoom(EMiniSceneInfo* info) {
   const float p = info->progress;
 
   // 4. The main scene's camera follows the bottom lower mini-scene towards its source.
-  const bool bottom = lowerMiniScenes.count > 0 && lowerMiniScenes.data[0] == info;
-  if (mainScene && mainScene->camera && source && bottom) {
-    HoSceneCamera* main = mainScene->camera;
+  const bool bottom = content->lowerMiniScenes.count > 0 && content->lowerMiniScenes.data[0] == info;
+  if (content->mainScene && content->mainScene->camera && source && bottom) {
+    HoSceneCamera* main = content->mainScene->camera;
     float s = config.number("scenes.zoom_zones.camera_scale", 1.0f);
     const EValue* sceneScale = sceneScriptValue(scene, "#e_zz_camera_scale");
     if (isNumber(sceneScale)) s = sceneScale->number;

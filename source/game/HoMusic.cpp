@@ -1,17 +1,19 @@
-// The background music step, once per logic tick: voices ducking the music, the active scene's music
-// factor, the fade from the current music to a requested one (or to silence), and the playing music's
+// A content's background music. Its step, once per logic tick: voices ducking the music, the active scene's
+// music factor, the fade from the current music to a requested one (or to silence), and the playing music's
 // volume moving toward the music option.
 #include <algorithm>
 
 #include "SceneObjects/HoScene.h"
+#include "core/EUtilities.h"
 #include "core/HoApplication.h"
 #include "core/HoGame.h"
 #include "core/HoResourceManager.h"
 #include "core/HoSound.h"
 #include "game/HoContent.h"
+#include "game/HoMusic.h"
 #include "platform/KSound.h"
 
-float HoContent::musicFactor = 1.0f;
+float HoMusic::musicFactor = 1.0f;
 
 namespace {
 
@@ -81,7 +83,10 @@ void startMusic(HoApplication* application, HoSound* music, bool loop, bool rand
 
 }  // namespace
 
-void HoContent::updateMusic() {
+void HoMusic::updateMusic() {
+  HoApplication* application = content->application;
+  HoScene* mainScene = content->mainScene;
+  HoSound*& currentMusic = content->currentMusic;
   if (application && application->loading) return;
   if (application) application->applyDisplaySettings();
 
@@ -91,7 +96,7 @@ void HoContent::updateMusic() {
 
   // The music factor of the active scene.
   float factor = musicFactor;
-  HoScene* active = getActiveScene();
+  HoScene* active = content->getActiveScene();
   if (active && !(application && application->loadedContent.load(std::memory_order_acquire))) {
     float own = 0;
     if (sceneMusicFactor(active, &own)) {
@@ -107,7 +112,7 @@ void HoContent::updateMusic() {
   // A change: the current music fades out, then the requested one starts.
   if (musicChangePending) {
     if (currentMusic) {
-      if (requestedMusic && transitionState == kClosing) {
+      if (requestedMusic && content->transitionState == EContent::kClosing) {
         stopAndRelease(application, currentMusic);
         currentMusic = nullptr;
       } else {
@@ -123,7 +128,7 @@ void HoContent::updateMusic() {
         }
       }
     }
-    if (currentMusic || transitionState == kSwitching) return;
+    if (currentMusic || content->transitionState == EContent::kSwitching) return;
     currentMusic = requestedMusic;
     musicChangePending = 0;
     musicLevel = 0;
@@ -140,8 +145,8 @@ void HoContent::updateMusic() {
   if (!currentMusic) return;
   const EValue* musicOption = optionValue(application, HO_OPTION_MUSIC);
   float target = musicOption && musicOption->kind == EValueKind::Number ? musicVolumeFactor * musicOption->number : 0.0f;
-  if (musicFollowsTransition) target *= transitionAlpha;
-  float step = transitionAlpha < 1.0f ? kFadeStep : kSettledStep;
+  if (musicFollowsTransition) target *= content->transitionAlpha;
+  float step = content->transitionAlpha < 1.0f ? kFadeStep : kSettledStep;
   if (instant) step = 1.0f;
   if (voicePlaying && mainScene) {
     const EValue* affect = sceneScriptValue(mainScene, "#voice_affect_music");
@@ -149,7 +154,7 @@ void HoContent::updateMusic() {
   }
   const bool factorChanged = factor != musicFactor;
   if (musicLevel == target && !factorChanged) {
-    if (transitionState == kIdle) musicFollowsTransition = 0;
+    if (content->transitionState == EContent::kIdle) musicFollowsTransition = 0;
     return;
   }
   if (musicLevel < target || factorChanged)
@@ -158,4 +163,35 @@ void HoContent::updateMusic() {
     musicLevel = std::max(musicLevel - step, target);
   currentMusic->applyVolume(application, musicLevel * factor);
   musicFactor = factor;
+}
+
+// ---- requests ---------------------------------------------------------------------------------------------
+
+void HoMusic::applySceneMusic(HoScene* scene) {
+  if (!scene) return;
+  HoSound* candidate = scene->backgroundMusic.asSound();
+  if (candidate && !(candidate->isMusic())) candidate = nullptr;
+  if (candidate == content->currentMusic && (!musicChangePending || candidate == requestedMusic)) return;
+  musicChangePending = 1;
+  requestedMusic = candidate;
+  hasMusic = candidate ? 1 : 0;
+  const EValue& seek = scene->backgroundMusicRandomSeek;
+  musicRandomSeek = seek.kind == EValueKind::Number && roundToInt(seek.number) != 0 ? 1 : 0;
+  musicVolumeFactor = 1.0f;
+}
+
+void HoMusic::request(HoSound* music, bool randomSeek) {
+  musicChangePending = 1;
+  requestedMusic = music;
+  musicRandomSeek = randomSeek ? 1 : 0;
+}
+
+HoSound* HoMusic::savedMusic() const { return musicChangePending ? requestedMusic : content->currentMusic; }
+
+void HoMusic::restore(HoSound* music, float volume, bool keepPlaying) {
+  if (music != content->currentMusic && !keepPlaying) {
+    requestedMusic = music;
+    musicChangePending = 1;
+  }
+  musicVolumeFactor = volume;
 }
