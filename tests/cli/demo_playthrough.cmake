@@ -1,18 +1,20 @@
 # The sample game played from the first start to the credits and back into the second room: the test of record
 # of the whole story. It is split into runs at the game's save points, as a player who quits and comes back
 # plays it: the first run types the player's name, opens the door with the coin, clears the cellar, finds the
-# workshop's gear and crank and quits from the Escape menu; every later run starts the game again in the same
-# state, where the start screen has the name filled in and its button continues where the game was left, solves
-# one thing and ends in the second room (the room change back to it saved the game). Each run starts from a
-# copy of the state the one before left, so that a run is repeated alike and its screenshot, taken on its last
-# frame, is its own. Frames are 16 ms, the random draws seeded (HO_RANDOM_SEED 7); no winning input below
-# depends on a draw: the match-3 boards are laid out by their levels and solved by their first line (the
-# spawners' draws only refill it), the bubble shooter loads only red, the ball chain has one kind of ball, the
-# untangle puzzle has fixed points, and the mahjong input clicks rounds of the three free places (the seeded
-# deal clears in eleven). The software renderer draws on the game's own thread (LP_NUM_THREADS 0): the whole
-# test runs on about one core, which costs less processor time than handing each frame to renderer threads.
-# The story's inputs are lib/Story.cmake's (demo_saves_crash.cmake plays them too); the lines added here only
-# bring the pointer to what a run's screenshot shows (the bar's zone, a tooltip).
+# workshop's gear and crank and quits from the Escape menu; each later run starts the game again in the state
+# the run before left, where the start screen has the name filled in and its button continues where the game
+# was left: the second finishes the workshop and solves three games, the third the other three, rolls the
+# credits and continues from the start screen they end on. Each run starts from a copy of the state the one
+# before left, so that a run is repeated alike. Each part of the story after the first run is played as it would
+# be from its own continued start (demo_saves_crash.cmake plays them so too) and shot on the frame where that
+# start's run would end, in the second room (the room change back to it saved the game). Frames are 16 ms, the
+# random draws seeded (HO_RANDOM_SEED 7); no winning input below depends on a draw: the match-3 boards are laid
+# out by their levels and solved by their first line (the spawners' draws only refill it), the bubble shooter
+# loads only red, the ball chain has one kind of ball, the untangle puzzle has fixed points, and the mahjong
+# input clicks rounds of the three free places (the seeded deal clears in eleven). The software renderer draws
+# on the game's own thread (LP_NUM_THREADS 0): the whole test runs on about one core, which costs less processor
+# time than handing each frame to renderer threads. The story's inputs are lib/Story.cmake's; the lines added
+# here only bring the pointer to what a shot shows (the bar's zone, a tooltip).
 #
 # Frames and pixels come from the other demo tests, which explain them from the sample's pictures and
 # positions (lib/Demo.cmake for the timeline: frame N here is N + 6 of the run, after the start screen):
@@ -109,9 +111,8 @@ function(marks_of out)
   set(${out} ${points} PARENT_SCOPE)
 endfunction()
 
-# stage(NAME FROM FRAMES LINES...): a run that starts the game again in a copy of the state STATE_FROM left
+# stage(NAME FROM FRAMES LINES...): a run that starts the game again in a copy of the state the run FROM left
 # and plays the lines; its state is WORK_DIR/NAME-state.
-set(state_from "")
 function(stage name from frames)
   set(DEMO_STATE ${WORK_DIR}/${name}-state)
   file(REMOVE_RECURSE ${DEMO_STATE})
@@ -124,54 +125,86 @@ endfunction()
 # quit from the Escape menu (the game ends on the quit, before the frame limit).
 set(DEMO_STATE ${WORK_DIR}/first-state)
 demo_play_input(first 1500 ${STORY_TO_ROOM2} ${STORY_IN_ROOM2} ${STORY_CELLAR} ${STORY_WORKSHOP} ${STORY_QUIT})
+
+# The rest of the story is two runs, each from a start continued where the run before it quit: the workshop
+# finished and the first three games; the last three games and the credits. Each part below is played as if
+# from its own continued start (lib/Story.cmake's story_chain), and shot on the frame where that start's run
+# would end.
+# 2. The workshop finished: the gear and the crank used on the box, its star in the inventory; then the
+# match-3 board (the sun of column 3, row 2 dragged onto its left neighbour), which goes back by itself; the
+# pointer in the bar's zone from 716.
+set(match3_rest "716 move 700 745")
+# 3. Match-3 (the first generation, the orchard): a drag that makes no line, then the one that does; it goes
+# back by itself, and the pointer rests on the mahjong portal from 560: its tooltip.
+set(orchard_rest "560 move 400 130")
+# 4. Mahjong: fourteen rounds of clicks on the three free places of the middle row (the board is cleared in
+# the eleventh, about 466, and goes back by itself two seconds later).
+story_chain(lines ends "STORY_WORKSHOP_DONE STORY_MATCH3 match3_rest:780" "STORY_ORCHARD orchard_rest:610"
+            STORY_MAHJONG:660)
+list(GET ends 0 frame)
+demo_shot(lines ${frame} match3)
+list(GET ends 1 frame)
+demo_shot(lines ${frame} orchard)
+list(GET ends 2 frame)
+stage(mahjong first ${frame} ${lines})
+
+# 5. Bubble shooter: one red shot at the pair of reds in the top row; it goes back by itself. The pointer in
+# the bar's zone from 450: after a continue the bar still holds the amulet and the star.
+set(bubble_rest "450 move 700 745")
+# 6. Ball chain: one shot after the front ball makes three; it goes back by itself, and the pointer rests on
+# the untangle puzzle's portal from 530: its tooltip, pushed left to end 16 pixels before the screen's edge.
+set(chain_rest "530 move 860 130")
+# 7. Untangle: two points dragged below the others; it goes back by itself. Now every mark shows, and so does
+# the credits portal; each portal shows its own picture.
+# 8. The credits: rolling (shot at 301), the last line leaving (531), "The End" (591), and back on the start
+# screen, whose button (clicked at 765) continues in the second room.
+set(credits_rest "")
+demo_shot(credits_rest 301 rolling)
+demo_shot(credits_rest 531 last_line)
+demo_shot(credits_rest 591 ended)
+demo_click(credits_rest 765 512 460)
+list(APPEND credits_rest "770 move 1000 20")
+story_chain(lines ends "STORY_BUBBLE bubble_rest:545" "STORY_CHAIN chain_rest:585" STORY_UNTANGLE:525
+            "STORY_CREDITS credits_rest:815")
+set(index 0)
+foreach(name bubble chain untangle)
+  list(GET ends ${index} frame)
+  demo_shot(lines ${frame} ${name})
+  math(EXPR index "${index} + 1")
+endforeach()
+list(GET ends 3 frame)
+stage(again mahjong ${frame} ${lines})
+
+# The shots, checked once the runs are over.
 set(shot ${WORK_DIR}/first.png)
 demo_expect_pixels(${shot} "20 120:${workshop_wall}" "218 240:${workshop_wall}" "820 221:${workshop_wall}"
                    "282 530:${workshop_wall}" "777 523:${workshop_wall}" "484 724:0xFFB0B8C0" "464 737:0xFFB0B8C0"
                    "463 724:0xFFB0B8C0" "565 715:0xFFC08040" "370 260:0xFF1C2430")
 demo_expect_colour_count(${shot} 460 740 504 767 FFFFFF 20)
 
-# 2. The workshop finished: the gear and the crank used on the box, its star in the inventory; then the
-# match-3 board (the sun of column 3, row 2 dragged onto its left neighbour), which goes back by itself; the
-# pointer in the bar's zone from 716.
-stage(match3 first 780 ${STORY_WORKSHOP_DONE} ${STORY_MATCH3} "716 move 700 745")
 set(solved workshop 160)
 marks_of(marks ${solved})
 demo_expect_pixels(${WORK_DIR}/match3.png "20 120:${wall}" "370 260:${wall}" ${marks} "280 176:${wall}"
                    "960 640:${wall}" ${bar_things})
 
-# 3. Match-3 (the first generation, the orchard): a drag that makes no line, then the one that does; it goes
-# back by itself, and the pointer rests on the mahjong portal from 560: its tooltip.
-stage(orchard match3 610 ${STORY_ORCHARD} "560 move 400 130")
 list(APPEND solved 280)
 marks_of(marks ${solved})
 demo_tooltip_points("Mahjong tiles" 400 130 ${wall} tooltip)
 demo_expect_pixels(${WORK_DIR}/orchard.png ${marks} "400 176:${wall}" "960 640:${wall}" ${tooltip})
 
-# 4. Mahjong: fourteen rounds of clicks on the three free places of the middle row (the board is cleared in
-# the eleventh, about 466, and goes back by itself two seconds later).
-stage(mahjong orchard 660 ${STORY_MAHJONG})
 list(APPEND solved 400)
 marks_of(marks ${solved})
 demo_expect_pixels(${WORK_DIR}/mahjong.png ${marks} "620 176:${wall}" "960 640:${wall}")
 
-# 5. Bubble shooter: one red shot at the pair of reds in the top row; it goes back by itself. The pointer in
-# the bar's zone from 450: after four continues the bar still holds the amulet and the star.
-stage(bubble mahjong 545 ${STORY_BUBBLE} "450 move 700 745")
 list(APPEND solved 620)
 marks_of(marks ${solved})
 demo_expect_pixels(${WORK_DIR}/bubble.png ${marks} "740 176:${wall}" "960 640:${wall}" ${bar_things})
 
-# 6. Ball chain: one shot after the front ball makes three; it goes back by itself, and the pointer rests on
-# the untangle puzzle's portal from 530: its tooltip, pushed left to end 16 pixels before the screen's edge.
-stage(chain bubble 585 ${STORY_CHAIN} "530 move 860 130")
 list(APPEND solved 740)
 marks_of(marks ${solved})
 demo_tooltip_points("Tangled strings" 860 130 ${wall} tooltip)
 demo_expect_pixels(${WORK_DIR}/chain.png ${marks} "860 176:${wall}" "960 640:${wall}" ${tooltip})
 
-# 7. Untangle: two points dragged below the others; it goes back by itself. Now every mark shows, and so does
-# the credits portal; each portal shows its own picture.
-stage(untangle chain 525 ${STORY_UNTANGLE})
 list(APPEND solved 860)
 marks_of(marks ${solved})
 set(portals "")
@@ -190,19 +223,6 @@ foreach(portal "lanterns 160 120 21 21" "lanterns 160 120 43 43" "orchard 280 12
 endforeach()
 demo_expect_pixels(${WORK_DIR}/untangle.png ${marks} ${portals})
 
-# 8. The credits: rolling, the last line leaving, "The End", and back on the start screen, whose button
-# continues in the second room.
-set(lines ${STORY_CREDITS})
-
-# One run from the untangle puzzle's state: the rolling credits shot at 301, the last line at 531, "The End"
-# at 591, and the start screen's button clicked at 765.
-demo_shot(lines 301 rolling)
-demo_shot(lines 531 last_line)
-demo_shot(lines 591 ended)
-demo_click(lines 765 512 460)
-list(APPEND lines "770 move 1000 20")
-stage(again untangle 815 ${lines})
-# Its shots are checked once it is over.
 set(shot ${WORK_DIR}/rolling.png)
 demo_expect_colour_count(${shot} 300 532 724 556 FFE080 20)
 demo_expect_colour_count(${shot} 300 580 724 604 FFE080 0)
@@ -222,12 +242,12 @@ demo_expect_colour_count(${shot} 300 0 724 767 B0D0FF 0)
 demo_expect_pixels(${WORK_DIR}/again.png "20 120:${wall}" ${marks} ${portals})
 
 # 9. The saves the runs wrote (the binary form) are read by "hotool save dump" with the game: the first run's
-# (the rooms, the cellar's hidden-object scene and the workshop) and the one after the six games (every scene
-# class of the sample), and its profiles list. That one holds what the story set: the cellar's hidden-object
+# (the rooms, the cellar's hidden-object scene and the workshop) and the last one's, after the six games and
+# the credits (every scene class of the sample), and its profiles list. That one holds what the story set: the cellar's hidden-object
 # scene finished, the amulet found and in the bar, the box mended, each game's flag, the second room as the
 # main scene.
 set(profile Varno/LanternOfVarnoHollow)
-foreach(save first-state/${profile}/profile_Wren_hollow.sav untangle-state/${profile}/profiles.sav)
+foreach(save first-state/${profile}/profile_Wren_hollow.sav again-state/${profile}/profiles.sav)
   execute_process(COMMAND ${HOTOOL} save dump ${WORK_DIR}/${save} ${SOURCE_DIR}/samples/demo RESULT_VARIABLE rc
                   OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0 OR out STREQUAL "")
@@ -235,19 +255,19 @@ foreach(save first-state/${profile}/profile_Wren_hollow.sav untangle-state/${pro
   endif()
 endforeach()
 expect_line("the dump of the profiles list" "${out}" "PROFILES/1/Name string Wren")
-execute_process(COMMAND ${HOTOOL} save dump ${WORK_DIR}/untangle-state/${profile}/profile_Wren_hollow.sav
+execute_process(COMMAND ${HOTOOL} save dump ${WORK_DIR}/again-state/${profile}/profile_Wren_hollow.sav
                         ${SOURCE_DIR}/samples/demo RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "hotool save dump of the untangle run's save: exit ${rc}\n${err}")
+  message(FATAL_ERROR "hotool save dump of the last run's save: exit ${rc}\n${err}")
 endif()
 foreach(line "global.sav/CONTENT[hollow]/MainScene scene_ref room2"
              "global.sav/CONTENT[hollow]/PICKED_INVENTORY_ITEM/value string amulet"
              "room2_ho_cellar.sav/Scene[room2_ho_cellar]/_IsHOFinished bool true"
              "game.sav/Scene[game]/VARS/var[##found_amulet]/value vtNumber 1"
              "game.sav/Scene[game]/VARS/var[##mended_box]/value vtNumber 1")
-  expect_line("the dump of the untangle run's save" "${out}" "${line}")
+  expect_line("the dump of the last run's save" "${out}" "${line}")
 endforeach()
 foreach(game match3 orchard mahjong bubble chain untangle)
-  expect_line("the dump of the untangle run's save" "${out}"
+  expect_line("the dump of the last run's save" "${out}"
               "game.sav/Scene[game]/VARS/var[##solved_${game}]/value vtNumber 1")
 endforeach()

@@ -1,9 +1,10 @@
 # The sample game drawn through both renderers agrees: the same input at the same frames, once on the
 # Direct3D-9-shaped device (the default) and once with HO_RENDERER=gl, and the screenshots may differ by
 # more than 3 in a channel at no more than 0.5 % of their pixels. Frames (lib/Demo.cmake: the content starts
-# on frame 128): the room at 226 before any click; the room at 326 after the lantern's click at 186 and the
-# pointer over the box at 276 (the note faded in, the box open and glowing, the moth and the star at the
-# ends of their one-second flights); the second room at 276 after its portal (960, 500) is clicked at 186;
+# on frame 128): the room at 226 before any click; the room at 371 after the lantern's click at 231 and the
+# pointer over the box at 321 (the note faded in, the box open and glowing, the moth and the star at the
+# ends of their one-second flights; one run with the room before it, 45 frames, 72 ticks, later than from
+# its own start at 186); the second room at 276 after its portal (960, 500) is clicked at 186;
 # the bubble shooter behind it at 356 (its portal (620, 120) clicked at 276); the first match-3 board at 356
 # (its portal (160, 120) clicked at 276); the hidden-object cellar at 786 with two entries of its word list
 # struck out (the walk of demo_ho.cmake: text, found animations, the inventory bar).
@@ -15,7 +16,7 @@ include(${SOURCE_DIR}/tests/cli/lib/Demo.cmake)
 set(DEMO_ENV HO_RANDOM_SEED=42)
 
 set(lantern "")
-demo_click(lantern 186 640 400)
+demo_click(lantern 231 640 400)
 set(second "")
 demo_click(second 186 960 500)
 list(APPEND second "191 move 700 300")
@@ -39,15 +40,13 @@ set(shooter ${second})
 demo_click(shooter 276 620 120)
 list(APPEND shooter "281 move 500 300")
 
-# The second room is shot on the way to the bubble shooter.
-foreach(run IN ITEMS room lit shooter match3 cellar)
+# The room is shot on the way to the lantern's light, the second room on the way to the bubble shooter.
+foreach(run IN ITEMS lit shooter match3 cellar)
   set(shots "")
-  if(run STREQUAL "room")
-    set(frames 226)
-    set(lines "")
-  elseif(run STREQUAL "lit")
-    set(frames 326)
-    set(lines ${lantern} "276 move 200 620")
+  if(run STREQUAL "lit")
+    set(frames 371)
+    set(lines ${lantern} "321 move 200 620")
+    set(shots room)
   elseif(run STREQUAL "shooter")
     set(frames 356)
     set(lines ${shooter})
@@ -61,8 +60,10 @@ foreach(run IN ITEMS room lit shooter match3 cellar)
   endif()
   foreach(renderer device gl)
     set(run_lines ${lines})
-    if(shots)
+    if(shots STREQUAL "second")
       demo_shot(run_lines 276 second_${renderer})
+    elseif(shots STREQUAL "room")
+      demo_shot(run_lines 226 room_${renderer})
     endif()
     set(DEMO_ENV HO_RANDOM_SEED=42)
     if(renderer STREQUAL "gl")

@@ -65,24 +65,10 @@ ahead(from_room2 285 ${STORY_IN_ROOM2} ${STORY_CELLAR} ${STORY_WORKSHOP} ${STORY
 ahead(from_cellar 479 ${STORY_CELLAR} ${STORY_WORKSHOP} ${STORY_QUIT})
 
 # The workshop mended, the mini-games and the credits (demo_playthrough.cmake's later runs, each from a
-# continued start, with their frames) in one run: each part's lines moved by the frames the parts before it
-# took.
-set(story "")
-set(offset 0)
-foreach(stage "STORY_WORKSHOP_DONE STORY_MATCH3:780" STORY_ORCHARD:610 STORY_MAHJONG:660 STORY_BUBBLE:545
-              STORY_CHAIN:585 STORY_UNTANGLE:525 STORY_CREDITS:760)
-  string(REPLACE ":" ";" stage "${stage}")
-  list(GET stage 0 names)
-  list(GET stage 1 frames)
-  separate_arguments(names)
-  math(EXPR back "0 - ${offset}")
-  foreach(name ${names})
-    ahead(moved ${back} ${${name}})
-    list(APPEND story ${moved})
-  endforeach()
-  math(EXPR story_end "${offset} + ${frames}")
-  math(EXPR offset "${offset} + (${frames} - 190 + 4) / 5 * 5")
-endforeach()
+# continued start, with their frames) in one run.
+story_chain(story ends "STORY_WORKSHOP_DONE STORY_MATCH3:780" STORY_ORCHARD:610 STORY_MAHJONG:660
+            STORY_BUBBLE:545 STORY_CHAIN:585 STORY_UNTANGLE:525 STORY_CREDITS:760)
+list(GET ends -1 story_end)
 
 # run(CHAIN NAME FROM START FRAMES PAUSE LINES...): a run of the chain, in a copy of the state the run FROM
 # left ("before": the save folder written before sets; "-": a new state), with the start screen's input
@@ -91,6 +77,7 @@ function(run chain name from start frames pause)
   demo_shift_lines(lines ${ARGN})
   math(EXPR frames "${frames} + ${DEMO_START_SHIFT} - ${DEMO_SPLASH_FRAMES}")
   demo_add_frames(input -${DEMO_SPLASH_FRAMES} ${${start}} ${lines})
+  demo_quiet_waits(input ${frames} ${input})
   string(REPLACE ";" "\n" input "${input}")
   file(WRITE ${WORK_DIR}/${name}.txt "${input}\n")
   file(APPEND ${WORK_DIR}/${chain}.runs "${name} ${from} ${frames} ${pause}\n")

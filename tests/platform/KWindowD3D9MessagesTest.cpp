@@ -380,9 +380,24 @@ TEST_F(HostInputTest, ScriptedShotsWriteTheFrameOfTheirLine) {
   EXPECT_EQ(second & 0xFFFFFFu, 0x0000FFu);
 }
 
+// "draw off" drops the draw calls of the frames presented after its frame, until "draw on": the frame
+// presented as 2 and the next are drawn, 3 and 4 are not, 5 is again; hostSetAutomation draws again.
+TEST_F(HostInputTest, ScriptedDrawingStopsAndResumesAfterTheLinesFrames) {
+  openWithScript("2 draw off\n4 draw on\n5 draw off\n");
+  std::vector<bool> drawing;
+  for (int i = 0; i < 5; ++i) {
+    drawing.push_back(hostScriptDrawing());
+    window.flipBackBuffer(false);
+  }
+  EXPECT_EQ(drawing, (std::vector<bool>{true, true, false, false, true}));
+  EXPECT_FALSE(hostScriptDrawing());
+  hostSetAutomation(HostAutomation());
+  EXPECT_TRUE(hostScriptDrawing());
+}
+
 TEST(HostInputScript, AMalformedLineIsRefused) {
   const char* bad[] = {"0 move 1\n", "x down left\n", "0 down sideways\n", "0 key NoSuchKeyName\n", "0 jump\n",
-                       "5 close\n2 close\n", "3 shot\n"};
+                       "5 close\n2 close\n", "3 shot\n", "1 draw\n", "1 draw maybe\n"};
   for (const char* text : bad) {
     std::string path = std::string(HO_BINARY_DIR) + "/messages_test_bad.txt";
     FILE* file = fopen(path.c_str(), "wb");

@@ -2,12 +2,18 @@
 #include "host/d3d/HostGL.h"
 
 #include "host/system/HostSdl.h"
+#include "host/window/HostWindow.h"
 
 #include <cstring>
 
 namespace {
 
 HostGL g_gl{};
+void (*glDrawArraysLoaded)(unsigned mode, int first, int count) = nullptr;
+
+void drawArraysWhenDrawing(unsigned mode, int first, int count) {
+  if (hostScriptDrawing()) glDrawArraysLoaded(mode, first, count);
+}
 
 template <typename F>
 bool load(F& slot, const char* name) {
@@ -45,7 +51,8 @@ bool hostLoadGL() {
   core &= load(g.DisableClientState, "glDisableClientState");
   core &= load(g.ClientActiveTexture, "glClientActiveTexture");
   core &= load(g.ActiveTexture, "glActiveTexture");
-  core &= load(g.DrawArrays, "glDrawArrays");
+  core &= load(glDrawArraysLoaded, "glDrawArrays");
+  g.DrawArrays = drawArraysWhenDrawing;
   core &= load(g.MatrixMode, "glMatrixMode");
   core &= load(g.LoadMatrixf, "glLoadMatrixf");
   core &= load(g.LoadIdentity, "glLoadIdentity");

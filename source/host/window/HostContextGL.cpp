@@ -1,10 +1,18 @@
 #include "host/window/HostContextGL.h"
 
 #include "host/system/HostSdl.h"
+#include "host/window/HostWindow.h"
 
 namespace hostcontext {
 HostContextGL gl;
 }  // namespace hostcontext
+
+namespace {
+hostcontextgl::DrawArraysType contextDrawArrays = nullptr;
+void drawArraysWhenDrawing(GLenum mode, GLint first, GLsizei count) {
+  if (hostScriptDrawing()) contextDrawArrays(mode, first, count);
+}
+}  // namespace
 
 bool hostLoadContextGL(const char** missing) {
   using hostcontext::gl;
@@ -20,6 +28,8 @@ bool hostLoadContextGL(const char** missing) {
   }
   HOST_CONTEXT_GL_FUNCTIONS(HOST_CONTEXT_GL_RESOLVE)
 #undef HOST_CONTEXT_GL_RESOLVE
+  contextDrawArrays = table.DrawArrays;
+  table.DrawArrays = drawArraysWhenDrawing;
   gl = table;
   return true;
 }

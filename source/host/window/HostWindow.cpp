@@ -211,6 +211,7 @@ bool parseScriptFile(const std::string& path, InputScript& script) {
       else if (e == "text") ok = !a.empty();
       else if (e == "close") ok = a.empty();
       else if (e == "shot") ok = !a.empty();
+      else if (e == "draw") ok = a == "on" || a == "off";
       else ok = false;
       if (ok && entry.frame < lastFrame) ok = false;  // frames must not go back
     }
@@ -239,6 +240,7 @@ HostAutomation automationFromEnvironment() {
 
 bool automationRead = false;
 HostAutomation automation;
+bool scriptDrawing = true;
 
 // Display override for tests.
 bool testDisplaySet = false;
@@ -676,6 +678,8 @@ bool HostWindow::injectScriptedInput(int frame) {
       queue.push_back(HostMessage{HW_WM_CLOSE, 0, 0});
     } else if (e == "shot") {
       scriptedShots.push_back(line.args);
+    } else if (e == "draw") {
+      scriptDrawing = line.args == "on";
     }
   }
   return true;
@@ -821,7 +825,10 @@ void hostSetAutomation(const HostAutomation& settings) {
   automation = settings;
   automationRead = true;
   inputScript = InputScript();
+  scriptDrawing = true;
 }
+
+bool hostScriptDrawing() { return scriptDrawing; }
 
 std::string hostRendererSetting() {
   const char* v = getenv("HO_RENDERER");

@@ -230,5 +230,8 @@ std::string hostRendererSetting();
 // Reads the HO_INPUT_SCRIPT file once; false (after printing the bad line) when it cannot be opened or holds
 // a malformed line. True when no script is set.
 bool hostCheckInputScript();
+// False while the input script's "draw off" holds: the frames are run and presented, their draw calls
+// dropped (both GL tables call glDrawArrays only through this), until "draw on".
+bool hostScriptDrawing();
 // Test switch: replaces the settings (for example to load another input script).
 void hostSetAutomation(const HostAutomation& settings);

@@ -29,7 +29,8 @@
 # click with DEMO_SPLASH) and the input lines ("FRAME move X Y", "FRAME down left", "FRAME up left", the
 # shots of demo_shot); the run must exit 0, its log (WORK_DIR/NAME.log) hold no load error and no error the
 # engine reports ("Error: ...", "Error in script ...", "Error loading ..."), every shot be written, and
-# WORK_DIR/NAME.png is a screenshot of the last frame. The
+# WORK_DIR/NAME.png is a screenshot of the last frame. The frames between the lines run undrawn
+# (demo_quiet_waits) unless the caller sets DEMO_DRAW_ALL. The
 # settings VAR=VALUE listed in DEMO_ENV (when the caller sets it) go into the run's environment too; the
 # state folder (XDG_DATA_HOME) is WORK_DIR/NAME unless DEMO_STATE names another, and the game is the sample's
 # folder unless DEMO_GAME names another. A caller may set DEMO_START_INPUT (after including this file) to
@@ -94,6 +95,9 @@ function(demo_play_input name frames)
   list(SORT keyed)
   list(TRANSFORM keyed REPLACE "^[0-9]+\\|" "")
   set(input ${keyed})
+  if(NOT DEMO_DRAW_ALL)
+    demo_quiet_waits(input ${frames} ${input})
+  endif()
   string(REPLACE ";" "\n" text "${input}")
   file(WRITE ${WORK_DIR}/${name}.txt "${text}\n")
   execute_process(COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LP_NUM_THREADS=2
@@ -117,6 +121,29 @@ function(demo_play_input name frames)
       endif()
     endif()
   endforeach()
+endfunction()
+
+# demo_quiet_waits(LINES_OUT FRAMES LINES...): LINES (in frame order) with the frames between two frames
+# with lines (the first, 0, and FRAMES, the last, count too) left undrawn once the first is 2 frames behind,
+# up to 3 frames before the second ("draw off", "draw on"): they run their ticks as before, and the frames a
+# line or a shot sees, and the two before each, are drawn whole.
+function(demo_quiet_waits lines_out frames)
+  set(result "")
+  set(last 0)
+  foreach(line ${ARGN} "${frames} end")
+    string(REGEX MATCH "^([0-9]+) (.*)$" match "${line}")
+    set(frame ${CMAKE_MATCH_1})
+    math(EXPR off "${last} + 2")
+    math(EXPR on "${frame} - 3")
+    if(on GREATER off)
+      list(APPEND result "${off} draw off" "${on} draw on")
+    endif()
+    if(NOT CMAKE_MATCH_2 STREQUAL "end")
+      list(APPEND result "${line}")
+    endif()
+    set(last ${frame})
+  endforeach()
+  set(${lines_out} ${result} PARENT_SCOPE)
 endfunction()
 
 function(demo_shot list frame name)

@@ -11,8 +11,36 @@
 # - STORY_MATCH3 (from 401), STORY_ORCHARD, STORY_MAHJONG, STORY_BUBBLE, STORY_CHAIN, STORY_UNTANGLE,
 #   STORY_CREDITS (from 201): from a start continued in the second room, each game entered through its portal
 #   and solved (it goes back to the second room by itself), the credits entered through theirs.
+# story_chain plays such parts one after the other in one run.
 include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/Pixels.cmake)
+
+# story_chain(LINES_OUT ENDS_OUT "NAME...:FRAMES"...): the parts, each the lines of the lists NAME... played
+# from a continued start until FRAMES (the second room shown by 190, or the workshop, where the second room is
+# shown again by 190 of the part after it), in one run: each part's lines moved by the frames the parts before
+# it took after their room was shown (from 190 to their end), rounded up to 5 frames (8 ticks, so that each
+# frame has the same share of ticks as in the part's own run). ENDS_OUT: the frame of the one run where each
+# part's own run ends.
+function(story_chain lines_out ends_out)
+  set(story "")
+  set(ends "")
+  set(offset 0)
+  foreach(part ${ARGN})
+    string(REPLACE ":" ";" part "${part}")
+    list(GET part 0 names)
+    list(GET part 1 frames)
+    separate_arguments(names)
+    foreach(name ${names})
+      demo_add_frames(moved ${offset} ${${name}})
+      list(APPEND story ${moved})
+    endforeach()
+    math(EXPR end "${offset} + ${frames}")
+    list(APPEND ends ${end})
+    math(EXPR offset "${offset} + (${frames} - 190 + 4) / 5 * 5")
+  endforeach()
+  set(${lines_out} ${story} PARENT_SCOPE)
+  set(${ends_out} ${ends} PARENT_SCOPE)
+endfunction()
 
 # story_clicks(LIST "FRAME X Y"...): appends a click for each point.
 function(story_clicks list)
