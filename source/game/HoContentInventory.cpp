@@ -306,7 +306,7 @@ bool HoContent::isPointerInInventoryZone() {
   const float yRange = hud.slideState != HoContentHud::kHidden ? config.number("hud.inventory.y_range_out", 140)
                                                                : config.number("hud.inventory.y_range_in", 40);
   const float width = screenWidth, height = static_cast<float>(screenHeight);
-  return c < pointerX && pointerX <= width - c && height - yRange <= pointerY && pointerY < height;
+  return c < pointer.x && pointer.x <= width - c && height - yRange <= pointer.y && pointer.y < height;
 }
 
 void HoContent::moveInventoryPanel(int32_t from, int32_t to) {
@@ -460,17 +460,17 @@ void HoContent::processInventoryBarInput(ESceneElement* clickedNow) {
     const EValue* block = active->scriptContext->getVariable(HoApplication::intern("#block_inventory_item_input"))->value;
     if (isSet(block)) return;
   }
-  const bool onScreen = pointerX >= 0 && pointerX < screenWidth && pointerY >= 0 &&
-                        pointerY < static_cast<float>(screenHeight);
+  const bool onScreen = pointer.x >= 0 && pointer.x < screenWidth && pointer.y >= 0 &&
+                        pointer.y < static_cast<float>(screenHeight);
   const bool live = (hud.slideState == HoContentHud::kAppearing || hud.slideState == HoContentHud::kShown ||
                      isSet(overrideInventoryAnimValue)) &&
-                    onScreen && inventoryBackground && inventoryBackground->hitTest(pointerX, pointerY);
+                    onScreen && inventoryBackground && inventoryBackground->hitTest(pointer.x, pointer.y);
   hud.barHovered = false;
   if (live) {
     for (int i = 0; i < inventoryBar.count; i++) {
       HoInventoryItem* item = inventoryBar.data[i];
-      if (!(pointerX >= item->x && pointerX < item->x + item->width && pointerY >= item->y &&
-            pointerY < item->y + item->height))
+      if (!(pointer.x >= item->x && pointer.x < item->x + item->width && pointer.y >= item->y &&
+            pointer.y < item->y + item->height))
         continue;
       if (!item->isUsed() && item->visibility != 0) {
         hud.hoveredItem = item;
@@ -481,17 +481,17 @@ void HoContent::processInventoryBarInput(ESceneElement* clickedNow) {
       break;
     }
   }
-  if (!clicked) return;
+  if (!pointer.clicked) return;
   if (HoInventoryItem* candidate = hud.takeCandidate) {
-    if (candidate == heldItem) {
-      heldItem = nullptr;
+    if (candidate == heldItem()) {
+      setHeldItem(nullptr);
       return;
     }
     if (takenElement) {
       takenElement->untake();
       takenElement = nullptr;
     }
-    heldItem = candidate;
+    setHeldItem(candidate);
     if (HoScriptFunction* hook = inventoryFunctions[kHookTakeItem]) {
       const EValue value = EValue::makeInventoryItem(candidate);
       hook->callWithArgument(&value);
@@ -501,7 +501,7 @@ void HoContent::processInventoryBarInput(ESceneElement* clickedNow) {
       if (!isSet(&plus->disableSceneValue)) plus->open();
     }
   } else if (live) {
-    heldItem = nullptr;
+    setHeldItem(nullptr);
   }
 }
 
@@ -531,7 +531,7 @@ void HoContent::drawInventoryBar() {
                           : 1.0f;
   for (int i = 0; i < inventoryBar.count; i++) {
     HoInventoryItem* item = inventoryBar.data[i];
-    if (item == heldItem) continue;
+    if (item == heldItem()) continue;
     const HoPickingAnimation* flight = nullptr;
     for (int f = 0; f < hud.runningPickings.count && !flight; f++)
       if (hud.runningPickings.data[f]->item == item && hud.runningPickings.data[f]->kind != 0)

@@ -496,7 +496,7 @@ TEST_F(Picking, EndMoveHandlersRunForTheirElementOnly) {
   EXPECT_FLOAT_EQ(script->getVariable("$pulled")->value->number, 1);
   EXPECT_TRUE(script->getVariable("$pushed")->value->isNone());
   EXPECT_EQ(script->state()->currentTask, nullptr);
-  EXPECT_EQ(content->eventElement, nullptr);
+  EXPECT_EQ(content->pointer.eventElement, nullptr);
 }
 
 namespace {
@@ -510,7 +510,7 @@ HoContent* g_endMoveContent = nullptr;
 
 // Stands in for the element-event handler: notes its task and event element, then runs its block.
 void runEndMoveBlock(HoScriptContext* context, HoScriptCommand* command) {
-  g_endMoveCalls.push_back({context->state()->currentTask, g_endMoveContent->eventElement});
+  g_endMoveCalls.push_back({context->state()->currentTask, g_endMoveContent->pointer.eventElement});
   command->runBlockArg(context, 0, true);
 }
 
@@ -547,5 +547,5 @@ TEST_F(Picking, EndMoveRunsTheHandlerBlocksOfTheElementsTasks) {
   EXPECT_EQ(variable(scene, "$twists")->number, 1.0f);
   EXPECT_EQ(variable(scene, "$pushes")->kind, EValueKind::None);
   EXPECT_EQ(script->state()->currentTask, nullptr);
-  EXPECT_EQ(content->eventElement, nullptr);
+  EXPECT_EQ(content->pointer.eventElement, nullptr);
 }
