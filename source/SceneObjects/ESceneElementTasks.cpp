@@ -348,7 +348,7 @@ void ESceneElement::pick() {
   if (record->target && record->target->visible) {
     // Dropped on its target: the script places it; it is not found by this.
     if (content) {
-      content->placed = 1;
+      content->hoPlacedOnTarget = 1;
       releaseTakenImage(content);
       content->takenElement = nullptr;
     }

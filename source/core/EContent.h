@@ -213,7 +213,9 @@ class EContent {
   // Taking and picking.
   ESceneElement* takenElement = nullptr;
   EValue hoPickValue;  // kept between hidden-object picks
-  uint8_t placed = 0;
+  // Set when a taken hidden-object element was dropped on its visible target: placed there by the script, not
+  // found. The engine sets it and nothing reads or clears it.
+  uint8_t hoPlacedOnTarget = 0;
   KGraphic* overlayGraphic = nullptr;  // full-screen fills and the text caret
   float soundFade = 1.0f;  // multiplies the volume of every sound that is neither music nor exempt
   // The tasks whose hint blocks the hint search runs, and the portal whose scene it scans (null: none).

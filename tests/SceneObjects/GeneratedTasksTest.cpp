@@ -398,11 +398,11 @@ TEST_F(Picking, PlacedOnAVisibleTarget) {
     target->visible = c.targetVisible;
     record.target = target;
     content->takenElement = key;
-    content->placed = 0;
+    content->hoPlacedOnTarget = 0;
     key->pick();
     EXPECT_TRUE(record.foundTriggered);
     EXPECT_EQ(record.found, c.found);
-    EXPECT_EQ(content->placed, c.found ? 0 : 1);
+    EXPECT_EQ(content->hoPlacedOnTarget, c.found ? 0 : 1);
     EXPECT_EQ(content->takenElement, c.found ? key : nullptr);
     EXPECT_EQ(key->visible, c.found ? 1 : 0);
     EXPECT_EQ(variable(scene, "#ho_found_object")->asElement(), key) << "set for ho_placed or ho_found";
