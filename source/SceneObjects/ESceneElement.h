@@ -72,6 +72,7 @@ class alignas(64) ESceneElement : public ERenderable {
   virtual void updateHoverSound();
   virtual void updateTransform();
   virtual void updateSpinePlacement();
+  // A query slot of the interface that no element type answers and nothing asks: always false.
   virtual bool spareQuery();
   virtual void collectPreloadFiles(EArray<const char*, 0>* list);
 

@@ -49,8 +49,8 @@ EContent* contentOf(ESceneElement* element) { return element->scene ? element->s
 
 bool isInteractionElement(ESceneElement* element) {
   EContent* content = contentOf(element);
-  return content && (content->moveCandidate == element || content->dragElement == element ||
-                     content->interactionElement == element);
+  return content && (content->pointer.moveCandidate == element || content->pointer.dragElement == element ||
+                     content->pointer.interactionElement == element);
 }
 
 // The world view of the game object (or of the graphics layer's window when there is no game).
@@ -378,7 +378,7 @@ void ESceneElement::drawText(float alphaArgument) {
     }
   } else if (!boxSuppressed) {
     EContent* content = contentOf(this);
-    const bool hovered = (content && content->hoveredElement == this) || textHoverForce.isNumber(1);
+    const bool hovered = (content && content->pointer.hoveredElement == this) || textHoverForce.isNumber(1);
     float outline[4] = {0, 0, 0, 0};
     if (hovered) outline[0] = colour[0] * 0.5f, outline[1] = colour[1] * 0.5f, outline[2] = colour[2] * 0.5f;
     outline[3] = outlined || outlineThickness > 0 ? drawAlpha : 0;

@@ -348,7 +348,7 @@ void ESceneElement::pick() {
   if (record->target && record->target->visible) {
     // Dropped on its target: the script places it; it is not found by this.
     if (content) {
-      content->placed = 1;
+      content->hoPlacedOnTarget = 1;
       releaseTakenImage(content);
       content->takenElement = nullptr;
     }
@@ -418,11 +418,11 @@ void ESceneElement::fireOnEndMove() {
         HoScriptCommand* handler = body->commands.data[j];
         if (!handler || !handler->description || handler->description->name != eventName || !handler->description->handler)
           continue;
-        if (content) content->eventElement = this;
+        if (content) content->pointer.eventElement = this;
         context->currentCommand = handler;
         handler->description->handler(context, handler);
         context->currentCommand = nullptr;
-        if (content) content->eventElement = nullptr;
+        if (content) content->pointer.eventElement = nullptr;
       }
     }
   }

@@ -228,10 +228,10 @@ void ESceneElement::updateEffects() {
 
 void ESceneElement::updateState() {
   EContent* content = scene ? scene->content : nullptr;
-  if ((renderable || textInput) && !(content && content->inputBlocked)) {
-    if (content && content->hoveredElement == this) {
+  if ((renderable || textInput) && !(content && content->pointer.inputBlocked)) {
+    if (content && content->pointer.hoveredElement == this) {
       highlight = std::min(highlight + 0.05f, 1.0f);
-      if (textInput && content->textFocusElement == this) ESceneElementMedia::focusTextInput(this);
+      if (textInput && content->pointer.textFocusElement == this) ESceneElementMedia::focusTextInput(this);
     } else {
       highlight = std::max(highlight - 0.05f, 0.0f);
     }
@@ -245,7 +245,7 @@ void ESceneElement::updateState() {
   if (scene && scene->initialized) {
     const float width = screenWidth, height = screenHeight;
     if (content && width > 0 && height > 0) {
-      const float px = content->pointerX, py = content->pointerY;
+      const float px = content->pointer.x, py = content->pointer.y;
       if (px > -2 && py > -2 && px < width + 2 && py < height + 2) {
         scene->parallaxX = std::clamp(px / (width / 2) - 1.0f, -1.0f, 1.0f);
         scene->parallaxY = std::clamp(py / (height / 2) - 1.0f, -1.0f, 1.0f);

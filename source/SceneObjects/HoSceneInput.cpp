@@ -168,7 +168,7 @@ bool HoScene::processInput() {
     HoSceneElementHoInfo* record = e->hoInfo;
     if ((record && record->item && record->item->enabled && !record->found) || e->textInput) e->clickable = 1;
   }
-  if (c->eventMarking && scriptContext) {
+  if (c->pointer.eventMarking && scriptContext) {
     // The element events only mark which elements answer which pointer action.
     HoScriptState* state = scriptContext->state();
     const bool probe = state->elementProbe;
@@ -176,25 +176,25 @@ bool HoScene::processInput() {
     scriptContext->runEventPass();
     state->elementProbe = probe;
   }
-  c->eventMarking = 0;
+  c->pointer.eventMarking = 0;
   if (c->hudScene == this) c->updateInventoryArrows();
   markItemElements();
 
-  const float px = c->pointerX, py = c->pointerY;
-  const bool click = c->clicked != 0;
+  const float px = c->pointer.x, py = c->pointer.y;
+  const bool click = c->pointer.clicked != 0;
   const bool inside = insideGameArea(px, py);
   bool hit = false;
   ESceneElement* held = c->takenElement;
-  if (!c->heldItem && held) {
+  if (!c->heldItem() && held) {
     if (isHiddenObjectScene(this) && held->hoInfo) {
       ESceneElement* target = held->hoInfo->target;
       if (c->activeScene == this && target && target->scene == this && inside && target->visible &&
           target->hitTest(px, py)) {
-        c->useTarget = target;
+        c->pointer.useTarget = target;
         held->updateTransform();
         if (click) {
           // Dropped on its target.
-          c->useClicked = target;
+          c->pointer.useClicked = target;
           held->pick();
         }
         hit = true;
@@ -202,26 +202,26 @@ bool HoScene::processInput() {
     } else if (c->activeScene != this) {
       hit = true;
     } else if (inside) {
-      for (int i = 0; i < c->dropTargets.count; i++) {
-        ESceneElement* target = c->dropTargets.data[i];
+      for (int i = 0; i < c->pointer.dropTargets.count; i++) {
+        ESceneElement* target = c->pointer.dropTargets.data[i];
         if (target && target->hitTest(px, py)) {
-          c->useTarget = target;
-          if (click) c->useClicked = target;
+          c->pointer.useTarget = target;
+          if (click) c->pointer.useClicked = target;
           hit = true;
           break;
         }
       }
     }
-  } else if (c->heldItem && (c->activeScene == this || c->hudScene == this) && inside) {
-    EInventoryItem* item = c->heldItem;
+  } else if (c->heldItem() && (c->activeScene == this || c->hudScene == this) && inside) {
+    EInventoryItem* item = c->heldItem();
     for (int i = 0; i < item->boundElements.count; i++) {
       ESceneElement* target = item->boundElements.data[i];
       if (!target || target->scene != this || !target->hitTest(px, py)) continue;
-      c->useTarget = target;
+      c->pointer.useTarget = target;
       hit = true;
       if (click) {
-        c->useClicked = target;
-        c->usedItem = item;
+        c->pointer.useClicked = target;
+        c->pointer.usedItem = item;
       }
     }
   }
@@ -236,7 +236,7 @@ bool HoScene::processInput() {
       const bool proActive = e->proActive.kind == EValueKind::Number && e->proActive.number != 0;
       if (!e->visible && !proActive) continue;
       if (!e->hitTest(px, py)) continue;
-      if (!c->topElement) c->topElement = e;
+      if (!c->pointer.topElement) c->pointer.topElement = e;
       if (!hoverGiven && e->hoverSound) {
         e->hoverTargetVolume = 1;
         e->hoverSound->hoverOwner = e;
@@ -247,27 +247,27 @@ bool HoScene::processInput() {
         ESceneElement** slot = nullptr;
         ESceneElement** twin = nullptr;
         if (e->lookable) {
-          slot = &c->lookTarget, twin = &c->lookClicked;
+          slot = &c->pointer.lookTarget, twin = &c->pointer.lookClicked;
         } else if (e->pickable) {
-          slot = &c->pickTarget, twin = &c->pickClicked;
+          slot = &c->pointer.pickTarget, twin = &c->pointer.pickClicked;
         } else if (e->itemTarget) {
-          c->hoveredElement = e;
-          slot = &c->itemTarget, twin = &c->itemClicked;
+          c->pointer.hoveredElement = e;
+          slot = &c->pointer.itemTarget, twin = &c->pointer.itemClicked;
         } else if (e->slidable) {
-          slot = &c->slideTarget, twin = &c->slideClicked;
+          slot = &c->pointer.slideTarget, twin = &c->pointer.slideClicked;
         } else if (e->gotoable) {
-          c->hoveredElement = e;
-          slot = &c->gotoTarget, twin = &c->gotoClicked;
+          c->pointer.hoveredElement = e;
+          slot = &c->pointer.gotoTarget, twin = &c->pointer.gotoClicked;
         } else if (e->movable || e->rotatable) {
-          c->hoveredElement = e;
-          c->moveCandidate = e;
+          c->pointer.hoveredElement = e;
+          c->pointer.moveCandidate = e;
           if (click) {
-            c->dragElement = e;
-            c->dragStart[0] = px;
-            c->dragStart[1] = py;
-            c->dragStart[2] = e->x.number - px;
-            c->dragStart[3] = e->y.number - py;
-            c->dragValues[0] = c->dragValues[1] = c->dragValues[2] = 0;
+            c->pointer.dragElement = e;
+            c->pointer.dragStart[0] = px;
+            c->pointer.dragStart[1] = py;
+            c->pointer.dragStart[2] = e->x.number - px;
+            c->pointer.dragStart[3] = e->y.number - py;
+            c->pointer.dragValues[0] = c->pointer.dragValues[1] = c->pointer.dragValues[2] = 0;
           }
           taken = true;
           continue;
@@ -278,11 +278,11 @@ bool HoScene::processInput() {
         if (click) *twin = e;
         taken = true;
       } else {
-        if (e->isActive()) c->hoveredElement = e;
+        if (e->isActive()) c->pointer.hoveredElement = e;
         const bool hiddenObject = isHiddenObjectScene(this);
-        if (hiddenObject && e->hoInfo && e->hoInfo->item && e->hoInfo->item->enabled) c->pickTarget = e;
+        if (hiddenObject && e->hoInfo && e->hoInfo->item && e->hoInfo->item->enabled) c->pointer.pickTarget = e;
         if (click) {
-          c->clickedElement = e;
+          c->pointer.clickedElement = e;
           if (hiddenObject && e->hoInfo) {
             e->takeOrPick();
           } else if (e->takeable) {
@@ -295,12 +295,14 @@ bool HoScene::processInput() {
     }
   }
 
-  if (c->lookClicked || c->pickClicked || c->useClicked || c->gotoClicked || c->itemClicked || c->slideClicked ||
-      c->furtherClicked[0] || c->furtherClicked[1] || c->dragElement)
+  if (c->pointer.lookClicked || c->pointer.pickClicked || c->pointer.useClicked || c->pointer.gotoClicked ||
+      c->pointer.itemClicked || c->pointer.slideClicked || c->pointer.furtherClicked[0] ||
+      c->pointer.furtherClicked[1] || c->pointer.dragElement)
     c->resetMissClicks(true);
-  if (c->hudScene != this && (c->heldItem || c->takenElement) && click) c->useAttempt = 1;
-  if (c->lookTarget || c->pickTarget || c->useTarget || c->gotoTarget || c->moveCandidate || c->itemTarget ||
-      c->slideTarget || c->furtherTargets[0] || c->furtherTargets[1] || c->hoveredElement)
+  if (c->hudScene != this && (c->heldItem() || c->takenElement) && click) c->pointer.useAttempt = 1;
+  if (c->pointer.lookTarget || c->pointer.pickTarget || c->pointer.useTarget || c->pointer.gotoTarget ||
+      c->pointer.moveCandidate || c->pointer.itemTarget || c->pointer.slideTarget || c->pointer.furtherTargets[0] ||
+      c->pointer.furtherTargets[1] || c->pointer.hoveredElement)
     return true;
   if (click && scriptContext && scriptContext->dummyClickFunction)
     scriptContext->dummyClickFunction->call(true, nullptr);

@@ -422,7 +422,7 @@ void HoScene::leave() {
   release();
   raiseSignal("leave");
   endPendingWork(this, false);
-  if (content) content->heldItem = nullptr;
+  if (content) content->setHeldItem(nullptr);
 }
 
 void HoScene::open() {

@@ -80,8 +80,8 @@ void HoShaderParamPointer::update(float) {
   HoApplication* application = HoApplication::instance();
   const EContent* content = application ? application->currentContent : nullptr;
   if (!content) return;
-  x = content->pointerX;
-  y = content->pointerY;
+  x = content->pointer.x;
+  y = content->pointer.y;
 }
 void HoShaderParamPointer::apply() { setConstant(x, y, 0, 0); }
 

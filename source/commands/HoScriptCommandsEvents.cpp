@@ -160,7 +160,7 @@ void cmdOnLook(HoScriptContext* context, HoScriptCommand* command) {
       break;
     }
     case Pass::Normal:
-      if (scope.content && scope.content->lookClicked == e) taskRun(context, command, scope.task, 1);
+      if (scope.content && scope.content->pointer.lookClicked == e) taskRun(context, command, scope.task, 1);
       break;
   }
 }
@@ -175,7 +175,7 @@ void cmdOnPick(HoScriptContext* context, HoScriptCommand* command) {
       if (isShown(e) && isTask(scope.task) && showHints(context)) offerHint(scope, e);
       break;
     case Pass::Normal:
-      if (scope.content && scope.content->pickClicked == e) taskRun(context, command, scope.task, 1);
+      if (scope.content && scope.content->pointer.pickClicked == e) taskRun(context, command, scope.task, 1);
       break;
   }
 }
@@ -200,7 +200,7 @@ void cmdOnUse(HoScriptContext* context, HoScriptCommand* command) {
       if (item) item->boundElements.addUnique(e);
       if (source) {
         e->itemTarget = 1;
-        if (content) content->dropTargets.add(e);
+        if (content) content->pointer.dropTargets.add(e);
       }
       break;
     case Pass::Hint: {
@@ -224,14 +224,14 @@ void cmdOnUse(HoScriptContext* context, HoScriptCommand* command) {
     }
     case Pass::Normal: {
       if (!content) break;
-      const bool hovered = content->useTarget == e, dropped = content->useClicked == e;
+      const bool hovered = content->pointer.useTarget == e, dropped = content->pointer.useClicked == e;
       if (hovered || dropped) setPointerIndex(e, roundedParameter(context, command, 1, -1));
-      const bool matches = (item && content->usedItem == item) || (source && content->takenElement == source);
+      const bool matches = (item && content->pointer.usedItem == item) || (source && content->takenElement == source);
       if (dropped && matches) {
         taskRun(context, command, scope.task, 2);
-        content->useConsumed = 1;
-      } else if (!content->heldItem &&
-                 (content->itemClicked == e || (dropped && content->takenElement != source))) {
+        content->pointer.useConsumed = 1;
+      } else if (!content->heldItem() &&
+                 (content->pointer.itemClicked == e || (dropped && content->takenElement != source))) {
         if (HoScriptFunction* hook = definedGlobalFunction(context, "on_generic_dummy_use")) {
           HoScene* scene = context->scene;
           HoScene* named = scene && scene->ownerScene ? scene->ownerScene : scene;
@@ -244,9 +244,9 @@ void cmdOnUse(HoScriptContext* context, HoScriptCommand* command) {
           EValue argument = EValue::makeText(HoApplication::intern(localized ? key.c_str() : "msg_dummy_use"));
           hook->callWithArgument(&argument);
         }
-        content->useConsumed = 1;
+        content->pointer.useConsumed = 1;
       } else if (hovered) {
-        content->offeredItem = item;
+        content->pointer.offeredItem = item;
       }
       break;
     }
@@ -256,7 +256,7 @@ void cmdOnUse(HoScriptContext* context, HoScriptCommand* command) {
 void cmdOnDummyUse(HoScriptContext* context, HoScriptCommand* command) {
   EventScope scope;
   if (!scopeOf(context, &scope) || scope.pass != Pass::Normal || !scope.content) return;
-  if (scope.content->heldItem || scope.content->itemClicked != scope.element) return;
+  if (scope.content->heldItem() || scope.content->pointer.itemClicked != scope.element) return;
   EValue* unique = context->globalContext()->getVariable(HoApplication::intern("##unique_dummy"))->value;
   if (unique->kind != EValueKind::Number || unique->number == 1.0f) {
     plainRun(context, command, 0);
@@ -290,31 +290,35 @@ void cmdOnGoto(HoScriptContext* context, HoScriptCommand* command) {
       break;
     }
     case Pass::Normal:
-      if (content && content->gotoClicked == e) plainRun(context, command, 1);
+      if (content && content->pointer.gotoClicked == e) plainRun(context, command, 1);
       break;
   }
 }
 
 // Plain-run events of the normal pass that fire when the element is in one slot of the tick.
 namespace {
-void runWhenInSlot(HoScriptContext* context, HoScriptCommand* command, ESceneElement* HoContent::*slot, int p) {
+void runWhenInSlot(HoScriptContext* context, HoScriptCommand* command, ESceneElement* EPointerState::*slot, int p) {
   EventScope scope;
   if (!scopeOf(context, &scope) || scope.pass != Pass::Normal || !scope.content) return;
-  if (scope.content->*slot == scope.element) plainRun(context, command, p);
+  if (scope.content->pointer.*slot == scope.element) plainRun(context, command, p);
 }
 }  // namespace
 
-void cmdOnStartMove(HoScriptContext* c, HoScriptCommand* m) { runWhenInSlot(c, m, &HoContent::dragStartElement, 0); }
+void cmdOnStartMove(HoScriptContext* c, HoScriptCommand* m) {
+  runWhenInSlot(c, m, &EPointerState::dragStartElement, 0);
+}
 // Also run by the element itself when its drag ends (`ESceneElement::fireOnEndMove`, the event element).
 void cmdOnEndMove(HoScriptContext* context, HoScriptCommand* command) {
   EventScope scope;
   if (!scopeOf(context, &scope) || scope.pass != Pass::Normal || !scope.content) return;
-  if (scope.content->dragDropElement == scope.element || scope.content->eventElement == scope.element)
+  if (scope.content->pointer.dragDropElement == scope.element || scope.content->pointer.eventElement == scope.element)
     plainRun(context, command, 0);
 }
-void cmdOnHover(HoScriptContext* c, HoScriptCommand* m) { runWhenInSlot(c, m, &HoContent::hoverEnterElement, 0); }
-void cmdOnHovering(HoScriptContext* c, HoScriptCommand* m) { runWhenInSlot(c, m, &HoContent::topElement, 0); }
-void cmdOnMouseOut(HoScriptContext* c, HoScriptCommand* m) { runWhenInSlot(c, m, &HoContent::hoverLeaveElement, 0); }
+void cmdOnHover(HoScriptContext* c, HoScriptCommand* m) { runWhenInSlot(c, m, &EPointerState::hoverEnterElement, 0); }
+void cmdOnHovering(HoScriptContext* c, HoScriptCommand* m) { runWhenInSlot(c, m, &EPointerState::topElement, 0); }
+void cmdOnMouseOut(HoScriptContext* c, HoScriptCommand* m) {
+  runWhenInSlot(c, m, &EPointerState::hoverLeaveElement, 0);
+}
 
 void cmdOnMove(HoScriptContext* context, HoScriptCommand* command) {
   EventScope scope;
@@ -326,7 +330,7 @@ void cmdOnMove(HoScriptContext* context, HoScriptCommand* command) {
     e->moveTarget = elementParameter(context, command, 0);
     e->dragPointerIndex = roundedParameter(context, command, 1, 0);
     setPointerIndex(e, roundedParameter(context, command, 2, -1));
-  } else if (scope.pass == Pass::Normal && scope.content && scope.content->draggingElement == e) {
+  } else if (scope.pass == Pass::Normal && scope.content && scope.content->pointer.draggingElement == e) {
     plainRun(context, command, 3);
   }
 }
@@ -346,7 +350,7 @@ void cmdOnClick(HoScriptContext* context, HoScriptCommand* command) {
       if (isShown(e) && !isNoHint(e) && isTask(scope.task) && showHints(context)) offerHint(scope, e);
       break;
     case Pass::Normal:
-      if (scope.content && scope.content->clickedElement == e) taskRun(context, command, scope.task, 1);
+      if (scope.content && scope.content->pointer.clickedElement == e) taskRun(context, command, scope.task, 1);
       break;
   }
 }
@@ -354,19 +358,19 @@ void cmdOnClick(HoScriptContext* context, HoScriptCommand* command) {
 void cmdOnPressed(HoScriptContext* context, HoScriptCommand* command) {
   EventScope scope;
   if (!scopeOf(context, &scope) || scope.pass != Pass::Normal || !scope.content) return;
-  if (scope.content->topElement != scope.element || !scope.content->clicked) return;
+  if (scope.content->pointer.topElement != scope.element || !scope.content->pointer.clicked) return;
   taskRun(context, command, scope.task, 1);
-  scope.content->pressedElement = scope.element;
+  scope.content->pointer.pressedElement = scope.element;
 }
 
 void cmdOnReleased(HoScriptContext* context, HoScriptCommand* command) {
   EventScope scope;
   if (!scopeOf(context, &scope) || scope.pass != Pass::Normal || !scope.content) return;
   HoApplication* application = HoApplication::instance();
-  if (scope.content->pressedElement != scope.element || !application) return;
+  if (scope.content->pointer.pressedElement != scope.element || !application) return;
   if (application->buttonsDown[0] || !application->buttonsPrevious[0]) return;
   taskRun(context, command, scope.task, 1);
-  scope.content->pressedElement = nullptr;
+  scope.content->pointer.pressedElement = nullptr;
 }
 
 void cmdOnSlide(HoScriptContext* context, HoScriptCommand* command) {
@@ -419,9 +423,9 @@ void cmdOnSlide(HoScriptContext* context, HoScriptCommand* command) {
     record->active = 0;
     return;
   }
-  const float px = content->pointerX, py = content->pointerY;
+  const float px = content->pointer.x, py = content->pointer.y;
   if (!record->active) {
-    if (content->clicked && empty->hitTest(px, py)) {
+    if (content->pointer.clicked && empty->hitTest(px, py)) {
       record->active = 1;
       record->startX = px;
       record->startY = py;

@@ -81,7 +81,7 @@ void cmdUse(HoScriptContext* context, HoScriptCommand* command) {
   EValue* first = readParameter(context, command, 0);
   HoContent* content = contentOf(context);
   HoInventoryItem* item = first ? HoInventoryItem::of(first->asInventoryItem()) : nullptr;
-  if (!item && content) item = HoInventoryItem::of(content->usedItem);
+  if (!item && content) item = HoInventoryItem::of(content->pointer.usedItem);
   if (!item) return;
   const EValue* amount = readParameter(context, command, 1);
   const int c = roundToInt(numberOf(item->count));
@@ -103,11 +103,11 @@ void cmdUntake(HoScriptContext* context, HoScriptCommand* command) {
     taken->untake();
     content->takenElement = nullptr;
   }
-  if (HoInventoryItem* item = HoInventoryItem::of(content->heldItem)) {
+  if (HoInventoryItem* item = HoInventoryItem::of(content->heldItem())) {
     const EValue* back = readParameter(context, command, 0);
     if (isNumberOne(back))
       content->startPickingAnimation(HoPickingAnimation::kBackToSlot, nullptr, item, nullptr);
-    content->heldItem = nullptr;
+    content->setHeldItem(nullptr);
   }
 }
 
@@ -214,11 +214,12 @@ void openScene(HoScriptContext* context, HoScriptCommand* command, bool transpar
   }
   if (!scene) return;
   // A drag in progress ends here: the opened scene takes the input from now on.
-  if (ESceneElement* dragged = content->draggingElement) {
-    content->draggingElement = nullptr;
+  if (ESceneElement* dragged = content->pointer.draggingElement) {
+    content->pointer.draggingElement = nullptr;
     dragged->fireOnEndMove();
   }
-  if (content->previousTopElement != content->topElement) content->hoverLeaveElement = content->previousTopElement;
+  if (content->pointer.previousTopElement != content->pointer.topElement)
+    content->pointer.hoverLeaveElement = content->pointer.previousTopElement;
   if (!transparent && context->scene) context->scene->tracksDirty = 1;
   content->miniScenes.openMiniScene(scene, source, transparent);
 }

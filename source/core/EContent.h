@@ -42,6 +42,46 @@ struct EMiniSceneInfo {
   float alpha = 0;
 };
 
+// The pointer's state of the tick, filled by the active scene's input pass.
+struct EPointerState {
+  float x = 0, y = 0;        // the pointer in game coordinates, set by the pointer step
+  uint8_t clicked = 0;       // the button went down this tick
+  uint8_t eventMarking = 0;  // the scene script's event pass marks elements
+  EArray<ESceneElement*, 0> dropTargets;  // of the held element
+  // Target slots, each with a twin set only on a click.
+  ESceneElement *lookTarget = nullptr, *lookClicked = nullptr;
+  ESceneElement *pickTarget = nullptr, *pickClicked = nullptr;
+  ESceneElement *itemTarget = nullptr, *itemClicked = nullptr;
+  ESceneElement *useTarget = nullptr, *useClicked = nullptr;
+  EInventoryItem* usedItem = nullptr;
+  ESceneElement *gotoTarget = nullptr, *gotoClicked = nullptr;
+  ESceneElement *slideTarget = nullptr, *slideClicked = nullptr;
+  ESceneElement* furtherTargets[2] = {};
+  ESceneElement* furtherClicked[2] = {};
+  ESceneElement* moveCandidate = nullptr;
+  ESceneElement* dragElement = nullptr;
+  float dragStart[4] = {};   // pointer x, y; element position minus pointer x, y
+  // The drag record's ticks held, started flag (0 or 1) and minimum ticks held (always 0); reset when the
+  // scene's input pass records a drag.
+  float dragValues[3] = {};
+  ESceneElement* clickedElement = nullptr;
+  ESceneElement* interactionElement = nullptr;  // the third element whose picture glows
+  uint8_t useAttempt = 0;  // a click while an item or element was held (the drop attempt)
+  ESceneElement* hoveredElement = nullptr;
+  ESceneElement* textFocusElement = nullptr;
+  uint8_t inputBlocked = 0;
+  ESceneElement* eventElement = nullptr;
+  // Element events: the topmost element under the pointer and last tick's, hover enter and leave, the
+  // drag's start, dragging and drop, the pressed element, whether a use was consumed and the item offered
+  // on a hovered target.
+  ESceneElement *topElement = nullptr, *previousTopElement = nullptr;
+  ESceneElement *hoverEnterElement = nullptr, *hoverLeaveElement = nullptr;
+  ESceneElement *dragStartElement = nullptr, *draggingElement = nullptr, *dragDropElement = nullptr;
+  ESceneElement* pressedElement = nullptr;
+  uint8_t useConsumed = 0;
+  EInventoryItem* offeredItem = nullptr;
+};
+
 class EContent {
  public:
   // The main scene's transition states.
@@ -165,52 +205,24 @@ class EContent {
   const char* inventoryList = nullptr;  // interned path of the content's inventory list, once read
   uint8_t inventoryListExists = 0;
 
-  // Pointer state, filled by the active scene's input pass every tick.
-  float pointerX = 0, pointerY = 0;  // the pointer in game coordinates, set by the pointer step
-  uint8_t clicked = 0;       // the button went down this tick
-  uint8_t eventMarking = 0;  // the scene script's event pass marks elements
-  EArray<ESceneElement*, 0> dropTargets;  // of the held element
-  // Target slots, each with a twin set only on a click.
-  ESceneElement *lookTarget = nullptr, *lookClicked = nullptr;
-  ESceneElement *pickTarget = nullptr, *pickClicked = nullptr;
-  ESceneElement *itemTarget = nullptr, *itemClicked = nullptr;
-  ESceneElement *useTarget = nullptr, *useClicked = nullptr;
-  EInventoryItem* usedItem = nullptr;
-  ESceneElement *gotoTarget = nullptr, *gotoClicked = nullptr;
-  ESceneElement *slideTarget = nullptr, *slideClicked = nullptr;
-  ESceneElement* furtherTargets[2] = {};
-  ESceneElement* furtherClicked[2] = {};
-  ESceneElement* moveCandidate = nullptr;
-  ESceneElement* dragElement = nullptr;
-  float dragStart[4] = {};   // pointer x, y; element position minus pointer x, y
-  // The drag record's ticks held, started flag (0 or 1) and minimum ticks held (always 0); reset when the
-  // scene's input pass records a drag.
-  float dragValues[3] = {};
-  ESceneElement* clickedElement = nullptr;
-  ESceneElement* interactionElement = nullptr;  // the third element whose picture glows
-  uint8_t useAttempt = 0;  // a click while an item or element was held (the drop attempt)
-  ESceneElement* hoveredElement = nullptr;
-  ESceneElement* textFocusElement = nullptr;
-  uint8_t inputBlocked = 0;
-  EInventoryItem* heldItem = nullptr;
+  // The pointer's state of the tick.
+  EPointerState pointer;
+  // The inventory item held on the pointer, or null; `setHeldItem` is its one writer.
+  EInventoryItem* heldItem() const { return m_heldItem; }
+  void setHeldItem(EInventoryItem* item) { m_heldItem = item; }
   // Taking and picking.
   ESceneElement* takenElement = nullptr;
   EValue hoPickValue;  // kept between hidden-object picks
-  uint8_t placed = 0;
-  ESceneElement* eventElement = nullptr;
+  // Set when a taken hidden-object element was dropped on its visible target: placed there by the script, not
+  // found. The engine sets it and nothing reads or clears it.
+  uint8_t hoPlacedOnTarget = 0;
   KGraphic* overlayGraphic = nullptr;  // full-screen fills and the text caret
   float soundFade = 1.0f;  // multiplies the volume of every sound that is neither music nor exempt
-  // Element events: the pointer slots of the tick besides those above (the topmost element under the
-  // pointer and last tick's, hover enter and leave, the drag's start, dragging and drop), the pressed
-  // element, whether a use was consumed and the item offered on a hovered target; the tasks whose hint
-  // blocks the hint search runs, and the portal whose scene it scans (null: none).
-  ESceneElement *topElement = nullptr, *previousTopElement = nullptr;
-  ESceneElement *hoverEnterElement = nullptr, *hoverLeaveElement = nullptr;
-  ESceneElement *dragStartElement = nullptr, *draggingElement = nullptr, *dragDropElement = nullptr;
-  ESceneElement* pressedElement = nullptr;
-  uint8_t useConsumed = 0;
-  EInventoryItem* offeredItem = nullptr;
+  // The tasks whose hint blocks the hint search runs, and the portal whose scene it scans (null: none).
   EArray<HoScriptTask*, 0> hintTasks;
   ESceneElement* hintPortal = nullptr;
   uint8_t hintScanningPortal = 0;
+
+ private:
+  EInventoryItem* m_heldItem = nullptr;
 };

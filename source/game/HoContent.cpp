@@ -106,7 +106,7 @@ HoContent::~HoContent() {
   upperMiniScenes.deleteAll();
   // Items unload their pictures and frame scenes' resources: before the scenes go.
   inventory.forgetItems();
-  heldItem = nullptr;
+  setHeldItem(nullptr);
   for (int i = 0; i < inventoryItems.count; i++) delete inventoryItems.data[i];
   inventoryItems.count = 0;
   hud.runningPickings.freeStorage();

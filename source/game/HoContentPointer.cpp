@@ -85,42 +85,42 @@ void HoContent::setActiveScene(HoScene* active) {
 
 bool HoContent::runSceneInput(HoScene* scene) {
   if (!scene) return false;
-  eventMarking = 1;
+  pointer.eventMarking = 1;
   const bool consumed = scene->processInput();
-  eventMarking = 0;
+  pointer.eventMarking = 0;
   return consumed;
 }
 
 void HoContent::processPointer() {
   // Last tick's slots go; the drag record itself stays until its drop.
-  clicked = 0;
-  useAttempt = 0;
-  previousTopElement = topElement;
-  lookTarget = lookClicked = pickTarget = pickClicked = nullptr;
-  itemTarget = itemClicked = useTarget = useClicked = nullptr;
-  gotoTarget = gotoClicked = slideTarget = slideClicked = nullptr;
-  furtherTargets[0] = furtherTargets[1] = furtherClicked[0] = furtherClicked[1] = nullptr;
-  moveCandidate = hoveredElement = clickedElement = nullptr;
-  topElement = hoverEnterElement = hoverLeaveElement = nullptr;
-  dragStartElement = draggingElement = dragDropElement = nullptr;
-  usedItem = nullptr;
-  offeredItem = nullptr;
-  useConsumed = 0;
+  pointer.clicked = 0;
+  pointer.useAttempt = 0;
+  pointer.previousTopElement = pointer.topElement;
+  pointer.lookTarget = pointer.lookClicked = pointer.pickTarget = pointer.pickClicked = nullptr;
+  pointer.itemTarget = pointer.itemClicked = pointer.useTarget = pointer.useClicked = nullptr;
+  pointer.gotoTarget = pointer.gotoClicked = pointer.slideTarget = pointer.slideClicked = nullptr;
+  pointer.furtherTargets[0] = pointer.furtherTargets[1] = pointer.furtherClicked[0] = pointer.furtherClicked[1] = nullptr;
+  pointer.moveCandidate = pointer.hoveredElement = pointer.clickedElement = nullptr;
+  pointer.topElement = pointer.hoverEnterElement = pointer.hoverLeaveElement = nullptr;
+  pointer.dragStartElement = pointer.draggingElement = pointer.dragDropElement = nullptr;
+  pointer.usedItem = nullptr;
+  pointer.offeredItem = nullptr;
+  pointer.useConsumed = 0;
   inventory.setHover(nullptr, nullptr);
-  dropTargets.count = 0;
+  pointer.dropTargets.count = 0;
 
-  pointerX = static_cast<float>(mouseX()) + screenOffsetX;
-  pointerY = static_cast<float>(mouseY()) + screenOffsetY;
+  pointer.x = static_cast<float>(mouseX()) + screenOffsetX;
+  pointer.y = static_cast<float>(mouseY()) + screenOffsetY;
   for (int i = 0; i < hud.inputHooks.count; i++)
     if (!hud.inputHooks.data[i]->processPointer(this)) return;
-  if (pointerXValue) pointerXValue->setNumber(pointerX);
-  if (pointerYValue) pointerYValue->setNumber(pointerY);
+  if (pointerXValue) pointerXValue->setNumber(pointer.x);
+  if (pointerYValue) pointerYValue->setNumber(pointer.y);
   inventory.updateInventorySlide();
 
   HoScene* active = getActiveScene();
   if (application && application->buttonsPressed[0]) {
     application->buttonsPressed[0] = 0;
-    clicked = 1;
+    pointer.clicked = 1;
     if (active)
       if (ESceneElement* focused = active->findFocusedTextInput(); focused && focused->textInput)
         focused->textInput->focused = 0;
@@ -137,24 +137,24 @@ void HoContent::processPointer() {
       const bool claimed = hudRuns && processHudInput();
       if (!claimed && !sceneFirst) runSceneInput(active);
     }
-  } else if (clicked) {
+  } else if (pointer.clicked) {
     HoScriptFunction* dummy = sceneFunction(active, "on_dummy_click");
     if (!dummy) dummy = sceneFunction(gameScene, "on_dummy_click");
     if (dummy) dummy->call(true, nullptr);
   }
-  if (takenElement) clicked = 0;
+  if (takenElement) pointer.clicked = 0;
   checkOverclick();
-  if (topElement != previousTopElement) {
-    hoverEnterElement = topElement;
-    hoverLeaveElement = previousTopElement;
+  if (pointer.topElement != pointer.previousTopElement) {
+    pointer.hoverEnterElement = pointer.topElement;
+    pointer.hoverLeaveElement = pointer.previousTopElement;
   }
 }
 
 void HoContent::sendGenericClick() {
-  if (!clicked || !scriptState.globalContext) return;
+  if (!pointer.clicked || !scriptState.globalContext) return;
   HoScriptFunction* hook = definedGlobalFunction(scriptState.globalContext, "on_generic_click");
   if (!hook) return;
-  ESceneElement* element = takenElement ? takenElement : previousTopElement;
+  ESceneElement* element = takenElement ? takenElement : pointer.previousTopElement;
   if (!element) {
     const EValue none = EValue::makeNumber(-1);
     hook->callWithArgument(&none);
@@ -169,25 +169,25 @@ void HoContent::sendGenericClick() {
 }
 
 void HoContent::updateDraggedElement() {
-  ESceneElement* element = dragElement;
+  ESceneElement* element = pointer.dragElement;
   if (!element) return;
-  dragValues[0] += 1;
+  pointer.dragValues[0] += 1;
   if (!application || !application->buttonsDown[0]) {
-    dragDropElement = element;
-    dragElement = nullptr;
+    pointer.dragDropElement = element;
+    pointer.dragElement = nullptr;
     return;
   }
-  if (dragValues[1] == 0) {
-    dragValues[1] = 1;
-    dragStartElement = element;
+  if (pointer.dragValues[1] == 0) {
+    pointer.dragValues[1] = 1;
+    pointer.dragStartElement = element;
   }
-  draggingElement = element;
+  pointer.draggingElement = element;
   ESceneElement* region = element->forcedBounder;
   if (!region) return;
   float left, right, top, bottom;
   regionExtent(region->x, region->transform.w, region->transform.pivotX, &left, &right);
   regionExtent(region->y, region->transform.h, region->transform.pivotY, &top, &bottom);
-  const float wantedX = pointerX + dragStart[2], wantedY = pointerY + dragStart[3];
+  const float wantedX = pointer.x + pointer.dragStart[2], wantedY = pointer.y + pointer.dragStart[3];
   float x = wantedX, y = wantedY;
   switch (element->movingType) {
     case 0:
@@ -228,7 +228,7 @@ void HoContent::processEscape() {
     held->untake();
     takenElement = nullptr;
   }
-  heldItem = nullptr;
+  setHeldItem(nullptr);
   HoScriptFunction* escape = sceneFunction(getActiveScene(), "on_escape");
   if (!escape) escape = sceneFunction(gameScene, "on_escape");
   if (escape) escape->call(true, nullptr);
@@ -240,23 +240,24 @@ bool HoContent::processHudInput() {
     return false;
   runSceneInput(overHudScene);
   runSceneInput(hudScene);
-  if ((heldItem || takenElement) && application && application->buttonsPressed[1]) {
+  if ((heldItem() || takenElement) && application && application->buttonsPressed[1]) {
     application->buttonsPressed[1] = 0;
-    heldItem = nullptr;
+    setHeldItem(nullptr);
     if (ESceneElement* held = takenElement) {
       if (hasBody(genericRightClickFunction)) genericRightClickFunction->call(true, nullptr);
       held->untake();
       takenElement = nullptr;
     }
   }
-  inventory.processInventoryBarInput(clickedElement);
-  return lookTarget || pickTarget || useTarget || gotoTarget || moveCandidate || topElement || inventory.hovered();
+  inventory.processInventoryBarInput(pointer.clickedElement);
+  return pointer.lookTarget || pointer.pickTarget || pointer.useTarget || pointer.gotoTarget || pointer.moveCandidate || pointer.topElement || inventory.hovered();
 }
 
 void HoContent::checkOverclick() {
   HoScene* active = getActiveScene();
-  const bool somethingUnder = lookTarget || pickTarget || useTarget || itemTarget || topElement || gotoTarget;
-  if (clicked && active && !somethingUnder) raiseSignal(active->scriptContext, "dummy_click");
+  const bool somethingUnder = pointer.lookTarget || pointer.pickTarget || pointer.useTarget || pointer.itemTarget ||
+                              pointer.topElement || pointer.gotoTarget;
+  if (pointer.clicked && active && !somethingUnder) raiseSignal(active->scriptContext, "dummy_click");
   if (mainScene && isNumberOne(sceneScriptValue(mainScene, "#singleplay"))) return;
   const HoContentConfig config(application);
   const int32_t window = roundToInt(config.number("hud.overclick.timeout", 0.2f) * 100);
@@ -277,15 +278,15 @@ void HoContent::checkOverclick() {
     if (!(overclick && overclick->kind == EValueKind::Number && overclick->number > 0)) return;
   }
   if (somethingUnder) {
-    if (clicked) hud.overclickCount = 0;
+    if (pointer.clicked) hud.overclickCount = 0;
     return;
   }
-  if (!clicked) return;
-  if (hud.overclickWindow > 0 && pointerY < config.number("hud.overclick.limit_y", 1300.0f)) {
+  if (!pointer.clicked) return;
+  if (hud.overclickWindow > 0 && pointer.y < config.number("hud.overclick.limit_y", 1300.0f)) {
     hud.overclickCount++;
     const EValue* limit = sceneScriptValue(gameScene, "##overclick_limit");
     if (hud.overclickCount >= roundToInt(limit ? limit->number : 0.0f)) {
-      clicked = 0;
+      pointer.clicked = 0;
       hud.overclickCount = 0;
       hud.penaltyTicks = roundToInt(config.number("hud.overclick.pause", 20.0f) * 100);
       if (hasBody(active->hoPunishment)) active->hoPunishment->call(true, nullptr);
@@ -298,25 +299,25 @@ void HoContent::checkOverclick() {
 // ---- after the script passes --------------------------------------------------------------------------
 
 void HoContent::processMiss() {
-  if (!useAttempt) return;
+  if (!pointer.useAttempt) return;
   bool handled = false;
-  if (takenElement && useClicked) {
+  if (takenElement && pointer.useClicked) {
     takenElement->untake();
     takenElement = nullptr;
     handled = true;
   }
-  if (handled || lookClicked || pickClicked || gotoClicked || slideClicked || useClicked || dragElement ||
-      (clickedElement && takenElement))
+  if (handled || pointer.lookClicked || pointer.pickClicked || pointer.gotoClicked || pointer.slideClicked ||
+      pointer.useClicked || pointer.dragElement || (pointer.clickedElement && takenElement))
     return;
-  if (inventory.panel() && inventory.panel()->hitTest(pointerX, pointerY)) return;
-  HoInventoryItem* item = HoInventoryItem::of(heldItem);
+  if (inventory.panel() && inventory.panel()->hitTest(pointer.x, pointer.y)) return;
+  HoInventoryItem* item = HoInventoryItem::of(heldItem());
   if (item) startPickingAnimation(HoPickingAnimation::kBackToSlot, nullptr, item, nullptr);
   if (hasBody(invalidUseFunction)) {
     if (item) {
       const char* itemName = item->getName() ? item->getName() : "";
       std::string key = std::string(itemName) + "_miss";
-      if (itemClicked && itemClicked->name) {
-        const std::string withTarget = key + "_" + itemClicked->name;
+      if (pointer.itemClicked && pointer.itemClicked->name) {
+        const std::string withTarget = key + "_" + pointer.itemClicked->name;
         if (application && application->getLocalizedText(withTarget.c_str(), 1)) key = withTarget;
       }
       const EValue value = EValue::makeText(HoApplication::intern(key.c_str()));
@@ -325,7 +326,7 @@ void HoContent::processMiss() {
       invalidUseFunction->callWithArgument(nullptr);
     }
   }
-  heldItem = nullptr;
+  setHeldItem(nullptr);
   if (ESceneElement* held = takenElement) {
     held->untake();
     takenElement = nullptr;
@@ -340,8 +341,8 @@ void HoContent::updateHud() {
       updateMessage();
     }
     if (HoParticleSystemInstance* penalty = hud.penaltyParticles) {
-      penalty->positionX = pointerX;
-      penalty->positionY = pointerY;
+      penalty->positionX = pointer.x;
+      penalty->positionY = pointer.y;
       penalty->step(hud.penaltyTicks > 0 ? 2 : 0);
     }
     updateParticles();

@@ -115,7 +115,7 @@ void HoContent::updatePointerLights() {
     hud.activeLight = light ? index : -1;
     if (light) light->currentTime = 0;
   }
-  if (!heldItem && !takenElement) {
+  if (!heldItem() && !takenElement) {
     hud.heldEase = 0;
     return;
   }
@@ -154,30 +154,30 @@ int32_t HoContent::choosePointerIndex(float* alpha) {
     index = 0;
     *alpha = 0.33f;
   } else {
-    const bool held = heldItem || takenElement;
-    ESceneElement* dragged = moveCandidate ? moveCandidate : topElement ? topElement : slideTarget;
+    const bool held = heldItem() || takenElement;
+    ESceneElement* dragged = pointer.moveCandidate ? pointer.moveCandidate : pointer.topElement ? pointer.topElement : pointer.slideTarget;
     if (inventory.candidate()) {
       index = truncatedIndex(inventory.candidate()->hoverPointer);
     } else if (inventory.hovered()) {
       index = truncatedIndex(inventory.hovered()->hoverPointer);
       *alpha = 0.33f;
-    } else if (lookTarget) {
-      index = pointerOf(lookTarget, 1);
-    } else if (pickTarget) {
-      index = pointerOf(pickTarget, 4);
-    } else if (itemTarget) {
-      index = pointerOf(itemTarget, 5);
-    } else if (gotoTarget) {
-      index = pointerOf(gotoTarget, 0);
-    } else if (held && useTarget) {
-      index = pointerOf(useTarget, 5);
+    } else if (pointer.lookTarget) {
+      index = pointerOf(pointer.lookTarget, 1);
+    } else if (pointer.pickTarget) {
+      index = pointerOf(pointer.pickTarget, 4);
+    } else if (pointer.itemTarget) {
+      index = pointerOf(pointer.itemTarget, 5);
+    } else if (pointer.gotoTarget) {
+      index = pointerOf(pointer.gotoTarget, 0);
+    } else if (held && pointer.useTarget) {
+      index = pointerOf(pointer.useTarget, 5);
     } else if (dragged) {
       index = pointerOf(dragged, 0);
     } else {
       index = 0;
     }
   }
-  if (heldItem) {
+  if (heldItem()) {
     const EValue* take = globalCell(this, "##pointer_take");
     if (isNumber(take)) index = truncatedIndex(*take);
   }
@@ -199,7 +199,7 @@ void HoContent::drawPointer() {
     game->setWorldView(0, 0, 0, 1);
     if (game->window) game->window->resetView();
   }
-  const float px = pointerX - screenOffsetX, py = pointerY - screenOffsetY;
+  const float px = pointer.x - screenOffsetX, py = pointer.y - screenOffsetY;
   const float hx = px + hud.heldOffsetX, hy = py + hud.heldOffsetY;
   HoParticleSystemInstance* penalty = hud.penaltyParticles;
   if (penalty) penalty->draw(1.0f, 0, false);
@@ -209,7 +209,7 @@ void HoContent::drawPointer() {
   const int32_t index = hud.pointerIndex;
   const HoContentConfig config(application);
 
-  if (HoInventoryItem* item = HoInventoryItem::of(heldItem)) {
+  if (HoInventoryItem* item = HoInventoryItem::of(heldItem())) {
     const float scale = std::fabs(item->upscale) * config.number("hud.inventory.upscale_size", 0.3f) + 1;
     if (item->kind == kItemInteractive) {
       const float hw = item->width / 2 * scale, hh = item->height / 2 * scale;

@@ -44,14 +44,14 @@ void HoContent::runCleanRebuild() {
     auto forget = [&inSet](ESceneElement*& element) {
       if (element && inSet(element->scene)) element = nullptr;
     };
-    for (ESceneElement** slot : {&owner->takenElement, &owner->hoveredElement, &owner->clickedElement,
-                                 &owner->lookTarget, &owner->lookClicked, &owner->pickTarget, &owner->pickClicked,
-                                 &owner->itemTarget, &owner->itemClicked, &owner->useTarget, &owner->useClicked,
-                                 &owner->gotoTarget, &owner->gotoClicked, &owner->slideTarget, &owner->slideClicked,
-                                 &owner->moveCandidate, &owner->dragElement, &owner->interactionElement,
-                                 &owner->textFocusElement, &owner->eventElement, &owner->sourceElement,
-                                 &owner->reopenSource, &owner->furtherTargets[0], &owner->furtherTargets[1],
-                                 &owner->furtherClicked[0], &owner->furtherClicked[1]})
+    EPointerState& p = owner->pointer;
+    for (ESceneElement** slot : {&owner->takenElement, &p.hoveredElement, &p.clickedElement, &p.lookTarget,
+                                 &p.lookClicked, &p.pickTarget, &p.pickClicked, &p.itemTarget, &p.itemClicked,
+                                 &p.useTarget, &p.useClicked, &p.gotoTarget, &p.gotoClicked, &p.slideTarget,
+                                 &p.slideClicked, &p.moveCandidate, &p.dragElement, &p.interactionElement,
+                                 &p.textFocusElement, &p.eventElement, &owner->sourceElement, &owner->reopenSource,
+                                 &p.furtherTargets[0], &p.furtherTargets[1], &p.furtherClicked[0],
+                                 &p.furtherClicked[1]})
       forget(*slot);
     for (int i = 0; i < owner->hud.runningPickings.count; i++)
       forget(owner->hud.runningPickings.data[i]->sourceElement);

@@ -88,9 +88,9 @@ bool HoContent::saveProfile(bool force) {
     takenElement = nullptr;
     taken->untake();
   }
-  if (dragElement) {
-    ESceneElement* moving = dragElement;
-    dragElement = nullptr;
+  if (pointer.dragElement) {
+    ESceneElement* moving = pointer.dragElement;
+    pointer.dragElement = nullptr;
     moving->fireOnEndMove();
   }
   const bool closing = transitionState == kClosing;

@@ -169,7 +169,7 @@ bool tooltipSwitchOn(ESceneElement* element) {
 
 void HoContent::chooseTooltipText() {
   const char* text = nullptr;
-  HoInventoryItem* item = !heldItem && !takenElement ? inventory.hovered() : nullptr;
+  HoInventoryItem* item = !heldItem() && !takenElement ? inventory.hovered() : nullptr;
   if (item && application && item->getName()) {
     char key[300];
     const HoPlusInventoryItem* plus = item->kind == kItemPlus ? static_cast<HoPlusInventoryItem*>(item) : nullptr;
@@ -182,7 +182,8 @@ void HoContent::chooseTooltipText() {
     text = application->getLocalizedText(key, 1);
   }
   if (!text) {
-    ESceneElement* const targets[6] = {lookTarget, pickTarget, useTarget, itemTarget, topElement, gotoTarget};
+    ESceneElement* const targets[6] = {pointer.lookTarget, pointer.pickTarget, pointer.useTarget,
+                                       pointer.itemTarget, pointer.topElement, pointer.gotoTarget};
     for (ESceneElement* target : targets) {
       if (!target) continue;
       if (target->tooltipText && *target->tooltipText && tooltipSwitchOn(target)) {
@@ -193,8 +194,8 @@ void HoContent::chooseTooltipText() {
     }
   }
   if (!text) {
-    ESceneElement* named = gotoTarget && gotoTarget->localizationName ? gotoTarget
-                           : lookTarget && lookTarget->localizationName ? lookTarget
+    ESceneElement* named = pointer.gotoTarget && pointer.gotoTarget->localizationName ? pointer.gotoTarget
+                           : pointer.lookTarget && pointer.lookTarget->localizationName ? pointer.lookTarget
                                                                         : nullptr;
     if (named && application) text = application->getLocalizedText(named->localizationName, 1);
   }

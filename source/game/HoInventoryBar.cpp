@@ -344,7 +344,7 @@ bool HoInventoryBar::isPointerInInventoryZone() {
   const float yRange = slideState != kHidden ? config.number("hud.inventory.y_range_out", 140)
                                                                : config.number("hud.inventory.y_range_in", 40);
   const float width = screenWidth, height = static_cast<float>(screenHeight);
-  return c < content->pointerX && content->pointerX <= width - c && height - yRange <= content->pointerY && content->pointerY < height;
+  return c < content->pointer.x && content->pointer.x <= width - c && height - yRange <= content->pointer.y && content->pointer.y < height;
 }
 
 void HoInventoryBar::moveInventoryPanel(int32_t from, int32_t to) {
@@ -498,17 +498,17 @@ void HoInventoryBar::processInventoryBarInput(ESceneElement* clickedNow) {
     const EValue* block = active->scriptContext->getVariable(HoApplication::intern("#block_inventory_item_input"))->value;
     if (isSet(block)) return;
   }
-  const bool onScreen = content->pointerX >= 0 && content->pointerX < screenWidth && content->pointerY >= 0 &&
-                        content->pointerY < static_cast<float>(screenHeight);
+  const bool onScreen = content->pointer.x >= 0 && content->pointer.x < screenWidth && content->pointer.y >= 0 &&
+                        content->pointer.y < static_cast<float>(screenHeight);
   const bool live = (slideState == kAppearing || slideState == kShown ||
                      isSet(overrideInventoryAnimValue)) &&
-                    onScreen && inventoryBackground && inventoryBackground->hitTest(content->pointerX, content->pointerY);
+                    onScreen && inventoryBackground && inventoryBackground->hitTest(content->pointer.x, content->pointer.y);
   barHovered = false;
   if (live) {
     for (int i = 0; i < bar.count; i++) {
       HoInventoryItem* item = bar.data[i];
-      if (!(content->pointerX >= item->x && content->pointerX < item->x + item->width && content->pointerY >= item->y &&
-            content->pointerY < item->y + item->height))
+      if (!(content->pointer.x >= item->x && content->pointer.x < item->x + item->width && content->pointer.y >= item->y &&
+            content->pointer.y < item->y + item->height))
         continue;
       if (!item->isUsed() && item->visibility != 0) {
         hoveredItem = item;
@@ -519,17 +519,17 @@ void HoInventoryBar::processInventoryBarInput(ESceneElement* clickedNow) {
       break;
     }
   }
-  if (!content->clicked) return;
+  if (!content->pointer.clicked) return;
   if (HoInventoryItem* candidate = takeCandidate) {
-    if (candidate == content->heldItem) {
-      content->heldItem = nullptr;
+    if (candidate == content->heldItem()) {
+      content->setHeldItem(nullptr);
       return;
     }
     if (content->takenElement) {
       content->takenElement->untake();
       content->takenElement = nullptr;
     }
-    content->heldItem = candidate;
+    content->setHeldItem(candidate);
     if (HoScriptFunction* hook = inventoryFunctions[kHookTakeItem]) {
       const EValue value = EValue::makeInventoryItem(candidate);
       hook->callWithArgument(&value);
@@ -539,7 +539,7 @@ void HoInventoryBar::processInventoryBarInput(ESceneElement* clickedNow) {
       if (!isSet(&plus->disableSceneValue)) plus->open();
     }
   } else if (live) {
-    content->heldItem = nullptr;
+    content->setHeldItem(nullptr);
   }
 }
 
@@ -569,7 +569,7 @@ void HoInventoryBar::drawInventoryBar() {
                           : 1.0f;
   for (int i = 0; i < bar.count; i++) {
     HoInventoryItem* item = bar.data[i];
-    if (item == content->heldItem) continue;
+    if (item == content->heldItem()) continue;
     const HoPickingAnimation* flight = nullptr;
     for (int f = 0; f < content->hud.runningPickings.count && !flight; f++)
       if (content->hud.runningPickings.data[f]->item == item && content->hud.runningPickings.data[f]->kind != 0)

@@ -166,10 +166,10 @@ void HoInventoryIhoItem::place(float slotX, float slotY, bool inputAllowed) {
     HoScene* active = content->getActiveScene();
     const bool activeOk = active && (active == ihoScene || active->ownerScene);
     if (inputAllowed && !(bar && bar->blockInput) && activeOk && !grabbed && barElement &&
-        barElement->hitTest(content->pointerX, content->pointerY)) {
+        barElement->hitTest(content->pointer.x, content->pointer.y)) {
       hoveredNow = true;
-      if (content->clicked && !content->heldItem) {
-        content->heldItem = this;
+      if (content->pointer.clicked && !content->heldItem()) {
+        content->setHeldItem(this);
         content->inventory.callInventoryHook(HoInventoryBar::kHookTakeItem, false, 0);
         grabbed = true;
       }
@@ -203,14 +203,14 @@ void HoInventoryIhoItem::remove() {
   const HoContentConfig config(appOf(content));
   shrinkTime = config.number("hud.inventory_iho.shrink_time", 20);
   shrinkElapsed = 0;
-  if (content && content->heldItem == this) content->heldItem = nullptr;
+  if (content && content->heldItem() == this) content->setHeldItem(nullptr);
 }
 
 void HoInventoryIhoItem::use() { HoInventoryIhoItem::remove(); }
 
 void HoInventoryIhoItem::draw(float) {
   if (isUsed() || !barVisible || growElapsed == 0) return;
-  if (grabbed && content && content->heldItem != this && !content->inventory.isItemFlying()) grabbed = false;
+  if (grabbed && content && content->heldItem() != this && !content->inventory.isItemFlying()) grabbed = false;
   HoApplication* application = appOf(content);
   const float cx = numberOf(drawX), cy = numberOf(drawY);
   const float w = numberOf(drawWidth), h = numberOf(drawHeight);

@@ -327,7 +327,7 @@ void HoInventoryItem::layout() {
   if (hoveredItem == this) {
     upscale = std::min(1.0f, upscale + s);
     hoverParticlesOn = upscale >= config.number("hud.inventory.upscale_ps_factor", 0.5f);
-  } else if (content && content->heldItem == this) {
+  } else if (content && content->heldItem() == this) {
     // Steps of 0.01 summed in floats miss 1 by a rounding error: within half a step counts as reaching it.
     const float step = config.number("hud.inventory.taken_upscale_speed", 1) * 0.01f;
     upscale = std::min(1.0f, upscale + step);
@@ -433,14 +433,14 @@ void HoInventoryItem::remove() {
   picked.setNumber(0);
   if (!content) return;
   content->inventory.removeFromInventoryBar(this);
-  if (content->heldItem == this) content->heldItem = nullptr;
+  if (content->heldItem() == this) content->setHeldItem(nullptr);
 }
 
 void HoInventoryItem::use() {
   used.setNumber(1);
   if (content) {
     content->inventory.removeFromInventoryBar(this);
-    if (content->heldItem == this) content->heldItem = nullptr;
+    if (content->heldItem() == this) content->setHeldItem(nullptr);
     content->inventory.callInventoryHook(HoInventoryBar::kHookUse, true, static_cast<float>(content->inventory.items().count));
   }
   unload();

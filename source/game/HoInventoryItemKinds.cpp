@@ -253,7 +253,7 @@ void HoPlusInventoryItem::collectResources(EArray<const char*, 0>* list) {
 
 void HoPlusInventoryItem::open() {
   if (!content) return;
-  content->heldItem = nullptr;
+  content->setHeldItem(nullptr);
   if (itemScene && itemScene->scriptContext)
     itemScene->scriptContext->getFunction(HoApplication::intern("on_click_item"))->call(true, nullptr);
   if (itemScene) content->miniScenes.openMiniScene(itemScene, nullptr, false);

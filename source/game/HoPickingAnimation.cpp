@@ -173,11 +173,11 @@ HoPickingAnimation* HoContent::startPickingAnimation(int32_t flightKind, ESceneE
     finishPickingAnimation(record);
     return record;
   }
-  HoInventoryItem* taken = item ? item : HoInventoryItem::of(heldItem);
+  HoInventoryItem* taken = item ? item : HoInventoryItem::of(heldItem());
   record->image = taken ? taken->image : nullptr;
   if (record->image && manager) manager->acquire(record->image);
-  record->startX = pointerX;
-  record->startY = pointerY;
+  record->startX = pointer.x;
+  record->startY = pointer.y;
   record->startWidth = taken ? taken->width : 0;
   record->startHeight = taken ? taken->height : 0;
   record->startPivotX = record->startPivotY = record->targetPivotX = record->targetPivotY = 0.5f;

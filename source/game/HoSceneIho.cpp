@@ -237,7 +237,7 @@ void HoSceneIho::unload() {
   HoScene::unload();
   if (HoContent* owner = HoContent::of(content))
     for (int i = 0; i < items.count; i++)
-      if (owner->heldItem == items.data[i]) owner->heldItem = nullptr;
+      if (owner->heldItem() == items.data[i]) owner->setHeldItem(nullptr);
   items.deleteAll();
   finished = false;
   onFinished = nullptr;

@@ -36,11 +36,13 @@ HoSceneHo* mainHoScene(HoScene* scene) {
 
 // A click of this tick that no element, drop target or other pointer target took.
 bool unclaimedClick(const EContent* content) {
-  if (!content || !content->clicked) return false;
-  if (content->clickedElement || content->dropTargets.count > 0 || content->useAttempt) return false;
-  const ESceneElement* const clicked[] = {content->lookClicked, content->pickClicked, content->itemClicked,
-                                          content->useClicked,  content->gotoClicked, content->slideClicked,
-                                          content->furtherClicked[0], content->furtherClicked[1]};
+  if (!content || !content->pointer.clicked) return false;
+  if (content->pointer.clickedElement || content->pointer.dropTargets.count > 0 || content->pointer.useAttempt)
+    return false;
+  const ESceneElement* const clicked[] = {content->pointer.lookClicked,       content->pointer.pickClicked,
+                                          content->pointer.itemClicked,       content->pointer.useClicked,
+                                          content->pointer.gotoClicked,       content->pointer.slideClicked,
+                                          content->pointer.furtherClicked[0], content->pointer.furtherClicked[1]};
   for (const ESceneElement* element : clicked)
     if (element) return false;
   return true;
@@ -180,7 +182,7 @@ void HoMahjongBoard::handleClick() {
     for (int i = 0; i < layer->tiles.count; i++) {
       HoMahjongTile* tile = layer->tiles.data[i];
       KVector2 local;
-      if (!tile->hitTest(content->pointerX, content->pointerY, &local)) continue;
+      if (!tile->hitTest(content->pointer.x, content->pointer.y, &local)) continue;
       if (local.x < 0 || local.y < 0 || local.x > layer->faceW || local.y > layer->faceH) continue;
       selectTile(tile, isTilePlayable(tile));
       return;

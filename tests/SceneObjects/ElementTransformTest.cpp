@@ -136,8 +136,8 @@ TEST_F(ElementTransform, PointerParallaxIsClampedAndSmoothed) {
     e->parallaxSmoothing = 0.5f;
     e->parallaxSwitchX = 1;
     e->parallaxOffsetX = 0.2f;
-    content->pointerX = c.pointerX;
-    content->pointerY = 384;
+    content->pointer.x = c.pointerX;
+    content->pointer.y = 384;
     e->updateState();
     EXPECT_FLOAT_EQ(scene->parallaxX, c.sceneParallax);
     const float offset = c.sceneParallax * 0.5f + 0.5f * 0.2f;
@@ -153,8 +153,8 @@ TEST_F(ElementTransform, SmallParallaxAndSwitchedOffAxesAndChildrenStayPut) {
   HoContent* content = makeTestContent();
   HoScene* scene = newScene("room", content);
   scene->initialized = 1;
-  content->pointerX = 1024;
-  content->pointerY = 0;
+  content->pointer.x = 1024;
+  content->pointer.y = 0;
   ESceneElement* tiny = addElement(scene, "tiny");
   tiny->parallaxStrength = 0.09f;
   tiny->parallaxSmoothing = 1;
@@ -181,7 +181,7 @@ TEST_F(ElementTransform, SmallParallaxAndSwitchedOffAxesAndChildrenStayPut) {
 TEST_F(ElementTransform, NoParallaxBeforeTheSceneIsInitialised) {
   HoContent* content = makeTestContent();
   HoScene* scene = newScene("room", content);
-  content->pointerX = 1024;
+  content->pointer.x = 1024;
   ESceneElement* e = addElement(scene, "e");
   e->parallaxStrength = 50;
   e->parallaxSmoothing = 1;
@@ -200,17 +200,17 @@ TEST_F(ElementTransform, HighlightRisesWhileHoveredAndFallsOtherwise) {
   ESceneElement* e = addElement(scene, "e");
   e->renderable = &picture;
   ESceneElement* bare = addElement(scene, "bare");
-  content->hoveredElement = bare;
+  content->pointer.hoveredElement = bare;
   bare->updateState();
   EXPECT_EQ(bare->highlight, 0.0f) << "only elements with a picture or a text input light up";
-  content->hoveredElement = e;
+  content->pointer.hoveredElement = e;
   for (int i = 0; i < 30; i++) e->updateState();
   EXPECT_FLOAT_EQ(e->highlight, 1.0f);
-  content->inputBlocked = 1;
+  content->pointer.inputBlocked = 1;
   e->updateState();
   EXPECT_FLOAT_EQ(e->highlight, 1.0f);
-  content->inputBlocked = 0;
-  content->hoveredElement = nullptr;
+  content->pointer.inputBlocked = 0;
+  content->pointer.hoveredElement = nullptr;
   for (int i = 0; i < 3; i++) e->updateState();
   EXPECT_NEAR(e->highlight, 0.85f, 1e-6);
   e->renderable = nullptr;

@@ -398,11 +398,11 @@ TEST_F(Picking, PlacedOnAVisibleTarget) {
     target->visible = c.targetVisible;
     record.target = target;
     content->takenElement = key;
-    content->placed = 0;
+    content->hoPlacedOnTarget = 0;
     key->pick();
     EXPECT_TRUE(record.foundTriggered);
     EXPECT_EQ(record.found, c.found);
-    EXPECT_EQ(content->placed, c.found ? 0 : 1);
+    EXPECT_EQ(content->hoPlacedOnTarget, c.found ? 0 : 1);
     EXPECT_EQ(content->takenElement, c.found ? key : nullptr);
     EXPECT_EQ(key->visible, c.found ? 1 : 0);
     EXPECT_EQ(variable(scene, "#ho_found_object")->asElement(), key) << "set for ho_placed or ho_found";
@@ -496,7 +496,7 @@ TEST_F(Picking, EndMoveHandlersRunForTheirElementOnly) {
   EXPECT_FLOAT_EQ(script->getVariable("$pulled")->value->number, 1);
   EXPECT_TRUE(script->getVariable("$pushed")->value->isNone());
   EXPECT_EQ(script->state()->currentTask, nullptr);
-  EXPECT_EQ(content->eventElement, nullptr);
+  EXPECT_EQ(content->pointer.eventElement, nullptr);
 }
 
 namespace {
@@ -510,7 +510,7 @@ HoContent* g_endMoveContent = nullptr;
 
 // Stands in for the element-event handler: notes its task and event element, then runs its block.
 void runEndMoveBlock(HoScriptContext* context, HoScriptCommand* command) {
-  g_endMoveCalls.push_back({context->state()->currentTask, g_endMoveContent->eventElement});
+  g_endMoveCalls.push_back({context->state()->currentTask, g_endMoveContent->pointer.eventElement});
   command->runBlockArg(context, 0, true);
 }
 
@@ -547,5 +547,5 @@ TEST_F(Picking, EndMoveRunsTheHandlerBlocksOfTheElementsTasks) {
   EXPECT_EQ(variable(scene, "$twists")->number, 1.0f);
   EXPECT_EQ(variable(scene, "$pushes")->kind, EValueKind::None);
   EXPECT_EQ(script->state()->currentTask, nullptr);
-  EXPECT_EQ(content->eventElement, nullptr);
+  EXPECT_EQ(content->pointer.eventElement, nullptr);
 }

@@ -195,9 +195,9 @@ class InputPass : public HitTest {
   }
   // One input pass with the pointer at (x, y).
   bool pointAt(float x, float y, bool click) {
-    content->pointerX = x;
-    content->pointerY = y;
-    content->clicked = click;
+    content->pointer.x = x;
+    content->pointer.y = y;
+    content->pointer.clicked = click;
     return scene->processInput();
   }
   HoContent* content = nullptr;
@@ -209,23 +209,23 @@ TEST_F(InputPass, HeldItemSetsTheUseTargetAndItsClickedTwin) {
   scene->sortByDepth();
   HoInventoryItem key;
   key.boundElements.add(lock);
-  content->heldItem = &key;
+  content->setHeldItem(&key);
   EXPECT_TRUE(pointAt(305, 305, false));
-  EXPECT_EQ(content->useTarget, lock);
-  EXPECT_EQ(content->useClicked, nullptr);
+  EXPECT_EQ(content->pointer.useTarget, lock);
+  EXPECT_EQ(content->pointer.useClicked, nullptr);
   EXPECT_EQ(lock->itemTarget, 0) << "only the content's items mark targets";
-  content->useTarget = nullptr;
+  content->pointer.useTarget = nullptr;
   EXPECT_TRUE(pointAt(305, 305, true));
-  EXPECT_EQ(content->useClicked, lock);
-  EXPECT_EQ(content->usedItem, &key);
-  EXPECT_EQ(content->useAttempt, 1);
-  content->useTarget = content->useClicked = nullptr;
-  content->usedItem = nullptr;
+  EXPECT_EQ(content->pointer.useClicked, lock);
+  EXPECT_EQ(content->pointer.usedItem, &key);
+  EXPECT_EQ(content->pointer.useAttempt, 1);
+  content->pointer.useTarget = content->pointer.useClicked = nullptr;
+  content->pointer.usedItem = nullptr;
   pointAt(605, 305, true);
-  EXPECT_EQ(content->useTarget, nullptr) << "not a target of the item";
-  EXPECT_EQ(content->usedItem, nullptr);
+  EXPECT_EQ(content->pointer.useTarget, nullptr) << "not a target of the item";
+  EXPECT_EQ(content->pointer.usedItem, nullptr);
   (void)elsewhere;
-  content->heldItem = nullptr;
+  content->setHeldItem(nullptr);
 }
 
 TEST_F(InputPass, MarkedItemTargetsTakeThePointerAndUnmarkedElementsLetItThrough) {
@@ -238,18 +238,18 @@ TEST_F(InputPass, MarkedItemTargetsTakeThePointerAndUnmarkedElementsLetItThrough
   // cover has no marks and lies in front: the item-target mark of shelf wins.
   EXPECT_TRUE(pointAt(300, 300, true));
   EXPECT_EQ(shelf->itemTarget, 1);
-  EXPECT_EQ(content->itemTarget, shelf);
-  EXPECT_EQ(content->itemClicked, shelf);
-  EXPECT_EQ(content->hoveredElement, shelf);
+  EXPECT_EQ(content->pointer.itemTarget, shelf);
+  EXPECT_EQ(content->pointer.itemClicked, shelf);
+  EXPECT_EQ(content->pointer.hoveredElement, shelf);
   // Hidden, it takes nothing.
-  content->itemTarget = content->itemClicked = content->hoveredElement = nullptr;
+  content->pointer.itemTarget = content->pointer.itemClicked = content->pointer.hoveredElement = nullptr;
   shelf->visible = 0;
   EXPECT_FALSE(pointAt(300, 300, true));
-  EXPECT_EQ(content->itemTarget, nullptr);
+  EXPECT_EQ(content->pointer.itemTarget, nullptr);
   // Outside the game area nothing is reached.
   shelf->visible = 1;
   EXPECT_FALSE(pointAt(-5, 300, true));
-  EXPECT_EQ(content->itemTarget, nullptr);
+  EXPECT_EQ(content->pointer.itemTarget, nullptr);
   content->inventoryItems.freeStorage();
   (void)cover;
 }
@@ -265,11 +265,11 @@ TEST_F(InputPass, OverlappingClickableElementsTheFrontOneTakesTheClick) {
   back->active.setNumber(1);
   front->active.setNumber(1);
   EXPECT_TRUE(pointAt(310, 310, true));
-  EXPECT_EQ(content->clickedElement, front);
-  EXPECT_EQ(content->hoveredElement, front);
-  content->clickedElement = content->hoveredElement = nullptr;
+  EXPECT_EQ(content->pointer.clickedElement, front);
+  EXPECT_EQ(content->pointer.hoveredElement, front);
+  content->pointer.clickedElement = content->pointer.hoveredElement = nullptr;
   EXPECT_TRUE(pointAt(260, 260, true));
-  EXPECT_EQ(content->clickedElement, back);
+  EXPECT_EQ(content->pointer.clickedElement, back);
   back->textInput = front->textInput = nullptr;
 }
 

@@ -367,10 +367,10 @@ TEST_F(SceneLoading, LifeEventsRaiseTheirSignals) {
   scene->close();
   for (const char* name : {"entered", "leaving", "opened", "close"}) EXPECT_TRUE(raised(scene, name)) << name;
   HoInventoryItem held;
-  content->heldItem = &held;
+  content->setHeldItem(&held);
   scene->leave();
   EXPECT_TRUE(raised(scene, "leave"));
-  EXPECT_EQ(content->heldItem, nullptr);
+  EXPECT_EQ(content->heldItem(), nullptr);
   EXPECT_EQ(scene->leavingFlag, 0);
   ahead->highlight = 1;
   scene->open();

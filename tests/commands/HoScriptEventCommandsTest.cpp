@@ -60,12 +60,12 @@ TEST_F(EventCommands, PointerEventsAnswerTheProbeAndRunWhenTheirSlotHoldsTheElem
   const struct {
     const char* event;
     uint8_t ESceneElement::*flag;
-    ESceneElement* HoContent::*slot;
+    ESceneElement* EPointerState::*slot;
   } cases[] = {
-      {"on_look", &ESceneElement::lookable, &HoContent::lookClicked},
-      {"on_pick", &ESceneElement::pickable, &HoContent::pickClicked},
-      {"on_goto", &ESceneElement::gotoable, &HoContent::gotoClicked},
-      {"on_click", &ESceneElement::clickable, &HoContent::clickedElement},
+      {"on_look", &ESceneElement::lookable, &EPointerState::lookClicked},
+      {"on_pick", &ESceneElement::pickable, &EPointerState::pickClicked},
+      {"on_goto", &ESceneElement::gotoable, &EPointerState::gotoClicked},
+      {"on_click", &ESceneElement::clickable, &EPointerState::clickedElement},
   };
   for (const auto& c : cases) {
     newScene(content);
@@ -88,12 +88,12 @@ TEST_F(EventCommands, PointerEventsAnswerTheProbeAndRunWhenTheirSlotHoldsTheElem
 
     normal();
     EXPECT_EQ(counter("$ran_shown"), 0) << c.event;
-    content->*c.slot = shown;
+    content->pointer.*c.slot = shown;
     normal();
     EXPECT_EQ(counter("$ran_shown"), 1) << c.event;
     EXPECT_EQ(counter("$ran_hidden"), 0) << c.event;
     EXPECT_EQ(context->getTask(HoApplication::intern("a_shown"))->state, kTaskEnabled) << c.event;
-    content->*c.slot = nullptr;
+    content->pointer.*c.slot = nullptr;
   }
 }
 
@@ -161,11 +161,11 @@ TEST_F(EventCommands, UseHintsOfferPlusItemsOnlyWhenTheyDisableTheirScene) {
 TEST_F(EventCommands, SlotEventsRunPlainBlocks) {
   const struct {
     const char* event;
-    ESceneElement* HoContent::*slot;
+    ESceneElement* EPointerState::*slot;
   } cases[] = {
-      {"on_hover", &HoContent::hoverEnterElement},   {"on_hovering", &HoContent::topElement},
-      {"on_mouse_out", &HoContent::hoverLeaveElement}, {"on_start_move", &HoContent::dragStartElement},
-      {"on_end_move", &HoContent::dragDropElement},
+      {"on_hover", &EPointerState::hoverEnterElement},   {"on_hovering", &EPointerState::topElement},
+      {"on_mouse_out", &EPointerState::hoverLeaveElement}, {"on_start_move", &EPointerState::dragStartElement},
+      {"on_end_move", &EPointerState::dragDropElement},
   };
   ESceneElement* e = placed("e");
   std::string script = "action a $e {\n";
@@ -175,9 +175,9 @@ TEST_F(EventCommands, SlotEventsRunPlainBlocks) {
   normal();
   for (const auto& c : cases) EXPECT_EQ(counter((std::string("$n_") + c.event).c_str()), 0) << c.event;
   for (const auto& c : cases) {
-    content->*c.slot = e;
+    content->pointer.*c.slot = e;
     normal();
-    content->*c.slot = nullptr;
+    content->pointer.*c.slot = nullptr;
     EXPECT_EQ(counter((std::string("$n_") + c.event).c_str()), 1) << c.event;
   }
   probe();
@@ -185,7 +185,7 @@ TEST_F(EventCommands, SlotEventsRunPlainBlocks) {
   EXPECT_EQ(e->moveTarget, e);
   EXPECT_EQ(e->dragPointerIndex, 2);
   EXPECT_EQ(e->pointerIndex, 5);
-  content->draggingElement = e;
+  content->pointer.draggingElement = e;
   normal();
   normal();
   EXPECT_EQ(counter("$n_on_move"), 2);  // every tick of the drag
@@ -206,35 +206,35 @@ TEST_F(EventCommands, UseAcceptsItemsAndSourceElementsAndRunsOnAMatchingDrop) {
   EXPECT_EQ(key->clickable, 1);
   EXPECT_EQ(key->useTarget, door);
   EXPECT_EQ(door->itemTarget, 1);
-  ASSERT_EQ(content->dropTargets.count, 1);
+  ASSERT_EQ(content->pointer.dropTargets.count, 1);
 
   // Another item dropped on the door is no match; the right one runs the block and is consumed.
-  content->useClicked = door;
-  content->usedItem = &other;
-  content->heldItem = &other;
+  content->pointer.useClicked = door;
+  content->pointer.usedItem = &other;
+  content->setHeldItem(&other);
   normal();
   EXPECT_EQ(counter("$used"), 0);
-  content->usedItem = &item;
+  content->pointer.usedItem = &item;
   normal();
   EXPECT_EQ(counter("$used"), 1);
-  EXPECT_EQ(content->useConsumed, 1);
+  EXPECT_EQ(content->pointer.useConsumed, 1);
   EXPECT_EQ(door->pointerIndex, 8);  // the last use event of the pass set it
 
   // The held key dropped on the door.
-  content->usedItem = nullptr;
-  content->heldItem = nullptr;
+  content->pointer.usedItem = nullptr;
+  content->setHeldItem(nullptr);
   content->takenElement = key;
   normal();
   EXPECT_EQ(counter("$keyed"), 1);
 
   // A click with nothing taken on the door is a dummy use; without a localized key, "msg_dummy_use".
-  content->useClicked = nullptr;
+  content->pointer.useClicked = nullptr;
   content->takenElement = nullptr;
-  content->itemClicked = door;
-  content->useConsumed = 0;
+  content->pointer.itemClicked = door;
+  content->pointer.useConsumed = 0;
   normal();
   EXPECT_STREQ(variable("$dummy")->asText(), "msg_dummy_use");
-  EXPECT_EQ(content->useConsumed, 1);
+  EXPECT_EQ(content->pointer.useConsumed, 1);
   EXPECT_EQ(counter("$used"), 1);
 }
 
@@ -242,22 +242,22 @@ TEST_F(EventCommands, PressingAndReleasingFollowTheButton) {
   HoApplication application(nullptr);
   ESceneElement* e = placed("e");
   load("action a $e {\n  on_pressed 1 { add $pressed 1 }\n  on_released 1 { add $released 1 }\n}\n");
-  content->topElement = e;
+  content->pointer.topElement = e;
   normal();
   EXPECT_EQ(counter("$pressed"), 0);  // no click in this tick
-  content->clicked = 1;
+  content->pointer.clicked = 1;
   application.buttonsDown[0] = 1;
   normal();
   EXPECT_EQ(counter("$pressed"), 1);
-  EXPECT_EQ(content->pressedElement, e);
-  content->clicked = 0;
+  EXPECT_EQ(content->pointer.pressedElement, e);
+  content->pointer.clicked = 0;
   normal();
   EXPECT_EQ(counter("$released"), 0);  // still held
   application.buttonsDown[0] = 0;
   application.buttonsPrevious[0] = 1;
   normal();
   EXPECT_EQ(counter("$released"), 1);
-  EXPECT_EQ(content->pressedElement, nullptr);
+  EXPECT_EQ(content->pointer.pressedElement, nullptr);
 }
 
 TEST_F(EventCommands, ASlidePastItsDistanceRunsItsBlockAndReleasingResetsIt) {
@@ -290,9 +290,9 @@ TEST_F(EventCommands, ASlidePastItsDistanceRunsItsBlockAndReleasingResetsIt) {
   EXPECT_NEAR(num(*x2), 0, 1e-5);
 
   auto step = [&](float x, float y, bool click) {
-    content->pointerX = x;
-    content->pointerY = y;
-    content->clicked = click;
+    content->pointer.x = x;
+    content->pointer.y = y;
+    content->pointer.clicked = click;
     application.buttonsDown[0] = 1;
     empty->angle.setNumber(0);
     empty->updateTransform();
@@ -325,7 +325,7 @@ TEST_F(EventCommands, ASlideWithoutArrowsIsReportedOnceAndDoesNothing) {
   placed("lever", 100, 100);
   load("action pull $lever {\n  on_slide 0 10 30 6 { add $slid 1 }\n}\n");
   application.buttonsDown[0] = 1;
-  content->clicked = 1;
+  content->pointer.clicked = 1;
   probe();
   probe();
   std::vector<std::string> lines = take();
@@ -379,7 +379,7 @@ TEST_F(EventCommands, EnableSetsTheCurrentTaskOrTheNamedOne) {
   EXPECT_EQ(context->getTask(HoApplication::intern("later"))->state, kTaskDisabled);
   function("enable_later")->call(true, nullptr);
   EXPECT_EQ(context->getTask(HoApplication::intern("later"))->state, kTaskEnabled);
-  content->clickedElement = e;
+  content->pointer.clickedElement = e;
   normal();
   EXPECT_EQ(counter("$clicks"), 1);
 }

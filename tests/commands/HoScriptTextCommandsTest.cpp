@@ -287,7 +287,7 @@ TEST_F(ContentValuesTest, ClearFocusTakesTheFocusOfThatBoxOnly) {
   ASSERT_NE(town->textInput, nullptr);
   ASSERT_EQ(label->textInput, nullptr);
   // The hovered text-focus element takes the focus in its state step.
-  content->hoveredElement = content->textFocusElement = name;
+  content->pointer.hoveredElement = content->pointer.textFocusElement = name;
   name->updateState();
   ASSERT_EQ(name->textInput->focused, 1);
   town->textInput->focused = 1;

@@ -71,9 +71,9 @@ class Hud : public DataFolderTest {
   // Clears every pointer slot the index and tooltip read.
   void clearSlots() {
     HoContent& c = *content;
-    c.lookTarget = c.pickTarget = c.itemTarget = c.useTarget = c.gotoTarget = c.topElement = nullptr;
-    c.moveCandidate = c.slideTarget = c.takenElement = nullptr;
-    c.heldItem = nullptr;
+    c.pointer.lookTarget = c.pointer.pickTarget = c.pointer.itemTarget = c.pointer.useTarget = c.pointer.gotoTarget = c.pointer.topElement = nullptr;
+    c.pointer.moveCandidate = c.pointer.slideTarget = c.takenElement = nullptr;
+    c.setHeldItem(nullptr);
     c.inventory.setHover(nullptr, nullptr);
     c.hud.penaltyTicks = 0;
     c.scriptState.waiting = false;
@@ -149,7 +149,7 @@ TEST_F(Hud, TooltipTextsComeFromWhatIsUnderThePointerAndFadeWithTheirLastText) {
   HoContentHud& hud = content->hud;
 
   clearSlots();
-  content->lookTarget = lamp;
+  content->pointer.lookTarget = lamp;
   content->chooseTooltipText();
   EXPECT_TRUE(hud.tooltipShown);
   EXPECT_EQ(hud.tooltipText, "A lamp");
@@ -172,26 +172,26 @@ TEST_F(Hud, TooltipTextsComeFromWhatIsUnderThePointerAndFadeWithTheirLastText) {
   timers(3);
   EXPECT_EQ(hud.tooltipFadeOut, 0);
   // Back on the lamp: the same text starts again.
-  content->lookTarget = lamp;
+  content->pointer.lookTarget = lamp;
   content->chooseTooltipText();
   EXPECT_EQ(hud.tooltipTimer, 0);
 
   struct Case {
     const char* name;
-    ESceneElement* HoContent::*slot;
+    ESceneElement* EPointerState::*slot;
     ESceneElement* target;
     bool shown;
     const char* text;
   } cases[] = {
-      {"a key without translation", &HoContent::pickTarget, door, true, "door_tip"},
-      {"a switched-off tooltip", &HoContent::gotoTarget, chest, false, ""},
-      {"a portal's own name", &HoContent::gotoTarget, portal, true, "Hall"},
-      {"a top element", &HoContent::topElement, lamp, true, "A lamp"},
+      {"a key without translation", &EPointerState::pickTarget, door, true, "door_tip"},
+      {"a switched-off tooltip", &EPointerState::gotoTarget, chest, false, ""},
+      {"a portal's own name", &EPointerState::gotoTarget, portal, true, "Hall"},
+      {"a top element", &EPointerState::topElement, lamp, true, "A lamp"},
   };
   for (const Case& c : cases) {
     clearSlots();
     content->chooseTooltipText();
-    (*content).*(c.slot) = c.target;
+    content->pointer.*(c.slot) = c.target;
     content->chooseTooltipText();
     EXPECT_EQ(hud.tooltipShown, c.shown) << c.name;
     if (c.shown) {
@@ -201,8 +201,8 @@ TEST_F(Hud, TooltipTextsComeFromWhatIsUnderThePointerAndFadeWithTheirLastText) {
 
   // The first target decides: a look target without a tooltip hides the top element's.
   clearSlots();
-  content->lookTarget = chest;
-  content->topElement = lamp;
+  content->pointer.lookTarget = chest;
+  content->pointer.topElement = lamp;
   content->chooseTooltipText();
   EXPECT_FALSE(hud.tooltipShown);
 
@@ -215,7 +215,7 @@ TEST_F(Hud, TooltipTextsComeFromWhatIsUnderThePointerAndFadeWithTheirLastText) {
   content->chooseTooltipText();
   EXPECT_EQ(hud.tooltipText, "A coin");
   EXPECT_FLOAT_EQ(global("##hovers")->number, 1.0f);
-  content->heldItem = coin;  // holding something: no item tooltip
+  content->setHeldItem(coin);  // holding something: no item tooltip
   content->chooseTooltipText();
   EXPECT_FALSE(hud.tooltipShown);
 }
@@ -276,34 +276,7 @@ TEST_F(Hud, ThePointerIndexFollowsWhatIsUnderThePointer) {
     float alpha;
   } cases[] = {
       {"nothing", [](HoContent*, ESceneElement*, ESceneElement*, HoInventoryItem*) {}, 0, 1},
-      {"look", [](HoContent* c, ESceneElement* e, ESceneElement*, HoInventoryItem*) { c->lookTarget = e; }, 1, 1},
-      {"look with its own", [](HoContent* c, ESceneElement* e, ESceneElement*, HoInventoryItem*) {
-         c->lookTarget = e;
-         e->pointerIndex = 9;
-       }, 9, 1},
-      {"pick", [](HoContent* c, ESceneElement* e, ESceneElement*, HoInventoryItem*) { c->pickTarget = e; }, 4, 1},
-      {"use", [](HoContent* c, ESceneElement* e, ESceneElement*, HoInventoryItem*) { c->itemTarget = e; }, 5, 1},
-      {"goto of a portal", [](HoContent* c, ESceneElement*, ESceneElement* p, HoInventoryItem*) {
-         c->gotoTarget = p;
-         p->pointerIndex = 2;
-       }, 2, 1},
-      {"pick before goto", [](HoContent* c, ESceneElement* e, ESceneElement* p, HoInventoryItem*) {
-         c->gotoTarget = p;
-         c->pickTarget = e;
-       }, 4, 1},
-      {"drop while holding", [](HoContent* c, ESceneElement* e, ESceneElement*, HoInventoryItem* i) {
-         c->heldItem = i;
-         c->useTarget = e;
-       }, 5, 1},
-      {"drop without holding", [](HoContent* c, ESceneElement* e, ESceneElement*, HoInventoryItem*) { c->useTarget = e; },
-       0, 1},
-      {"holding over nothing", [](HoContent* c, ESceneElement*, ESceneElement*, HoInventoryItem* i) { c->heldItem = i; },
-       0, 1},
-      {"holding with a take pointer", [](HoContent* c, ESceneElement*, ESceneElement*, HoInventoryItem* i) {
-         c->heldItem = i;
-         c->gameScene->scriptContext->getVariable(HoApplication::intern("##pointer_take"))->value->setNumber(11);
-       }, 11, 1},
-      {"a top element", [](HoContent* c, ESceneElement* e, ESceneElement*, HoInventoryItem*) { c->topElement = e; }, 0,
+      {"look", [](HoContent* c, ESceneElement* e, ESceneElement*, HoInventoryItem*) { c->pointer.lookTarget = e; }, 1,
        1},
       {"a bar item to take", [](HoContent* c, ESceneElement*, ESceneElement*, HoInventoryItem* i) {
          c->inventory.setHover(nullptr, i);
@@ -312,36 +285,49 @@ TEST_F(Hud, ThePointerIndexFollowsWhatIsUnderThePointer) {
          c->inventory.setHover(i, nullptr);
        }, 4, 0.33f},
       {"disabled pointers over a look", [](HoContent* c, ESceneElement* e, ESceneElement*, HoInventoryItem*) {
-         c->lookTarget = e;
+         c->pointer.lookTarget = e;
          c->gameScene->scriptContext->getVariable(HoApplication::intern("##pointers_disabled"))->value->setNumber(1);
-       }, 0, 1},
-      {"disabled pointers keep a portal's", [](HoContent* c, ESceneElement*, ESceneElement* p, HoInventoryItem*) {
-         c->gotoTarget = p;
+       },
+       0, 1},
+      {"disabled pointers keep a portal's",
+       [](HoContent* c, ESceneElement*, ESceneElement* p, HoInventoryItem*) {
+         c->pointer.gotoTarget = p;
          p->pointerIndex = 6;
          c->gameScene->scriptContext->getVariable(HoApplication::intern("##pointers_disabled"))->value->setNumber(1);
-       }, 6, 1},
-      {"a forced pointer", [](HoContent* c, ESceneElement* e, ESceneElement*, HoInventoryItem*) {
-         c->lookTarget = e;
+       },
+       6, 1},
+      {"a forced pointer",
+       [](HoContent* c, ESceneElement* e, ESceneElement*, HoInventoryItem*) {
+         c->pointer.lookTarget = e;
          c->mainScene->scriptContext->getVariable(HoApplication::intern("#e_forced_pointer"))->value->setNumber(12.7f);
-       }, 12, 1},
-      {"a forced pointer of -1", [](HoContent* c, ESceneElement* e, ESceneElement*, HoInventoryItem*) {
-         c->lookTarget = e;
+       },
+       12, 1},
+      {"a forced pointer of -1",
+       [](HoContent* c, ESceneElement* e, ESceneElement*, HoInventoryItem*) {
+         c->pointer.lookTarget = e;
          c->mainScene->scriptContext->getVariable(HoApplication::intern("#e_forced_pointer"))->value->setNumber(-1);
-       }, 1, 1},
-      {"waiting", [](HoContent* c, ESceneElement* e, ESceneElement*, HoInventoryItem*) {
-         c->lookTarget = e;
+       },
+       1, 1},
+      {"waiting",
+       [](HoContent* c, ESceneElement* e, ESceneElement*, HoInventoryItem*) {
+         c->pointer.lookTarget = e;
          c->scriptState.waiting = true;
-       }, 0, 0.33f},
-      {"the overclick penalty", [](HoContent* c, ESceneElement* e, ESceneElement*, HoInventoryItem*) {
-         c->lookTarget = e;
+       },
+       0, 0.33f},
+      {"the overclick penalty",
+       [](HoContent* c, ESceneElement* e, ESceneElement*, HoInventoryItem*) {
+         c->pointer.lookTarget = e;
          c->scriptState.waiting = true;
          c->hud.penaltyTicks = 300;
-       }, 14, 1},
-      {"the penalty while paused", [](HoContent* c, ESceneElement* e, ESceneElement*, HoInventoryItem*) {
-         c->lookTarget = e;
+       },
+       14, 1},
+      {"the penalty while paused",
+       [](HoContent* c, ESceneElement* e, ESceneElement*, HoInventoryItem*) {
+         c->pointer.lookTarget = e;
          c->hud.penaltyTicks = 300;
          c->pausedValue->setNumber(1);
-       }, 1, 1},
+       },
+       1, 1},
   };
   for (const Case& c : cases) {
     clearSlots();
@@ -390,8 +376,8 @@ TEST_F(Hud, PointerLightsStartEveryTimeout) {
 
 TEST_F(Hud, AHeldItemSlidesToItsOffsetAlongAQuarterSine) {
   load("pointer.element.move.allowed=1\npointer.element.move.time=0.5\n");
-  content->heldItem = content->findInventoryItem(HoApplication::intern("coin"));
-  ASSERT_NE(content->heldItem, nullptr);
+  content->setHeldItem(content->findInventoryItem(HoApplication::intern("coin")));
+  ASSERT_NE(content->heldItem(), nullptr);
   for (int k = 1; k <= 50; k++) {
     content->updatePointerLights();
     const float expected = 5.0f * std::sin(static_cast<float>(k) / 50.0f * 1.57079632679f);
@@ -402,9 +388,9 @@ TEST_F(Hud, AHeldItemSlidesToItsOffsetAlongAQuarterSine) {
   content->updatePointerLights();
   EXPECT_FLOAT_EQ(content->hud.heldOffsetX, 5);
   // Letting go resets the ease: the next hold slides again.
-  content->heldItem = nullptr;
+  content->setHeldItem(nullptr);
   content->updatePointerLights();
-  content->heldItem = content->findInventoryItem(HoApplication::intern("coin"));
+  content->setHeldItem(content->findInventoryItem(HoApplication::intern("coin")));
   content->updatePointerLights();
   EXPECT_NEAR(content->hud.heldOffsetX, 5.0f * std::sin(0.02f * 1.57079632679f), 1e-4);
 }

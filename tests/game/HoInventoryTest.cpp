@@ -129,7 +129,7 @@ TEST_F(InventoryTest, RevealScrollsTheItemIntoView) {
 TEST_F(InventoryTest, AFlightBackToItsSlotTakes150TicksThenKeepsTheBarShown) {
   HoInventoryItem* key = item("key");
   key->pick(1, 0);
-  content->heldItem = key;
+  content->setHeldItem(key);
   HoPickingAnimation* flight = content->startPickingAnimation(HoPickingAnimation::kBackToSlot, nullptr, key, nullptr);
   EXPECT_EQ(flight->phase, 1);
   EXPECT_EQ(flight->duration, 150);
@@ -158,7 +158,7 @@ TEST_F(InventoryTest, AFlightWithoutPictureDeliversAtOnce) {
 TEST_F(InventoryTest, TheTakenItemPulses) {
   HoInventoryItem* key = item("key");
   key->pick(1, 0);
-  content->heldItem = key;
+  content->setHeldItem(key);
   key->upscale = 0;
   for (int t = 0; t < 99; t++) key->layout();
   EXPECT_NEAR(key->upscale, 0.99f, 1e-4f);

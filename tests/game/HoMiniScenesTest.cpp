@@ -387,23 +387,23 @@ TEST_F(MiniScenes, OpeningEndsTheDragAndTheHover) {
   ESceneElement* lamp = element("lamp");
   ESceneElement* zone = element("zz_box");
   room->scriptContext->tasks.find(HoApplication::intern("drag_lamp"))->setState(2);
-  content->draggingElement = lamp;
-  content->previousTopElement = lamp;
-  content->topElement = zone;
-  content->hoverLeaveElement = nullptr;
+  content->pointer.draggingElement = lamp;
+  content->pointer.previousTopElement = lamp;
+  content->pointer.topElement = zone;
+  content->pointer.hoverLeaveElement = nullptr;
   call("by_zone_element");
-  EXPECT_EQ(content->draggingElement, nullptr);
+  EXPECT_EQ(content->pointer.draggingElement, nullptr);
   const EValue* ended = room->scriptContext->getVariable(HoApplication::intern("#ended"))->value;
   EXPECT_EQ(ended->kind, EValueKind::Number);
   EXPECT_FLOAT_EQ(ended->number, 1) << "the dragged lamp's on_end_move ran";
-  EXPECT_EQ(content->hoverLeaveElement, lamp) << "the element left by the pointer";
+  EXPECT_EQ(content->pointer.hoverLeaveElement, lamp) << "the element left by the pointer";
   ASSERT_NE(record(box), nullptr);
 
   // Without a drag and with the same element under the pointer, neither changes.
-  content->previousTopElement = zone;
-  content->hoverLeaveElement = nullptr;
+  content->pointer.previousTopElement = zone;
+  content->pointer.hoverLeaveElement = nullptr;
   call("by_scene");
-  EXPECT_EQ(content->hoverLeaveElement, nullptr);
+  EXPECT_EQ(content->pointer.hoverLeaveElement, nullptr);
   EXPECT_FLOAT_EQ(ended->number, 1);
   ASSERT_NE(record(shelf), nullptr);
 }

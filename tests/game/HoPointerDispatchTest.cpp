@@ -142,19 +142,19 @@ class PointerDispatch : public WindowDataFolderTest<1024, 768> {
 
 TEST_F(PointerDispatch, ThePointerAndAClickOnAnElementReachItsEvent) {
   tickAt(210, 190);
-  EXPECT_FLOAT_EQ(content->pointerX, 210);
-  EXPECT_FLOAT_EQ(content->pointerY, 190);
+  EXPECT_FLOAT_EQ(content->pointer.x, 210);
+  EXPECT_FLOAT_EQ(content->pointer.y, 190);
   EXPECT_FLOAT_EQ(global("##pointer_x")->number, 210);
-  EXPECT_EQ(content->topElement, find(room, "lamp"));
-  EXPECT_EQ(content->hoverEnterElement, find(room, "lamp"));
+  EXPECT_EQ(content->pointer.topElement, find(room, "lamp"));
+  EXPECT_EQ(content->pointer.hoverEnterElement, find(room, "lamp"));
   clickAt(210, 190);
   EXPECT_EQ(count("##lamp_clicks"), 1);
-  EXPECT_EQ(content->hoverEnterElement, nullptr) << "the same top element as last tick";
+  EXPECT_EQ(content->pointer.hoverEnterElement, nullptr) << "the same top element as last tick";
   EXPECT_EQ(application->buttonsPressed[0], 0) << "the press latch is consumed";
   tickAt(210, 190);
   EXPECT_EQ(count("##lamp_clicks"), 1) << "one press, one click";
   tickAt(800, 100);
-  EXPECT_EQ(content->hoverLeaveElement, find(room, "lamp"));
+  EXPECT_EQ(content->pointer.hoverLeaveElement, find(room, "lamp"));
 }
 
 // The panel's cover (800..1000 x 600..800) lies over the HUD button (860..940 x 660..740).
@@ -274,17 +274,17 @@ TEST_F(PointerDispatch, ARightClickReturnsAHeldItemAtOnceAndAMissMakesItFlyBack)
   HoInventoryItem* coin = content->findInventoryItem(HoApplication::intern("coin"));
   ASSERT_NE(coin, nullptr);
   content->inventory.addToInventoryBar(coin);
-  content->heldItem = coin;
+  content->setHeldItem(coin);
   warpPointer(700, 100);
   application->buttonsPressed[1] = 1;
   content->tick();
-  EXPECT_EQ(content->heldItem, nullptr);
+  EXPECT_EQ(content->heldItem(), nullptr);
   EXPECT_EQ(content->hud.runningPickings.count, 0) << "no flight";
   EXPECT_EQ(count("##invalid"), 0);
   // A left click on nothing: the item flies back to its slot and the script hears of the miss.
-  content->heldItem = coin;
+  content->setHeldItem(coin);
   clickAt(700, 100);
-  EXPECT_EQ(content->heldItem, nullptr);
+  EXPECT_EQ(content->heldItem(), nullptr);
   ASSERT_EQ(content->hud.runningPickings.count, 1);
   EXPECT_EQ(content->hud.runningPickings.data[0]->kind, HoPickingAnimation::kBackToSlot);
   EXPECT_EQ(count("##invalid"), 1);
@@ -309,10 +309,10 @@ TEST_F(PointerDispatch, AMissOnAnotherItemsTargetNamesItWhenTheLocalizationHasTh
       application->localization.add(entry);
     }
     tickAt(400, 200);
-    content->heldItem = coin;
+    content->setHeldItem(coin);
     clickAt(400, 200);
-    EXPECT_EQ(content->itemClicked, find(room, "vase"));
-    EXPECT_EQ(content->heldItem, nullptr);
+    EXPECT_EQ(content->pointer.itemClicked, find(room, "vase"));
+    EXPECT_EQ(content->heldItem(), nullptr);
     EXPECT_STREQ(global("##invalid_key")->asText(), c.key);
     EXPECT_EQ(count("##vase_opened"), 0);
   }
@@ -322,7 +322,7 @@ TEST_F(PointerDispatch, AHeldElementDroppedOnItsTargetRunsTheUseAndGoesBackWitho
   ESceneElement* cup = find(room, "cup");
   content->takenElement = cup;
   tickAt(300, 600);
-  EXPECT_EQ(content->useTarget, find(room, "shelf"));
+  EXPECT_EQ(content->pointer.useTarget, find(room, "shelf"));
   EXPECT_EQ(content->takenElement, cup);
   clickAt(300, 600);
   EXPECT_EQ(count("##cup_placed"), 1);
@@ -361,10 +361,10 @@ TEST_F(PointerDispatch, ADragStartsOnTheNextTickAndAlwaysEndsThroughTheDrop) {
   ESceneElement* slider = find(room, "slider");
   // A press and a release within one tick: recorded, then dropped without a start.
   clickAt(600, 500);
-  EXPECT_EQ(content->dragElement, slider);
+  EXPECT_EQ(content->pointer.dragElement, slider);
   EXPECT_EQ(count("##starts"), 0);
   tickAt(600, 500);
-  EXPECT_EQ(content->dragElement, nullptr);
+  EXPECT_EQ(content->pointer.dragElement, nullptr);
   EXPECT_EQ(count("##starts"), 0);
   EXPECT_EQ(count("##drops"), 1);
   // A held drag: started on the next tick, moved every tick, dropped when the button is up.
@@ -379,7 +379,7 @@ TEST_F(PointerDispatch, ADragStartsOnTheNextTickAndAlwaysEndsThroughTheDrop) {
   EXPECT_EQ(count("##drops"), 1);
   tickAt(640, 500);
   EXPECT_EQ(count("##drops"), 2);
-  EXPECT_EQ(content->dragElement, nullptr);
+  EXPECT_EQ(content->pointer.dragElement, nullptr);
 }
 
 TEST_F(PointerDispatch, ADragRegionClampsTheForcedPositionByDragMode) {
@@ -401,7 +401,7 @@ TEST_F(PointerDispatch, ADragRegionClampsTheForcedPositionByDragMode) {
     slider->movingType = static_cast<uint8_t>(c.mode);
     slider->forcedPosition = 0;
     tickAt(600, 500, true, true);
-    ASSERT_EQ(content->dragElement, slider) << "mode " << c.mode;
+    ASSERT_EQ(content->pointer.dragElement, slider) << "mode " << c.mode;
     tickAt(c.toX, c.toY, false, true);
     EXPECT_EQ(slider->forcedPosition, 1) << "mode " << c.mode;
     EXPECT_FLOAT_EQ(slider->forcedX, c.x) << "mode " << c.mode;

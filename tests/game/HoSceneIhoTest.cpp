@@ -202,7 +202,7 @@ TEST_F(IhoScenes, BlockedInputLeavesTheItemsButTheBarMoves) {
   };
   for (const Case& c : {Case{1, false}, Case{0, true}}) {
     SCOPED_TRACE(c.block);
-    content->heldItem = nullptr;
+    content->setHeldItem(nullptr);
     a->grabbed = false;
     iho->blockInput->setNumber(c.block);
     const float before = iho->offset;
@@ -210,12 +210,12 @@ TEST_F(IhoScenes, BlockedInputLeavesTheItemsButTheBarMoves) {
     // The item's placement gives the bar element its draw values without turning them into the element's
     // absolute place, which the hit test reads: done here, so that the pointer is over the item.
     a->barElement->updateTransform();
-    content->pointerX = numberOf(a->drawX);
-    content->pointerY = numberOf(a->drawY);
-    content->clicked = 1;
+    content->pointer.x = numberOf(a->drawX);
+    content->pointer.y = numberOf(a->drawY);
+    content->pointer.clicked = 1;
     iho->updateItemBar();
-    content->clicked = 0;
-    EXPECT_EQ(content->heldItem == a, c.taken);
+    content->pointer.clicked = 0;
+    EXPECT_EQ(content->heldItem() == a, c.taken);
     if (c.block == 1) {
       EXPECT_NE(iho->offset, before) << "the bar still recentres";
     }

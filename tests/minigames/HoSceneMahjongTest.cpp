@@ -391,13 +391,13 @@ TEST_F(MahjongSceneTest, ClicksReachTheTopmostTileUnderThePointer) {
   HoMahjongTile* tile = board->topLayer()->tiles.data[0];
   const bool free = board->isTilePlayable(tile);
   auto clickAt = [&](float x, float y, ESceneElement* takenBy) {
-    content->clicked = 1;
-    content->pointerX = x;
-    content->pointerY = y;
-    content->clickedElement = takenBy;
+    content->pointer.clicked = 1;
+    content->pointer.x = x;
+    content->pointer.y = y;
+    content->pointer.clickedElement = takenBy;
     board->handleClick();
-    content->clicked = 0;
-    content->clickedElement = nullptr;
+    content->pointer.clicked = 0;
+    content->pointer.clickedElement = nullptr;
   };
   const float x = numberOf(tile->transform.absX) + 10, y = numberOf(tile->transform.absY) + 10;
   ASSERT_TRUE(tile->hitTest(x, y));

@@ -262,7 +262,7 @@ void HoSceneBubbleShooter::update() {
   });
   if (!setUpDone) return;  // cleared this tick: the game end's reset, or a native's
   if (settings.gunEnable && settings.gunEnable->isNumber(0)) return;
-  if (content && content->clicked) walking([this] { fire(); });
+  if (content && content->pointer.clicked) walking([this] { fire(); });
   cooldown--;
 }
 

@@ -94,7 +94,7 @@ void ETable::pointerStep() {
   HoScene* scene = boardElement->scene;
   EContent* content = scene ? scene->content : nullptr;
   HoApplication* application = HoApplication::instance();
-  const float px = content ? content->pointerX : 0, py = content ? content->pointerY : 0;
+  const float px = content ? content->pointer.x : 0, py = content ? content->pointer.y : 0;
   KVector2 local;
   local.x = local.y = -1;  // stays outside when the test ends before placing the point
   const bool over = boardElement->hitTest(px, py, &local);

@@ -598,8 +598,8 @@ void HoScenesMatch3::updateTutorialCells() {
 
 void HoScenesMatch3::trackPointer() {
   if (!board) return;
-  const float px = content ? content->pointerX : 0.0f;
-  const float py = content ? content->pointerY : 0.0f;
+  const float px = content ? content->pointer.x : 0.0f;
+  const float py = content ? content->pointer.y : 0.0f;
   ESceneElement* table = board->table;
   const float tx = numberOf(table->x), ty = numberOf(table->y);
   const float sx = numberOr(table->sx, 1.0f), sy = numberOr(table->sy, 1.0f);

@@ -309,7 +309,7 @@ void HoSceneZuma::update() {
       stepChain();
       stepBullet();
       stepDying();
-      if (content && content->clicked) fire();
+      if (content && content->pointer.clicked) fire();
       HoApplication* application = HoApplication::instance();
       if (application && application->buttonsPressed[1] && !bullet) swapBullets();
     }

@@ -240,11 +240,11 @@ TEST_F(Match3BoardTest, DraggingAPressedFigureSwapsItTowardsTheDrag) {
   EXPECT_EQ(board()->selectedCell, cell(2, 1));
   EXPECT_TRUE(board()->pressed);
   // Less than the required distance (20) does nothing; beyond it the dominant axis decides: up.
-  content->pointerY -= 12;
-  content->pointerX += 4;
+  content->pointer.y -= 12;
+  content->pointer.x += 4;
   ticks(1);
   EXPECT_EQ(number("#drags"), 0);
-  content->pointerY -= 12;
+  content->pointer.y -= 12;
   ticks(1);
   EXPECT_EQ(number("#drags"), 1);
   EXPECT_EQ(number("#direction"), 0);
@@ -255,8 +255,8 @@ TEST_F(Match3BoardTest, DraggingAPressedFigureSwapsItTowardsTheDrag) {
   EXPECT_FALSE(board()->pressed);
   // A press outside the board drops a selection.
   board()->pressCell(cell(4, 4));
-  content->pointerX = 10;
-  content->pointerY = 10;
+  content->pointer.x = 10;
+  content->pointer.y = 10;
   application->buttonsDown[0] = 1;
   ticks(1);
   EXPECT_EQ(board()->selectedCell, nullptr);

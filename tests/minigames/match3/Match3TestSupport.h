@@ -152,8 +152,8 @@ class Match3Test : public SceneTest {
   void setNumber(const char* name, float value) { script->getVariable(name)->value->setNumber(value); }
   // The pointer at a cell's centre (cells of 64 units, board at 512, 384), the button held or not.
   void pointAt(int column, int row, bool held, int columns = 5, int rows = 5) {
-    content->pointerX = 512 - 32.0f * static_cast<float>(columns) + 32 + 64.0f * static_cast<float>(column);
-    content->pointerY = 384 - 32.0f * static_cast<float>(rows) + 32 + 64.0f * static_cast<float>(row);
+    content->pointer.x = 512 - 32.0f * static_cast<float>(columns) + 32 + 64.0f * static_cast<float>(column);
+    content->pointer.y = 384 - 32.0f * static_cast<float>(rows) + 32 + 64.0f * static_cast<float>(row);
     application->buttonsDown[0] = held ? 1 : 0;
   }
 

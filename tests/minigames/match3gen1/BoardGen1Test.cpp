@@ -269,8 +269,8 @@ TEST_F(Match3Gen1Test, ThePointerOnTheRightOrBottomEdgeIsOffTheBoard) {
   } probes[] = {{352, 224, true, 0, 0}, {671.9f, 384, true, 4, 2}, {512, 543.9f, true, 2, 4},
                 {672, 384, false, 0, 0}, {512, 544, false, 0, 0}, {351.9f, 384, false, 0, 0}};
   for (const Probe& p : probes) {
-    content->pointerX = p.x;
-    content->pointerY = p.y;
+    content->pointer.x = p.x;
+    content->pointer.y = p.y;
     scene->trackPointer();
     EXPECT_EQ(scene->pointerCell(&column, &row), p.on) << p.x << "," << p.y;
     if (p.on) {

@@ -162,8 +162,8 @@ class Match3Gen1Test : public SceneTest {
   void pointAt(float column, float row, bool held) {
     const float left = 512 - 32.0f * static_cast<float>(scene->columns);
     const float top = 384 - 32.0f * static_cast<float>(scene->rows);
-    content->pointerX = left + 32 + 64 * column;
-    content->pointerY = top + 32 + 64 * row;
+    content->pointer.x = left + 32 + 64 * column;
+    content->pointer.y = top + 32 + 64 * row;
     application->buttonsDown[0] = held ? 1 : 0;
   }
   int usedFigures() {
