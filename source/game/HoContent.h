@@ -3,9 +3,7 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,9 +15,9 @@
 #include "core/EValue.h"
 #include "game/HoContentHud.h"
 #include "game/HoInventoryItem.h"
+#include "game/HoSaveWriter.h"
 #include "SceneObjects/ESceneKeyPool.h"
 #include "game/HoTasksDataStore.h"
-#include "platform/KThreadRunner.h"
 #include "script/HoScriptState.h"
 
 class ERenderable;
@@ -318,7 +316,7 @@ class HoContent : public EContent {
   void raiseInActiveScene(const char* signalName) override;
   void callGlobalFunction(const char* functionName) override;
   void callScriptFunction(HoScriptFunction* function) override;
-  void finishQueuedSaves() override;
+  void finishQueuedSaves() override { writer.flush(); }
   void showLoadingPercentage(float percentage) override;
   bool sendToFocusedTextInput(KWindowEvent* event) override;
   void resetMissClicks(bool withPenalty) override;
@@ -467,43 +465,11 @@ class HoContent : public EContent {
   HoTasksDataStore tasksStore{this};
 
   // ---- Save writer (XML saves) ----
-  // Takes the job; a queued job of the same path gets its text instead.
+  // Takes the job (the writer starts on the first); a queued job of the same path gets its text instead.
   void queueZipData(ZipData* job) override;
   // The writer may take the files of the folder's set (queued files of a set wait until it is closed).
-  void closeSaveSet(const std::string& folder) override;
-  // Starts the writer thread (once).
-  void startSaveWriter();
-  // Ends the writer once every queued job is written.
-  void stopSaveWriter();
-  static void saveWriterThread(void* content, int);
-  // Under the queue lock: the jobs written next (the newest writable job with every queued file of its set;
-  // with `stopping`, of open sets too), marked as being saved; none when nothing can be written.
-  std::vector<ZipData*> takeSaveJobs(bool stopping);
-  // Without the lock: writes them (one file, or one set); a failure is logged and counted.
-  void writeSaveJobs(std::vector<ZipData*>& jobs);
-  // Under the lock: their marks cleared, their scene texts kept as spares, the jobs deleted.
-  void finishSaveJobs(std::vector<ZipData*>& jobs);
-  // Waits while the writer writes the global document (`scene` null) or the scene's file.
-  void waitWhileSaving(HoScene* scene);
-  // Whether a job waits or is being written.
-  bool isSaveWriterBusy();
-  // An emptied text buffer of a written job (its memory kept), swapped into `text` when `text` has none.
-  void takeSpareSaveText(std::string* text);
-  std::mutex saveQueueLock;
-  std::condition_variable saveQueueSignal;
-  EArray<ZipData*, 0> saveQueue;
-  // Save folders whose set is still being queued (closeSaveSet not yet called).
-  std::vector<std::string> openSaveSets;
-  KThreadRunner saveWriter;
-  uint8_t writerStarted = 0;
-  std::atomic<uint8_t> writerStop{0};
-  std::atomic<uint8_t> savingGlobal{0};
-  std::atomic<uint32_t> jobsBeingWritten{0};
-  // Text buffers of written jobs, emptied, for the next save's scene texts (under the queue lock).
-  std::vector<std::string> spareSaveTexts;
-  // Set by the writer when a job could not be written; published to the scripts as "##save_failed".
-  std::atomic<uint8_t> saveWriteFailed{0};
-  std::atomic<uint32_t> saveWriteFailures{0};
+  void closeSaveSet(const std::string& folder) override { writer.closeSet(folder); }
+  HoSaveWriter& saveWriter() { return writer; }
 
   // The game-level native functions of the global script.
   void registerNativeFunctions();
@@ -538,5 +504,7 @@ class HoContent : public EContent {
   void releaseResidentScenes();
   // The global script's value cell of a name, found or created.
   EValue* globalValue(const char* name);
+
+  HoSaveWriter writer;
 };
 

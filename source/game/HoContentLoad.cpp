@@ -113,7 +113,7 @@ void HoContent::load() {
   if (application) application->loadingPercentage.store(100.0f, std::memory_order_release);
   readTunables();
   if (xmlSaves) {
-    startSaveWriter();
+    writer.start(name);
     tasksStore.load();
   }
   loaded.store(1, std::memory_order_release);
