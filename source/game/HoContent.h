@@ -14,6 +14,7 @@
 #include "core/ERecyclingProducer.h"
 #include "core/EValue.h"
 #include "game/HoContentHud.h"
+#include "game/HoHintSearch.h"
 #include "game/HoInventoryItem.h"
 #include "game/HoSaveWriter.h"
 #include "SceneObjects/ESceneKeyPool.h"
@@ -260,50 +261,8 @@ class HoContent : public EContent {
   HoContent* cleanListOwner = nullptr;
   uint8_t cleanRequested = 0, cleanWhileLoading = 0;
 
-  // Hints and location tasks. A request searches, from the active scene, the scenes reached through
-  // portals and zoom zones (and the forced hint scenes and picked plus items' scenes) by running their
-  // element events in the hint pass; the events offer candidates and queue scenes to visit.
-  struct ScenePortal {
-    ESceneElement* portal;  // null for a scene that is not reached through an element
-    HoScene* scene;
-  };
-  // "engine_request_hint": publishes one candidate (or a task, or a scene with work) to the HUD script.
-  void showHint();
-  // "engine_request_glitter_hint": a random candidate of the active location for a sparkle.
-  void showGlitterHint();
-  // "check_location_tasks": 0 into the result (else "##location_tasks_state") when the location (the
-  // scene when both are given, else the one "##check_location_name" names) still has work, else -1.
-  void checkLocationTasks(EValue* result, HoScene* scene);
-  // The event definitions' offer of an element (none for a task's own hint) with the item to use on it:
-  // 0 nothing taken, 1 a direct (or filtered) candidate, 2 a candidate elsewhere.
-  int addHintCandidate(ESceneElement* element, EInventoryItem* item);
-  // A scene for the search to visit, reached through `recordElement`: on the portals queue (zoom zones,
-  // scanned even after a direct candidate is found) or the scenes queue. A scene already visited or
-  // queued is not queued again.
-  void queueHintVisit(ESceneElement* recordElement, HoScene* scene, bool portalQueue);
-  bool hintVisited(HoScene* scene);
-  void scanSceneForHints(HoScene* scene, bool glitter);
-  void visitForHints(ScenePortal* record, bool glitter);
-  void collectHintCandidates();
-  // Scans the portals queue unless a direct candidate exists; whether a zoom zone with a running or enabled
-  // skip was visited.
-  bool drainPortalQueue();
-  // The natives of the HUD scene ("engine_request_hint", "engine_request_glitter_hint") and of the
-  // journal scene ("check_location_tasks"); their bodies take the content as receiver.
-  void registerHintNatives();
-  static void nativeRequestHint(void* content, HoScriptCommand* argument);
-  static void nativeRequestGlitterHint(void* content, HoScriptCommand* argument);
-  static void nativeCheckLocationTasks(void* content, HoScriptCommand* argument);
-
-  EArray<ESceneElement*, 0> hintCandidates;  // direct, without duplicates
-  EArray<HoInventoryItem*, 0> hintItems;     // paired with them, in order; may hold nulls
-  EArray<ESceneElement*, 0> hintSecondary;   // elsewhere, without duplicates
-  EArray<HoScene*, 0> hintLocations, hintLinkedScenes;
-  int32_t hintOwnLocationCount = 0;  // candidates elsewhere found before leaving the active location
-  EArray<ScenePortal*, 0> portalsToVisit, scenesToVisit, visitedScenes;
-  ScenePortal* currentPortal = nullptr;
-  ESceneElement* previousGlitterPick = nullptr;
-  int32_t hintSearchStamp = 0;  // marks the scenes one task-info search visited
+  // Hints and location tasks.
+  HoHintSearch& hints() { return hintSearch; }
 
   // A screenshot (PNG) of the next drawn frame written to the path; one request at a time, the last wins.
   void requestScreenshot(const char* path);
@@ -506,5 +465,6 @@ class HoContent : public EContent {
   EValue* globalValue(const char* name);
 
   HoSaveWriter writer;
+  HoHintSearch hintSearch{this};
 };
 

@@ -220,7 +220,7 @@ void HoContent::registerScriptGlobals() {
     if (application) application->windowFullScreen = game->optionInteger(HO_OPTION_FULLSCREEN) != 0 ? 1 : 0;
   }
   registerNativeFunctions();
-  registerHintNatives();
+  hintSearch.registerNatives();
 
   overrideInventoryAnimValue = globalValue("#e_override_inventory_anim");
   pointerXValue = globalValue("##pointer_x");
