@@ -463,12 +463,11 @@ int HoContent::saveVersion() {
 }
 
 bool HoContent::isUnfinishedHiddenObjectScene(HoScene* scene) {
-  auto* hidden = dynamic_cast<HoSceneHo*>(scene);
-  return hidden && !hidden->finished;
+  return scene && scene->hasHiddenObjectList() && !scene->isHiddenObjectFinished();
 }
 
 void HoContent::bindIhoPieces(HoScene* ihoScene, HoScene* scene) {
-  if (auto* interactive = dynamic_cast<HoSceneIho*>(ihoScene)) interactive->bindIhoPieces(scene);
+  if (HoSceneIho* interactive = HoSceneIho::of(ihoScene)) interactive->bindIhoPieces(scene);
 }
 
 ESceneElement* HoContent::heldPictureElement(ESceneElement* held) {

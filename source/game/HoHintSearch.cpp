@@ -17,7 +17,6 @@
 #include "game/HoContent.h"
 #include "game/HoHintSearch.h"
 #include "game/HoInventoryItem.h"
-#include "game/HoSceneHo.h"
 #include "platform/KGame.h"
 #include "script/HoScriptContext.h"
 #include "script/HoScriptFunction.h"
@@ -199,8 +198,7 @@ void HoHintSearch::scanSceneForHints(HoScene* scene, bool glitter) {
   }
   const bool zoomZone = (scene->kindFlags & kSceneZoomZone) != 0;
   if (zoomZone && scene != content->activeScene) {
-    auto* game = dynamic_cast<HoSceneHo*>(scene);
-    const bool started = game && game->started, finished = game && game->finished;
+    const bool started = scene->isHiddenObjectStarted(), finished = scene->isHiddenObjectFinished();
     if ((started && !finished) || (glitter && (!started || finished))) {
       if (ESceneElement* entry = firstElement(scene)) addHintCandidate(entry, nullptr);
       return;
@@ -415,9 +413,9 @@ void HoHintSearch::showHint() {
     chosen = true;
   } else if (hintCandidates.count > 0) {
     ESceneElement* d = hintCandidates.data[0];
-    auto* started = dynamic_cast<HoSceneHo*>(content->activeScene);
     const bool hiddenObjectZone = content->activeScene && (content->activeScene->kindFlags & kSceneHiddenObject) &&
-                                  (content->activeScene->kindFlags & kSceneZoomZone) && started && started->started;
+                                  (content->activeScene->kindFlags & kSceneZoomZone) &&
+                                  content->activeScene->isHiddenObjectStarted();
     if (!hiddenObjectZone) {
       ENamedValue* property = d->getProperty(HoApplication::intern("inventory_item"), false);
       if (property && property->value.asInventoryItem()) {
