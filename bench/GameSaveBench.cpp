@@ -76,7 +76,7 @@ struct SaveGame {
     for (int s = 0; s < content->scenes.count; s++) content->scenes.data[s]->changed = 1;
   }
   void drainWriter() {
-    while (content->isSaveWriterBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (content->saveWriter().isBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 
   std::filesystem::path state;

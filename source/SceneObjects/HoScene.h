@@ -140,6 +140,13 @@ class HoScene : public ERenderable {
   virtual bool serializeBinary(HoSaveStream* stream);                  // 39
   virtual bool serializeXml(HoSaveDocument* document);                 // 40
   virtual void collectPreloadFiles(EArray<const char*, 0>* list);      // 41
+  // Hidden-object questions, answered by the hidden-object scene classes (game/): a hidden-object scene
+  // with its list, an interactive one with its item bar, and whether a hidden-object game has started
+  // or finished. A scene of another class is none of these.
+  virtual bool hasHiddenObjectList() const { return false; }
+  virtual bool hasHiddenObjectItemBar() const { return false; }
+  virtual bool isHiddenObjectStarted() const { return false; }
+  virtual bool isHiddenObjectFinished() const { return false; }
 
   // Lookups: a text that was never interned matches nothing; a lazy scene loads its tree first.
   ESceneElement* findElement(const char* name);

@@ -67,7 +67,7 @@ int roundedParameter(HoScriptContext* context, HoScriptCommand* command, int p, 
 void setPointerIndex(ESceneElement* element, int index) { element->pointerIndex = static_cast<uint8_t>(index); }
 
 void offerHint(EventScope& scope, ESceneElement* element, HoInventoryItem* item = nullptr) {
-  if (scope.content) scope.content->addHintCandidate(element, item);
+  if (scope.content) scope.content->hints().addHintCandidate(element, item);
 }
 
 // The task runs the block: running, the block, then the event's end.
@@ -136,7 +136,7 @@ void cmdOnHint(HoScriptContext* context, HoScriptCommand*) {
   EventScope scope;
   scopeOf(context, &scope);
   if (!scope.task || scope.pass != Pass::Hint || !isTask(scope.task) || !scope.content) return;
-  if (scope.content->addHintCandidate(nullptr, nullptr) == 0) scope.content->hintTasks.addUnique(scope.task);
+  if (scope.content->hints().addHintCandidate(nullptr, nullptr) == 0) scope.content->hintTasks.addUnique(scope.task);
 }
 
 void cmdOnLook(HoScriptContext* context, HoScriptCommand* command) {
@@ -152,7 +152,7 @@ void cmdOnLook(HoScriptContext* context, HoScriptCommand* command) {
         HoScene* target = property ? property->value.asScene() : nullptr;
         if (target && scope.content) {
           const bool viaPortal = e->scene != scope.content->activeScene && scope.content->hintScanningPortal;
-          scope.content->queueHintVisit(viaPortal ? scope.content->hintPortal : e, target, false);
+          scope.content->hints().queueHintVisit(viaPortal ? scope.content->hintPortal : e, target, false);
         }
       } else if (isTask(scope.task) && (showHints(context) || scope.state->glitterProbe)) {
         offerHint(scope, e);
@@ -283,9 +283,9 @@ void cmdOnGoto(HoScriptContext* context, HoScriptCommand* command) {
       if (roundedNumber(*level) == 2) {
         offerHint(scope, e);
       } else if (e->zoomZoneScene) {
-        content->queueHintVisit(record, e->zoomZoneScene, true);
-      } else if (e->portalScene && !scope.state->glitterProbe && !content->hintVisited(e->portalScene)) {
-        content->queueHintVisit(record, e->portalScene, false);
+        content->hints().queueHintVisit(record, e->zoomZoneScene, true);
+      } else if (e->portalScene && !scope.state->glitterProbe && !content->hints().hintVisited(e->portalScene)) {
+        content->hints().queueHintVisit(record, e->portalScene, false);
       }
       break;
     }
@@ -412,7 +412,7 @@ void cmdOnSlide(HoScriptContext* context, HoScriptCommand* command) {
   HoContent* content = HoContent::of(context->owner);
   if (state->hintProbe) {
     if (isShown(empty) && !isNoHint(empty) && isTask(task) && showHints(context) && content)
-      content->addHintCandidate(e, nullptr);
+      content->hints().addHintCandidate(e, nullptr);
     return;
   }
   if (!state->elementProbe || !content) return;

@@ -194,7 +194,7 @@ void cmdCheckLocationTasks(HoScriptContext* context, HoScriptCommand* command) {
   HoScene* scene = second ? second->asScene() : nullptr;
   if (!scene) scene = sceneNamed(content, second);
   if (!scene) context->reportError("input scene is invalid or missing!", nullptr, 0);
-  if (content) content->checkLocationTasks(result, scene);
+  if (content) content->hints().checkLocationTasks(result, scene);
 }
 
 // ---- mini-scenes --------------------------------------------------------------------------------------

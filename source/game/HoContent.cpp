@@ -83,7 +83,7 @@ HoContent::~HoContent() {
   // Every queued script-object store is written before the content's objects go.
   HoScriptObjectSaveManager::drainQueue();
   // Every queued save file is written before the scenes the jobs name go.
-  stopSaveWriter();
+  writer.stop();
   delete saveDocument;
   saveDocument = nullptr;
   if (mainScene) {
@@ -424,16 +424,14 @@ void HoContent::callGlobalFunction(const char* functionName) {
   if (script) script->getFunction(HoApplication::intern(functionName))->call(true, nullptr);
 }
 
-void HoContent::callScriptFunction(HoScriptFunction* function) {
-  if (function) function->call(true, nullptr);
+void HoContent::queueZipData(ZipData* job) {
+  if (!job) return;
+  if (!writer.isStarted()) writer.start(name);
+  writer.queue(job);
 }
 
-void HoContent::finishQueuedSaves() {
-  if (!writerStarted) return;
-  std::unique_lock<std::mutex> lock(saveQueueLock);
-  saveQueueSignal.wait(lock, [this] {
-    return saveQueue.count == 0 && jobsBeingWritten.load(std::memory_order_acquire) == 0;
-  });
+void HoContent::callScriptFunction(HoScriptFunction* function) {
+  if (function) function->call(true, nullptr);
 }
 
 void HoContent::showLoadingPercentage(float percentage) {
@@ -465,12 +463,11 @@ int HoContent::saveVersion() {
 }
 
 bool HoContent::isUnfinishedHiddenObjectScene(HoScene* scene) {
-  auto* hidden = dynamic_cast<HoSceneHo*>(scene);
-  return hidden && !hidden->finished;
+  return scene && scene->hasHiddenObjectList() && !scene->isHiddenObjectFinished();
 }
 
 void HoContent::bindIhoPieces(HoScene* ihoScene, HoScene* scene) {
-  if (auto* interactive = dynamic_cast<HoSceneIho*>(ihoScene)) interactive->bindIhoPieces(scene);
+  if (HoSceneIho* interactive = HoSceneIho::of(ihoScene)) interactive->bindIhoPieces(scene);
 }
 
 ESceneElement* HoContent::heldPictureElement(ESceneElement* held) {

@@ -3,9 +3,7 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,13 +14,14 @@
 #include "core/ERecyclingProducer.h"
 #include "core/EValue.h"
 #include "game/HoContentHud.h"
+#include "game/HoHintSearch.h"
 #include "game/HoInventoryBar.h"
 #include "game/HoInventoryItem.h"
 #include "game/HoMiniScenes.h"
 #include "game/HoMusic.h"
+#include "game/HoSaveWriter.h"
 #include "SceneObjects/ESceneKeyPool.h"
 #include "game/HoTasksDataStore.h"
-#include "platform/KThreadRunner.h"
 #include "script/HoScriptState.h"
 
 class ERenderable;
@@ -232,50 +231,8 @@ class HoContent : public EContent {
   HoContent* cleanListOwner = nullptr;
   uint8_t cleanRequested = 0, cleanWhileLoading = 0;
 
-  // Hints and location tasks. A request searches, from the active scene, the scenes reached through
-  // portals and zoom zones (and the forced hint scenes and picked plus items' scenes) by running their
-  // element events in the hint pass; the events offer candidates and queue scenes to visit.
-  struct ScenePortal {
-    ESceneElement* portal;  // null for a scene that is not reached through an element
-    HoScene* scene;
-  };
-  // "engine_request_hint": publishes one candidate (or a task, or a scene with work) to the HUD script.
-  void showHint();
-  // "engine_request_glitter_hint": a random candidate of the active location for a sparkle.
-  void showGlitterHint();
-  // "check_location_tasks": 0 into the result (else "##location_tasks_state") when the location (the
-  // scene when both are given, else the one "##check_location_name" names) still has work, else -1.
-  void checkLocationTasks(EValue* result, HoScene* scene);
-  // The event definitions' offer of an element (none for a task's own hint) with the item to use on it:
-  // 0 nothing taken, 1 a direct (or filtered) candidate, 2 a candidate elsewhere.
-  int addHintCandidate(ESceneElement* element, EInventoryItem* item);
-  // A scene for the search to visit, reached through `recordElement`: on the portals queue (zoom zones,
-  // scanned even after a direct candidate is found) or the scenes queue. A scene already visited or
-  // queued is not queued again.
-  void queueHintVisit(ESceneElement* recordElement, HoScene* scene, bool portalQueue);
-  bool hintVisited(HoScene* scene);
-  void scanSceneForHints(HoScene* scene, bool glitter);
-  void visitForHints(ScenePortal* record, bool glitter);
-  void collectHintCandidates();
-  // Scans the portals queue unless a direct candidate exists; whether a zoom zone with a running or enabled
-  // skip was visited.
-  bool drainPortalQueue();
-  // The natives of the HUD scene ("engine_request_hint", "engine_request_glitter_hint") and of the
-  // journal scene ("check_location_tasks"); their bodies take the content as receiver.
-  void registerHintNatives();
-  static void nativeRequestHint(void* content, HoScriptCommand* argument);
-  static void nativeRequestGlitterHint(void* content, HoScriptCommand* argument);
-  static void nativeCheckLocationTasks(void* content, HoScriptCommand* argument);
-
-  EArray<ESceneElement*, 0> hintCandidates;  // direct, without duplicates
-  EArray<HoInventoryItem*, 0> hintItems;     // paired with them, in order; may hold nulls
-  EArray<ESceneElement*, 0> hintSecondary;   // elsewhere, without duplicates
-  EArray<HoScene*, 0> hintLocations, hintLinkedScenes;
-  int32_t hintOwnLocationCount = 0;  // candidates elsewhere found before leaving the active location
-  EArray<ScenePortal*, 0> portalsToVisit, scenesToVisit, visitedScenes;
-  ScenePortal* currentPortal = nullptr;
-  ESceneElement* previousGlitterPick = nullptr;
-  int32_t hintSearchStamp = 0;  // marks the scenes one task-info search visited
+  // Hints and location tasks.
+  HoHintSearch& hints() { return hintSearch; }
 
   // A screenshot (PNG) of the next drawn frame written to the path; one request at a time, the last wins.
   void requestScreenshot(const char* path);
@@ -288,7 +245,7 @@ class HoContent : public EContent {
   void raiseInActiveScene(const char* signalName) override;
   void callGlobalFunction(const char* functionName) override;
   void callScriptFunction(HoScriptFunction* function) override;
-  void finishQueuedSaves() override;
+  void finishQueuedSaves() override { writer.flush(); }
   void showLoadingPercentage(float percentage) override;
   bool sendToFocusedTextInput(KWindowEvent* event) override;
   void resetMissClicks(bool withPenalty) override;
@@ -416,43 +373,11 @@ class HoContent : public EContent {
   HoTasksDataStore tasksStore{this};
 
   // ---- Save writer (XML saves) ----
-  // Takes the job; a queued job of the same path gets its text instead.
+  // Takes the job (the writer starts on the first); a queued job of the same path gets its text instead.
   void queueZipData(ZipData* job) override;
   // The writer may take the files of the folder's set (queued files of a set wait until it is closed).
-  void closeSaveSet(const std::string& folder) override;
-  // Starts the writer thread (once).
-  void startSaveWriter();
-  // Ends the writer once every queued job is written.
-  void stopSaveWriter();
-  static void saveWriterThread(void* content, int);
-  // Under the queue lock: the jobs written next (the newest writable job with every queued file of its set;
-  // with `stopping`, of open sets too), marked as being saved; none when nothing can be written.
-  std::vector<ZipData*> takeSaveJobs(bool stopping);
-  // Without the lock: writes them (one file, or one set); a failure is logged and counted.
-  void writeSaveJobs(std::vector<ZipData*>& jobs);
-  // Under the lock: their marks cleared, their scene texts kept as spares, the jobs deleted.
-  void finishSaveJobs(std::vector<ZipData*>& jobs);
-  // Waits while the writer writes the global document (`scene` null) or the scene's file.
-  void waitWhileSaving(HoScene* scene);
-  // Whether a job waits or is being written.
-  bool isSaveWriterBusy();
-  // An emptied text buffer of a written job (its memory kept), swapped into `text` when `text` has none.
-  void takeSpareSaveText(std::string* text);
-  std::mutex saveQueueLock;
-  std::condition_variable saveQueueSignal;
-  EArray<ZipData*, 0> saveQueue;
-  // Save folders whose set is still being queued (closeSaveSet not yet called).
-  std::vector<std::string> openSaveSets;
-  KThreadRunner saveWriter;
-  uint8_t writerStarted = 0;
-  std::atomic<uint8_t> writerStop{0};
-  std::atomic<uint8_t> savingGlobal{0};
-  std::atomic<uint32_t> jobsBeingWritten{0};
-  // Text buffers of written jobs, emptied, for the next save's scene texts (under the queue lock).
-  std::vector<std::string> spareSaveTexts;
-  // Set by the writer when a job could not be written; published to the scripts as "##save_failed".
-  std::atomic<uint8_t> saveWriteFailed{0};
-  std::atomic<uint32_t> saveWriteFailures{0};
+  void closeSaveSet(const std::string& folder) override { writer.closeSet(folder); }
+  HoSaveWriter& saveWriter() { return writer; }
 
   // The global script's value cell of a name, found or created.
   EValue* globalValue(const char* name);
@@ -487,5 +412,7 @@ class HoContent : public EContent {
   void addPercentage(float share);
   void createSceneTree(struct SceneFound* found, HoScene* owner);
   void releaseResidentScenes();
+  HoSaveWriter writer;
+  HoHintSearch hintSearch{this};
 };
 

@@ -184,7 +184,7 @@ void HoContent::tick() {
     g_input.latchedLeft = g_input.latchedRight = 0;
     if (application->resourceManager) application->resourceManager->releaseFinishedSounds();
   }
-  if (saveWriteFailed.load(std::memory_order_relaxed)) publishSaveFailure();
+  if (writer.hasFailed()) publishSaveFailure();
   if (lazyLoad) autosaveStep();
 }
 

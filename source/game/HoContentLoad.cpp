@@ -113,7 +113,7 @@ void HoContent::load() {
   if (application) application->loadingPercentage.store(100.0f, std::memory_order_release);
   readTunables();
   if (xmlSaves) {
-    startSaveWriter();
+    writer.start(name);
     tasksStore.load();
   }
   loaded.store(1, std::memory_order_release);
@@ -215,7 +215,7 @@ void HoContent::registerScriptGlobals() {
     if (application) application->windowFullScreen = game->optionInteger(HO_OPTION_FULLSCREEN) != 0 ? 1 : 0;
   }
   registerNativeFunctions();
-  registerHintNatives();
+  hintSearch.registerNatives();
 
   EValue* overrideInventoryAnimValue = globalValue("#e_override_inventory_anim");
   pointerXValue = globalValue("##pointer_x");

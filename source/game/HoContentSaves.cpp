@@ -140,7 +140,7 @@ bool HoContent::saveProfile(bool force) {
   // "<save>.temp" synced, the previous save kept as "<save>.bak", then one rename over the save.
   const bool written = stream.openWrite(path.c_str(), true) && stream.close();
   if (!written) {
-    saveWriteFailures.fetch_add(1, std::memory_order_acq_rel);
+    writer.countFailure();
     publishSaveFailure();
   }
   saveProfilesList();
@@ -148,7 +148,7 @@ bool HoContent::saveProfile(bool force) {
 }
 
 void HoContent::publishSaveFailure() {
-  saveWriteFailed.store(0, std::memory_order_release);
+  writer.clearFailed();
   if (EValue* flag = globalValue("##save_failed")) flag->setNumber(1);
 }
 
@@ -292,7 +292,7 @@ bool HoContent::serializeBinary(HoSaveStream* stream) {
 
 bool HoContent::serializeXml(HoSaveDocument* document) {
   const bool writing = document->writing;
-  if (!writing) waitWhileSaving(nullptr);
+  if (!writing) writer.waitWhileSaving(nullptr, name);
   pugi::xml_node contentNode;
   if (writing) {
     document->setCurrent(document->globalDocument());
@@ -365,7 +365,7 @@ bool HoContent::serializeXml(HoSaveDocument* document) {
       if (!s->changed && s != gameScene) continue;
       // The scene's document is written straight as its text (into a buffer of an earlier save when there
       // is one): the writer thread only stores it.
-      takeSpareSaveText(&sceneText);
+      writer.takeSpareText(&sceneText);
       document->beginText(&sceneText);
       document->serializeScene(s);
       document->endText();
@@ -402,7 +402,7 @@ bool HoContent::serializeXml(HoSaveDocument* document) {
   for (int i = 0; i < scenes.count; i++) {
     HoScene* s = scenes.data[i];
     if (!s || s->lazy || !s->fullName) continue;
-    waitWhileSaving(s);
+    writer.waitWhileSaving(s, name);
     pugi::xml_document* sceneDocument = document->sceneDocument(s->fullName);
     if (!sceneDocument) continue;
     document->setCurrent(sceneDocument->child("Scene"));
@@ -421,7 +421,7 @@ bool HoContent::loadProfileFile(const char* path) {
   bool ok = false;
   if (xmlSaves) {
     if (!saveDocument) saveDocument = new HoSaveDocument(this);
-    waitWhileSaving(nullptr);
+    writer.waitWhileSaving(nullptr, name);
     saveDocument->folder = save;
     std::string reason;
     hoCurrentSaveSet(save, true);

@@ -76,7 +76,9 @@ HoSceneHo::~HoSceneHo() {
   postDrawHooks.removeValue(&m_particleHook);
 }
 
-HoSceneHo* HoSceneHo::of(HoScene* scene) { return dynamic_cast<HoSceneHo*>(scene); }
+HoSceneHo* HoSceneHo::of(HoScene* scene) {
+  return scene && scene->hasHiddenObjectList() ? static_cast<HoSceneHo*>(scene) : nullptr;
+}
 
 const EValue* HoSceneHo::variable(const char* name) {
   HoScriptContext* script = scriptContext;

@@ -36,6 +36,9 @@ class HoSceneHo : public HoScene {
 
   // The hidden-object scene behind a scene, or null.
   static HoSceneHo* of(HoScene* scene);
+  bool hasHiddenObjectList() const override { return true; }
+  bool isHiddenObjectStarted() const override { return started; }
+  bool isHiddenObjectFinished() const override { return finished; }
 
   // "ho_do_init": (debug, visible entries, iterations).
   void startGame(int debug, int count, int iterations);

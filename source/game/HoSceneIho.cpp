@@ -41,7 +41,9 @@ HoSceneIho::HoSceneIho(EContent* owner) : HoScene(owner) {
 
 HoSceneIho::~HoSceneIho() { items.deleteAll(); }
 
-HoSceneIho* HoSceneIho::of(HoScene* scene) { return dynamic_cast<HoSceneIho*>(scene); }
+HoSceneIho* HoSceneIho::of(HoScene* scene) {
+  return scene && scene->hasHiddenObjectItemBar() ? static_cast<HoSceneIho*>(scene) : nullptr;
+}
 
 void HoSceneIho::syncBarInfo() {
   barInfo.slotWidth = slotW;

@@ -29,6 +29,7 @@ class HoSceneIho : public HoScene {
 
   // The interactive scene behind a scene, or null.
   static HoSceneIho* of(HoScene* scene);
+  bool hasHiddenObjectItemBar() const override { return true; }
 
   // The "iho_" elements of this scene or of a scene it owns become pieces of the items.
   void bindIhoPieces(HoScene* scene);

@@ -76,7 +76,7 @@ void addToScene(HoScene* scene, ESceneElement* element) {
 // The main scene of the content as a hidden-object scene, or null.
 HoSceneHo* mainHoScene(HoScene* scene) {
   EContent* content = scene ? scene->content : nullptr;
-  return content ? dynamic_cast<HoSceneHo*>(content->mainScene) : nullptr;
+  return content ? HoSceneHo::of(content->mainScene) : nullptr;
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ struct ExplosionSettings {
 
 HoSceneHo* mainHoScene(HoScene* scene) {
   EContent* content = scene ? scene->content : nullptr;
-  return content ? dynamic_cast<HoSceneHo*>(content->mainScene) : nullptr;
+  return content ? HoSceneHo::of(content->mainScene) : nullptr;
 }
 
 // A click of this tick that no element, drop target or other pointer target took.

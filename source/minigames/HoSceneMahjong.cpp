@@ -99,7 +99,7 @@ bool HoSceneMahjong::serializeXml(HoSaveDocument*) { return true; }
 void HoSceneMahjong::reset(int count) {
   const bool explicitCount = count != 0;
   if (!explicitCount) {
-    HoSceneHo* ho = content ? dynamic_cast<HoSceneHo*>(content->mainScene) : nullptr;
+    HoSceneHo* ho = content ? HoSceneHo::of(content->mainScene) : nullptr;
     count = ho ? ho->countUnfinishedItems() : 12;
   }
   delete board;

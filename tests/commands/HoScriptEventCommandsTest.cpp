@@ -27,7 +27,7 @@ class EventCommands : public ScriptRunTest {
     content->activeScene = scene.get();
   }
   void TearDown() override {
-    content->hintCandidates.count = content->hintItems.count = 0;
+    content->hints().clearCandidates();
     scene.reset();
     overHud.reset();
     destroyTestContent(content);
@@ -103,7 +103,7 @@ TEST_F(EventCommands, HintsAreOfferedByShownTasksOnlyAndOnPickDespiteNoHint) {
   for (const char* event : {"on_look", "on_pick", "on_click"}) {
     newScene(content);
     content->activeScene = scene.get();
-    content->hintCandidates.count = 0;
+    content->hints().clearCandidates();
     ESceneElement* plain = placed("plain");
     ESceneElement* marked = placed("marked");
     ESceneElement* hidden = placed("hidden");
@@ -117,15 +117,15 @@ TEST_F(EventCommands, HintsAreOfferedByShownTasksOnlyAndOnPickDespiteNoHint) {
     load(script);
     hint();
     auto offered = [this](ESceneElement* e) {
-      for (int i = 0; i < content->hintCandidates.count; i++)
-        if (content->hintCandidates[i] == e) return true;
+      for (int i = 0; i < content->hints().candidates().count; i++)
+        if (content->hints().candidates()[i] == e) return true;
       return false;
     };
     EXPECT_TRUE(offered(plain)) << event;
     EXPECT_EQ(offered(marked), std::string(event) == "on_pick") << event;
     EXPECT_FALSE(offered(hidden)) << event;
     EXPECT_FALSE(offered(acted)) << event;  // actions offer no hints
-    EXPECT_EQ(content->hintCandidates.count, std::string(event) == "on_pick" ? 2 : 1) << event;
+    EXPECT_EQ(content->hints().candidates().count, std::string(event) == "on_pick" ? 2 : 1) << event;
   }
 }
 
@@ -151,11 +151,11 @@ TEST_F(EventCommands, UseHintsOfferPlusItemsOnlyWhenTheyDisableTheirScene) {
   hint();
   // The door once, with the item of each use that offered it, in order: a plus item only when its
   // "disable_scene" is 1.
-  ASSERT_EQ(content->hintCandidates.count, 1);
-  EXPECT_EQ(content->hintCandidates[0], door);
-  ASSERT_EQ(content->hintItems.count, 2);
-  EXPECT_EQ(content->hintItems[0], &plain);
-  EXPECT_EQ(content->hintItems[1], &plusOn);
+  ASSERT_EQ(content->hints().candidates().count, 1);
+  EXPECT_EQ(content->hints().candidates()[0], door);
+  ASSERT_EQ(content->hints().candidateItems().count, 2);
+  EXPECT_EQ(content->hints().candidateItems()[0], &plain);
+  EXPECT_EQ(content->hints().candidateItems()[1], &plusOn);
 }
 
 TEST_F(EventCommands, SlotEventsRunPlainBlocks) {

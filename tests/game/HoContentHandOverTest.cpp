@@ -42,7 +42,7 @@ TEST_F(HandOver, FinishingQueuedSavesReturnsOnceEveryFileIsWritten) {
     content->queueZipData(job);
   }
   content->finishQueuedSaves();
-  EXPECT_FALSE(content->isSaveWriterBusy());
+  EXPECT_FALSE(content->saveWriter().isBusy());
   for (int i = 0; i < 40; i++) {
     std::string text;
     ASSERT_EQ(hoReadSaveArchive((statePath() / ("f" + std::to_string(i) + ".sav")).c_str(), &text),

@@ -94,7 +94,7 @@ TEST_F(Hints, ARequestWithNothingToHintLeavesTheHintValuesReset) {
   // A hint still showing from before.
   hudValue("#hint_shown")->setNumber(1);
   hudValue("#hint_element")->setPointer(EValueKind::Element, element("room", "lamp"));
-  content->showHint();
+  content->hints().showHint();
   EXPECT_EQ(hudNumber("#hint_shown"), 0);
   EXPECT_TRUE(hudValue("#hint_element")->isNone());
   EXPECT_TRUE(hudValue("#hint_element_item")->isNone());
@@ -109,13 +109,13 @@ TEST_F(Hints, WithoutAnActiveSceneARequestOnlyResets) {
   hudValue("#hint_for_glitter")->setNumber(1);
   hudValue("#hint_element")->setPointer(EValueKind::Element, element("room", "coin"));
   hudValue("#hint_element_2")->setPointer(EValueKind::Element, element("room", "coin"));
-  content->hintCandidates.add(element("room", "coin"));  // left over from an earlier request
-  content->showHint();
+  content->hints().addHintCandidate(element("room", "coin"), nullptr);  // left over from an earlier request
+  content->hints().showHint();
   EXPECT_EQ(hudNumber("#hint_shown"), 0);
   EXPECT_EQ(hudNumber("#hint_for_glitter"), 0);
   EXPECT_TRUE(hudValue("#hint_element")->isNone());
   EXPECT_TRUE(hudValue("#hint_element_2")->isNone());
-  content->showGlitterHint();
+  content->hints().showGlitterHint();
   EXPECT_EQ(hudNumber("#hint_for_glitter"), 1);
   EXPECT_TRUE(hudValue("#hint_glitter_element")->isNone());
 }
@@ -128,7 +128,7 @@ TEST_F(Hints, AnElementOfTheActiveSceneIsHintedWhereItIs) {
             "task take_coin $coin {\n  init { enable }\n  on_click { }\n}\n");
   load("a/b/data/scenes/room/room\n");
   ESceneElement* coin = element("room", "coin");
-  content->showHint();
+  content->hints().showHint();
   EXPECT_EQ(hudNumber("#hint_shown"), 1);
   EXPECT_EQ(hudValue("#hint_element")->asElement(), coin);  // the action's lamp offers nothing
   EXPECT_FLOAT_EQ(hudNumber("#hint_x"), coin->cx.number);
@@ -144,12 +144,12 @@ TEST_F(Hints, AUseOfAPickedItemNamesTheItem) {
   load("a/b/data/scenes/room/room\n");
   HoInventoryItem* coin = content->findInventoryItem(HoApplication::intern("coin"));
   ASSERT_NE(coin, nullptr);
-  content->showHint();
+  content->hints().showHint();
   EXPECT_EQ(hudNumber("#hint_shown"), 0) << "the coin is not picked yet";
   coin->picked.setNumber(1);
   coin->count.setNumber(1);
   coin->totalCount.setNumber(1);
-  content->showHint();
+  content->hints().showHint();
   EXPECT_EQ(hudNumber("#hint_shown"), 1);
   EXPECT_EQ(hudValue("#hint_element")->asElement(), element("room", "door"));
   EXPECT_EQ(hudValue("#hint_element_item")->asInventoryItem(), coin);
@@ -159,7 +159,7 @@ TEST_F(Hints, ATaskWithItsOwnHintIsPublishedAsTheTask) {
   writeFile("a/b/data/scenes/room/room.scene", "O wall\n");
   writeFile("a/b/data/scenes/room/room.script", "task riddle $wall {\n  init { enable }\n  on_hint { }\n}\n");
   load("a/b/data/scenes/room/room\n");
-  content->showHint();
+  content->hints().showHint();
   EXPECT_EQ(hudNumber("#hint_shown"), 3);
   EXPECT_EQ(hudValue("#hint_element")->asTask(), scene("room")->scriptContext->getTask(HoApplication::intern("riddle")));
 }
@@ -171,19 +171,19 @@ TEST_F(Hints, AHintThroughAPortalPointsAtThePortalAndNamesTheRoom) {
   load("a/b/data/scenes/room/room\na/b/data/scenes/room2/room2\n");
   ESceneElement* portal = element("room", "portal_room2");
   ASSERT_EQ(portal->portalScene, scene("room2"));
-  content->showHint();
+  content->hints().showHint();
   EXPECT_EQ(hudNumber("#hint_shown"), 2);
   EXPECT_EQ(hudValue("#hint_element")->asElement(), portal);
   EXPECT_EQ(hudValue("#hint_scene")->asScene(), scene("room2"));
   EXPECT_EQ(hudValue("#hint_scene2")->asScene(), scene("room2"));
   EXPECT_FLOAT_EQ(hudNumber("#hint_x"), portal->cx.number);
   // The search kept nothing of its path.
-  EXPECT_EQ(content->portalsToVisit.count + content->scenesToVisit.count + content->visitedScenes.count, 0);
+  EXPECT_EQ(content->hints().pathRecords(), 0);
 
   // In the second room the door itself is the hint.
   content->setMainScene(scene("room2"));
   content->activeScene = scene("room2");
-  content->showHint();
+  content->hints().showHint();
   EXPECT_EQ(hudNumber("#hint_shown"), 1);
   EXPECT_EQ(hudValue("#hint_element")->asElement(), element("room2", "door"));
 }
@@ -197,12 +197,12 @@ TEST_F(Hints, TwoRoomsWhosePortalsLeadToEachOtherEndTheSearch) {
   load("a/b/data/scenes/room/room\na/b/data/scenes/room2/room2\na/b/data/scenes/room3/room3\n");
   ASSERT_EQ(element("room2", "portal_room")->portalScene, scene("room"));
   ASSERT_EQ(element("room3", "portal_room2")->portalScene, scene("room2"));
-  content->showHint();
+  content->hints().showHint();
   EXPECT_EQ(hudNumber("#hint_shown"), 0);
-  EXPECT_EQ(content->hintCandidates.count + content->hintSecondary.count, 0);
-  content->checkLocationTasks(hudValue("#answer"), scene("room"));
+  EXPECT_EQ(content->hints().candidates().count + content->hints().candidatesElsewhere().count, 0);
+  content->hints().checkLocationTasks(hudValue("#answer"), scene("room"));
   EXPECT_EQ(hudNumber("#answer"), -1);
-  content->showGlitterHint();
+  content->hints().showGlitterHint();
   EXPECT_TRUE(hudValue("#hint_glitter_element")->isNone());
 }
 
@@ -218,13 +218,13 @@ TEST_F(Hints, ZoomZonesLeadingToEachOtherEndTheSearch) {
   load("a/b/data/scenes/room/room\na/b/data/scenes/room2/room2\n");
   element("room", "lid")->zoomZoneScene = scene("room2");
   element("room2", "back")->zoomZoneScene = scene("room");
-  content->showHint();
+  content->hints().showHint();
   EXPECT_EQ(hudNumber("#hint_shown"), 1);
   EXPECT_EQ(hudValue("#hint_element")->asElement(), element("room", "coin"));
-  content->showGlitterHint();
+  content->hints().showGlitterHint();
   EXPECT_EQ(hudValue("#hint_glitter_element")->asElement(), element("room", "coin"));
   EValue* answer = hudValue("#answer");
-  content->checkLocationTasks(answer, scene("room2"));
+  content->hints().checkLocationTasks(answer, scene("room2"));
   EXPECT_TRUE(answer->isNumber(0));  // through the zone of room2: the coin counts
 }
 
@@ -235,12 +235,12 @@ TEST_F(Hints, AZoomZoneCandidateNamedZzIsPublishedHere) {
   load("a/b/data/scenes/room/room\na/b/data/scenes/room/zz_box/zz_box\n");
   ESceneElement* zone = element("room", "zz_box");
   ASSERT_EQ(zone->zoomZoneScene, scene("room_zz_box"));
-  content->showHint();
+  content->hints().showHint();
   // The key is a candidate elsewhere, reached through the zone's element: rule e, but a "zz_" element is
   // hinted here.
-  ASSERT_EQ(content->hintSecondary.count, 1);
-  EXPECT_EQ(content->hintSecondary[0], zone);
-  EXPECT_EQ(content->hintOwnLocationCount, 0);
+  ASSERT_EQ(content->hints().candidatesElsewhere().count, 1);
+  EXPECT_EQ(content->hints().candidatesElsewhere()[0], zone);
+  EXPECT_EQ(content->hints().ownLocationCount(), 0);
   EXPECT_EQ(hudNumber("#hint_shown"), 1);
   EXPECT_EQ(hudValue("#hint_element")->asElement(), zone);
   EXPECT_TRUE(hudValue("#hint_scene")->isNone());
@@ -262,7 +262,7 @@ TEST_F(Hints, AnElementTwoPanZonesRightIsHintedByTheRightArrow) {
             "init {\n  set #e_is_panning 1\n}\ntask open_chest $chest {\n  init { enable }\n  on_click { }\n}\n");
   load("a/b/data/scenes/room/room\n");
   ESceneElement* arrow = element("room", "pan_right");
-  content->showHint();
+  content->hints().showHint();
   EXPECT_EQ(hudNumber("#hint_shown"), 2);
   EXPECT_EQ(hudValue("#hint_element")->asElement(), arrow);
   EXPECT_TRUE(hudValue("#hint_element_2")->isNone());
@@ -274,7 +274,7 @@ TEST_F(Hints, AnElementTwoPanZonesRightIsHintedByTheRightArrow) {
 
   // "ignore_panning" 1 hints the element itself.
   element("room", "chest")->getProperty(HoApplication::intern("ignore_panning"), true)->value.setNumber(1);
-  content->showHint();
+  content->hints().showHint();
   EXPECT_EQ(hudNumber("#hint_shown"), 1);
   EXPECT_EQ(hudValue("#hint_element")->asElement(), element("room", "chest"));
 }
@@ -289,7 +289,7 @@ TEST_F(Hints, AGlitterNeverPicksTheSameCandidateTwiceInARow) {
   std::set<ESceneElement*> seen;
   ESceneElement* previous = nullptr;
   for (int i = 0; i < 200; i++) {
-    content->showGlitterHint();
+    content->hints().showGlitterHint();
     ESceneElement* pick = hudValue("#hint_glitter_element")->asElement();
     ASSERT_NE(pick, nullptr);
     EXPECT_NE(pick, previous) << "draw " << i;
@@ -308,7 +308,7 @@ TEST_F(Hints, WithoutCandidatesTheTaskInfoLeadsToTheRoomWithWork) {
   // The second room's tasks are not loaded: only their task states say it has work.
   scene("room2")->hasHintWork = 1;
   taskInfo(scene("room"), "go", "2", scene("room2"));
-  content->showHint();
+  content->hints().showHint();
   EXPECT_EQ(hudNumber("#hint_shown"), 2);
   EXPECT_EQ(hudValue("#hint_element")->asElement(), element("room", "portal_room2"));
   EXPECT_EQ(hudValue("#hint_scene2")->asScene(), scene("room2"));
@@ -320,21 +320,21 @@ TEST_F(Hints, ALocationWhoseZoneHasAStartedSkipHasWork) {
   writeFile("a/b/data/scenes/room2/room2.scene", "");
   load("a/b/data/scenes/room/room\na/b/data/scenes/room/zz_box/zz_box\na/b/data/scenes/room2/room2\n", "room2");
   EValue* answer = hudValue("#answer");
-  content->checkLocationTasks(answer, scene("room"));
+  content->hints().checkLocationTasks(answer, scene("room"));
   EXPECT_TRUE(answer->isNumber(-1));
   setScriptNumber(scene("room_zz_box"), "#skip_started", 1);
-  content->checkLocationTasks(answer, scene("room"));
+  content->hints().checkLocationTasks(answer, scene("room"));
   EXPECT_TRUE(answer->isNumber(0));
-  EXPECT_EQ(content->hintCandidates.count, 0);
+  EXPECT_EQ(content->hints().candidates().count, 0);
 
   // The native form: the location by name, the answer into "##location_tasks_state".
   setScriptNumber(scene("room_zz_box"), "#skip_started", 0);
   setGlobal("##check_location_name", EValue::makeText(HoApplication::intern("room")));
-  content->checkLocationTasks(nullptr, nullptr);
+  content->hints().checkLocationTasks(nullptr, nullptr);
   const EValue* state = content->scriptState.globalContext->getVariable(HoApplication::intern("##location_tasks_state"))->value;
   EXPECT_TRUE(state->isNumber(-1));
   setScriptNumber(scene("room_zz_box"), "#skip_enabled", 1);
-  content->checkLocationTasks(nullptr, nullptr);
+  content->hints().checkLocationTasks(nullptr, nullptr);
   EXPECT_TRUE(state->isNumber(0));
 }
 
@@ -344,18 +344,18 @@ TEST_F(Hints, ALocationWithATaskHasWork) {
   writeFile("a/b/data/scenes/room2/room2.scene", "");
   load("a/b/data/scenes/room/room\na/b/data/scenes/room2/room2\n", "room2");
   EValue* answer = hudValue("#answer");
-  content->checkLocationTasks(answer, scene("room"));
+  content->hints().checkLocationTasks(answer, scene("room"));
   EXPECT_TRUE(answer->isNumber(0));
-  content->checkLocationTasks(answer, scene("room2"));
+  content->hints().checkLocationTasks(answer, scene("room2"));
   EXPECT_TRUE(answer->isNumber(-1));
 
   // With XML saves in single-scene mode the task states answer.
   content->xmlSaves = 1;
   content->singleScene = 1;
-  content->checkLocationTasks(answer, scene("room"));
+  content->hints().checkLocationTasks(answer, scene("room"));
   EXPECT_TRUE(answer->isNumber(-1)) << "no task state says so";
   taskInfo(scene("room"), "pull", "2", nullptr);
-  content->checkLocationTasks(answer, scene("room"));
+  content->hints().checkLocationTasks(answer, scene("room"));
   EXPECT_TRUE(answer->isNumber(0));
 }
 

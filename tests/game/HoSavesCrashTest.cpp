@@ -126,7 +126,7 @@ int saveForever(void* user, HostChildProcess* self) {
     game.play(n);
     if (!game.content->saveProfile(true)) return 6;
     if (run->waitWrites)
-      while (game.content->isSaveWriterBusy()) hostSleepMs(1);
+      while (game.content->saveWriter().isBusy()) hostSleepMs(1);
     else
       hostSleepMs(3);  // the frames between two saves of a game
     self->report('s');

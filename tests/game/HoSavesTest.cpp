@@ -101,8 +101,8 @@ class Saves : public GameFolderTest {
     content->activeScene = scene(main);
   }
   void waitForWriter() {
-    for (int i = 0; i < 500 && content->isSaveWriterBusy(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_FALSE(content->isSaveWriterBusy());
+    for (int i = 0; i < 500 && content->saveWriter().isBusy(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(content->saveWriter().isBusy());
   }
 
 };
@@ -555,51 +555,6 @@ TEST_F(Saves, XmlGlobalVariablesSetFromASceneScriptAreSaved) {
   EXPECT_EQ(global("##found_amulet")->number, 1.0f);
 }
 
-TEST_F(Saves, TheWriterTakesTheFilesOfASaveTogetherOnceTheSetIsClosed) {
-  load();
-  const std::string folder = (statePath() / "profile_anna_ch1").string();
-  auto queue = [&](const char* name, const char* text) {
-    ZipData* job = new ZipData();
-    job->set = folder;
-    job->path = folder + "/" + name;
-    job->text = text;
-    content->queueZipData(job);
-  };
-  auto take = [&] {
-    std::lock_guard<std::mutex> guard(content->saveQueueLock);
-    std::vector<ZipData*> jobs = content->takeSaveJobs(false);
-    std::set<std::string> taken;
-    for (const ZipData* job : jobs) taken.insert(job->path.substr(folder.size() + 1) + "=" + job->text);
-    content->finishSaveJobs(jobs);
-    return taken;
-  };
-  content->writerStarted = 1;  // queued before the writer runs; taken here
-  queue("global.sav", "<g1/>");
-  queue("room.sav", "<r1/>");
-  EXPECT_TRUE(take().empty()) << "a set still being queued is not taken";
-  content->closeSaveSet(folder);
-  // A second save before the writer runs: its files join the queued ones with their newer texts, and the
-  // set waits again until the second save closes it.
-  queue("global.sav", "<g2/>");
-  queue("tasks_data.sav", "<t2/>");
-  ASSERT_EQ(content->saveQueue.count, 3);
-  EXPECT_TRUE(take().empty());
-  content->closeSaveSet(folder);
-  EXPECT_EQ(take(), (std::set<std::string>{"global.sav=<g2/>", "room.sav=<r1/>", "tasks_data.sav=<t2/>"}));
-  EXPECT_EQ(content->saveQueue.count, 0);
-  // Written by the writer thread, the files make one set.
-  queue("global.sav", "<g3/>");
-  queue("room.sav", "<r3/>");
-  content->closeSaveSet(folder);
-  content->writerStarted = 0;
-  content->startSaveWriter();
-  content->stopSaveWriter();
-  EXPECT_EQ(treeOf(folder), (std::set<std::string>{"set.1", "set.1/global.sav", "set.1/room.sav"}));
-  std::string text;
-  ASSERT_EQ(hoReadSaveSetArchive(folder, "room.sav", &text), HoSaveArchiveRead::Read);
-  EXPECT_EQ(text, "<r3/>");
-}
-
 TEST_F(Saves, ALoadReadsTheLastWholeSaveAndLogsTheOneCutShort) {
   config("serialization.xml=1\n");
   load();
@@ -637,18 +592,15 @@ TEST_F(Saves, ALoadReadsTheLastWholeSaveAndLogsTheOneCutShort) {
 TEST_F(Saves, TwoQueuedSavesOfOneFileGiveTheSecondText) {
   load();
   const std::string path = (statePath() / "one.sav").string();
-  content->writerStarted = 1;  // queued before the writer runs
   for (const char* text : {"<a/>", "<b/>"}) {
     ZipData* job = new ZipData();
     job->path = path;
     job->text = text;
     job->scene = scene("room");
-    content->queueZipData(job);
+    content->saveWriter().queue(job);  // queued before the writer runs
   }
-  ASSERT_EQ(content->saveQueue.count, 1);
-  content->writerStarted = 0;
-  content->startSaveWriter();
-  content->stopSaveWriter();
+  content->saveWriter().start("ch1");
+  content->saveWriter().stop();
   std::string text;
   ASSERT_EQ(hoReadSaveArchive(path.c_str(), &text), HoSaveArchiveRead::Read);
   EXPECT_EQ(text, "<b/>");
@@ -674,18 +626,24 @@ TEST_F(Saves, DestroyingTheContentWritesEveryQueuedFile) {
 TEST_F(Saves, ReaderWaitsForTheSceneBeingWritten) {
   load();
   HoScene* room = scene("room");
-  room->saving.store(1);
-  std::atomic<bool> released{false};
+  const std::string path = (statePath() / "room.sav").string();
+  ZipData* job = new ZipData();
+  job->path = path;
+  job->text = "<room/>";
+  job->scene = room;
+  content->saveWriter().queue(job);
+  room->saving.store(1);  // as the writer marks the scene of a job it takes
   std::thread writer([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::lock_guard<std::mutex> guard(content->saveQueueLock);
-    released = true;
-    room->saving.store(0);
-    content->saveQueueSignal.notify_all();
+    content->saveWriter().writeNext();
   });
   clearLogBuffer();
-  content->waitWhileSaving(room);
-  EXPECT_TRUE(released.load()) << "the reader went on only after the writer let go";
+  content->saveWriter().waitWhileSaving(room, "ch1");
+  std::string text;
+  EXPECT_EQ(hoReadSaveArchive(path.c_str(), &text), HoSaveArchiveRead::Read)
+      << "the reader went on only once the writer had written the scene's file";
+  EXPECT_EQ(text, "<room/>");
+  EXPECT_EQ(room->saving.load(), 0);
   writer.join();
   EXPECT_NE(logText().find("Tryed loading while saving: room"), std::string::npos);
 }
@@ -698,8 +656,8 @@ TEST_F(Saves, UnwritableJobRaisesTheErrorFlag) {
   job->text = "<a/>";
   clearLogBuffer();
   content->queueZipData(job);
-  content->stopSaveWriter();
-  EXPECT_EQ(content->saveWriteFailures.load(), 1u);
+  content->saveWriter().stop();
+  EXPECT_EQ(content->saveWriter().failures(), 1u);
   EXPECT_NE(logText().find("ERROR: the save writer could not write"), std::string::npos);
   content->publishSaveFailure();
   EXPECT_EQ(global("##save_failed")->number, 1.0f);

@@ -15,8 +15,8 @@
 #include "core/HoDisplayState.h"
 #include "core/HoStringTable.h"
 #include "game/HoContent.h"
+#include "game/HoHintSearch.h"
 #include "game/HoInventoryItem.h"
-#include "game/HoSceneHo.h"
 #include "platform/KGame.h"
 #include "script/HoScriptContext.h"
 #include "script/HoScriptFunction.h"
@@ -64,14 +64,14 @@ bool ownerChainHolds(HoScene* scene, HoScene* wanted) {
 }
 
 // The record at the front of the queue; the last record moves into its place.
-HoContent::ScenePortal* takeFrontSwapping(EArray<HoContent::ScenePortal*, 0>& queue) {
-  HoContent::ScenePortal* record = queue.data[0];
+HoHintSearch::ScenePortal* takeFrontSwapping(EArray<HoHintSearch::ScenePortal*, 0>& queue) {
+  HoHintSearch::ScenePortal* record = queue.data[0];
   queue.data[0] = queue.data[queue.count - 1];
   queue.count--;
   return record;
 }
 
-void freeQueue(EArray<HoContent::ScenePortal*, 0>& queue) {
+void freeQueue(EArray<HoHintSearch::ScenePortal*, 0>& queue) {
   for (int i = 0; i < queue.count; i++) delete queue.data[i];
   queue.count = 0;
 }
@@ -128,7 +128,7 @@ constexpr int kGlitterDraws = 64;
 
 // ---- the search -----------------------------------------------------------------------------------------
 
-int HoContent::addHintCandidate(ESceneElement* e, EInventoryItem* i) {
+int HoHintSearch::addHintCandidate(ESceneElement* e, EInventoryItem* i) {
   ESceneElement* q = currentPortal && currentPortal->portal ? currentPortal->portal : e;
   if (!q) return 0;
   HoScene* eScene = e ? e->scene : nullptr;
@@ -139,26 +139,26 @@ int HoContent::addHintCandidate(ESceneElement* e, EInventoryItem* i) {
     if (HoScene* linked = linkedSceneOf(q)) hintLinkedScenes.addUnique(linked);
     return 2;
   }
-  if (q->scene != activeScene && q->scene != hudScene) {
+  if (q->scene != content->activeScene && q->scene != content->hudScene) {
     if (ENamedValue* property = q->getProperty(HoApplication::intern("inventory_item"), false)) {
       EInventoryItem* item = property->value.asInventoryItem();
       if (item && !item->isPicked()) return 1;
     }
   }
   hintCandidates.addUnique(q);
-  if (eScene && (eScene == activeScene || eScene == hudScene)) hintItems.add(HoInventoryItem::of(i));
+  if (eScene && (eScene == content->activeScene || eScene == content->hudScene)) hintItems.add(HoInventoryItem::of(i));
   return 1;
 }
 
-bool HoContent::hintVisited(HoScene* scene) {
+bool HoHintSearch::hintVisited(HoScene* scene) {
   for (int k = 0; k < visitedScenes.count; k++)
     if (visitedScenes.data[k]->scene == scene) return true;
   return false;
 }
 
-void HoContent::queueHintVisit(ESceneElement* recordElement, HoScene* scene, bool portalQueue) {
+void HoHintSearch::queueHintVisit(ESceneElement* recordElement, HoScene* scene, bool portalQueue) {
   if (!scene || hintVisited(scene)) return;
-  // Two scenes whose portals lead to each other would otherwise queue each other for ever.
+  // Two content->scenes whose portals lead to each other would otherwise queue each other for ever.
   for (EArray<ScenePortal*, 0>* queue : {&portalsToVisit, &scenesToVisit})
     for (int k = 0; k < queue->count; k++)
       if (queue->data[k]->scene == scene) return;
@@ -189,7 +189,7 @@ void runHintPass(HoScene* scene, bool glitter) {
 
 }  // namespace
 
-void HoContent::scanSceneForHints(HoScene* scene, bool glitter) {
+void HoHintSearch::scanSceneForHints(HoScene* scene, bool glitter) {
   if (!scene) return;
   if (!(scene->kindFlags & kSceneHiddenObject)) {
     if (scene->findHintElements(&hintSecondary)) return;
@@ -197,9 +197,8 @@ void HoContent::scanSceneForHints(HoScene* scene, bool glitter) {
     return;
   }
   const bool zoomZone = (scene->kindFlags & kSceneZoomZone) != 0;
-  if (zoomZone && scene != activeScene) {
-    auto* game = dynamic_cast<HoSceneHo*>(scene);
-    const bool started = game && game->started, finished = game && game->finished;
+  if (zoomZone && scene != content->activeScene) {
+    const bool started = scene->isHiddenObjectStarted(), finished = scene->isHiddenObjectFinished();
     if ((started && !finished) || (glitter && (!started || finished))) {
       if (ESceneElement* entry = firstElement(scene)) addHintCandidate(entry, nullptr);
       return;
@@ -218,67 +217,63 @@ void HoContent::scanSceneForHints(HoScene* scene, bool glitter) {
   if (!zoomZone) freeQueue(scenesToVisit);
 }
 
-namespace {
-
-void clearCandidates(HoContent* content) {
-  content->hintCandidates.count = 0;
-  content->hintItems.count = 0;
+void HoHintSearch::clearCandidates() {
+  hintCandidates.count = 0;
+  hintItems.count = 0;
   content->hintTasks.count = 0;
-  content->hintSecondary.count = 0;
-  content->hintLocations.count = 0;
-  content->hintLinkedScenes.count = 0;
+  hintSecondary.count = 0;
+  hintLocations.count = 0;
+  hintLinkedScenes.count = 0;
 }
-
-}  // namespace
 
 // Scans the scene a queued record leads to, through its portal; a mini-game or zoom zone that can be
 // skipped offers its first element too.
-void HoContent::visitForHints(ScenePortal* record, bool glitter) {
+void HoHintSearch::visitForHints(ScenePortal* record, bool glitter) {
   visitedScenes.add(record);
   currentPortal = record;
-  hintPortal = record->portal;
-  hintScanningPortal = 1;
+  content->hintPortal = record->portal;
+  content->hintScanningPortal = 1;
   scanSceneForHints(record->scene, glitter);
-  if (record->scene != activeScene && (record->scene->kindFlags & (kSceneMiniGame | kSceneZoomZone)) &&
+  if (record->scene != content->activeScene && (record->scene->kindFlags & (kSceneMiniGame | kSceneZoomZone)) &&
       hasSkip(record->scene))
     if (ESceneElement* skip = firstElement(record->scene)) addHintCandidate(skip, nullptr);
   currentPortal = nullptr;
-  hintPortal = nullptr;
-  hintScanningPortal = 0;
+  content->hintPortal = nullptr;
+  content->hintScanningPortal = 0;
 }
 
-void HoContent::collectHintCandidates() {
-  if (hintShownValue) hintShownValue->setNumber(0);
-  if (hintForGlitterValue) hintForGlitterValue->setNumber(0);
-  if (hintElementValue) hintElementValue->clear();
-  if (hintElementItemValue) hintElementItemValue->clear();
-  if (HoScriptContext* hud = hudScene ? hudScene->scriptContext : nullptr)
+void HoHintSearch::collectHintCandidates() {
+  if (content->hintShownValue) content->hintShownValue->setNumber(0);
+  if (content->hintForGlitterValue) content->hintForGlitterValue->setNumber(0);
+  if (content->hintElementValue) content->hintElementValue->clear();
+  if (content->hintElementItemValue) content->hintElementItemValue->clear();
+  if (HoScriptContext* hud = content->hudScene ? content->hudScene->scriptContext : nullptr)
     hud->getVariable(HoApplication::intern("#hint_element_2"))->value->clear();
-  if (!activeScene) return;
+  if (!content->activeScene) return;
 
   freeQueue(portalsToVisit);
   freeQueue(scenesToVisit);
   freeQueue(visitedScenes);
-  scenesToVisit.add(new ScenePortal{nullptr, activeScene});
+  scenesToVisit.add(new ScenePortal{nullptr, content->activeScene});
   const bool hiddenObjectMain =
-      mainScene && (mainScene->kindFlags & (kSceneHiddenObject | kSceneInteractiveHiddenObject)) != 0;
-  for (int k = 0; k < scenes.count; k++) {
-    HoScene* scene = scenes.data[k];
+      content->mainScene && (content->mainScene->kindFlags & (kSceneHiddenObject | kSceneInteractiveHiddenObject)) != 0;
+  for (int k = 0; k < content->scenes.count; k++) {
+    HoScene* scene = content->scenes.data[k];
     if (!scene) continue;
     const EValue* forced = sceneScriptValue(scene, "#is_forced_to_hint_scene");
     bool push = forced && forced->kind == EValueKind::Number && std::trunc(forced->number) == 1.0f;
     if (!push && (scene->kindFlags & kScenePlus) && !hiddenObjectMain) {
-      HoInventoryItem* item = findInventoryItem(scene->fullName);
+      HoInventoryItem* item = content->findInventoryItem(scene->fullName);
       push = item && item->kind == kItemPlus &&
              !isNonZeroNumber(static_cast<HoPlusInventoryItem*>(item)->disableSceneValue) && item->isPicked() &&
              !item->isUsed();
     }
     if (!push) continue;
-    ESceneElement* portal = scene == activeScene || !hudScene ? nullptr : hudScene->findElement(scene->fullName);
+    ESceneElement* portal = scene == content->activeScene || !content->hudScene ? nullptr : content->hudScene->findElement(scene->fullName);
     queueHintVisit(portal, scene, false);
   }
 
-  clearCandidates(this);
+  clearCandidates();
   hintOwnLocationCount = 0;
   for (;;) {
     ScenePortal* record;
@@ -298,7 +293,7 @@ void HoContent::collectHintCandidates() {
   freeQueue(visitedScenes);
 }
 
-bool HoContent::drainPortalQueue() {
+bool HoHintSearch::drainPortalQueue() {
   if (hintCandidates.count > 0) return false;
   bool skip = false;
   while (portalsToVisit.count > 0) {
@@ -306,12 +301,12 @@ bool HoContent::drainPortalQueue() {
     visitedScenes.add(record);
     if ((record->scene->kindFlags & kSceneZoomZone) && hasSkip(record->scene)) skip = true;
     currentPortal = record;
-    hintPortal = record->portal;
-    hintScanningPortal = 1;
+    content->hintPortal = record->portal;
+    content->hintScanningPortal = 1;
     scanSceneForHints(record->scene, false);
     currentPortal = nullptr;
-    hintPortal = nullptr;
-    hintScanningPortal = 0;
+    content->hintPortal = nullptr;
+    content->hintScanningPortal = 0;
     if (!record->portal) hintOwnLocationCount = hintSecondary.count;
   }
   return skip;
@@ -397,9 +392,9 @@ static bool publishPanArrow(HoContent* content, HoScene* scene, ESceneElement* e
   return true;
 }
 
-void HoContent::showHint() {
+void HoHintSearch::showHint() {
   collectHintCandidates();
-  if (!activeScene) return;
+  if (!content->activeScene) return;
   ESceneElement* e = nullptr;
   HoInventoryItem* i = nullptr;
   HoScriptTask* t = nullptr;
@@ -409,7 +404,7 @@ void HoContent::showHint() {
   ESceneElement* here = nullptr;
   for (int k = 0; k < hintCandidates.count && !here; k++) {
     HoScene* scene = hintCandidates.data[k]->scene;
-    if (activeScene && (scene == activeScene || scene == hudScene)) here = hintCandidates.data[k];
+    if (content->activeScene && (scene == content->activeScene || scene == content->hudScene)) here = hintCandidates.data[k];
   }
   bool chosen = false;
   if (here) {
@@ -418,9 +413,9 @@ void HoContent::showHint() {
     chosen = true;
   } else if (hintCandidates.count > 0) {
     ESceneElement* d = hintCandidates.data[0];
-    auto* started = dynamic_cast<HoSceneHo*>(activeScene);
-    const bool hiddenObjectZone = activeScene && (activeScene->kindFlags & kSceneHiddenObject) &&
-                                  (activeScene->kindFlags & kSceneZoomZone) && started && started->started;
+    const bool hiddenObjectZone = content->activeScene && (content->activeScene->kindFlags & kSceneHiddenObject) &&
+                                  (content->activeScene->kindFlags & kSceneZoomZone) &&
+                                  content->activeScene->isHiddenObjectStarted();
     if (!hiddenObjectZone) {
       ENamedValue* property = d->getProperty(HoApplication::intern("inventory_item"), false);
       if (property && property->value.asInventoryItem()) {
@@ -429,14 +424,14 @@ void HoContent::showHint() {
                                   static_cast<HoPlusInventoryItem*>(item)->disableSceneValue.isNumber(1);
         if (item && item->isPicked() && !disabledPlus) i = item;
       } else if (d->scene) {
-        i = findInventoryItem(d->scene->fullName);
+        i = content->findInventoryItem(d->scene->fullName);
       }
     }
     chosen = i != nullptr;
   }
   if (!chosen) {
-    if (hintTasks.count > 0) {
-      t = hintTasks.data[0];
+    if (content->hintTasks.count > 0) {
+      t = content->hintTasks.data[0];
     } else if (hintOwnLocationCount > 0 && hintSecondary.count > 0) {
       e = hintSecondary.data[0];
     } else if (hintSecondary.count > 0) {
@@ -447,20 +442,20 @@ void HoContent::showHint() {
     }
   }
 
-  if (hintElementValue) hintElementValue->clear();
-  if (!hintShownValue) return;
-  if (hintShownValue->kind == EValueKind::Number && roundToInt(hintShownValue->number) != 0) return;
-  HudValues hud(hudScene);
+  if (content->hintElementValue) content->hintElementValue->clear();
+  if (!content->hintShownValue) return;
+  if (content->hintShownValue->kind == EValueKind::Number && roundToInt(content->hintShownValue->number) != 0) return;
+  HudValues hud(content->hudScene);
 
   if (e || i) {
     if (e) {
-      setPointer(hintElementValue, EValueKind::Element, e);
+      setPointer(content->hintElementValue, EValueKind::Element, e);
       float vx, vy;
       viewOffset(e->scene, &vx, &vy);
       if (e->scene && isNumberOne(sceneScriptValue(e->scene, "#e_is_panning"))) {
         ENamedValue* ignore = e->getProperty(HoApplication::intern("ignore_panning"), false);
         if (!(ignore && ignore->value.isNumber(1)) &&
-            publishPanArrow(this, e->scene, e, vx, vy, hintScene, linkedScene))
+            publishPanArrow(content, e->scene, e, vx, vy, hintScene, linkedScene))
           return;
       }
       setNumber(hud("#hint_x"), e->cx.kind == EValueKind::Number ? e->cx.number - vx : 0.0f);
@@ -479,54 +474,54 @@ void HoContent::showHint() {
         HoScene* top = hintScene;
         bool mainOnChain = false;
         for (int depth = 0; depth < 64; depth++) {
-          if (top == mainScene) mainOnChain = true;
+          if (top == content->mainScene) mainOnChain = true;
           if (!top->ownerScene) break;
           top = top->ownerScene;
         }
         if (mainOnChain)
           elsewhere = false;
-        else if (top != activeScene)
+        else if (top != content->activeScene)
           hintScene = top;
       }
     }
-    setNumber(hintShownValue, elsewhere ? 2.0f : 1.0f);
+    setNumber(content->hintShownValue, elsewhere ? 2.0f : 1.0f);
     if (elsewhere) {
       if (hintScene) setPointer(hud("#hint_scene"), EValueKind::Scene, hintScene);
       if (linkedScene) setPointer(hud("#hint_scene2"), EValueKind::Scene, linkedScene);
     }
-    if (i && !elsewhere && hintElementItemValue) hintElementItemValue->setInventoryItem(i);
+    if (i && !elsewhere && content->hintElementItemValue) content->hintElementItemValue->setInventoryItem(i);
     return;
   }
   if (t) {
-    setPointer(hintElementValue, EValueKind::Task, t);
-    setNumber(hintShownValue, 3);
+    setPointer(content->hintElementValue, EValueKind::Task, t);
+    setNumber(content->hintShownValue, 3);
     return;
   }
-  if (!activeScene || (activeScene->kindFlags & kSceneZoomZone)) return;
+  if (!content->activeScene || (content->activeScene->kindFlags & kSceneZoomZone)) return;
   EHintSearchResult found;
-  findHintTargetScene(activeScene, ++hintSearchStamp, &found);
+  findHintTargetScene(content->activeScene, ++hintSearchStamp, &found);
   if (!found.scene) return;
-  setNumber(hintShownValue, 2);
+  setNumber(content->hintShownValue, 2);
   if (!found.firstScene) return;
   HoScene* root = found.firstScene->getRootScene();
   char name[260];
   std::snprintf(name, sizeof name, "%s_%s", "portal", root && root->fullName ? root->fullName : "");
-  ESceneElement* portal = elementNamed(activeScene, name);
+  ESceneElement* portal = elementNamed(content->activeScene, name);
   if (portal && portal->portalScene) {
-    setPointer(hintElementValue, EValueKind::Element, portal);
+    setPointer(content->hintElementValue, EValueKind::Element, portal);
     setPointer(hud("#hint_scene2"), EValueKind::Scene, found.scene);
   }
 }
 
-void HoContent::showGlitterHint() {
-  setNumber(hintForGlitterValue, 1);
-  if (hintGlitterElementValue) hintGlitterElementValue->clear();
-  if (!activeScene) return;
-  clearCandidates(this);
+void HoHintSearch::showGlitterHint() {
+  setNumber(content->hintForGlitterValue, 1);
+  if (content->hintGlitterElementValue) content->hintGlitterElementValue->clear();
+  if (!content->activeScene) return;
+  clearCandidates();
   freeQueue(portalsToVisit);
   freeQueue(scenesToVisit);
   freeQueue(visitedScenes);
-  scanSceneForHints(activeScene, true);
+  scanSceneForHints(content->activeScene, true);
   while (portalsToVisit.count > 0) {
     ScenePortal* record = takeFrontSwapping(portalsToVisit);
     visitForHints(record, true);
@@ -548,30 +543,30 @@ void HoContent::showGlitterHint() {
   freeQueue(scenesToVisit);
   freeQueue(visitedScenes);
   if (!pick) return;
-  setPointer(hintGlitterElementValue, EValueKind::Element, pick);
+  setPointer(content->hintGlitterElementValue, EValueKind::Element, pick);
   float vx, vy;
   viewOffset(pick->scene, &vx, &vy);
-  HudValues hud(hudScene);
+  HudValues hud(content->hudScene);
   setNumber(hud("#hint_glitter_x"), numberOrZero(pick->cx) - vx);
   setNumber(hud("#hint_glitter_y"), numberOrZero(pick->cy) - vy);
 }
 
 // ---- location tasks ---------------------------------------------------------------------------------------
 
-void HoContent::checkLocationTasks(EValue* result, HoScene* scene) {
+void HoHintSearch::checkLocationTasks(EValue* result, HoScene* scene) {
   HoScene* location = nullptr;
   if (result && scene) {
     location = scene;
   } else {
-    HoScriptContext* global = scriptState.globalContext;
+    HoScriptContext* global = content->scriptState.globalContext;
     const EValue* name = global ? global->getVariable(HoApplication::intern("##check_location_name"))->value : nullptr;
     const char* text = name ? name->asText() : nullptr;
     const char* interned = text && HoStringTable::active() ? HoStringTable::active()->lookup(text) : nullptr;
-    location = interned ? findScene(interned) : nullptr;
+    location = interned ? content->findScene(interned) : nullptr;
   }
-  clearCandidates(this);
+  clearCandidates();
   bool work = false;
-  if (xmlSaves && singleScene) {
+  if (content->xmlSaves && content->singleScene) {
     EHintSearchResult found;
     if (location) searchHintTargetScene(&found, location, 0, true, ++hintSearchStamp);
     work = found.scene != nullptr;
@@ -587,16 +582,16 @@ void HoContent::checkLocationTasks(EValue* result, HoScene* scene) {
       visitedScenes.add(record);
       if (!ownerChainHolds(record->scene, location)) continue;
       currentPortal = record;
-      hintPortal = record->portal;
-      hintScanningPortal = 1;
+      content->hintPortal = record->portal;
+      content->hintScanningPortal = 1;
       scanSceneForHints(record->scene, false);
       if ((record->scene->kindFlags & kSceneMiniGame) && hasSkip(record->scene)) {
         skip = true;
         if (ESceneElement* control = firstElement(record->scene)) addHintCandidate(control, nullptr);
       }
       currentPortal = nullptr;
-      hintPortal = nullptr;
-      hintScanningPortal = 0;
+      content->hintPortal = nullptr;
+      content->hintScanningPortal = 0;
       skip = drainPortalQueue() || skip;
     }
     if (hintCandidates.count == 0 && hintSecondary.count > 0) hintCandidates.add(hintSecondary.data[0]);
@@ -608,32 +603,34 @@ void HoContent::checkLocationTasks(EValue* result, HoScene* scene) {
   const float answer = work ? 0.0f : -1.0f;
   if (result) {
     result->setNumber(answer);
-  } else if (HoScriptContext* global = scriptState.globalContext) {
+  } else if (HoScriptContext* global = content->scriptState.globalContext) {
     global->getVariable(HoApplication::intern("##location_tasks_state"))->value->setNumber(answer);
   }
 }
 
 // ---- natives ----------------------------------------------------------------------------------------------
 
-void HoContent::nativeRequestHint(void* content, HoScriptCommand*) { static_cast<HoContent*>(content)->showHint(); }
-
-void HoContent::nativeRequestGlitterHint(void* content, HoScriptCommand*) {
-  static_cast<HoContent*>(content)->showGlitterHint();
+void HoHintSearch::nativeRequestHint(void* content, HoScriptCommand*) {
+  static_cast<HoContent*>(content)->hints().showHint();
 }
 
-void HoContent::nativeCheckLocationTasks(void* content, HoScriptCommand*) {
-  static_cast<HoContent*>(content)->checkLocationTasks(nullptr, nullptr);
+void HoHintSearch::nativeRequestGlitterHint(void* content, HoScriptCommand*) {
+  static_cast<HoContent*>(content)->hints().showGlitterHint();
 }
 
-void HoContent::registerHintNatives() {
+void HoHintSearch::nativeCheckLocationTasks(void* content, HoScriptCommand*) {
+  static_cast<HoContent*>(content)->hints().checkLocationTasks(nullptr, nullptr);
+}
+
+void HoHintSearch::registerNatives() {
   auto bind = [this](HoScene* scene, const char* name, HoScriptNativeBody body) {
     HoScriptContext* script = scene ? scene->scriptContext : nullptr;
     if (!script) return;
     HoScriptFunction* function = script->getFunction(HoApplication::intern(name));
     function->nativeBody = body;
-    function->nativeReceiver = this;
+    function->nativeReceiver = content;
   };
-  bind(hudScene, "engine_request_hint", &HoContent::nativeRequestHint);
-  bind(hudScene, "engine_request_glitter_hint", &HoContent::nativeRequestGlitterHint);
-  bind(journalScene, "check_location_tasks", &HoContent::nativeCheckLocationTasks);
+  bind(content->hudScene, "engine_request_hint", &HoHintSearch::nativeRequestHint);
+  bind(content->hudScene, "engine_request_glitter_hint", &HoHintSearch::nativeRequestGlitterHint);
+  bind(content->journalScene, "check_location_tasks", &HoHintSearch::nativeCheckLocationTasks);
 }
