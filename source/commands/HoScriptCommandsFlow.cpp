@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -83,29 +84,35 @@ void seedFromClock() {
 
 // ---- comparisons --------------------------------------------------------------------------------
 
+namespace {
+
+// a OP b for numbers: equal within 0.0001.
+[[gnu::always_inline]] inline bool compareNumbers(float a, const char* word, float b) {
+  bool equal = std::fabs(a - b) <= 0.0001f;
+  switch (word[0]) {
+    case '=': return equal;
+    case '<':
+      if (word[1] == '\0') return !equal && a < b;
+      if (word[1] == '=') return equal || a < b;
+      if (word[1] == '>') return !equal;
+      return false;
+    case '>':
+      if (word[1] == '\0') return !equal && a > b;
+      if (word[1] == '=') return equal || a > b;
+      return false;
+    default: return false;
+  }
+}
+
+}  // namespace
+
 bool compareOperands(const EValue* left, const EValue* op, const EValue* right) {
   const char* word = op ? op->asText() : nullptr;
   if (!word) return false;
   const bool leftNumber = left && left->kind == EValueKind::Number;
   const bool rightNumber = right && right->kind == EValueKind::Number;
-  if (leftNumber || rightNumber) {
-    float a = leftNumber ? left->number : 0.0f;
-    float b = rightNumber ? right->number : 0.0f;
-    bool equal = std::fabs(a - b) <= 0.0001f;
-    switch (word[0]) {
-      case '=': return equal;
-      case '<':
-        if (word[1] == '\0') return !equal && a < b;
-        if (word[1] == '=') return equal || a < b;
-        if (word[1] == '>') return !equal;
-        return false;
-      case '>':
-        if (word[1] == '\0') return !equal && a > b;
-        if (word[1] == '=') return equal || a > b;
-        return false;
-      default: return false;
-    }
-  }
+  if (leftNumber || rightNumber)
+    return compareNumbers(leftNumber ? left->number : 0.0f, word, rightNumber ? right->number : 0.0f);
   const bool leftText = left && left->kind == EValueKind::Text;
   const bool rightText = right && right->kind == EValueKind::Text;
   if (leftText || rightText) {
@@ -125,8 +132,14 @@ bool compareOperands(const EValue* left, const EValue* op, const EValue* right) 
 }
 
 bool compareValues(HoScriptContext* context, HoScriptCommand* command, int first) {
-  return compareOperands(readParameter(context, command, first), readParameter(context, command, first + 1),
-                         readParameter(context, command, first + 2));
+  const EValue* left = readParameter(context, command, first);
+  const EValue* op = readParameter(context, command, first + 1);
+  const EValue* right = readParameter(context, command, first + 2);
+  // Two numbers and an operator word, the loops' and tests' common case, without the call.
+  if (left && right && op && left->kind == EValueKind::Number && right->kind == EValueKind::Number &&
+      op->kind == EValueKind::Text && op->text)
+    return compareNumbers(left->number, op->text, right->number);
+  return compareOperands(left, op, right);
 }
 
 // ---- control flow -------------------------------------------------------------------------------
@@ -224,25 +237,33 @@ void cmdCall(HoScriptContext* context, HoScriptCommand* command) {
   HoScriptCommand* declaration = function->definingCommand;
   if (!declaration) return;
 
-  // Arguments past the last one written are none and bind nothing.
+  // Arguments past the last one written are none and bind nothing. Every argument is read before any
+  // formal is bound (an argument may name a formal of the same function). Only the slots of the given
+  // arguments are written: a call is the inner loop of many scripts.
   int given = 8;
   while (given > 0 && command->parameters[given].isNone()) given--;
-  EValue arguments[8];
-  for (int i = 0; i < given; i++)
-    if (EValue* argument = readParameter(context, command, 1 + i)) arguments[i] = *argument;
-  if (HoScriptBlock* body = declaration->parameters[9].asBlock()) body->clearLocals();
-  EValue saved[8];
-  HoScriptVariable* bound[8];
+  struct Binding {
+    HoScriptVariable* formal;
+    EValue value;  // the argument, then the formal's value before the call
+  };
+  alignas(Binding) unsigned char storage[8 * sizeof(Binding)];
+  Binding* bindings = reinterpret_cast<Binding*>(storage);
+  int bound = 0;
   for (int i = 0; i < given; i++) {
+    EValue* argument = readParameter(context, command, 1 + i);
+    if (!argument || argument->isNone()) continue;
     HoScriptVariable* formal = declaration->parameters[1 + i].asVariable();
-    bound[i] = formal && !arguments[i].isNone() ? formal : nullptr;
-    if (!bound[i]) continue;
-    saved[i] = *formal->value;
-    *formal->value = arguments[i];
+    if (!formal) continue;
+    new (&bindings[bound++]) Binding{formal, *argument};
+  }
+  if (HoScriptBlock* body = declaration->parameters[9].asBlock()) body->clearLocals();
+  for (int i = 0; i < bound; i++) {
+    const EValue argument = bindings[i].value;
+    bindings[i].value = *bindings[i].formal->value;
+    *bindings[i].formal->value = argument;
   }
   function->call(false, nullptr);
-  for (int i = 0; i < given; i++)
-    if (bound[i]) *bound[i]->value = saved[i];
+  for (int i = 0; i < bound; i++) *bindings[i].formal->value = bindings[i].value;
 }
 
 // ---- numbers ------------------------------------------------------------------------------------

@@ -66,9 +66,12 @@ struct EValue {
     time = 0;
     kind = EValueKind::None;
   }
+  // The payload is written in one store: a later copy of the whole value then reads it back at once, where
+  // two narrower stores would make that read wait for both.
   void setNumber(float value) {
-    time = 0;
-    number = value;
+    EValue payload;
+    payload.number = value;
+    time = payload.time;
     kind = EValueKind::Number;
   }
   void setText(const char* value) {

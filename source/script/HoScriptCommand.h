@@ -11,11 +11,15 @@ class HoScriptCommand {
  public:
   HoScriptCommandDescription* description = nullptr;
   HoScriptParameter* parameters = nullptr;  // description->signatureLength slots, none at first
+  // The row's handler and signature length, copied when the command is made: the block runner and every
+  // parameter read take them from here, one load nearer than the row.
+  HoScriptHandler handler = nullptr;
+  int32_t signatureLength = 0;
   const char* displayName = nullptr;        // interned name of the script it was read from, or null
   int32_t line = 0;                         // its line there
   bool reportedMissing = false;             // a parameter naming no element was reported once
 
-  int parameterCount() const { return description ? description->signatureLength : 0; }
+  int parameterCount() const { return signatureLength; }
   char letter(int p) const { return description->signature[p]; }
 
   // Turns every parameter word into a value by its signature letter.

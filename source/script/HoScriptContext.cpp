@@ -106,6 +106,8 @@ HoScriptBlock* HoScriptContext::newBlock(bool withFrame) {
 HoScriptCommand* HoScriptContext::newCommand(HoScriptCommandDescription* description) {
   HoScriptCommand* command = commandPool.allocate();
   command->description = description;
+  command->handler = description->handler;
+  command->signatureLength = description->signatureLength;
   if (description->signatureLength > 0) command->parameters = parameterPool.allocate(description->signatureLength);
   return command;
 }

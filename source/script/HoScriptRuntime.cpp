@@ -58,7 +58,7 @@ void runAndDeleteClosure(HoScriptClosure* closure) {
 void HoScriptBlock::run(HoScriptContext* context) {
   for (int i = 0; i < commands.count; i++) {
     HoScriptCommand* command = commands[i];
-    if (HoScriptHandler handler = command->description->handler) {
+    if (HoScriptHandler handler = command->handler) {
       context->currentCommand = command;
       handler(context, command);
     }

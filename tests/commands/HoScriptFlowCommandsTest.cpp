@@ -159,6 +159,18 @@ TEST_F(FlowTest, RecursionThroughCallFindsItsFormalsClearedAfterTheInnerCall) {
             (std::vector<std::string>{"Error: Call depth limit reached - loop", "done"}));
 }
 
+TEST_F(FlowTest, CallReadsEveryArgumentBeforeBindingAny) {
+  ASSERT_TRUE(compile(
+      "fun pair %a %b {\n  print in %a %b\n  if %a < %b {\n    call pair %b %a\n  }\n  print out %a %b\n}\n"));
+  // The inner call swaps the caller's formals: binding %a first would hand %b its new value. The inner
+  // call clears the body's locals, so the caller finds its formals none after it.
+  EXPECT_EQ(run("  call pair 1 2\n"),
+            (std::vector<std::string>{"in 1 2", "in 2 1", "out 2 1", "out ? ?"}));
+  // A missing argument binds nothing: that formal is none in the call.
+  EXPECT_EQ(run("  set $x 7\n  call pair $x\n  call pair $x 9\n"),
+            (std::vector<std::string>{"in 7 ?", "out 7 ?", "in 7 9", "in 9 7", "out 9 7", "out ? ?"}));
+}
+
 TEST_F(FlowTest, Math) {
   struct Case {
     const char* expression;
