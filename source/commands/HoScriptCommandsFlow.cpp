@@ -146,8 +146,14 @@ bool compareValues(HoScriptContext* context, HoScriptCommand* command, int first
 
 void cmdDo(HoScriptContext* context, HoScriptCommand* command) { command->runBlockArg(context, 0, true); }
 
+// An if's branches and a while's body are 'b' blocks: a block constant runs at once in the current block;
+// anything else takes the general path.
 void cmdIf(HoScriptContext* context, HoScriptCommand* command) {
-  command->runBlockArg(context, compareValues(context, command, 0) ? 3 : 5, false);
+  const int p = compareValues(context, command, 0) ? 3 : 5;
+  if (HoScriptBlock* block = command->parameters[p].asBlock())
+    block->run(context);
+  else
+    command->runBlockArg(context, p, false);
 }
 
 void cmdIf2(HoScriptContext* context, HoScriptCommand* command) { combineConditions(context, command, 2); }
@@ -155,8 +161,13 @@ void cmdIf3(HoScriptContext* context, HoScriptCommand* command) { combineConditi
 void cmdIf4(HoScriptContext* context, HoScriptCommand* command) { combineConditions(context, command, 4); }
 
 void cmdWhile(HoScriptContext* context, HoScriptCommand* command) {
-  while (compareValues(context, command, 0) && !scriptStepRefused(context, command))
-    command->runBlockArg(context, 3, false);
+  HoScriptBlock* body = command->parameters[3].asBlock();
+  while (compareValues(context, command, 0) && !scriptStepRefused(context, command)) {
+    if (body)
+      body->run(context);
+    else
+      command->runBlockArg(context, 3, false);
+  }
 }
 
 void cmdFor(HoScriptContext* context, HoScriptCommand* command) {
