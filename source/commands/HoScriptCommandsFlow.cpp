@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <string>
 #include <utility>
@@ -302,6 +303,52 @@ void cmdSub(HoScriptContext* context, HoScriptCommand* command) {
 void cmdMul(HoScriptContext* context, HoScriptCommand* command) {
   numberCommand(context, command, true,
                 [](const EValue* v, const EValue* x, const EValue*) { return numberOr(v, 0) * numberOr(x, 0); });
+}
+
+// set, add, sub and mul on a variable with a plain operand (a variable or a constant), picked when the
+// command is compiled: the slots are read without the general resolution. A slot found of another kind
+// (bound again after compiling) takes the row's handler.
+namespace {
+
+[[gnu::always_inline]] inline EValue* variableCell(const EValue& slot) {
+  return slot.kind == EValueKind::Variable && slot.pointer ? static_cast<HoScriptVariable*>(slot.pointer)->value
+                                                           : nullptr;
+}
+
+// The operand as resolveValue reads it: a constant is its own value.
+[[gnu::always_inline]] inline const EValue* plainOperand(const EValue& slot) {
+  return static_cast<int32_t>(slot.kind) < static_cast<int32_t>(EValueKind::Variable) ? &slot : variableCell(slot);
+}
+
+void cmdSetPlain(HoScriptContext* context, HoScriptCommand* command) {
+  EValue* result = variableCell(command->parameters[0]);
+  const EValue* source = plainOperand(command->parameters[1]);
+  if (!result || !source) return cmdSet(context, command);
+  *result = *source;
+  markSceneChanged(context);
+}
+
+template <HoScriptHandler General, class Op>
+void numberOnPlain(HoScriptContext* context, HoScriptCommand* command) {
+  EValue* result = variableCell(command->parameters[0]);
+  const EValue* x = plainOperand(command->parameters[1]);
+  if (!result || !x) return General(context, command);
+  result->setNumber(Op()(numberOf(*result), numberOf(*x)));
+  markSceneChanged(context);
+}
+
+}  // namespace
+
+HoScriptHandler specialiseNumberCommand(const HoScriptCommand* command) {
+  if (command->parameterCount() < 2 || command->parameters[0].kind != EValueKind::Variable) return nullptr;
+  const EValueKind operand = command->parameters[1].kind;
+  if (static_cast<int32_t>(operand) > static_cast<int32_t>(EValueKind::Variable)) return nullptr;
+  const HoScriptHandler general = command->description->handler;
+  if (general == cmdSet) return cmdSetPlain;
+  if (general == cmdAdd) return numberOnPlain<cmdAdd, std::plus<float>>;
+  if (general == cmdSub) return numberOnPlain<cmdSub, std::minus<float>>;
+  if (general == cmdMul) return numberOnPlain<cmdMul, std::multiplies<float>>;
+  return nullptr;
 }
 
 void cmdDiv(HoScriptContext* context, HoScriptCommand* command) {
