@@ -561,4 +561,14 @@ HoScriptCommandDescription g_mainCommandTable[] = {
 
 int mainCommandTableSize() { return static_cast<int>(sizeof(g_mainCommandTable) / sizeof(g_mainCommandTable[0])) - 1; }
 
-void registerMainCommandTable() { registerCommandTable(g_mainCommandTable, 0); }
+void registerMainCommandTable() {
+  // Once, before the first registration (a static's initialisation is safe against other threads).
+  static const bool specialised = [] {
+    for (HoScriptCommandDescription* row = g_mainCommandTable; row->name && row->name[0]; row++)
+      if (row->handler == cmdSet || row->handler == cmdAdd || row->handler == cmdSub || row->handler == cmdMul)
+        row->specialise = specialiseNumberCommand;
+    return true;
+  }();
+  (void)specialised;
+  registerCommandTable(g_mainCommandTable, 0);
+}

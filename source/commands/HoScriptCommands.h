@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/EValue.h"
+#include "script/HoScriptCommandDescription.h"
 
 class HoScriptContext;
 class HoScriptCommand;
@@ -41,6 +42,8 @@ void cmdSet(HoScriptContext* context, HoScriptCommand* command);
 void cmdAdd(HoScriptContext* context, HoScriptCommand* command);
 void cmdSub(HoScriptContext* context, HoScriptCommand* command);
 void cmdMul(HoScriptContext* context, HoScriptCommand* command);
+// The handler picked for a compiled set, add, sub or mul whose operands are plain; null for another.
+HoScriptHandler specialiseNumberCommand(const HoScriptCommand* command);
 void cmdDiv(HoScriptContext* context, HoScriptCommand* command);
 void cmdModulo(HoScriptContext* context, HoScriptCommand* command);
 void cmdAbs(HoScriptContext* context, HoScriptCommand* command);

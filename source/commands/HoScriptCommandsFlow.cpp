@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <string>
 #include <utility>
@@ -146,8 +147,14 @@ bool compareValues(HoScriptContext* context, HoScriptCommand* command, int first
 
 void cmdDo(HoScriptContext* context, HoScriptCommand* command) { command->runBlockArg(context, 0, true); }
 
+// An if's branches and a while's body are 'b' blocks: a block constant runs at once in the current block;
+// anything else takes the general path.
 void cmdIf(HoScriptContext* context, HoScriptCommand* command) {
-  command->runBlockArg(context, compareValues(context, command, 0) ? 3 : 5, false);
+  const int p = compareValues(context, command, 0) ? 3 : 5;
+  if (HoScriptBlock* block = command->parameters[p].asBlock())
+    block->run(context);
+  else
+    command->runBlockArg(context, p, false);
 }
 
 void cmdIf2(HoScriptContext* context, HoScriptCommand* command) { combineConditions(context, command, 2); }
@@ -155,8 +162,13 @@ void cmdIf3(HoScriptContext* context, HoScriptCommand* command) { combineConditi
 void cmdIf4(HoScriptContext* context, HoScriptCommand* command) { combineConditions(context, command, 4); }
 
 void cmdWhile(HoScriptContext* context, HoScriptCommand* command) {
-  while (compareValues(context, command, 0) && !scriptStepRefused(context, command))
-    command->runBlockArg(context, 3, false);
+  HoScriptBlock* body = command->parameters[3].asBlock();
+  while (compareValues(context, command, 0) && !scriptStepRefused(context, command)) {
+    if (body)
+      body->run(context);
+    else
+      command->runBlockArg(context, 3, false);
+  }
 }
 
 void cmdFor(HoScriptContext* context, HoScriptCommand* command) {
@@ -291,6 +303,52 @@ void cmdSub(HoScriptContext* context, HoScriptCommand* command) {
 void cmdMul(HoScriptContext* context, HoScriptCommand* command) {
   numberCommand(context, command, true,
                 [](const EValue* v, const EValue* x, const EValue*) { return numberOr(v, 0) * numberOr(x, 0); });
+}
+
+// set, add, sub and mul on a variable with a plain operand (a variable or a constant), picked when the
+// command is compiled: the slots are read without the general resolution. A slot found of another kind
+// (bound again after compiling) takes the row's handler.
+namespace {
+
+[[gnu::always_inline]] inline EValue* variableCell(const EValue& slot) {
+  return slot.kind == EValueKind::Variable && slot.pointer ? static_cast<HoScriptVariable*>(slot.pointer)->value
+                                                           : nullptr;
+}
+
+// The operand as resolveValue reads it: a constant is its own value.
+[[gnu::always_inline]] inline const EValue* plainOperand(const EValue& slot) {
+  return static_cast<int32_t>(slot.kind) < static_cast<int32_t>(EValueKind::Variable) ? &slot : variableCell(slot);
+}
+
+void cmdSetPlain(HoScriptContext* context, HoScriptCommand* command) {
+  EValue* result = variableCell(command->parameters[0]);
+  const EValue* source = plainOperand(command->parameters[1]);
+  if (!result || !source) return cmdSet(context, command);
+  *result = *source;
+  markSceneChanged(context);
+}
+
+template <HoScriptHandler General, class Op>
+void numberOnPlain(HoScriptContext* context, HoScriptCommand* command) {
+  EValue* result = variableCell(command->parameters[0]);
+  const EValue* x = plainOperand(command->parameters[1]);
+  if (!result || !x) return General(context, command);
+  result->setNumber(Op()(numberOf(*result), numberOf(*x)));
+  markSceneChanged(context);
+}
+
+}  // namespace
+
+HoScriptHandler specialiseNumberCommand(const HoScriptCommand* command) {
+  if (command->parameterCount() < 2 || command->parameters[0].kind != EValueKind::Variable) return nullptr;
+  const EValueKind operand = command->parameters[1].kind;
+  if (static_cast<int32_t>(operand) > static_cast<int32_t>(EValueKind::Variable)) return nullptr;
+  const HoScriptHandler general = command->description->handler;
+  if (general == cmdSet) return cmdSetPlain;
+  if (general == cmdAdd) return numberOnPlain<cmdAdd, std::plus<float>>;
+  if (general == cmdSub) return numberOnPlain<cmdSub, std::minus<float>>;
+  if (general == cmdMul) return numberOnPlain<cmdMul, std::multiplies<float>>;
+  return nullptr;
 }
 
 void cmdDiv(HoScriptContext* context, HoScriptCommand* command) {

@@ -17,6 +17,8 @@ class HoScriptBlock {
   void compile(HoScriptContext* context);
   // Runs every command that has a handler, in order; the count is read again at every step.
   void run(HoScriptContext* context);
+  // Runs the block as the current one (a 'B' block), its locals cleared first when asked.
+  void runAsCurrent(HoScriptContext* context, bool clearLocals);
   // The event pass over this block: task bodies once per task or sub-task, other commands by their gates.
   void runEvents(HoScriptContext* context);
   // The initialisation pass: "init" blocks, and task bodies with their task current.

@@ -28,6 +28,10 @@ struct HoScriptCommandDescription {
   // and docs/script-commands.md); null in the terminating row.
   const char* summary = nullptr;
   int32_t signatureLength = 0;  // computed at registration
+  // Set by the table's owner: picks, from a command's compiled slots, a handler that replaces the row's
+  // for that command (null keeps the row's). The picked handler gives the row handler's results for any
+  // slot, also one bound again after compiling.
+  HoScriptHandler (*specialise)(const HoScriptCommand* command) = nullptr;
 };
 
 // Inserts a table at `index` of the registry (0 for the main table, the end for later tables) and

@@ -1161,6 +1161,8 @@ void HoScriptCommand::compile(HoScriptContext* context) {
     if ((slot->kind == EValueKind::Scene || slot->kind == EValueKind::InventoryItem) && !slot->pointer && word && *word)
       context->unresolvedWords.push_back({this, p, word});
   }
+  if (description->specialise)
+    if (HoScriptHandler picked = description->specialise(this)) handler = picked;
 }
 
 void HoScriptBlock::declare(HoScriptContext* context, HoScriptTask* parentTask) {

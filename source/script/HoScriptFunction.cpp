@@ -1,6 +1,7 @@
 #include "script/HoScriptFunction.h"
 
 #include "core/HoBuiltinNames.h"
+#include "script/HoScriptBlock.h"
 #include "script/HoScriptBudget.h"
 #include "script/HoScriptContext.h"
 
@@ -34,8 +35,14 @@ void HoScriptFunction::call(bool clearLocals, HoScriptCommand* argument) {
   HoScriptTask* savedTask = state->currentTask;
   if (task) owner->setCurrentTask(task);
   state->callDepth++;
-  if (definingCommand)
-    definingCommand->runBlockArg(owner, 9, clearLocals);
+  if (definingCommand) {
+    // The body is the declaration's block constant: run at once, without the general parameter lookup.
+    HoScriptBlock* body = definingCommand->parameterCount() > 9 ? definingCommand->parameters[9].asBlock() : nullptr;
+    if (body)
+      body->runAsCurrent(owner, clearLocals);
+    else
+      definingCommand->runBlockArg(owner, 9, clearLocals);
+  }
   else if (nativeBody)
     nativeBody(nativeReceiver ? nativeReceiver : owner, argument);
   state->callDepth--;

@@ -81,11 +81,15 @@ void HoScriptCommand::runBlockArg(HoScriptContext* context, int p, bool clearLoc
     block->run(context);
     return;
   }
+  block->runAsCurrent(context, clearLocals);
+}
+
+void HoScriptBlock::runAsCurrent(HoScriptContext* context, bool clear) {
   HoScriptState* state = context->state();
   HoScriptBlock* saved = state->currentBlock;
-  state->currentBlock = block;
-  if (clearLocals) block->clearLocals();
-  block->run(context);
+  state->currentBlock = this;
+  if (clear) clearLocals();
+  run(context);
   state->currentBlock = saved;
 }
 

@@ -1,6 +1,7 @@
 #include "support/HoScriptRunSupport.h"
 #include "host/system/HostRandom.h"
 #include "platform/KGame.h"
+#include "script/HoScriptBudget.h"
 
 #include <algorithm>
 #include <cstring>
@@ -213,6 +214,83 @@ TEST_F(FlowTest, NumberCommands) {
   }
   // A result that cannot be written changes nothing.
   EXPECT_EQ(run("  add 5 1\n  set ~x 2\n  math 3 1 + 2\n  print ok\n"), std::vector<std::string>{"ok"});
+}
+
+// set, add, sub and mul with plain operands get a handler picked at compile time. Each case runs twice on
+// the runtime's path, with the picked handlers and with every command given back its row's handler: both
+// runs print the same, and what the rules give.
+class PickedHandlerTest : public FlowTest {
+ protected:
+  // Compiles the lines as an init block, gives every command its row's handler when asked, runs the block
+  // (under a budget when one is given) and counts the commands that ran a picked handler.
+  std::vector<std::string> runWith(const std::string& lines, bool rowHandlers, int64_t budget, int* picked) {
+    const std::string script = "init {\n" + lines + "}\n";
+    context->compileText(script.c_str(), context->topLevelBlock, "test", false);
+    context->compileScripts();
+    *picked = 0;
+    HoScriptBlock* top = context->topLevelBlock;
+    for (int i = 0; i < top->commands.count; i++) visit(top->commands[i], rowHandlers, picked);
+    if (budget > 0) {
+      HoScriptBudgetScope scope(budget);
+      context->runInitBlocks();
+    } else {
+      context->runInitBlocks();
+    }
+    context->topLevelBlock->commands.count = 0;
+    return take();
+  }
+
+ private:
+  void visit(HoScriptCommand* command, bool rowHandlers, int* picked) {
+    if (command->handler != command->description->handler) {
+      if (rowHandlers)
+        command->handler = command->description->handler;
+      else
+        ++*picked;
+    }
+    for (int p = 0; p < command->parameterCount(); p++)
+      if (HoScriptBlock* block = command->parameters[p].asBlock())
+        for (int i = 0; i < block->commands.count; i++) visit(block->commands[i], rowHandlers, picked);
+  }
+};
+
+TEST_F(PickedHandlerTest, PickedHandlersGiveTheRowHandlersResults) {
+  struct Case {
+    const char* lines;
+    std::vector<std::string> expected;
+    int picked;          // commands of the lines that get a picked handler
+    int64_t budget = 0;  // steps, when above 0
+  } cases[] = {
+      {"  set $v 5\n  add $v 2\n  print $v\n", {"7"}, 2},
+      {"  set $v 0.25\n  add $v 0.5\n  print $v\n", {"0.75"}, 2},
+      {"  set $v 5\n  set $x 0.5\n  sub $v $x\n  print $v\n", {"4.50"}, 3},
+      {"  set $v -3\n  mul $v 2.5\n  print $v\n", {"-7.50"}, 2},
+      {"  set $v 7\n  mul $v $v\n  sub $v $v\n  print $v\n", {"0"}, 3},
+      // Beyond the exact integers of a float, and beyond the largest float.
+      {"  set $v 16777216\n  add $v 1\n  if $v = 16777216 {\n    print same\n  }\n", {"same"}, 2},
+      {"  set $v 100000\n  mul $v $v\n  mul $v $v\n  mul $v $v\n  if $v > 1000000000000000000000000000000 {\n"
+       "    print huge\n  }\n", {"huge"}, 4},
+      // A text is no number: as an operand it counts 0, as the variable's value it counts 0.
+      {"  set $v 5\n  set $x ~abc\n  add $v $x\n  sub $v ~abc\n  print $v $x\n", {"5 abc"}, 4},
+      {"  set $v ~abc\n  mul $v 3\n  print $v\n  set $v ~abc\n  add $v 3\n  print $v\n", {"0", "3"}, 4},
+      {"  set $v ~word\n  print $v\n", {"word"}, 1},
+      // None: as an operand it counts 0, as the variable's value too, and set copies it.
+      {"  set $v 5\n  add $v $unset\n  print $v\n  mul $v $unset\n  print $v\n", {"5", "0"}, 3},
+      {"  set $v $unset\n  print $v\n  sub $v 2\n  print $v\n", {"?", "-2"}, 2},
+      // A variable looked up when the command runs (created then), and an array cell: the row's handlers.
+      {"  set ::$late 4\n  set $v 1\n  add $v ::$late\n  add ::$late 1\n  print $v ::$late\n", {"5 5"}, 1},
+      {"  set $v 2\n  set $list[3] 6\n  mul $v $list[3]\n  add $list[3] $v\n  print $v $list[3]\n", {"12 18"}, 1},
+      // With a budget the loop ends at its steps whichever handler counts.
+      {"  set $i 0\n  while $i < 100 {\n    add $i 1\n  }\n  print $i\n", {"10"}, 2, 10},
+  };
+  for (const Case& c : cases) {
+    int picked = 0;
+    int none = 0;
+    EXPECT_EQ(runWith(c.lines, false, c.budget, &picked), c.expected) << c.lines;
+    EXPECT_EQ(picked, c.picked) << c.lines;
+    EXPECT_EQ(runWith(c.lines, true, c.budget, &none), c.expected) << c.lines;
+    EXPECT_EQ(none, 0) << c.lines;
+  }
 }
 
 TEST_F(FlowTest, ChangedMarkOfTheScene) {
