@@ -16,6 +16,7 @@ fi
 
 build=build
 flags=(-DHO_BUILD_TESTS=ON -DHO_BUILD_BENCHMARKS=ON)
+skip=()
 case "$mode" in
   --sanitize)
     build=build-sanitize
@@ -32,6 +33,10 @@ case "$mode" in
     flags=(-DHO_TSAN=ON -DHO_BUILD_TESTS=ON -DHO_BUILD_BENCHMARKS=OFF)
     # die_after_fork=0: the save crash tests fork a child that starts the save writer before it is killed.
     export TSAN_OPTIONS="${TSAN_OPTIONS:-suppressions=$PWD/.ci/tsan.supp:halt_on_error=1:second_deadlock_stack=1:print_suppressions=0:die_after_fork=0}"
+    # This sanitizer holds an asynchronous signal back until the thread makes a call it intercepts, so a process
+    # busy in a script loop never sees SIGTERM: the tests of the signal handling run in the other modes only.
+    export GTEST_FILTER="${GTEST_FILTER:--HostSignals.*}"
+    skip=(-E '^cli_game_signals$')
     ;;
   --fuzz)
     build=build-fuzz
@@ -58,4 +63,4 @@ if [ "$mode" = "--fuzz" ]; then
   exec ./scripts/run-fuzz.sh "$build" "${HO_FUZZ_SECONDS:-30}" "$jobs"
 fi
 cd "$build"
-ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 600
+ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 600 "${skip[@]}"
