@@ -28,13 +28,13 @@ HoScriptCommandDescription g_mainCommandTable[] = {
     {0, N::abs, "v*", cmdAbs,
      "`abs V X`: V becomes the absolute value of the number X."},
     {0, N::set, "v*", cmdSet,
-     "`set V X`: V becomes a copy of X, whatever kind of value it is."},
+     "`set V X`: V becomes a copy of X, whatever kind of value it is.", 0, specialiseNumberCommand},
     {0, N::add, "v*", cmdAdd,
-     "`add V X`: adds the number X to V."},
+     "`add V X`: adds the number X to V.", 0, specialiseNumberCommand},
     {0, N::sub, "v*", cmdSub,
-     "`sub V X`: subtracts the number X from V."},
+     "`sub V X`: subtracts the number X from V.", 0, specialiseNumberCommand},
     {0, N::mul, "v*", cmdMul,
-     "`mul V X`: multiplies V by the number X."},
+     "`mul V X`: multiplies V by the number X.", 0, specialiseNumberCommand},
     {0, N::div, "v*", cmdDiv,
      "`div V X`: divides V by the number X; dividing by 0 sets V to 0."},
     {0, N::sqrt, "v*", cmdSqrt,
@@ -561,14 +561,4 @@ HoScriptCommandDescription g_mainCommandTable[] = {
 
 int mainCommandTableSize() { return static_cast<int>(sizeof(g_mainCommandTable) / sizeof(g_mainCommandTable[0])) - 1; }
 
-void registerMainCommandTable() {
-  // Once, before the first registration (a static's initialisation is safe against other threads).
-  static const bool specialised = [] {
-    for (HoScriptCommandDescription* row = g_mainCommandTable; row->name && row->name[0]; row++)
-      if (row->handler == cmdSet || row->handler == cmdAdd || row->handler == cmdSub || row->handler == cmdMul)
-        row->specialise = specialiseNumberCommand;
-    return true;
-  }();
-  (void)specialised;
-  registerCommandTable(g_mainCommandTable, 0);
-}
+void registerMainCommandTable() { registerCommandTable(g_mainCommandTable, 0); }
