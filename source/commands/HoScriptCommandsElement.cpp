@@ -243,7 +243,7 @@ void cmdParticles(HoScriptContext* context, HoScriptCommand* command) {
     element->particleInstance = nullptr;
   }
   if (!source) return;
-  HoParticleSystemInstance* instance = content->particlePools.take(nullptr);
+  HoParticleSystemInstance* instance = content->particles.pools()->take(nullptr);
   instance->start(source, true, 0, element, 0, 0, -1.0f);
   instance->layer = -1;
   element->particleInstance = instance;
@@ -258,7 +258,7 @@ void cmdEmit(HoScriptContext* context, HoScriptCommand* command) {
   const bool loop = numberParameter(context, command, 5, 0) >= 0.5f;
   const bool attach = numberParameter(context, command, 4, 0) == 1.0f;
   const float depth = numberParameter(context, command, 6, -1);
-  HoParticleSystemInstance* instance = content->particlePools.take(nullptr);
+  HoParticleSystemInstance* instance = content->particles.pools()->take(nullptr);
   if (attach) {
     instance->start(system, loop, 0, placing, x, y, -1.0f);
   } else {
@@ -267,7 +267,7 @@ void cmdEmit(HoScriptContext* context, HoScriptCommand* command) {
                     numberOf(placing->transform.absY) + y, -1.0f);
   }
   instance->layer = std::isfinite(depth) && std::fabs(depth) < 2.0e9f ? static_cast<int32_t>(depth) : -1;
-  content->runningParticles.add(instance);
+  content->particles.addRunning(instance);
 }
 
 void cmdPreEmit(HoScriptContext* context, HoScriptCommand* command) {

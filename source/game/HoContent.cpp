@@ -57,7 +57,6 @@ HoContent::HoContent(HoApplication* owner, const char* folderName, const char* c
   if (contentName) contentType = new EContentType(contentName);
   for (EArray<HoScene*, 0>* list : {&scenes, &loadedScenes}) list->setGrowBy(10);
   for (EArray<EMiniSceneInfo*, 0>* list : {&lowerMiniScenes, &upperMiniScenes}) list->setGrowBy(10);
-  runningParticles.setGrowBy(10);
   tickables.setGrowBy(10);
   overlays.setGrowBy(10);
   inventoryItems.setGrowBy(10);
@@ -95,7 +94,7 @@ HoContent::~HoContent() {
     if (application && application->resourceManager) application->resourceManager->release(currentMusic);
     currentMusic = nullptr;
   }
-  releaseTransientEffects();
+  particles.releaseTransientEffects();
   releaseResidentScenes();
   // Closures of every scene go before any scene: a closure leaves holders in other scenes' scripts.
   for (int i = 0; i < scenes.count; i++)
@@ -122,8 +121,6 @@ HoContent::~HoContent() {
     delete profile;
     profile = nullptr;
   }
-  runningParticles.freeStorage();
-  particlePools.instances.reset();
   loadedScenes.freeStorage();
   tickables.freeStorage();
   overlays.freeStorage();

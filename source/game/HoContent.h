@@ -19,6 +19,7 @@
 #include "game/HoInventoryItem.h"
 #include "game/HoMiniScenes.h"
 #include "game/HoMusic.h"
+#include "game/HoParticleRunner.h"
 #include "game/HoSaveWriter.h"
 #include "SceneObjects/ESceneKeyPool.h"
 #include "game/HoTasksDataStore.h"
@@ -159,15 +160,15 @@ class HoContent : public EContent {
   // Gives the scene's input pass its probe of the element events; whether the scene consumed the input.
   bool runSceneInput(HoScene* scene);
 
-  // Particles.
-  HoParticleSystemInstance* startParticles(const char* elementName);
-  HoParticleSystemInstance* startParticlesOnElement(ESceneElement* element, bool addToRunning);
-  void updateParticles();
-  void stopParticlesOfElement(ESceneElement* element) override;
-  void drawParticlesOfScene(HoScene* scene) override;
+  // The content's own particle instances and the particle pools.
+  HoParticleRunner particles{this};
+  void stopParticlesOfElement(ESceneElement* element) override { particles.stopParticlesOfElement(element); }
+  void drawParticlesOfScene(HoScene* scene) override { particles.drawParticlesOfScene(scene); }
   int depthParticlesOfScene(HoScene* scene, HoParticleSystemInstance** instances, int32_t* depths,
-                            int capacity) override;
-  void releaseTransientEffects();
+                            int capacity) override {
+    return particles.depthParticlesOfScene(scene, instances, depths, capacity);
+  }
+  HoParticlePools* getParticlePools() override { return particles.pools(); }
 
   // Transitions.
   void gotoScene(HoScene* scene, ESceneElement* source) override;
@@ -241,7 +242,6 @@ class HoContent : public EContent {
   bool writeRequestedScreenshot();
   std::string screenshotPath;
 
-  HoParticlePools* getParticlePools() override { return &particlePools; }
   void raiseInActiveScene(const char* signalName) override;
   void callGlobalFunction(const char* functionName) override;
   void callScriptFunction(HoScriptFunction* function) override;
@@ -288,10 +288,6 @@ class HoContent : public EContent {
   int32_t transitionCount = 0, flightCount = 0;
   uint8_t blocked = 0, tasksBlocking = 0;
   HoScriptState scriptState;  // also holds the busy and task-blocking counts and the waiting flag
-
-  // Particles.
-  EArray<HoParticleSystemInstance*, 0> runningParticles;
-  float particleMultiplier = 1.0f;
 
   // Cached global values (in the global script's context).
   EValue *mainSceneValue = nullptr, *rootSceneValue = nullptr, *activeSceneValue = nullptr;
@@ -394,8 +390,6 @@ class HoContent : public EContent {
   // Scenes the single-scene save step writes next, and its request flag.
   EArray<HoScene*, 0> scenesToSave;
   uint8_t saveScenesRequested = 0;
-  // The particle and particle-instance pools and the particle multiplier ("particle_multiplier").
-  HoParticlePools particlePools;
 
  private:
   void loadScenePhase();

@@ -1,5 +1,5 @@
-// The content's frame: drawing in layer order, the logic tick in its fixed order of passes, the
-// activity accounting and the content's particle instances.
+// The content's frame: drawing in layer order, the logic tick in its fixed order of passes and the
+// activity accounting.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -257,83 +257,6 @@ bool HoContent::writeRequestedScreenshot() {
   }
   delete[] data;
   return written;
-}
-
-// ---- particles ----------------------------------------------------------------------------------------
-
-HoParticleSystemInstance* HoContent::startParticles(const char* elementName) {
-  ESceneElement* element = particlesScene ? particlesScene->findElement(HoApplication::intern(elementName)) : nullptr;
-  return element ? startParticlesOnElement(element, true) : nullptr;
-}
-
-HoParticleSystemInstance* HoContent::startParticlesOnElement(ESceneElement* element, bool addToRunning) {
-  if (!element) return nullptr;
-  HoParticleSystemInstance* instance = particlePools.take(nullptr);
-  instance->start(element, false, 0, nullptr, 0, 0, -1.0f);
-  if (addToRunning) runningParticles.add(instance);
-  return instance;
-}
-
-namespace {
-
-// Removes the instance at the index: the last one takes its place.
-void removeRunning(EArray<HoParticleSystemInstance*, 0>& list, int index) {
-  list.data[index] = list.data[list.count - 1];
-  list.count--;
-}
-
-}  // namespace
-
-void HoContent::updateParticles() {
-  for (int i = runningParticles.count - 1; i >= 0; i--) {
-    HoParticleSystemInstance* instance = runningParticles.data[i];
-    instance->step(2);
-    if (!instance->alive) {
-      removeRunning(runningParticles, i);
-      particlePools.giveBack(instance);
-    }
-  }
-}
-
-void HoContent::stopParticlesOfElement(ESceneElement* element) {
-  if (!element) return;
-  for (int i = runningParticles.count - 1; i >= 0; i--) {
-    HoParticleSystemInstance* instance = runningParticles.data[i];
-    if (instance->owner != element) continue;
-    removeRunning(runningParticles, i);
-    particlePools.giveBack(instance);
-  }
-}
-
-void HoContent::drawParticlesOfScene(HoScene* scene) {
-  for (int i = runningParticles.count - 1; i >= 0; i--) {
-    HoParticleSystemInstance* instance = runningParticles.data[i];
-    if (instance->layer == -1 && instance->owner && instance->owner->scene == scene)
-      instance->draw(1.0f, 0, false);
-  }
-  if (application) application->flushBatch();
-}
-
-int HoContent::depthParticlesOfScene(HoScene* scene, HoParticleSystemInstance** instances, int32_t* depths,
-                                     int capacity) {
-  int count = 0;
-  for (int i = 0; i < runningParticles.count; i++) {
-    HoParticleSystemInstance* instance = runningParticles.data[i];
-    if (instance->layer == -1 || !instance->owner || instance->owner->scene != scene) continue;
-    if (count < capacity) {
-      instances[count] = instance;
-      depths[count] = instance->layer;
-    }
-    count++;
-  }
-  return count;
-}
-
-void HoContent::releaseTransientEffects() {
-  finishPickingAnimations();
-  for (int i = 0; i < runningParticles.count; i++) particlePools.giveBack(runningParticles.data[i]);
-  runningParticles.count = 0;
-  if (application && application->resourceManager) application->resourceManager->stopAllSounds();
 }
 
 void HoContent::runSignalAndEventPasses() {

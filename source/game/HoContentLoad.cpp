@@ -77,16 +77,14 @@ void HoContent::load() {
   loaded.store(0, std::memory_order_release);
   if (application) application->loadingPercentage.store(0, std::memory_order_release);
   // Emitting during play takes instances without allocating.
-  HoParticleSystemInstance* prefill[100];
-  for (HoParticleSystemInstance*& instance : prefill) instance = particlePools.instances.take();
-  for (HoParticleSystemInstance* instance : prefill) particlePools.instances.release(instance);
+  particles.prefill();
   HoPickingAnimation* pickings[10];
   for (HoPickingAnimation*& record : pickings) record = hud.pickingPool.take();
   for (HoPickingAnimation* record : pickings) hud.pickingPool.release(record);
   loadScenes();
   if (ESceneElement* punishment = sceneElement(particlesScene, "ho_punishment"))
     {
-      hud.penaltyParticles = particlePools.take(nullptr);
+      hud.penaltyParticles = particles.pools()->take(nullptr);
       hud.penaltyParticles->start(punishment, false, 0, nullptr, 0, 0, -1.0f);
     }
   inventory.loadInventory();
@@ -316,7 +314,7 @@ void HoContent::readTunables() {
   cameraBounce[1][1] = config.number("camera_bounce_y_decay", 1.0f);
   cameraBounce[1][2] = config.number("camera_bounce_y_frequency", 0.0f);
   const float multiplier = config.number("particle_multiplier", 1.0f);
-  particleMultiplier = multiplier < 0 ? 0.0f : (multiplier > 1 ? 1.0f : multiplier);
+  particles.setMultiplier(multiplier < 0 ? 0.0f : (multiplier > 1 ? 1.0f : multiplier));
   if (config.integer("disable_mouse", 0) != 0) mouseDisabled.store(1, std::memory_order_release);
   cursorSpeed = config.number("cursor_speed", 1.0f);
 }

@@ -345,7 +345,7 @@ void HoContent::updateHud() {
       penalty->positionY = pointer.y;
       penalty->step(hud.penaltyTicks > 0 ? 2 : 0);
     }
-    updateParticles();
+    particles.updateParticles();
   }
   stepTooltipTimers();
 }

@@ -85,7 +85,7 @@ void HoContent::updateSceneTransition() {
   }
   const bool fadeBack = mainScene && targetScene && mainScene->fadeToScene == targetScene;
   if (transitionState == kSwitching) {
-    releaseTransientEffects();
+    particles.releaseTransientEffects();
     if (!fadeBack) {
       if (targetScene && transitionScene) {
         if (switchDelay > 0) {

@@ -123,7 +123,7 @@ void HoInventoryItem::startHoverParticles(const char* elementName) {
   ESceneElement* element =
       content->particlesScene ? content->particlesScene->findElement(HoApplication::intern(elementName)) : nullptr;
   if (!element) return;
-  hoverParticles = content->startParticlesOnElement(element, false);
+  hoverParticles = content->particles.startParticlesOnElement(element, false);
   if (hoverParticles) {
     hoverParticles->positionX = x + width / 2;
     hoverParticles->positionY = y + height / 2;

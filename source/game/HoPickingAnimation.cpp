@@ -47,7 +47,7 @@ void screenPoint(ESceneElement* element, float* x, float* y) {
 HoParticleSystemInstance* ownParticles(HoContent* content, const char* elementName) {
   HoScene* particles = content->particlesScene;
   ESceneElement* element = particles ? particles->findElement(HoApplication::intern(elementName)) : nullptr;
-  return element ? content->startParticlesOnElement(element, false) : nullptr;
+  return element ? content->particles.startParticlesOnElement(element, false) : nullptr;
 }
 
 void raise(HoScriptSignal* signal) {
@@ -124,7 +124,7 @@ HoPickingAnimation* HoContent::startPickingAnimation(int32_t flightKind, ESceneE
     if (image && manager) manager->acquire(image);
     screenPoint(source, &record->startX, &record->startY);
     if (scaleDown) {
-      record->clickParticles = startParticles("object_pick_click");
+      record->clickParticles = particles.startParticles("object_pick_click");
       if (record->clickParticles) {
         record->clickParticles->positionX = record->startX;
         record->clickParticles->positionY = record->startY;
@@ -216,7 +216,7 @@ void HoContent::deliverPickedItem(HoPickingAnimation* record) {
   }
   stopEmitting(record);
   if (item && record->kind != HoPickingAnimation::kBackToSlot)
-    if (HoParticleSystemInstance* arrival = startParticles("item_in_inventory")) {
+    if (HoParticleSystemInstance* arrival = particles.startParticles("item_in_inventory")) {
       arrival->positionX = item->x + item->width / 2;
       arrival->positionY = item->y + item->height / 2;
     }
@@ -318,7 +318,7 @@ void HoContent::updatePickingAnimations() {
       if (instance->alive) {
         instance->step(record->particleMode);
       } else {
-        particlePools.giveBack(instance);
+        particles.pools()->giveBack(instance);
         instance = nullptr;
       }
     }
@@ -326,7 +326,7 @@ void HoContent::updatePickingAnimations() {
       if (record->ihoParticles->alive) {
         record->ihoParticles->step(record->particleMode);
       } else {
-        particlePools.giveBack(record->ihoParticles);
+        particles.pools()->giveBack(record->ihoParticles);
         record->ihoParticles = nullptr;
       }
     }

@@ -319,11 +319,11 @@ TEST_F(ContentValuesTest, EmitStopEndsTheParticlesOfThatElement) {
   ESceneElement* lamp = addElement("lamp");
   ESceneElement* candle = addElement("candle");
   std::vector<HoParticleSystemInstance*> started;
-  for (ESceneElement* e : {lamp, candle, lamp}) started.push_back(content->startParticlesOnElement(e, true));
+  for (ESceneElement* e : {lamp, candle, lamp}) started.push_back(content->particles.startParticlesOnElement(e, true));
   ASSERT_NE(started[0], nullptr);
   auto owners = [this] {
     std::vector<ESceneElement*> out;
-    for (int i = 0; i < content->runningParticles.count; i++) out.push_back(content->runningParticles.data[i]->owner);
+    for (int i = 0; i < content->particles.running().count; i++) out.push_back(content->particles.running().data[i]->owner);
     return out;
   };
   ASSERT_EQ(owners(), (std::vector<ESceneElement*>{lamp, candle, lamp}));
@@ -332,9 +332,9 @@ TEST_F(ContentValuesTest, EmitStopEndsTheParticlesOfThatElement) {
   EXPECT_TRUE(run("  emit_stop e'lamp\n").empty());
   EXPECT_EQ(owners(), std::vector<ESceneElement*>{candle});
   // The stopped instances went back to the pool: the next two taken are those.
-  HoParticleSystemInstance* again[2] = {content->particlePools.take(nullptr), content->particlePools.take(nullptr)};
+  HoParticleSystemInstance* again[2] = {content->particles.pools()->take(nullptr), content->particles.pools()->take(nullptr)};
   EXPECT_TRUE((again[0] == started[0] && again[1] == started[2]) || (again[0] == started[2] && again[1] == started[0]));
-  for (HoParticleSystemInstance* instance : again) content->particlePools.giveBack(instance);
+  for (HoParticleSystemInstance* instance : again) content->particles.pools()->giveBack(instance);
 }
 
 }  // namespace

@@ -287,7 +287,7 @@ TEST_F(ContentLoad, TunablesAndLocalizationGlobals) {
     content.reset();
     writeFile("data/game.cfg", std::string(c.line) + "disable_mouse=0\ncamera_bounce=1\ncamera_bounce_y_decay=3\n");
     make()->load();
-    EXPECT_FLOAT_EQ(content->particleMultiplier, c.multiplier);
+    EXPECT_FLOAT_EQ(content->particles.multiplier(), c.multiplier);
     EXPECT_EQ(HoContent::mouseDisabled.load(), 0);
     EXPECT_EQ(content->cameraBounceOn, 1);
     EXPECT_FLOAT_EQ(content->cameraBounce[1][1], 3.0f);

@@ -34,10 +34,10 @@ class ContentTickServices : public LoadedContentTest {
     return element;
   }
   HoParticleSystemInstance* running(ESceneElement* owner, int32_t layer) {
-    HoParticleSystemInstance* instance = content->particlePools.take(nullptr);
+    HoParticleSystemInstance* instance = content->particles.pools()->take(nullptr);
     instance->owner = owner;
     instance->layer = layer;
-    content->runningParticles.add(instance);
+    content->particles.addRunning(instance);
     return instance;
   }
 

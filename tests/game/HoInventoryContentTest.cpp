@@ -304,7 +304,7 @@ TEST_F(InventoryCommands, ACloneOwnsItsCropParticlesEffectAndResourceUses) {
   coin->getPropertyAddress(HoApplication::intern("x2"))->setNumber(0.5f);
   call(room1, "stretch_coin");
   ASSERT_NE(coin->drawingEffect, nullptr);
-  coin->particleInstance = content->particlePools.take(nullptr);
+  coin->particleInstance = content->particles.pools()->take(nullptr);
   coin->particleInstance->setElement(coin);
 
   call(room1, "clone_coin");
