@@ -74,7 +74,7 @@ void cmdPick(HoScriptContext* context, HoScriptCommand* command) {
     return;
   }
   if (content)
-    content->startPickingAnimation(flight, element, item, second ? second->asSignal() : nullptr);
+    content->pickings.startPickingAnimation(flight, element, item, second ? second->asSignal() : nullptr);
 }
 
 void cmdUse(HoScriptContext* context, HoScriptCommand* command) {
@@ -106,7 +106,7 @@ void cmdUntake(HoScriptContext* context, HoScriptCommand* command) {
   if (HoInventoryItem* item = HoInventoryItem::of(content->heldItem())) {
     const EValue* back = readParameter(context, command, 0);
     if (isNumberOne(back))
-      content->startPickingAnimation(HoPickingAnimation::kBackToSlot, nullptr, item, nullptr);
+      content->pickings.startPickingAnimation(HoPickingAnimation::kBackToSlot, nullptr, item, nullptr);
     content->setHeldItem(nullptr);
   }
 }

@@ -108,8 +108,6 @@ HoContent::~HoContent() {
   setHeldItem(nullptr);
   for (int i = 0; i < inventoryItems.count; i++) delete inventoryItems.data[i];
   inventoryItems.count = 0;
-  hud.runningPickings.freeStorage();
-  hud.pickingPool.reset();
   // A scene's destruction walks the content's scenes for the ones it owns: a deleted one leaves the list.
   for (int i = scenes.count - 1; i >= 0; i--) {
     HoScene* scene = scenes.data[i];

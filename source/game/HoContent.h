@@ -20,6 +20,7 @@
 #include "game/HoMiniScenes.h"
 #include "game/HoMusic.h"
 #include "game/HoParticleRunner.h"
+#include "game/HoPickingAnimations.h"
 #include "game/HoSaveWriter.h"
 #include "SceneObjects/ESceneKeyPool.h"
 #include "game/HoTasksDataStore.h"
@@ -185,14 +186,8 @@ class HoContent : public EContent {
   void updateInventoryArrows() override { inventory.updateInventoryArrows(); }
   void drawInventoryBar() override { inventory.drawInventoryBar(); }
 
-  // Picking animations.
-  HoPickingAnimation* startPickingAnimation(int32_t kind, ESceneElement* source, HoInventoryItem* item,
-                                            HoScriptSignal* arrival);
-  void updatePickingAnimations();
-  void drawPickingAnimations();
-  void finishPickingAnimation(HoPickingAnimation* record);
-  void finishPickingAnimations();
-  void deliverPickedItem(HoPickingAnimation* record);
+  // The flights of picked pictures into the inventory bar.
+  HoPickingAnimations pickings{this};
 
   // HUD messages and tooltips.
   // The message: the normal one, or the top one, for that many ticks (a time of the fade or less fades the
@@ -305,7 +300,6 @@ class HoContent : public EContent {
   HoTexture* pointersTexture = nullptr;
   ESceneElement* pointerElements[16] = {};
   ESceneElement* pointerLightElements[16] = {};
-  ESceneElement *pickupBack = nullptr, *pickupFront = nullptr;
   float messageMinAlpha = 0;
   ESceneElement *messageBack = nullptr, *faceIcon = nullptr, *messageText = nullptr;
   ESceneElement* objectiveTitles[10] = {};

@@ -78,9 +78,7 @@ void HoContent::load() {
   if (application) application->loadingPercentage.store(0, std::memory_order_release);
   // Emitting during play takes instances without allocating.
   particles.prefill();
-  HoPickingAnimation* pickings[10];
-  for (HoPickingAnimation*& record : pickings) record = hud.pickingPool.take();
-  for (HoPickingAnimation* record : pickings) hud.pickingPool.release(record);
+  pickings.prefill();
   loadScenes();
   if (ESceneElement* punishment = sceneElement(particlesScene, "ho_punishment"))
     {
@@ -252,8 +250,7 @@ void HoContent::registerScriptGlobals() {
   numberedElements(pointersScene, "pointer_light_%.2d", pointerLightElements, 16);
   hud.pointersSheet = sceneElement(pointersScene, "pointers");
   loadCursors();
-  pickupBack = sceneElement(hudScene, "pickup_back");
-  pickupFront = sceneElement(hudScene, "pickup_front");
+  pickings.bindPickupElements(sceneElement(hudScene, "pickup_back"), sceneElement(hudScene, "pickup_front"));
   ESceneElement* inventoryBackground = sceneElement(hudScene, "inventory_background");
   if (inventoryBackground) inventoryBackground->drawHook = drawInventoryCountersHook;
   inventory.bindPanels(inventoryBackground, sceneElement(hudScene, "_hud_inventory_background"),

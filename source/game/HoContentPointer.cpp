@@ -311,7 +311,7 @@ void HoContent::processMiss() {
     return;
   if (inventory.panel() && inventory.panel()->hitTest(pointer.x, pointer.y)) return;
   HoInventoryItem* item = HoInventoryItem::of(heldItem());
-  if (item) startPickingAnimation(HoPickingAnimation::kBackToSlot, nullptr, item, nullptr);
+  if (item) pickings.startPickingAnimation(HoPickingAnimation::kBackToSlot, nullptr, item, nullptr);
   if (hasBody(invalidUseFunction)) {
     if (item) {
       const char* itemName = item->getName() ? item->getName() : "";
@@ -337,7 +337,7 @@ void HoContent::updateHud() {
   if (!isNumberOne(pausedValue)) {
     if (isHudShown() && getActiveScene()) {
       if (!isHiddenObjectScene(mainScene)) inventory.updateItemFades();
-      updatePickingAnimations();
+      pickings.updatePickingAnimations();
       updateMessage();
     }
     if (HoParticleSystemInstance* penalty = hud.penaltyParticles) {

@@ -53,8 +53,8 @@ void HoContent::runCleanRebuild() {
                                  &p.furtherTargets[0], &p.furtherTargets[1], &p.furtherClicked[0],
                                  &p.furtherClicked[1]})
       forget(*slot);
-    for (int i = 0; i < owner->hud.runningPickings.count; i++)
-      forget(owner->hud.runningPickings.data[i]->sourceElement);
+    for (int i = 0; i < owner->pickings.running().count; i++)
+      forget(owner->pickings.running().data[i]->sourceElement);
     for (int i = 0; i < owner->inventoryItems.count; i++) owner->inventoryItems.data[i]->boundElements.count = 0;
     for (int i = 0; i < set.count; i++) {
       HoScene* scene = set.data[i];

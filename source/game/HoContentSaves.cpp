@@ -65,8 +65,8 @@ bool HoContent::isQuietForSave() {
       EMiniSceneInfo* info = stack->data[i];
       if (info->state != EMiniSceneInfo::kOpen || !isScriptQuiet(info->scene)) return false;
     }
-  for (int i = 0; i < hud.runningPickings.count; i++)
-    if (hud.runningPickings.data[i]->kind != HoPickingAnimation::kFinished) return false;
+  for (int i = 0; i < pickings.running().count; i++)
+    if (pickings.running().data[i]->kind != HoPickingAnimation::kFinished) return false;
   if (!isGameplay(mainScene) || !isScriptQuiet(mainScene)) return false;
   HoScene* active = getActiveScene();
   if (active && !isGameplay(active)) return false;
@@ -114,9 +114,9 @@ bool HoContent::saveProfile(bool force) {
     reference->leave();
     runSignalAndEventPasses();
   }
-  for (int i = 0; i < hud.runningPickings.count; i++)
-    if (hud.runningPickings.data[i]->kind == HoPickingAnimation::kToItem)
-      finishPickingAnimation(hud.runningPickings.data[i]);
+  for (int i = 0; i < pickings.running().count; i++)
+    if (pickings.running().data[i]->kind == HoPickingAnimation::kToItem)
+      pickings.finishPickingAnimation(pickings.running().data[i]);
   if (!force && !isQuietForSave()) return false;
   if (pausedValue) pausedValue->setNumber(0);
 

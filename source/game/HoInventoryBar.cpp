@@ -354,8 +354,8 @@ void HoInventoryBar::moveInventoryPanel(int32_t from, int32_t to) {
 }
 
 bool HoInventoryBar::isItemFlying() {
-  for (int i = 0; i < content->hud.runningPickings.count; i++) {
-    const HoPickingAnimation* record = content->hud.runningPickings.data[i];
+  for (int i = 0; i < content->pickings.running().count; i++) {
+    const HoPickingAnimation* record = content->pickings.running().data[i];
     if (record->kind != HoPickingAnimation::kFinished && record->item) return true;
   }
   return false;
@@ -465,8 +465,7 @@ void HoInventoryBar::resetInventoryBar() {
       else if (std::strncmp(elementName, "_hud_", 5) == 0)
         element->visible = hiddenObject ? 0 : 1;
     }
-  if (content->pickupBack) content->pickupBack->visible = 0;
-  if (content->pickupFront) content->pickupFront->visible = 0;
+  content->pickings.hidePickup();
   if (isSet(overrideInventoryAnimValue)) return;
   const bool forced = forceInventoryValue && forceInventoryValue->kind == EValueKind::Number &&
                       roundToInt(forceInventoryValue->number) > 0;
@@ -553,7 +552,7 @@ void HoInventoryBar::drawInventoryBar() {
   }
   if (isInteractiveMain(content->mainScene)) {
     if (HoSceneIho* interactive = HoSceneIho::of(content->mainScene)) interactive->drawItemBar();
-    content->drawPickingAnimations();
+    content->pickings.drawPickingAnimations();
     return;
   }
   for (int i = 0; i < bar.count; i++) {
@@ -571,9 +570,9 @@ void HoInventoryBar::drawInventoryBar() {
     HoInventoryItem* item = bar.data[i];
     if (item == content->heldItem()) continue;
     const HoPickingAnimation* flight = nullptr;
-    for (int f = 0; f < content->hud.runningPickings.count && !flight; f++)
-      if (content->hud.runningPickings.data[f]->item == item && content->hud.runningPickings.data[f]->kind != 0)
-        flight = content->hud.runningPickings.data[f];
+    for (int f = 0; f < content->pickings.running().count && !flight; f++)
+      if (content->pickings.running().data[f]->item == item && content->pickings.running().data[f]->kind != 0)
+        flight = content->pickings.running().data[f];
     if (!flight || (roundToInt(item->getCount()) > 0 && flight->kind != HoPickingAnimation::kBackToSlot))
       item->draw(upscaleSize);
     const float alpha = item->visibility * item->fade;
@@ -588,5 +587,5 @@ void HoInventoryBar::drawInventoryBar() {
                      config.number("hud.inventory.num.counter.y", 0);
     content->application->drawTextOutlined(face, text, 2, tx, ty, black, white);
   }
-  content->drawPickingAnimations();
+  content->pickings.drawPickingAnimations();
 }

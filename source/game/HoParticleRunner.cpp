@@ -85,7 +85,7 @@ int HoParticleRunner::depthParticlesOfScene(HoScene* scene, HoParticleSystemInst
 }
 
 void HoParticleRunner::releaseTransientEffects() {
-  content->finishPickingAnimations();
+  content->pickings.finishPickingAnimations();
   for (int i = 0; i < runningParticles.count; i++) particlePools.giveBack(runningParticles.data[i]);
   runningParticles.count = 0;
   HoApplication* application = content->application;

@@ -440,35 +440,35 @@ TEST_F(InventoryCommands, APickedElementFliesIntoTheBar) {
   EXPECT_EQ(picked->visible, 0) << "hidden at once";
   EXPECT_EQ(key->slot, 0) << "in the bar at once";
   EXPECT_EQ(key->count.number, 0) << "counted only on arrival";
-  ASSERT_EQ(content->hud.runningPickings.count, 1);
-  HoPickingAnimation* flight = content->hud.runningPickings.data[0];
+  ASSERT_EQ(content->pickings.running().count, 1);
+  HoPickingAnimation* flight = content->pickings.running().data[0];
   EXPECT_EQ(flight->kind, HoPickingAnimation::kToItem);
   EXPECT_EQ(flight->duration, 150);
   call(room1, "pick_key");
-  EXPECT_EQ(content->hud.runningPickings.count, 1) << "an element already picked flies once";
+  EXPECT_EQ(content->pickings.running().count, 1) << "an element already picked flies once";
 
   // The bar scrolls during the flight: the flight lands on the slot's new place. With the default keys an
   // item is 76 - 10 - 11 = 55 wide and its slot starts at (slot - scroll target) x 76 + 10.
   content->inventory.scrollTo(1);
   key->layout();
-  content->updatePickingAnimations();
+  content->pickings.updatePickingAnimations();
   EXPECT_FLOAT_EQ(flight->targetX, -76 + 10 + 55 / 2.0f);
   content->inventory.scrollTo(0);
   key->layout();
   for (int t = 2; t < 150; t++) {
-    content->updatePickingAnimations();
+    content->pickings.updatePickingAnimations();
     content->inventory.updateInventorySlide();
     ASSERT_EQ(content->inventory.slide(), HoInventoryBar::kShown) << "shown while flying, tick " << t;
   }
   EXPECT_EQ(key->count.number, 0);
   EXPECT_FLOAT_EQ(flight->targetX, 10 + 55 / 2.0f);
-  content->updatePickingAnimations();
+  content->pickings.updatePickingAnimations();
   EXPECT_EQ(key->count.number, 1) << "delivered at tick 150";
   EXPECT_EQ(flight->phase, 2);
-  for (int t = 1; t < 79; t++) content->updatePickingAnimations();
+  for (int t = 1; t < 79; t++) content->pickings.updatePickingAnimations();
   EXPECT_EQ(flight->kind, HoPickingAnimation::kToItem) << "arrival effects run 79 ticks";
-  content->updatePickingAnimations();
-  EXPECT_EQ(content->hud.runningPickings.count, 0);
+  content->pickings.updatePickingAnimations();
+  EXPECT_EQ(content->pickings.running().count, 0);
   EXPECT_EQ(content->inventory.keptShownTicks(), 200);
   for (int t = 1; t < 200; t++) content->inventory.updateInventorySlide();
   EXPECT_EQ(content->inventory.slide(), HoInventoryBar::kShown) << "shown 200 ticks after";
@@ -484,17 +484,17 @@ TEST_F(InventoryCommands, TheElementScalesDownAndHidesBeforeItsFlight) {
   picked->sx.setNumber(2);
   picked->sy.setNumber(2);
   call(room1, "pick_key");
-  HoPickingAnimation* flight = content->hud.runningPickings.data[0];
+  HoPickingAnimation* flight = content->pickings.running().data[0];
   EXPECT_EQ(flight->scaleDownLength, 20);
   for (int t = 1; t <= 15; t++) {
-    content->updatePickingAnimations();
+    content->pickings.updatePickingAnimations();
     EXPECT_EQ(picked->visible, 1) << t;
     EXPECT_FLOAT_EQ(picked->sx.number, 2 * (20 - t) / 20.0f) << t;
   }
-  content->updatePickingAnimations();
+  content->pickings.updatePickingAnimations();
   EXPECT_EQ(picked->visible, 0) << "gone at 20 %";
   EXPECT_EQ(flight->elapsed, 0) << "the flight begins after the scale-down";
-  content->updatePickingAnimations();
+  content->pickings.updatePickingAnimations();
   EXPECT_EQ(flight->elapsed, 1);
 }
 

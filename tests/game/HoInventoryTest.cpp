@@ -130,13 +130,13 @@ TEST_F(InventoryTest, AFlightBackToItsSlotTakes150TicksThenKeepsTheBarShown) {
   HoInventoryItem* key = item("key");
   key->pick(1, 0);
   content->setHeldItem(key);
-  HoPickingAnimation* flight = content->startPickingAnimation(HoPickingAnimation::kBackToSlot, nullptr, key, nullptr);
+  HoPickingAnimation* flight = content->pickings.startPickingAnimation(HoPickingAnimation::kBackToSlot, nullptr, key, nullptr);
   EXPECT_EQ(flight->phase, 1);
   EXPECT_EQ(flight->duration, 150);
   EXPECT_TRUE(content->inventory.isItemFlying());
-  for (int t = 1; t < 150; t++) content->updatePickingAnimations();
+  for (int t = 1; t < 150; t++) content->pickings.updatePickingAnimations();
   EXPECT_EQ(flight->kind, HoPickingAnimation::kBackToSlot) << "still flying after 149 ticks";
-  content->updatePickingAnimations();
+  content->pickings.updatePickingAnimations();
   EXPECT_FALSE(content->inventory.isItemFlying());
   EXPECT_EQ(content->inventory.keptShownTicks(), 200);
   EXPECT_EQ(key->count.number, 1) << "a flight back gives no count";
@@ -145,13 +145,13 @@ TEST_F(InventoryTest, AFlightBackToItsSlotTakes150TicksThenKeepsTheBarShown) {
 
 TEST_F(InventoryTest, AFlightWithoutPictureDeliversAtOnce) {
   HoInventoryItem* key = item("key");
-  content->startPickingAnimation(HoPickingAnimation::kToItem, nullptr, key, nullptr);
+  content->pickings.startPickingAnimation(HoPickingAnimation::kToItem, nullptr, key, nullptr);
   EXPECT_EQ(key->count.number, 1);
   EXPECT_EQ(key->flightCount, 0);
   EXPECT_EQ(content->inventory.keptShownTicks(), 200);
   HoInventoryItem* spent = item("spent");
   spent->used.setNumber(1);
-  content->startPickingAnimation(HoPickingAnimation::kToItem, nullptr, spent, nullptr);
+  content->pickings.startPickingAnimation(HoPickingAnimation::kToItem, nullptr, spent, nullptr);
   EXPECT_EQ(spent->count.number, 0) << "a used item gets no count";
 }
 

@@ -279,14 +279,14 @@ TEST_F(PointerDispatch, ARightClickReturnsAHeldItemAtOnceAndAMissMakesItFlyBack)
   application->buttonsPressed[1] = 1;
   content->tick();
   EXPECT_EQ(content->heldItem(), nullptr);
-  EXPECT_EQ(content->hud.runningPickings.count, 0) << "no flight";
+  EXPECT_EQ(content->pickings.running().count, 0) << "no flight";
   EXPECT_EQ(count("##invalid"), 0);
   // A left click on nothing: the item flies back to its slot and the script hears of the miss.
   content->setHeldItem(coin);
   clickAt(700, 100);
   EXPECT_EQ(content->heldItem(), nullptr);
-  ASSERT_EQ(content->hud.runningPickings.count, 1);
-  EXPECT_EQ(content->hud.runningPickings.data[0]->kind, HoPickingAnimation::kBackToSlot);
+  ASSERT_EQ(content->pickings.running().count, 1);
+  EXPECT_EQ(content->pickings.running().data[0]->kind, HoPickingAnimation::kBackToSlot);
   EXPECT_EQ(count("##invalid"), 1);
   ASSERT_EQ(global("##invalid_key")->kind, EValueKind::Text);
   EXPECT_STREQ(global("##invalid_key")->text, "coin_miss");

@@ -17,6 +17,7 @@
 #include "game/HoContent.h"
 #include "game/HoContentConfig.h"
 #include "game/HoInventoryItem.h"
+#include "game/HoPickingAnimations.h"
 #include "platform/KGraphic.h"
 #include "script/HoScriptSignal.h"
 
@@ -68,13 +69,29 @@ void HoPickingAnimation::reset() {
   next = link;
 }
 
-HoPickingAnimation* HoContent::startPickingAnimation(int32_t flightKind, ESceneElement* source, HoInventoryItem* item,
+HoPickingAnimations::~HoPickingAnimations() {
+  runningPickings.freeStorage();
+  pickingPool.reset();
+}
+
+void HoPickingAnimations::prefill() {
+  HoPickingAnimation* records[10];
+  for (HoPickingAnimation*& record : records) record = pickingPool.take();
+  for (HoPickingAnimation* record : records) pickingPool.release(record);
+}
+
+void HoPickingAnimations::hidePickup() {
+  if (pickupBack) pickupBack->visible = 0;
+  if (pickupFront) pickupFront->visible = 0;
+}
+
+HoPickingAnimation* HoPickingAnimations::startPickingAnimation(int32_t flightKind, ESceneElement* source, HoInventoryItem* item,
                                                      HoScriptSignal* arrival) {
-  const HoContentConfig config(application);
+  const HoContentConfig config(content->application);
   const int duration = roundToInt(config.number("hud.inventory.picking_anim_time", 1.5f) * 100);
-  HoPickingAnimation* record = hud.pickingPool.take();
+  HoPickingAnimation* record = pickingPool.take();
   record->reset();
-  hud.runningPickings.add(record);
+  runningPickings.add(record);
   record->kind = flightKind;
   record->item = item;
   record->arrivalSignal = arrival;
@@ -86,13 +103,13 @@ HoPickingAnimation* HoContent::startPickingAnimation(int32_t flightKind, ESceneE
       item->flightCount++;
       if (interactive && source)
         if (HoIhoPiece* piece = static_cast<HoInventoryIhoItem*>(item)->findPiece(source->name)) piece->flying = true;
-      if (flightKind != HoPickingAnimation::kBackToSlot) inventory.addToInventoryBar(item);
+      if (flightKind != HoPickingAnimation::kBackToSlot) content->inventory.addToInventoryBar(item);
     } else {
       record->delivered = true;
     }
-    inventory.reveal(item);
+    content->inventory.reveal(item);
   }
-  HoResourceManager* manager = application ? application->resourceManager : nullptr;
+  HoResourceManager* manager = content->application ? content->application->resourceManager : nullptr;
   HoTexture* sourcePicture = currentTexture(source);
   if ((!item || !item->isUsed()) && sourcePicture) {
     std::string pickedName = std::string(source->name ? source->name : "") + "_picked";
@@ -107,11 +124,11 @@ HoPickingAnimation* HoContent::startPickingAnimation(int32_t flightKind, ESceneE
           static_cast<int>(config.number("hud_inventory_scale_anim_time", 0.2f) * 100);
       record->savedScaleX = numberOf(source->sx);
       record->savedScaleY = numberOf(source->sy);
-      if (!image && item && numberOf(item->totalCount) < 2 && application) {
-        const std::string path = std::string("data/") + (folder ? folder : "") + "/" +
+      if (!image && item && numberOf(item->totalCount) < 2 && content->application) {
+        const std::string path = std::string("data/") + (content->folder ? content->folder : "") + "/" +
                                  config.text("scenes.paths.inventory", "data/inventory/") +
                                  (source->name ? source->name : "") + ".png";
-        image = application->getTexture(HoApplication::intern(path.c_str()), true);
+        image = content->application->getTexture(HoApplication::intern(path.c_str()), true);
         if (image && manager) manager->acquire(image);
         const bool hasGraphic = image && image->graphic;
         if (image && manager) manager->release(image);
@@ -124,7 +141,7 @@ HoPickingAnimation* HoContent::startPickingAnimation(int32_t flightKind, ESceneE
     if (image && manager) manager->acquire(image);
     screenPoint(source, &record->startX, &record->startY);
     if (scaleDown) {
-      record->clickParticles = particles.startParticles("object_pick_click");
+      record->clickParticles = content->particles.startParticles("object_pick_click");
       if (record->clickParticles) {
         record->clickParticles->positionX = record->startX;
         record->clickParticles->positionY = record->startY;
@@ -151,13 +168,13 @@ HoPickingAnimation* HoContent::startPickingAnimation(int32_t flightKind, ESceneE
       record->targetX = config.number("journal.pick_to_x", 60);
       record->targetY = config.number("journal.pick_to_y", 673);
       record->targetWidth = record->targetHeight = 60;
-      inventory.callInventoryHook(HoInventoryBar::kHookDiaryPicked, false, 0);
+      content->inventory.callInventoryHook(HoInventoryBar::kHookDiaryPicked, false, 0);
     }
     record->phase = 1;
     record->duration = duration;
     record->elapsed = 0;
-    for (int i = 0; i < 4; i++) record->foundParticles[i] = ownParticles(this, kFoundParticles[i]);
-    if (interactive) record->ihoParticles = ownParticles(this, "iho_start_pick");
+    for (int i = 0; i < 4; i++) record->foundParticles[i] = ownParticles(content, kFoundParticles[i]);
+    if (interactive) record->ihoParticles = ownParticles(content, "iho_start_pick");
     for (HoParticleSystemInstance* instance : {record->foundParticles[0], record->foundParticles[1],
                                                record->foundParticles[2], record->foundParticles[3],
                                                record->ihoParticles})
@@ -166,18 +183,18 @@ HoPickingAnimation* HoContent::startPickingAnimation(int32_t flightKind, ESceneE
         instance->positionY = record->startY;
       }
     record->particleMode = 0;
-    flightCount++;
+    content->flightCount++;
     return record;
   }
   if (flightKind != HoPickingAnimation::kBackToSlot) {
     finishPickingAnimation(record);
     return record;
   }
-  HoInventoryItem* taken = item ? item : HoInventoryItem::of(heldItem());
+  HoInventoryItem* taken = item ? item : HoInventoryItem::of(content->heldItem());
   record->image = taken ? taken->image : nullptr;
   if (record->image && manager) manager->acquire(record->image);
-  record->startX = pointer.x;
-  record->startY = pointer.y;
+  record->startX = content->pointer.x;
+  record->startY = content->pointer.y;
   record->startWidth = taken ? taken->width : 0;
   record->startHeight = taken ? taken->height : 0;
   record->startPivotX = record->startPivotY = record->targetPivotX = record->targetPivotY = 0.5f;
@@ -193,7 +210,7 @@ HoPickingAnimation* HoContent::startPickingAnimation(int32_t flightKind, ESceneE
   return record;
 }
 
-void HoContent::deliverPickedItem(HoPickingAnimation* record) {
+void HoPickingAnimations::deliverPickedItem(HoPickingAnimation* record) {
   if (record->finished) return;
   HoInventoryItem* item = record->item;
   if (item && !record->delivered && record->kind != HoPickingAnimation::kBackToSlot) {
@@ -216,7 +233,7 @@ void HoContent::deliverPickedItem(HoPickingAnimation* record) {
   }
   stopEmitting(record);
   if (item && record->kind != HoPickingAnimation::kBackToSlot)
-    if (HoParticleSystemInstance* arrival = particles.startParticles("item_in_inventory")) {
+    if (HoParticleSystemInstance* arrival = content->particles.startParticles("item_in_inventory")) {
       arrival->positionX = item->x + item->width / 2;
       arrival->positionY = item->y + item->height / 2;
     }
@@ -225,26 +242,27 @@ void HoContent::deliverPickedItem(HoPickingAnimation* record) {
   record->finished = true;
 }
 
-void HoContent::finishPickingAnimation(HoPickingAnimation* record) {
+void HoPickingAnimations::finishPickingAnimation(HoPickingAnimation* record) {
   if (!record || record->kind == HoPickingAnimation::kFinished) return;
+  HoApplication* application = content->application;
   if (record->image && application && application->resourceManager) application->resourceManager->release(record->image);
   record->image = nullptr;
   deliverPickedItem(record);
   record->phase = 0;
-  if (record->item) inventory.keepShown(200);
+  if (record->item) content->inventory.keepShown(200);
   if (pickupBack) pickupBack->visible = 0;
   if (pickupFront) pickupFront->visible = 0;
   record->kind = HoPickingAnimation::kFinished;
   record->item = nullptr;
 }
 
-void HoContent::finishPickingAnimations() {
-  for (int i = 0; i < hud.runningPickings.count; i++) finishPickingAnimation(hud.runningPickings.data[i]);
+void HoPickingAnimations::finishPickingAnimations() {
+  for (int i = 0; i < runningPickings.count; i++) finishPickingAnimation(runningPickings.data[i]);
 }
 
-void HoContent::updatePickingAnimations() {
-  for (int i = 0; i < hud.runningPickings.count; i++) {
-    HoPickingAnimation* record = hud.runningPickings.data[i];
+void HoPickingAnimations::updatePickingAnimations() {
+  for (int i = 0; i < runningPickings.count; i++) {
+    HoPickingAnimation* record = runningPickings.data[i];
     if (record->scaleDownCountdown > 0) {
       record->scaleDownCountdown--;
       ESceneElement* source = record->sourceElement;
@@ -275,7 +293,7 @@ void HoContent::updatePickingAnimations() {
         record->elapsed++;
         if (record->elapsed < record->duration) {
           if (record->elapsed >= record->duration - 5) stopEmitting(record);
-          flightCount++;
+          content->flightCount++;
         } else if (record->kind == HoPickingAnimation::kToItem) {
           raise(record->arrivalSignal);
           record->arrivalSignal = nullptr;
@@ -299,7 +317,7 @@ void HoContent::updatePickingAnimations() {
               pickupFront->animate(1, 0, 0, true, nullptr);
             }
           }
-          flightCount++;
+          content->flightCount++;
         } else {
           finishPickingAnimation(record);
         }
@@ -307,7 +325,7 @@ void HoContent::updatePickingAnimations() {
         record->elapsed++;
         if (record->elapsed < kArrivalTicks) {
           if (pickupBack && !pickupBack->visible && pickupBack->currentTime >= 0) pickupBack->visible = 1;
-          flightCount++;
+          content->flightCount++;
         } else {
           finishPickingAnimation(record);
         }
@@ -318,7 +336,7 @@ void HoContent::updatePickingAnimations() {
       if (instance->alive) {
         instance->step(record->particleMode);
       } else {
-        particles.pools()->giveBack(instance);
+        content->particles.pools()->giveBack(instance);
         instance = nullptr;
       }
     }
@@ -326,14 +344,14 @@ void HoContent::updatePickingAnimations() {
       if (record->ihoParticles->alive) {
         record->ihoParticles->step(record->particleMode);
       } else {
-        particles.pools()->giveBack(record->ihoParticles);
+        content->particles.pools()->giveBack(record->ihoParticles);
         record->ihoParticles = nullptr;
       }
     }
     if (record->kind == HoPickingAnimation::kFinished && !record->foundParticles[0]) {
-      hud.runningPickings.data[i] = hud.runningPickings.data[hud.runningPickings.count - 1];
-      hud.runningPickings.count--;
-      hud.pickingPool.release(record);
+      runningPickings.data[i] = runningPickings.data[runningPickings.count - 1];
+      runningPickings.count--;
+      pickingPool.release(record);
       i--;
     } else if (kindBefore != record->kind) {
       i--;  // finished in this pass: looked at again at once
@@ -341,9 +359,9 @@ void HoContent::updatePickingAnimations() {
   }
 }
 
-void HoContent::drawPickingAnimations() {
-  for (int i = 0; i < hud.runningPickings.count; i++) {
-    HoPickingAnimation* record = hud.runningPickings.data[i];
+void HoPickingAnimations::drawPickingAnimations() {
+  for (int i = 0; i < runningPickings.count; i++) {
+    HoPickingAnimation* record = runningPickings.data[i];
     if (record->scaleDownCountdown > 0) {
       if (record->clickParticles && record->clickParticles->alive)
         record->clickParticles->draw(1, 0, false);
