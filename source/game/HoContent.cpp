@@ -445,8 +445,7 @@ bool HoContent::sendToFocusedTextInput(KWindowEvent* event) {
 }
 
 void HoContent::resetMissClicks(bool withPenalty) {
-  hud.overclickCount = 0;
-  if (withPenalty) hud.penaltyTicks = 0;
+  pointerInput.resetMissClicks(withPenalty);
 }
 
 int HoContent::saveVersion() {

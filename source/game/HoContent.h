@@ -21,6 +21,7 @@
 #include "game/HoMusic.h"
 #include "game/HoParticleRunner.h"
 #include "game/HoPickingAnimations.h"
+#include "game/HoPointerInput.h"
 #include "game/HoSaveWriter.h"
 #include "SceneObjects/ESceneKeyPool.h"
 #include "game/HoTasksDataStore.h"
@@ -114,7 +115,7 @@ class HoContent : public EContent {
   void releaseTakenElementImage() override;
   // False when nothing is held on the pointer; otherwise puts the held element back when it belongs to
   // the scene, and true.
-  bool dropTakenElementOfScene(HoScene* scene) override;
+  bool dropTakenElementOfScene(HoScene* scene) override { return pointerInput.dropTakenElementOfScene(scene); }
 
   // Loading, on the content-change thread.
   void load();
@@ -131,35 +132,12 @@ class HoContent : public EContent {
   // Calls the operation on every script in play, in pass order.
   template <class F>
   void forEachScriptContext(F operation);
-  // Calls the operation on every element of the element passes.
-  template <class F>
-  void forEachElementInPlay(F operation);
   bool isMainSceneCovered();
   // The signal pass and the event pass over the scripts in play (a save made while a scene closes).
   void runSignalAndEventPasses();
 
-  // Pointer and input dispatch, in the tick's order: the activity flags and the active scene, the hover
-  // sounds' reset, the pointer step (with the generic click, the drag, Escape, the HUD input and the miss
-  // counting), the miss handling after the script passes, the HUD update, the hover sounds' step and the
-  // wheel signals.
-  void updateActiveScene();
-  // The active scene := the scene in play now (the top mini-scene, else the main scene), mirrored into the
-  // script state and "##active_scene".
-  void setActiveScene(HoScene* active);
-  void resetHoverSounds();
-  void processPointer();
-  void sendGenericClick();
-  void updateDraggedElement();
-  void processEscape();
-  // True when the HUD claims this tick's pointer.
-  bool processHudInput();
-  void checkOverclick();
-  void processMiss();
-  void updateHud();
-  void stepHoverSounds();
-  void raiseWheelSignals();
-  // Gives the scene's input pass its probe of the element events; whether the scene consumed the input.
-  bool runSceneInput(HoScene* scene);
+  // Pointer and input dispatch: the steps of the tick from the active scene to the wheel signals.
+  HoPointerInput pointerInput{this};
 
   // The content's own particle instances and the particle pools.
   HoParticleRunner particles{this};
@@ -287,13 +265,12 @@ class HoContent : public EContent {
   // Cached global values (in the global script's context).
   EValue *mainSceneValue = nullptr, *rootSceneValue = nullptr, *activeSceneValue = nullptr;
   EValue *transitionSceneValue = nullptr, *pausedValue = nullptr, *profileIndexValue = nullptr;
-  EValue *saveDisabledValue = nullptr, *showHintValue = nullptr, *pointerXValue = nullptr, *pointerYValue = nullptr;
+  EValue *saveDisabledValue = nullptr, *showHintValue = nullptr;
   EValue *taskValue = nullptr, *elementValue = nullptr, *instantHintsValue = nullptr;
   EValue *hintShownValue = nullptr, *hintForGlitterValue = nullptr, *hintElementValue = nullptr;
   EValue *hintElementItemValue = nullptr, *hintGlitterElementValue = nullptr;
   // Hook functions of the global script.
-  HoScriptFunction *invalidUseFunction = nullptr, *genericDummyUseFunction = nullptr;
-  HoScriptFunction* genericRightClickFunction = nullptr;
+  HoScriptFunction* genericDummyUseFunction = nullptr;
   // HUD pictures and elements.
   HoTexture* whiteTexture = nullptr;
   HoTexture* tooltipTextures[3] = {};

@@ -83,23 +83,6 @@ void HoContent::forEachScriptContext(F operation) {
   visit(pointersScene);
 }
 
-template <class F>
-void HoContent::forEachElementInPlay(F operation) {
-  auto visit = [&operation](HoScene* scene) {
-    if (!scene) return;
-    for (int i = 0; i < scene->elements.count; i++) operation(scene->elements.data[i]);
-  };
-  visit(gameScene);
-  visit(mainScene);
-  for (int i = 0; i < lowerMiniScenes.count; i++) visit(lowerMiniScenes.data[i]->scene);
-  if (isHudShown()) visit(hudScene);
-  visit(inventoryScene);
-  for (int i = 0; i < upperMiniScenes.count; i++) visit(upperMiniScenes.data[i]->scene);
-  visit(overHudScene);
-  visit(systemMessagesScene);
-  visit(pointersScene);
-}
-
 bool HoContent::isMainSceneCovered() {
   for (EArray<EMiniSceneInfo*, 0>* list : {&lowerMiniScenes, &upperMiniScenes})
     for (int i = 0; i < list->count; i++) {
@@ -109,16 +92,6 @@ bool HoContent::isMainSceneCovered() {
       if (nonBlocking.kind != EValueKind::Number || nonBlocking.number == 0) return true;
     }
   return false;
-}
-
-// The hover sounds of the elements in play: every target to 0 before the input pass sets those of the
-// hovered elements, then every volume a step toward its target.
-void HoContent::resetHoverSounds() {
-  forEachElementInPlay([](ESceneElement* element) { element->stopHoverSound(); });
-}
-
-void HoContent::stepHoverSounds() {
-  forEachElementInPlay([](ESceneElement* element) { element->updateHoverSound(); });
 }
 
 // ---- update and tick ----------------------------------------------------------------------------------
@@ -151,23 +124,23 @@ void HoContent::tick() {
   stepVideoManager();
   updateSceneTransition();
   miniScenes.updateMiniScenes();
-  updateActiveScene();
-  resetHoverSounds();
-  processPointer();
+  pointerInput.updateActiveScene();
+  pointerInput.resetHoverSounds();
+  pointerInput.processPointer();
   forEachScriptContext([](HoScriptContext* context) { context->updateTimedClosures(); });
   forEachScriptContext([](HoScriptContext* context) { context->updateSignals(); });
   forEachScriptContext([](HoScriptContext* context) { context->runFiredWaits(); });
   forEachScriptContext([](HoScriptContext* context) { context->runEventPass(); });
   forEachScriptContext([](HoScriptContext* context) { context->clearFiredSignals(); });
   if (cleanRequested) runCleanRebuild();
-  processMiss();
-  updateHud();
+  pointerInput.processMiss();
+  pointerInput.updateHud();
   forEachSceneInPlay([](HoScene* scene) { scene->update(); });
   inventory.updateInventoryScrolling();
   updatePointerLights();
-  stepHoverSounds();
+  pointerInput.stepHoverSounds();
   soundtrack.updateMusic();
-  raiseWheelSignals();
+  pointerInput.raiseWheelSignals();
   for (int i = 0; i < tickables.count; i++) tickables.data[i]->update();
   if (application) {
     for (int i = 0; i < HoApplication::KEY_COUNT; i++) {

@@ -1,4 +1,4 @@
-// The HUD state a content keeps for the pointer and its input, messages and tooltips.
+// The HUD state a content keeps for the pointer's picture, messages and tooltips.
 #pragma once
 
 #include <cstdint>
@@ -15,30 +15,11 @@ class HoScriptSignal;
 class HoTexture;
 struct HoParticleSystemInstance;
 
-// A hook asked at the start of every pointer step, before the pointer reaches the scripts and scenes;
-// answering false ends the step.
-class HoInputHook {
- public:
-  virtual ~HoInputHook() = default;
-  virtual bool processPointer(HoContent* content) = 0;
-};
-
 struct HoContentHud {
   HoContentHud() = default;
   ~HoContentHud();
   HoContentHud(const HoContentHud&) = delete;
   HoContentHud& operator=(const HoContentHud&) = delete;
-
-  // Overclick penalty: ticks left, and the "ho_punishment" particles shown meanwhile.
-  int32_t penaltyTicks = 0;
-  HoParticleSystemInstance* penaltyParticles = nullptr;
-
-  // ---- Pointer and input dispatch ----
-  // Hooks asked first in every pointer step, in order (not owned).
-  EArray<HoInputHook*, 0> inputHooks;
-  // Miss-clicks: ticks left in which another one counts, and how many were counted.
-  int32_t overclickWindow = 0;
-  int32_t overclickCount = 0;
 
   // ---- Messages and tooltips ----
   // The message line: showing, started as a top message (kept for the saves), its length and age in ticks;

@@ -81,10 +81,7 @@ void HoContent::load() {
   pickings.prefill();
   loadScenes();
   if (ESceneElement* punishment = sceneElement(particlesScene, "ho_punishment"))
-    {
-      hud.penaltyParticles = particles.pools()->take(nullptr);
-      hud.penaltyParticles->start(punishment, false, 0, nullptr, 0, 0, -1.0f);
-    }
+    pointerInput.startPenaltyParticles(punishment);
   inventory.loadInventory();
   loadScenePhase();
   registerScriptGlobals();
@@ -177,9 +174,9 @@ void HoContent::registerScriptGlobals() {
   auto function = [global](const char* functionName) {
     return global->getFunction(HoApplication::intern(functionName));
   };
-  invalidUseFunction = function("on_invalid_use");
+  HoScriptFunction* invalidUseFunction = function("on_invalid_use");
   genericDummyUseFunction = function("on_generic_dummy_use");
-  genericRightClickFunction = function("on_generic_right_click");
+  pointerInput.bindHooks(invalidUseFunction, function("on_generic_right_click"));
   forcedFullscreenFunction = function("on_forced_fullscreen_mode");
   if (application) application->forcedFullscreenFunction = forcedFullscreenFunction;
   untakeFunction = function("on_untake_element");
@@ -214,8 +211,8 @@ void HoContent::registerScriptGlobals() {
   hintSearch.registerNatives();
 
   EValue* overrideInventoryAnimValue = globalValue("#e_override_inventory_anim");
-  pointerXValue = globalValue("##pointer_x");
-  pointerYValue = globalValue("##pointer_y");
+  EValue* pointerXValue = globalValue("##pointer_x");
+  pointerInput.bindGlobals(pointerXValue, globalValue("##pointer_y"));
   transitionSceneValue = globalValue("##transition_scene");
   taskValue = globalValue("#@");
   elementValue = globalValue("#$");

@@ -148,7 +148,7 @@ int32_t HoContent::choosePointerIndex(float* alpha) {
   const EValue* paused = pausedValue;
   if (!mainScene || (isNumber(noPointer) && noPointer->number != 0)) {
     *alpha = 0;
-  } else if (hud.penaltyTicks > 0 && !(isNumber(paused) && paused->number >= 1)) {
+  } else if (pointerInput.penaltyTicks() > 0 && !(isNumber(paused) && paused->number >= 1)) {
     index = 14;
   } else if (scriptState.waiting && transitionState == kIdle) {
     index = 0;
@@ -201,7 +201,7 @@ void HoContent::drawPointer() {
   }
   const float px = pointer.x - screenOffsetX, py = pointer.y - screenOffsetY;
   const float hx = px + hud.heldOffsetX, hy = py + hud.heldOffsetY;
-  HoParticleSystemInstance* penalty = hud.penaltyParticles;
+  HoParticleSystemInstance* penalty = pointerInput.penaltyParticles();
   if (penalty) penalty->draw(1.0f, 0, false);
 
   float alpha = 1.0f;

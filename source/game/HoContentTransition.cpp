@@ -172,8 +172,8 @@ void HoContent::switchMainScene() {
   // The scene left is no longer in play: the entry save takes the scene entered (or a mini-scene still open
   // over it) as its reference, so that entering a single-play scene is not saved as the scene left would be.
   // The videos were paused and are resumed by the switch itself.
-  if (HoScene* top = miniScenes.topMiniScene()) setActiveScene(top);
-  else if (scene) setActiveScene(scene);
+  if (HoScene* top = miniScenes.topMiniScene()) pointerInput.setActiveScene(top);
+  else if (scene) pointerInput.setActiveScene(scene);
   if (scene && (scene->kindFlags & kSceneGameplay) && getActiveScene()) {
     const bool generated = application && application->generatedContents.find(name);
     if (!generated) saveProfile(true);

@@ -75,7 +75,7 @@ class Hud : public DataFolderTest {
     c.pointer.moveCandidate = c.pointer.slideTarget = c.takenElement = nullptr;
     c.setHeldItem(nullptr);
     c.inventory.setHover(nullptr, nullptr);
-    c.hud.penaltyTicks = 0;
+    c.pointerInput.setPenaltyTicks(0);
     c.scriptState.waiting = false;
   }
 
@@ -318,13 +318,13 @@ TEST_F(Hud, ThePointerIndexFollowsWhatIsUnderThePointer) {
        [](HoContent* c, ESceneElement* e, ESceneElement*, HoInventoryItem*) {
          c->pointer.lookTarget = e;
          c->scriptState.waiting = true;
-         c->hud.penaltyTicks = 300;
+         c->pointerInput.setPenaltyTicks(300);
        },
        14, 1},
       {"the penalty while paused",
        [](HoContent* c, ESceneElement* e, ESceneElement*, HoInventoryItem*) {
          c->pointer.lookTarget = e;
-         c->hud.penaltyTicks = 300;
+         c->pointerInput.setPenaltyTicks(300);
          c->pausedValue->setNumber(1);
        },
        1, 1},

@@ -215,8 +215,8 @@ TEST_F(PointerDispatch, RapidMissClicksStartThePenaltyAndTheContentWaits) {
       {"four misses 5 ticks apart, limit 3", 3, {5, 5, 5}, true},
   };
   for (const Case& c : cases) {
-    content->hud.overclickCount = content->hud.overclickWindow = content->hud.penaltyTicks = 0;
-    for (int i = 0; i < 3; i++) tickAt(700, 100);
+    content->pointerInput.resetMissClicks(true);
+    for (int i = 0; i < 25; i++) tickAt(700, 100);  // the miss-click window closes
     global("##overclick_limit")->setNumber(c.limit);
     global("##punished")->setNumber(0);
     clickAt(700, 100);
@@ -225,12 +225,12 @@ TEST_F(PointerDispatch, RapidMissClicksStartThePenaltyAndTheContentWaits) {
       clickAt(700, 100);
     }
     EXPECT_EQ(count("##punished"), c.penalty ? 1 : 0) << c.what;
-    EXPECT_EQ(content->hud.penaltyTicks, c.penalty ? 2000 : 0) << c.what;
+    EXPECT_EQ(content->pointerInput.penaltyTicks(), c.penalty ? 2000 : 0) << c.what;
   }
   // During the penalty the content waits: clicks only reach "on_dummy_click".
   SignalProbe probe;
   probe.global = content->gameScene->scriptContext;
-  content->hud.inputHooks.add(&probe);
+  content->pointerInput.addInputHook(&probe);
   tickAt(700, 100);
   global("##dummy_clicks")->setNumber(0);
   EXPECT_TRUE(content->scriptState.waiting);
@@ -240,13 +240,13 @@ TEST_F(PointerDispatch, RapidMissClicksStartThePenaltyAndTheContentWaits) {
   EXPECT_EQ(count("##lamp_clicks"), 0);
   EXPECT_EQ(count("##dummy_clicks"), 1);
   // The last two ticks of the penalty no longer keep the content busy.
-  content->hud.penaltyTicks = 2;
+  content->pointerInput.setPenaltyTicks(2);
   tickAt(700, 100);
   tickAt(700, 100);
-  EXPECT_EQ(content->hud.penaltyTicks, 0);
+  EXPECT_EQ(content->pointerInput.penaltyTicks(), 0);
   clickAt(210, 190);
   EXPECT_EQ(count("##lamp_clicks"), 1);
-  content->hud.inputHooks.count = 0;
+  content->pointerInput.removeInputHook(&probe);
 }
 
 TEST_F(PointerDispatch, AHitResetsTheMissCountAndOnlyHiddenObjectOrOverclickScenesCount) {
@@ -254,17 +254,17 @@ TEST_F(PointerDispatch, AHitResetsTheMissCountAndOnlyHiddenObjectOrOverclickScen
   clickAt(700, 100);
   tickAt(700, 100);
   clickAt(700, 100);
-  EXPECT_EQ(content->hud.overclickCount, 1);
+  EXPECT_EQ(content->pointerInput.missClicks(), 1);
   clickAt(210, 190);
-  EXPECT_EQ(content->hud.overclickCount, 0) << "a click on a reactive element";
+  EXPECT_EQ(content->pointerInput.missClicks(), 0) << "a click on a reactive element";
   // Without "#has_overclick" a gameplay scene counts nothing; a hidden-object scene always does.
   room->scriptContext->getVariable(HoApplication::intern("#has_overclick"))->value->setNumber(0);
   for (int i = 0; i < 3; i++) clickAt(700, 100);
-  EXPECT_EQ(content->hud.overclickCount, 0);
+  EXPECT_EQ(content->pointerInput.missClicks(), 0);
   for (int i = 0; i < 25; i++) tickAt(700, 100);  // the window closes
   room->kindFlags |= kSceneHiddenObject;
   for (int i = 0; i < 3; i++) clickAt(700, 100);
-  EXPECT_EQ(content->hud.penaltyTicks, 2000);
+  EXPECT_EQ(content->pointerInput.penaltyTicks(), 2000);
   float alpha = 0;
   EXPECT_EQ(content->choosePointerIndex(&alpha), 14) << "the penalty's pointer";
   room->kindFlags &= ~kSceneHiddenObject;
@@ -418,7 +418,7 @@ TEST_F(PointerDispatch, ADragRegionClampsTheForcedPositionByDragMode) {
 TEST_F(PointerDispatch, WaitingTurnsClicksIntoDummyClicksAndRaisesItsSignals) {
   SignalProbe probe;
   probe.global = content->gameScene->scriptContext;
-  content->hud.inputHooks.add(&probe);
+  content->pointerInput.addInputHook(&probe);
   tickAt(700, 100);
   EXPECT_EQ(probe.idle, 1);
   EXPECT_EQ(probe.waiting, 0);
@@ -434,7 +434,7 @@ TEST_F(PointerDispatch, WaitingTurnsClicksIntoDummyClicksAndRaisesItsSignals) {
   EXPECT_EQ(count("##dummy_clicks"), 1) << "no click, no dummy click";
   clickAt(210, 190);
   EXPECT_EQ(count("##lamp_clicks"), 1) << "nothing runs any more";
-  content->hud.inputHooks.count = 0;
+  content->pointerInput.removeInputHook(&probe);
 }
 
 TEST_F(PointerDispatch, AnInputHookAnsweringFalseEndsThePointerStep) {
@@ -446,14 +446,14 @@ TEST_F(PointerDispatch, AnInputHookAnsweringFalseEndsThePointerStep) {
       return answer;
     }
   } hook;
-  content->hud.inputHooks.add(&hook);
+  content->pointerInput.addInputHook(&hook);
   clickAt(210, 190);
   EXPECT_EQ(hook.asked, 1);
   EXPECT_EQ(count("##lamp_clicks"), 0);
   hook.answer = true;
   clickAt(210, 190);
   EXPECT_EQ(count("##lamp_clicks"), 1);
-  content->hud.inputHooks.count = 0;
+  content->pointerInput.removeInputHook(&hook);
 }
 
 TEST_F(PointerDispatch, TheRollOverClearsTheWindowsLatchedPresses) {

@@ -1,6 +1,6 @@
-// The content's pointer and input dispatch: the activity flags and the active scene, who gets the click
-// (HUD or scene, by layer), dragging, Escape, the right click on a held thing, miss-clicks and their
-// penalty, the miss handling after the script passes, the HUD's per-tick update and the wheel signals.
+// The content's pointer and input step: the activity flags and the active scene, who gets the click (HUD or
+// scene, by layer), dragging, Escape, the right click on a held thing, miss-clicks and their penalty, the miss
+// handling after the script passes, the HUD's per-tick update, the hover sounds and the wheel signals.
 #include <cstdio>
 #include <string>
 
@@ -15,6 +15,7 @@
 #include "game/HoContent.h"
 #include "game/HoContentConfig.h"
 #include "game/HoInventoryItem.h"
+#include "game/HoPointerInput.h"
 #include "platform/KInput.h"
 #include "script/HoScriptCommandsSupportScene.h"
 #include "script/HoScriptContext.h"
@@ -52,38 +53,39 @@ void regionExtent(const EValue& position, const EValue& size, const EValue& pivo
 
 // ---- activity and active scene ------------------------------------------------------------------------
 
-void HoContent::updateActiveScene() {
-  HoScriptState& state = scriptState;
+void HoPointerInput::updateActiveScene() {
+  HoScriptState& state = content->scriptState;
   state.waiting = state.busyCount > 0;
-  blocked = state.busyCount > transitionCount || state.taskBlockingCount > 0 || flightCount > 0;
-  tasksBlocking = state.taskBlockingCount > 0;
-  state.busyCount = transitionCount = state.taskBlockingCount = flightCount = 0;
-  if (transitionState != kIdle) state.busyCount = transitionCount = 1;
-  for (EArray<EMiniSceneInfo*, 0>* list : {&lowerMiniScenes, &upperMiniScenes})
+  content->blocked = state.busyCount > content->transitionCount || state.taskBlockingCount > 0 || content->flightCount > 0;
+  content->tasksBlocking = state.taskBlockingCount > 0;
+  state.busyCount = content->transitionCount = state.taskBlockingCount = content->flightCount = 0;
+  if (content->transitionState != EContent::kIdle) state.busyCount = content->transitionCount = 1;
+  for (EArray<EMiniSceneInfo*, 0>* list : {&content->lowerMiniScenes, &content->upperMiniScenes})
     for (int i = 0; i < list->count; i++)
       if (list->data[i]->state != EMiniSceneInfo::kOpen) state.busyCount++;
-  HoScene* active = miniScenes.topMiniScene();
-  if (!active) active = mainScene;
-  if (active != activeScene) {
-    if (activeScene && !isNumberOne(active ? &active->nonBlocking : nullptr)) activeScene->pauseVideos();
+  HoScene* active = content->miniScenes.topMiniScene();
+  if (!active) active = content->mainScene;
+  if (active != content->activeScene) {
+    if (content->activeScene && !isNumberOne(active ? &active->nonBlocking : nullptr)) content->activeScene->pauseVideos();
     if (active) active->resumeVideos();
   }
   setActiveScene(active);
-  HoScriptContext* global = scriptState.globalContext;
+  HoScriptContext* global = content->scriptState.globalContext;
   raiseSignal(global, state.waiting ? "waiting" : "idle");
   raiseSignal(global, "always");
 }
 
-void HoContent::setActiveScene(HoScene* active) {
-  activeScene = active;
-  scriptState.activeScene = active;
-  if (!activeSceneValue) activeSceneValue = globalValue("##active_scene");
-  if (activeSceneValue) activeSceneValue->setPointer(EValueKind::Scene, active);
+void HoPointerInput::setActiveScene(HoScene* active) {
+  content->activeScene = active;
+  content->scriptState.activeScene = active;
+  if (!content->activeSceneValue) content->activeSceneValue = content->globalValue("##active_scene");
+  if (content->activeSceneValue) content->activeSceneValue->setPointer(EValueKind::Scene, active);
 }
 
 // ---- the pointer step ---------------------------------------------------------------------------------
 
-bool HoContent::runSceneInput(HoScene* scene) {
+bool HoPointerInput::runSceneInput(HoScene* scene) {
+  EPointerState& pointer = content->pointer;
   if (!scene) return false;
   pointer.eventMarking = 1;
   const bool consumed = scene->processInput();
@@ -91,7 +93,9 @@ bool HoContent::runSceneInput(HoScene* scene) {
   return consumed;
 }
 
-void HoContent::processPointer() {
+void HoPointerInput::processPointer() {
+  EPointerState& pointer = content->pointer;
+  HoApplication* application = content->application;
   // Last tick's slots go; the drag record itself stays until its drop.
   pointer.clicked = 0;
   pointer.useAttempt = 0;
@@ -106,18 +110,18 @@ void HoContent::processPointer() {
   pointer.usedItem = nullptr;
   pointer.offeredItem = nullptr;
   pointer.useConsumed = 0;
-  inventory.setHover(nullptr, nullptr);
+  content->inventory.setHover(nullptr, nullptr);
   pointer.dropTargets.count = 0;
 
   pointer.x = static_cast<float>(mouseX()) + screenOffsetX;
   pointer.y = static_cast<float>(mouseY()) + screenOffsetY;
-  for (int i = 0; i < hud.inputHooks.count; i++)
-    if (!hud.inputHooks.data[i]->processPointer(this)) return;
+  for (int i = 0; i < inputHooks.count; i++)
+    if (!inputHooks.data[i]->processPointer(content)) return;
   if (pointerXValue) pointerXValue->setNumber(pointer.x);
   if (pointerYValue) pointerYValue->setNumber(pointer.y);
-  inventory.updateInventorySlide();
+  content->inventory.updateInventorySlide();
 
-  HoScene* active = getActiveScene();
+  HoScene* active = content->getActiveScene();
   if (application && application->buttonsPressed[0]) {
     application->buttonsPressed[0] = 0;
     pointer.clicked = 1;
@@ -129,20 +133,20 @@ void HoContent::processPointer() {
   updateDraggedElement();
   processEscape();
 
-  if (!scriptState.waiting) {
+  if (!content->scriptState.waiting) {
     const int layer = active && active->layer.kind == EValueKind::Number ? roundToInt(active->layer.number) : 0;
     const bool sceneFirst = layer > 1;
     if (!(sceneFirst && runSceneInput(active))) {
-      const bool hudRuns = mainScene && isHudShown() && active && active->showsInventory();
+      const bool hudRuns = content->mainScene && content->isHudShown() && active && active->showsInventory();
       const bool claimed = hudRuns && processHudInput();
       if (!claimed && !sceneFirst) runSceneInput(active);
     }
   } else if (pointer.clicked) {
     HoScriptFunction* dummy = sceneFunction(active, "on_dummy_click");
-    if (!dummy) dummy = sceneFunction(gameScene, "on_dummy_click");
+    if (!dummy) dummy = sceneFunction(content->gameScene, "on_dummy_click");
     if (dummy) dummy->call(true, nullptr);
   }
-  if (takenElement) pointer.clicked = 0;
+  if (content->takenElement) pointer.clicked = 0;
   checkOverclick();
   if (pointer.topElement != pointer.previousTopElement) {
     pointer.hoverEnterElement = pointer.topElement;
@@ -150,11 +154,12 @@ void HoContent::processPointer() {
   }
 }
 
-void HoContent::sendGenericClick() {
-  if (!pointer.clicked || !scriptState.globalContext) return;
-  HoScriptFunction* hook = definedGlobalFunction(scriptState.globalContext, "on_generic_click");
+void HoPointerInput::sendGenericClick() {
+  EPointerState& pointer = content->pointer;
+  if (!pointer.clicked || !content->scriptState.globalContext) return;
+  HoScriptFunction* hook = definedGlobalFunction(content->scriptState.globalContext, "on_generic_click");
   if (!hook) return;
-  ESceneElement* element = takenElement ? takenElement : pointer.previousTopElement;
+  ESceneElement* element = content->takenElement ? content->takenElement : pointer.previousTopElement;
   if (!element) {
     const EValue none = EValue::makeNumber(-1);
     hook->callWithArgument(&none);
@@ -168,7 +173,9 @@ void HoContent::sendGenericClick() {
   hook->callWithArgument(&value);
 }
 
-void HoContent::updateDraggedElement() {
+void HoPointerInput::updateDraggedElement() {
+  EPointerState& pointer = content->pointer;
+  HoApplication* application = content->application;
   ESceneElement* element = pointer.dragElement;
   if (!element) return;
   pointer.dragValues[0] += 1;
@@ -221,97 +228,104 @@ void HoContent::updateDraggedElement() {
   element->forcedY = y;
 }
 
-void HoContent::processEscape() {
-  if (scriptState.waiting || !application || !application->keysPressed[HoApplication::KEY_ESCAPE]) return;
+void HoPointerInput::processEscape() {
+  HoApplication* application = content->application;
+  if (content->scriptState.waiting || !application || !application->keysPressed[HoApplication::KEY_ESCAPE]) return;
   application->keysPressed[HoApplication::KEY_ESCAPE] = 0;
-  if (ESceneElement* held = takenElement) {
+  if (ESceneElement* held = content->takenElement) {
     held->untake();
-    takenElement = nullptr;
+    content->takenElement = nullptr;
   }
-  setHeldItem(nullptr);
-  HoScriptFunction* escape = sceneFunction(getActiveScene(), "on_escape");
-  if (!escape) escape = sceneFunction(gameScene, "on_escape");
+  content->setHeldItem(nullptr);
+  HoScriptFunction* escape = sceneFunction(content->getActiveScene(), "on_escape");
+  if (!escape) escape = sceneFunction(content->gameScene, "on_escape");
   if (escape) escape->call(true, nullptr);
 }
 
-bool HoContent::processHudInput() {
-  HoScene* active = getActiveScene();
-  if (isNumberOne(sceneScriptValue(mainScene, "#no_hud_input")) || isNumberOne(sceneScriptValue(active, "#no_hud_input")))
+bool HoPointerInput::processHudInput() {
+  EPointerState& pointer = content->pointer;
+  HoApplication* application = content->application;
+  HoScene* active = content->getActiveScene();
+  if (isNumberOne(sceneScriptValue(content->mainScene, "#no_hud_input")) || isNumberOne(sceneScriptValue(active, "#no_hud_input")))
     return false;
-  runSceneInput(overHudScene);
-  runSceneInput(hudScene);
-  if ((heldItem() || takenElement) && application && application->buttonsPressed[1]) {
+  runSceneInput(content->overHudScene);
+  runSceneInput(content->hudScene);
+  if ((content->heldItem() || content->takenElement) && application && application->buttonsPressed[1]) {
     application->buttonsPressed[1] = 0;
-    setHeldItem(nullptr);
-    if (ESceneElement* held = takenElement) {
+    content->setHeldItem(nullptr);
+    if (ESceneElement* held = content->takenElement) {
       if (hasBody(genericRightClickFunction)) genericRightClickFunction->call(true, nullptr);
       held->untake();
-      takenElement = nullptr;
+      content->takenElement = nullptr;
     }
   }
-  inventory.processInventoryBarInput(pointer.clickedElement);
-  return pointer.lookTarget || pointer.pickTarget || pointer.useTarget || pointer.gotoTarget || pointer.moveCandidate || pointer.topElement || inventory.hovered();
+  content->inventory.processInventoryBarInput(pointer.clickedElement);
+  return pointer.lookTarget || pointer.pickTarget || pointer.useTarget || pointer.gotoTarget || pointer.moveCandidate || pointer.topElement || content->inventory.hovered();
 }
 
-void HoContent::checkOverclick() {
-  HoScene* active = getActiveScene();
+void HoPointerInput::checkOverclick() {
+  EPointerState& pointer = content->pointer;
+  HoApplication* application = content->application;
+  HoScene* active = content->getActiveScene();
   const bool somethingUnder = pointer.lookTarget || pointer.pickTarget || pointer.useTarget || pointer.itemTarget ||
                               pointer.topElement || pointer.gotoTarget;
   if (pointer.clicked && active && !somethingUnder) raiseSignal(active->scriptContext, "dummy_click");
-  if (mainScene && isNumberOne(sceneScriptValue(mainScene, "#singleplay"))) return;
+  if (content->mainScene && isNumberOne(sceneScriptValue(content->mainScene, "#singleplay"))) return;
   const HoContentConfig config(application);
   const int32_t window = roundToInt(config.number("hud.overclick.timeout", 0.2f) * 100);
-  if (hud.overclickWindow > 0) {
-    hud.overclickWindow--;
-    if (hud.overclickWindow == 0 && hud.overclickCount > 0) {
-      hud.overclickCount--;
-      hud.overclickWindow = window;
+  if (overclickWindow > 0) {
+    overclickWindow--;
+    if (overclickWindow == 0 && overclickCount > 0) {
+      overclickCount--;
+      overclickWindow = window;
     }
   }
-  if (!(pausedValue && pausedValue->kind == EValueKind::Number && pausedValue->number >= 1) && hud.penaltyTicks > 0) {
-    if (hud.penaltyTicks >= 2) scriptState.busyCount++;
-    hud.penaltyTicks--;
+  if (!(content->pausedValue && content->pausedValue->kind == EValueKind::Number && content->pausedValue->number >= 1) && penaltyCountdown > 0) {
+    if (penaltyCountdown >= 2) content->scriptState.busyCount++;
+    penaltyCountdown--;
   }
-  if (scriptState.waiting || !active) return;
+  if (content->scriptState.waiting || !active) return;
   if (!isHiddenObjectScene(active)) {
     const EValue* overclick = sceneScriptValue(active, "#has_overclick");
     if (!(overclick && overclick->kind == EValueKind::Number && overclick->number > 0)) return;
   }
   if (somethingUnder) {
-    if (pointer.clicked) hud.overclickCount = 0;
+    if (pointer.clicked) overclickCount = 0;
     return;
   }
   if (!pointer.clicked) return;
-  if (hud.overclickWindow > 0 && pointer.y < config.number("hud.overclick.limit_y", 1300.0f)) {
-    hud.overclickCount++;
-    const EValue* limit = sceneScriptValue(gameScene, "##overclick_limit");
-    if (hud.overclickCount >= roundToInt(limit ? limit->number : 0.0f)) {
+  if (overclickWindow > 0 && pointer.y < config.number("hud.overclick.limit_y", 1300.0f)) {
+    overclickCount++;
+    const EValue* limit = sceneScriptValue(content->gameScene, "##overclick_limit");
+    if (overclickCount >= roundToInt(limit ? limit->number : 0.0f)) {
       pointer.clicked = 0;
-      hud.overclickCount = 0;
-      hud.penaltyTicks = roundToInt(config.number("hud.overclick.pause", 20.0f) * 100);
+      overclickCount = 0;
+      penaltyCountdown = roundToInt(config.number("hud.overclick.pause", 20.0f) * 100);
       if (hasBody(active->hoPunishment)) active->hoPunishment->call(true, nullptr);
-      scriptState.busyCount++;
+      content->scriptState.busyCount++;
     }
   }
-  hud.overclickWindow = window;
+  overclickWindow = window;
 }
 
 // ---- after the script passes --------------------------------------------------------------------------
 
-void HoContent::processMiss() {
+void HoPointerInput::processMiss() {
+  EPointerState& pointer = content->pointer;
+  HoApplication* application = content->application;
   if (!pointer.useAttempt) return;
   bool handled = false;
-  if (takenElement && pointer.useClicked) {
-    takenElement->untake();
-    takenElement = nullptr;
+  if (content->takenElement && pointer.useClicked) {
+    content->takenElement->untake();
+    content->takenElement = nullptr;
     handled = true;
   }
   if (handled || pointer.lookClicked || pointer.pickClicked || pointer.gotoClicked || pointer.slideClicked ||
-      pointer.useClicked || pointer.dragElement || (pointer.clickedElement && takenElement))
+      pointer.useClicked || pointer.dragElement || (pointer.clickedElement && content->takenElement))
     return;
-  if (inventory.panel() && inventory.panel()->hitTest(pointer.x, pointer.y)) return;
-  HoInventoryItem* item = HoInventoryItem::of(heldItem());
-  if (item) pickings.startPickingAnimation(HoPickingAnimation::kBackToSlot, nullptr, item, nullptr);
+  if (content->inventory.panel() && content->inventory.panel()->hitTest(pointer.x, pointer.y)) return;
+  HoInventoryItem* item = HoInventoryItem::of(content->heldItem());
+  if (item) content->pickings.startPickingAnimation(HoPickingAnimation::kBackToSlot, nullptr, item, nullptr);
   if (hasBody(invalidUseFunction)) {
     if (item) {
       const char* itemName = item->getName() ? item->getName() : "";
@@ -326,47 +340,98 @@ void HoContent::processMiss() {
       invalidUseFunction->callWithArgument(nullptr);
     }
   }
-  setHeldItem(nullptr);
-  if (ESceneElement* held = takenElement) {
+  content->setHeldItem(nullptr);
+  if (ESceneElement* held = content->takenElement) {
     held->untake();
-    takenElement = nullptr;
+    content->takenElement = nullptr;
   }
 }
 
-void HoContent::updateHud() {
-  if (!isNumberOne(pausedValue)) {
-    if (isHudShown() && getActiveScene()) {
-      if (!isHiddenObjectScene(mainScene)) inventory.updateItemFades();
-      pickings.updatePickingAnimations();
-      updateMessage();
+void HoPointerInput::updateHud() {
+  EPointerState& pointer = content->pointer;
+  if (!isNumberOne(content->pausedValue)) {
+    if (content->isHudShown() && content->getActiveScene()) {
+      if (!isHiddenObjectScene(content->mainScene)) content->inventory.updateItemFades();
+      content->pickings.updatePickingAnimations();
+      content->updateMessage();
     }
-    if (HoParticleSystemInstance* penalty = hud.penaltyParticles) {
+    if (HoParticleSystemInstance* penalty = penaltyEmitter) {
       penalty->positionX = pointer.x;
       penalty->positionY = pointer.y;
-      penalty->step(hud.penaltyTicks > 0 ? 2 : 0);
+      penalty->step(penaltyCountdown > 0 ? 2 : 0);
     }
-    particles.updateParticles();
+    content->particles.updateParticles();
   }
-  stepTooltipTimers();
+  content->stepTooltipTimers();
 }
 
-void HoContent::raiseWheelSignals() {
-  HoScene* active = getActiveScene();
+void HoPointerInput::raiseWheelSignals() {
+  HoApplication* application = content->application;
+  HoScene* active = content->getActiveScene();
   if (!application || !active) return;
   if (application->wheel > 0) raiseSignal(active->scriptContext, "mouse_wheel_up");
   if (application->wheel < 0) raiseSignal(active->scriptContext, "mouse_wheel_down");
 }
 
+// ---- the element passes of the hover sounds -----------------------------------------------------------
+
+template <class F>
+void HoPointerInput::forEachElementInPlay(F operation) {
+  auto visit = [&operation](HoScene* scene) {
+    if (!scene) return;
+    for (int i = 0; i < scene->elements.count; i++) operation(scene->elements.data[i]);
+  };
+  visit(content->gameScene);
+  visit(content->mainScene);
+  for (int i = 0; i < content->lowerMiniScenes.count; i++) visit(content->lowerMiniScenes.data[i]->scene);
+  if (content->isHudShown()) visit(content->hudScene);
+  visit(content->inventoryScene);
+  for (int i = 0; i < content->upperMiniScenes.count; i++) visit(content->upperMiniScenes.data[i]->scene);
+  visit(content->overHudScene);
+  visit(content->systemMessagesScene);
+  visit(content->pointersScene);
+}
+
+// The hover sounds of the elements in play: every target to 0 before the input pass sets those of the
+// hovered elements, then every volume a step toward its target.
+void HoPointerInput::resetHoverSounds() {
+  forEachElementInPlay([](ESceneElement* element) { element->stopHoverSound(); });
+}
+
+void HoPointerInput::stepHoverSounds() {
+  forEachElementInPlay([](ESceneElement* element) { element->updateHoverSound(); });
+}
+
+// ---- hooks, miss-clicks and the penalty ---------------------------------------------------------------
+
+void HoPointerInput::removeInputHook(HoInputHook* hook) {
+  for (int i = inputHooks.count - 1; i >= 0; i--)
+    if (inputHooks.data[i] == hook) {
+      for (int j = i + 1; j < inputHooks.count; j++) inputHooks.data[j - 1] = inputHooks.data[j];
+      inputHooks.count--;
+    }
+}
+
+void HoPointerInput::resetMissClicks(bool withPenalty) {
+  overclickCount = 0;
+  if (withPenalty) penaltyCountdown = 0;
+}
+
+void HoPointerInput::startPenaltyParticles(ESceneElement* punishment) {
+  penaltyEmitter = content->particles.pools()->take(nullptr);
+  penaltyEmitter->start(punishment, false, 0, nullptr, 0, 0, -1.0f);
+}
+
 // ---- the held element ---------------------------------------------------------------------------------
 
-bool HoContent::dropTakenElementOfScene(HoScene* scene) {
-  ESceneElement* held = takenElement;
+bool HoPointerInput::dropTakenElementOfScene(HoScene* scene) {
+  ESceneElement* held = content->takenElement;
   if (!held) return false;
   HoSceneElementHoInfo* record = held->hoInfo;
   const bool ofScene = held->scene == scene || (record && record->element && record->element->scene == scene);
   if (ofScene) {
     held->untake();
-    takenElement = nullptr;
+    content->takenElement = nullptr;
   }
   return true;
 }
