@@ -15,6 +15,7 @@
 #include "core/EValue.h"
 #include "game/HoContentHud.h"
 #include "game/HoHintSearch.h"
+#include "game/HoHudTexts.h"
 #include "game/HoInventoryBar.h"
 #include "game/HoInventoryItem.h"
 #include "game/HoMiniScenes.h"
@@ -64,13 +65,6 @@ float zoomBounce(float p, const float* t);
 // Renames a file or folder that cannot be read to `path` + `suffix` (".corrupt"; a number is added when
 // that exists), logged; the new path, or "" when it could not be moved.
 std::string hoKeepAside(const std::string& path, const char* suffix);
-
-// A tooltip's alpha: 1 whenever `left` is 25 or more, whatever `elapsed` (no fade-in then); otherwise
-// faded in over the first 25 ticks of `elapsed` and, while `left` is above 0, out over its last 25 ticks.
-float tooltipAlpha(float elapsed, float left);
-// Characters of a tooltip text of `length` characters typed out after that many ticks at a typing speed
-// (texts under 10 characters type as fast per character as one of 10).
-int32_t typedCharacters(float ticks, int32_t length, float speed);
 
 class HoContent : public EContent {
  public:
@@ -194,26 +188,7 @@ class HoContent : public EContent {
   void deliverPickedItem(HoPickingAnimation* record);
 
   // HUD messages and tooltips.
-  // The message: the normal one, or the top one, for that many ticks (a time of the fade or less fades the
-  // message out from its brightness).
-  void showMessage(const char* text, int32_t ticks, bool top);
-  // The message's fade, once per tick.
-  void updateMessage();
-  // The message's brightness 0..1.
-  float messageAlpha();
-  // The tooltip and item-tooltip timers, once per tick.
-  void stepTooltipTimers();
-  // Chooses the pointer tooltip's text of this frame (what is hovered) and updates its timers.
-  void chooseTooltipText();
-  // Draws the pointer tooltip's plane and typed text at the pointer (game coordinates less the screen offset)
-  // plus the offsets.
-  void drawTooltip(float pointerX, float pointerY, float offsetX, float offsetY, const char* text, int32_t timer,
-                   int32_t fadeOut);
-  // Shows the item's name in the item tooltip for a number of ticks; hides it.
-  void showItemTooltip(HoInventoryItem* item, int ticks);
-  void hideItemTooltip();
-  // Draws the item tooltip of the item of that name.
-  void drawItemTooltip(const char* itemName);
+  HoHudTexts hudTexts{this};
 
   // The pointer: its picture (a system cursor or the software pointer), the held thing, the light.
   void drawPointer();
@@ -305,16 +280,10 @@ class HoContent : public EContent {
   HoScriptFunction* genericRightClickFunction = nullptr;
   // HUD pictures and elements.
   HoTexture* whiteTexture = nullptr;
-  HoTexture* tooltipTextures[3] = {};
   HoTexture* pointersTexture = nullptr;
   ESceneElement* pointerElements[16] = {};
   ESceneElement* pointerLightElements[16] = {};
   ESceneElement *pickupBack = nullptr, *pickupFront = nullptr;
-  float messageMinAlpha = 0;
-  ESceneElement *messageBack = nullptr, *faceIcon = nullptr, *messageText = nullptr;
-  ESceneElement* objectiveTitles[10] = {};
-  ESceneElement* objectiveTexts[10] = {};
-  ESceneElement* completedTitles[10] = {};
 
   // ---- Profiles ----
   // Slot 0 stands for no profile; slots 1 to 10 are the profiles.

@@ -226,7 +226,7 @@ void HoContent::render() {
   for (int i = 0; i < overlays.count; i++) overlays.data[i]->draw(1.0f);
   drawPointer();
   drawFade();
-  drawItemTooltip(hud.itemTooltipName);
+  hudTexts.drawItemTooltip(hudTexts.itemTooltipItem());
   if (!screenshotPath.empty()) writeRequestedScreenshot();
 }
 

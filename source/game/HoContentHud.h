@@ -1,9 +1,8 @@
-// The HUD state a content keeps for the flights of picked pictures into the inventory bar, the pointer and its
-// input, messages and tooltips.
+// The HUD state a content keeps for the flights of picked pictures into the inventory bar and the pointer and its
+// input.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "core/EArray.h"
 #include "core/ERecyclingProducer.h"
@@ -11,7 +10,6 @@
 class ESceneElement;
 class HoContent;
 class HoInventoryItem;
-class HoRenderable;
 class HostCursor;
 class HoScriptSignal;
 class HoTexture;
@@ -75,22 +73,6 @@ struct HoContentHud {
   // Picking animations.
   ERecyclingProducer<HoPickingAnimation> pickingPool;
   EArray<HoPickingAnimation*, 0> runningPickings;
-
-  // ---- Messages and tooltips ----
-  // The message line: showing, started as a top message (kept for the saves), its length and age in ticks;
-  // the picture "face_icon" was loaded with.
-  bool msgActive = false, msgTop = false;
-  int32_t msgDuration = 0, msgElapsed = 0;
-  HoRenderable* faceIconPicture = nullptr;
-  // The pointer tooltip: a text is current, that text (kept whole), ticks since it changed and ticks of
-  // fade-out left.
-  bool tooltipShown = false;
-  std::string tooltipText;
-  int32_t tooltipTimer = 0, tooltipFadeOut = 0;
-  // The item tooltip: ticks since it started, ticks it still shows, the item's name (interned).
-  int32_t itemTooltipElapsed = 0;
-  float itemTooltipTime = 0;
-  const char* itemTooltipName = nullptr;
 
   // ---- Pointer drawing and pointer lights ----
   // The pointer picture of this frame (0..15) and the "pointers" sheet element.

@@ -338,7 +338,7 @@ void HoContent::updateHud() {
     if (isHudShown() && getActiveScene()) {
       if (!isHiddenObjectScene(mainScene)) inventory.updateItemFades();
       updatePickingAnimations();
-      updateMessage();
+      hudTexts.updateMessage();
     }
     if (HoParticleSystemInstance* penalty = hud.penaltyParticles) {
       penalty->positionX = pointer.x;
@@ -347,7 +347,7 @@ void HoContent::updateHud() {
     }
     updateParticles();
   }
-  stepTooltipTimers();
+  hudTexts.stepTooltipTimers();
 }
 
 void HoContent::raiseWheelSignals() {

@@ -240,7 +240,7 @@ void HoContent::drawPointer() {
     }
   }
 
-  chooseTooltipText();
+  hudTexts.chooseTooltipText();
 
   HoGame* game = hoGame();
   if (game && game->optionInteger(HO_OPTION_HARDWARE_CURSOR) != 0) {
@@ -282,7 +282,8 @@ void HoContent::drawPointer() {
     if (alpha > 0) drawPicture(texture, rect, px - width * pivotX, py - height * pivotY, width, height, alpha);
   }
 
-  if (hud.tooltipShown || hud.tooltipFadeOut >= 1)
-    drawTooltip(px, py, config.number("pointer.tooltip.offset_x", 40), config.number("pointer.tooltip.offset_y", 20),
-                hud.tooltipText.c_str(), hud.tooltipTimer, hud.tooltipFadeOut);
+  if (hudTexts.isTooltipShown() || hudTexts.tooltipFadeLeft() >= 1)
+    hudTexts.drawTooltip(px, py, config.number("pointer.tooltip.offset_x", 40),
+                         config.number("pointer.tooltip.offset_y", 20), hudTexts.tooltip().c_str(),
+                         hudTexts.tooltipAge(), hudTexts.tooltipFadeLeft());
 }
