@@ -20,6 +20,7 @@
 #include "game/HoInventoryItem.h"
 #include "game/HoMiniScenes.h"
 #include "game/HoMusic.h"
+#include "game/HoPointerPicture.h"
 #include "game/HoSaveWriter.h"
 #include "SceneObjects/ESceneKeyPool.h"
 #include "game/HoTasksDataStore.h"
@@ -191,12 +192,7 @@ class HoContent : public EContent {
   HoHudTexts hudTexts{this};
 
   // The pointer: its picture (a system cursor or the software pointer), the held thing, the light.
-  void drawPointer();
-  void updatePointerLights();
-  // The pointer index and alpha of this frame from what is under the pointer and what is held.
-  int32_t choosePointerIndex(float* alpha);
-  // Reads "cursors/pointer_NN.cur" into the HUD's system cursors.
-  void loadCursors();
+  HoPointerPicture pointerPicture{this};
 
   // "goto_clean": the target and its sub-scenes are rebuilt from their files once the script passes of
   // the tick are over, then the main scene changes to the target.
@@ -280,9 +276,6 @@ class HoContent : public EContent {
   HoScriptFunction* genericRightClickFunction = nullptr;
   // HUD pictures and elements.
   HoTexture* whiteTexture = nullptr;
-  HoTexture* pointersTexture = nullptr;
-  ESceneElement* pointerElements[16] = {};
-  ESceneElement* pointerLightElements[16] = {};
   ESceneElement *pickupBack = nullptr, *pickupFront = nullptr;
 
   // ---- Profiles ----

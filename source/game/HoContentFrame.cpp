@@ -164,7 +164,7 @@ void HoContent::tick() {
   updateHud();
   forEachSceneInPlay([](HoScene* scene) { scene->update(); });
   inventory.updateInventoryScrolling();
-  updatePointerLights();
+  pointerPicture.updatePointerLights();
   stepHoverSounds();
   soundtrack.updateMusic();
   raiseWheelSignals();
@@ -224,7 +224,7 @@ void HoContent::render() {
   drawScene(systemMessagesScene, 1.0f);
   if (mainScene && mainScene->countsDrawnFrames) mainScene->frameCounter++;
   for (int i = 0; i < overlays.count; i++) overlays.data[i]->draw(1.0f);
-  drawPointer();
+  pointerPicture.drawPointer();
   drawFade();
   hudTexts.drawItemTooltip(hudTexts.itemTooltipItem());
   if (!screenshotPath.empty()) writeRequestedScreenshot();

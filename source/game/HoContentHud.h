@@ -10,7 +10,6 @@
 class ESceneElement;
 class HoContent;
 class HoInventoryItem;
-class HostCursor;
 class HoScriptSignal;
 class HoTexture;
 struct HoParticleSystemInstance;
@@ -55,7 +54,6 @@ class HoInputHook {
 
 struct HoContentHud {
   HoContentHud() = default;
-  ~HoContentHud();
   HoContentHud(const HoContentHud&) = delete;
   HoContentHud& operator=(const HoContentHud&) = delete;
 
@@ -73,20 +71,4 @@ struct HoContentHud {
   // Picking animations.
   ERecyclingProducer<HoPickingAnimation> pickingPool;
   EArray<HoPickingAnimation*, 0> runningPickings;
-
-  // ---- Pointer drawing and pointer lights ----
-  // The pointer picture of this frame (0..15) and the "pointers" sheet element.
-  int32_t pointerIndex = 0;
-  ESceneElement* pointersSheet = nullptr;
-  // System cursors of "cursors/pointer_NN.cur" (owned; null when missing or damaged).
-  HostCursor* cursors[16] = {};
-  HostCursor* appliedCursor = nullptr;  // the one made current last
-  // The light playing (pointer index, -1 none), ticks since the last one and the timeout in ticks.
-  int32_t activeLight = -1;
-  float lightTimer = 0, lightTimeout = 0;
-  // Offset of a held item or element from the pointer, its ease counter, and the offset recorded when an
-  // element was taken.
-  float heldOffsetX = 0, heldOffsetY = 0;
-  int32_t heldEase = 0;
-  float grabOffsetX = 0, grabOffsetY = 0;
 };

@@ -248,11 +248,12 @@ void HoContent::registerScriptGlobals() {
   whiteTexture = elementTexture(imagesScene, "white");
   hudTexts.bindTooltipPictures(elementTexture(imagesScene, "tooltip_back"), elementTexture(imagesScene, "tooltip_left"),
                                elementTexture(imagesScene, "tooltip_right"));
-  pointersTexture = elementTexture(pointersScene, "pointers");
+  ESceneElement *pointerElements[16], *pointerLightElements[16];
   numberedElements(pointersScene, "pointer_%.2d", pointerElements, 16);
   numberedElements(pointersScene, "pointer_light_%.2d", pointerLightElements, 16);
-  hud.pointersSheet = sceneElement(pointersScene, "pointers");
-  loadCursors();
+  pointerPicture.bind(elementTexture(pointersScene, "pointers"), sceneElement(pointersScene, "pointers"),
+                      pointerElements, pointerLightElements);
+  pointerPicture.loadCursors();
   pickupBack = sceneElement(hudScene, "pickup_back");
   pickupFront = sceneElement(hudScene, "pickup_front");
   ESceneElement* inventoryBackground = sceneElement(hudScene, "inventory_background");

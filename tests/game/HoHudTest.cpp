@@ -340,41 +340,41 @@ TEST_F(Hud, ThePointerIndexFollowsWhatIsUnderThePointer) {
     content->pausedValue->clear();
     c.set(content.get(), lamp, portal, coin);
     float alpha = -1;
-    EXPECT_EQ(content->choosePointerIndex(&alpha), c.index) << c.name;
+    EXPECT_EQ(content->pointerPicture.choosePointerIndex(&alpha), c.index) << c.name;
     EXPECT_FLOAT_EQ(alpha, c.alpha) << c.name;
   }
 
   // "#no_pointer" hides the pointer and keeps the index it had.
   clearSlots();
-  content->hud.pointerIndex = 7;
+  content->pointerPicture.setCurrentIndex(7);
   room->noPointer.setNumber(1);
   float alpha = -1;
-  EXPECT_EQ(content->choosePointerIndex(&alpha), 7);
+  EXPECT_EQ(content->pointerPicture.choosePointerIndex(&alpha), 7);
   EXPECT_FLOAT_EQ(alpha, 0);
 }
 
 TEST_F(Hud, PointerLightsStartEveryTimeout) {
   load("pointers.lights.timeout=3\n");
   ESceneElement* light = element(content->pointersScene, "pointer_light_01");
-  ASSERT_EQ(content->pointerLightElements[1], light);
-  content->hud.pointerIndex = 1;
+  ASSERT_EQ(content->pointerPicture.lightElement(1), light);
+  content->pointerPicture.setCurrentIndex(1);
   light->currentTime = 77;
-  for (int i = 0; i < 299; i++) content->updatePointerLights();
-  EXPECT_EQ(content->hud.activeLight, -1);
-  content->updatePointerLights();
-  EXPECT_EQ(content->hud.activeLight, 1);
+  for (int i = 0; i < 299; i++) content->pointerPicture.updatePointerLights();
+  EXPECT_EQ(content->pointerPicture.playingLight(), -1);
+  content->pointerPicture.updatePointerLights();
+  EXPECT_EQ(content->pointerPicture.playingLight(), 1);
   EXPECT_FLOAT_EQ(light->currentTime, 0);
   // While it plays no other starts; once it ended, the next comes 3 s later, and a pointer without a
   // light starts none.
-  for (int i = 0; i < 400; i++) content->updatePointerLights();
-  EXPECT_EQ(content->hud.activeLight, 1);
-  content->hud.activeLight = -1;
-  content->hud.pointerIndex = 2;
-  for (int i = 0; i < 299; i++) content->updatePointerLights();
-  EXPECT_FLOAT_EQ(content->hud.lightTimer, 299);
-  content->updatePointerLights();
-  EXPECT_EQ(content->hud.activeLight, -1);
-  EXPECT_FLOAT_EQ(content->hud.lightTimer, 0);
+  for (int i = 0; i < 400; i++) content->pointerPicture.updatePointerLights();
+  EXPECT_EQ(content->pointerPicture.playingLight(), 1);
+  content->pointerPicture.stopLight();
+  content->pointerPicture.setCurrentIndex(2);
+  for (int i = 0; i < 299; i++) content->pointerPicture.updatePointerLights();
+  EXPECT_FLOAT_EQ(content->pointerPicture.lightTicks(), 299);
+  content->pointerPicture.updatePointerLights();
+  EXPECT_EQ(content->pointerPicture.playingLight(), -1);
+  EXPECT_FLOAT_EQ(content->pointerPicture.lightTicks(), 0);
 }
 
 TEST_F(Hud, AHeldItemSlidesToItsOffsetAlongAQuarterSine) {
@@ -382,28 +382,28 @@ TEST_F(Hud, AHeldItemSlidesToItsOffsetAlongAQuarterSine) {
   content->setHeldItem(content->findInventoryItem(HoApplication::intern("coin")));
   ASSERT_NE(content->heldItem(), nullptr);
   for (int k = 1; k <= 50; k++) {
-    content->updatePointerLights();
+    content->pointerPicture.updatePointerLights();
     const float expected = 5.0f * std::sin(static_cast<float>(k) / 50.0f * 1.57079632679f);
-    ASSERT_NEAR(content->hud.heldOffsetX, expected, 1e-4) << k;
-    ASSERT_NEAR(content->hud.heldOffsetY, expected, 1e-4) << k;
+    ASSERT_NEAR(content->pointerPicture.heldX(), expected, 1e-4) << k;
+    ASSERT_NEAR(content->pointerPicture.heldY(), expected, 1e-4) << k;
   }
-  EXPECT_FLOAT_EQ(content->hud.heldOffsetX, 5);
-  content->updatePointerLights();
-  EXPECT_FLOAT_EQ(content->hud.heldOffsetX, 5);
+  EXPECT_FLOAT_EQ(content->pointerPicture.heldX(), 5);
+  content->pointerPicture.updatePointerLights();
+  EXPECT_FLOAT_EQ(content->pointerPicture.heldX(), 5);
   // Letting go resets the ease: the next hold slides again.
   content->setHeldItem(nullptr);
-  content->updatePointerLights();
+  content->pointerPicture.updatePointerLights();
   content->setHeldItem(content->findInventoryItem(HoApplication::intern("coin")));
-  content->updatePointerLights();
-  EXPECT_NEAR(content->hud.heldOffsetX, 5.0f * std::sin(0.02f * 1.57079632679f), 1e-4);
+  content->pointerPicture.updatePointerLights();
+  EXPECT_NEAR(content->pointerPicture.heldX(), 5.0f * std::sin(0.02f * 1.57079632679f), 1e-4);
 }
 
 TEST_F(Hud, WithoutMovingTheHeldOffsetIsFixed) {
   load("pointer.element.offset_x=7\npointer.element.offset_y=-3\n");
   content->takenElement = element(room, "lamp");
-  content->updatePointerLights();
-  EXPECT_FLOAT_EQ(content->hud.heldOffsetX, 7);
-  EXPECT_FLOAT_EQ(content->hud.heldOffsetY, -3);
+  content->pointerPicture.updatePointerLights();
+  EXPECT_FLOAT_EQ(content->pointerPicture.heldX(), 7);
+  EXPECT_FLOAT_EQ(content->pointerPicture.heldY(), -3);
 }
 
 TEST_F(Hud, TheMessageCommandsShowTheMessage) {
@@ -425,10 +425,10 @@ TEST_F(Hud, CursorFilesLoadWhenTheHudIsBoundAndDamagedOnesLeaveTheirSlotEmpty) {
   load();
   for (int i = 0; i < 16; i++) {
     if (i == 3) continue;
-    EXPECT_EQ(content->hud.cursors[i], nullptr) << i;
+    EXPECT_EQ(content->pointerPicture.cursor(i), nullptr) << i;
   }
-  ASSERT_NE(content->hud.cursors[3], nullptr);
-  const HostCursorImage& image = content->hud.cursors[3]->image();
+  ASSERT_NE(content->pointerPicture.cursor(3), nullptr);
+  const HostCursorImage& image = content->pointerPicture.cursor(3)->image();
   EXPECT_EQ(image.width, 3);
   EXPECT_EQ(image.height, 2);
   EXPECT_EQ(image.hotX, 2);
