@@ -34,7 +34,7 @@ void showMessage(HoScriptContext* context, HoScriptCommand* command, int32_t tic
   HoContent* content = contentOf(context);
   if (!content) return;
   const char* text = textParameter(context, command, 0);
-  content->showMessage(text ? text : "", ticks, top);
+  content->hudTexts.showMessage(text ? text : "", ticks, top);
 }
 
 // The element takes the picture of the source element, or its own again without a source.

@@ -13,8 +13,8 @@
 #include "core/ENamedArray.h"
 #include "core/ERecyclingProducer.h"
 #include "core/EValue.h"
-#include "game/HoContentHud.h"
 #include "game/HoHintSearch.h"
+#include "game/HoHudTexts.h"
 #include "game/HoInventoryBar.h"
 #include "game/HoInventoryItem.h"
 #include "game/HoMiniScenes.h"
@@ -22,6 +22,7 @@
 #include "game/HoParticleRunner.h"
 #include "game/HoPickingAnimations.h"
 #include "game/HoPointerInput.h"
+#include "game/HoPointerPicture.h"
 #include "game/HoSaveWriter.h"
 #include "SceneObjects/ESceneKeyPool.h"
 #include "game/HoTasksDataStore.h"
@@ -67,13 +68,6 @@ float zoomBounce(float p, const float* t);
 // Renames a file or folder that cannot be read to `path` + `suffix` (".corrupt"; a number is added when
 // that exists), logged; the new path, or "" when it could not be moved.
 std::string hoKeepAside(const std::string& path, const char* suffix);
-
-// A tooltip's alpha: 1 whenever `left` is 25 or more, whatever `elapsed` (no fade-in then); otherwise
-// faded in over the first 25 ticks of `elapsed` and, while `left` is above 0, out over its last 25 ticks.
-float tooltipAlpha(float elapsed, float left);
-// Characters of a tooltip text of `length` characters typed out after that many ticks at a typing speed
-// (texts under 10 characters type as fast per character as one of 10).
-int32_t typedCharacters(float ticks, int32_t length, float speed);
 
 class HoContent : public EContent {
  public:
@@ -168,34 +162,10 @@ class HoContent : public EContent {
   HoPickingAnimations pickings{this};
 
   // HUD messages and tooltips.
-  // The message: the normal one, or the top one, for that many ticks (a time of the fade or less fades the
-  // message out from its brightness).
-  void showMessage(const char* text, int32_t ticks, bool top);
-  // The message's fade, once per tick.
-  void updateMessage();
-  // The message's brightness 0..1.
-  float messageAlpha();
-  // The tooltip and item-tooltip timers, once per tick.
-  void stepTooltipTimers();
-  // Chooses the pointer tooltip's text of this frame (what is hovered) and updates its timers.
-  void chooseTooltipText();
-  // Draws the pointer tooltip's plane and typed text at the pointer (game coordinates less the screen offset)
-  // plus the offsets.
-  void drawTooltip(float pointerX, float pointerY, float offsetX, float offsetY, const char* text, int32_t timer,
-                   int32_t fadeOut);
-  // Shows the item's name in the item tooltip for a number of ticks; hides it.
-  void showItemTooltip(HoInventoryItem* item, int ticks);
-  void hideItemTooltip();
-  // Draws the item tooltip of the item of that name.
-  void drawItemTooltip(const char* itemName);
+  HoHudTexts hudTexts{this};
 
   // The pointer: its picture (a system cursor or the software pointer), the held thing, the light.
-  void drawPointer();
-  void updatePointerLights();
-  // The pointer index and alpha of this frame from what is under the pointer and what is held.
-  int32_t choosePointerIndex(float* alpha);
-  // Reads "cursors/pointer_NN.cur" into the HUD's system cursors.
-  void loadCursors();
+  HoPointerPicture pointerPicture{this};
 
   // "goto_clean": the target and its sub-scenes are rebuilt from their files once the script passes of
   // the tick are over, then the main scene changes to the target.
@@ -273,15 +243,6 @@ class HoContent : public EContent {
   HoScriptFunction* genericDummyUseFunction = nullptr;
   // HUD pictures and elements.
   HoTexture* whiteTexture = nullptr;
-  HoTexture* tooltipTextures[3] = {};
-  HoTexture* pointersTexture = nullptr;
-  ESceneElement* pointerElements[16] = {};
-  ESceneElement* pointerLightElements[16] = {};
-  float messageMinAlpha = 0;
-  ESceneElement *messageBack = nullptr, *faceIcon = nullptr, *messageText = nullptr;
-  ESceneElement* objectiveTitles[10] = {};
-  ESceneElement* objectiveTexts[10] = {};
-  ESceneElement* completedTitles[10] = {};
 
   // ---- Profiles ----
   // Slot 0 stands for no profile; slots 1 to 10 are the profiles.
@@ -357,7 +318,6 @@ class HoContent : public EContent {
   EArray<ERenderable*, 0> overlays;
 
   HoTexture* takenTexture = nullptr;  // the texture a use was taken of
-  HoContentHud hud;
   // Scenes the single-scene save step writes next, and its request flag.
   EArray<HoScene*, 0> scenesToSave;
   uint8_t saveScenesRequested = 0;

@@ -137,7 +137,7 @@ void HoContent::tick() {
   pointerInput.updateHud();
   forEachSceneInPlay([](HoScene* scene) { scene->update(); });
   inventory.updateInventoryScrolling();
-  updatePointerLights();
+  pointerPicture.updatePointerLights();
   pointerInput.stepHoverSounds();
   soundtrack.updateMusic();
   pointerInput.raiseWheelSignals();
@@ -197,9 +197,9 @@ void HoContent::render() {
   drawScene(systemMessagesScene, 1.0f);
   if (mainScene && mainScene->countsDrawnFrames) mainScene->frameCounter++;
   for (int i = 0; i < overlays.count; i++) overlays.data[i]->draw(1.0f);
-  drawPointer();
+  pointerPicture.drawPointer();
   drawFade();
-  drawItemTooltip(hud.itemTooltipName);
+  hudTexts.drawItemTooltip(hudTexts.itemTooltipItem());
   if (!screenshotPath.empty()) writeRequestedScreenshot();
 }
 

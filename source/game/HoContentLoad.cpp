@@ -239,27 +239,26 @@ void HoContent::registerScriptGlobals() {
   }
 
   whiteTexture = elementTexture(imagesScene, "white");
-  tooltipTextures[0] = elementTexture(imagesScene, "tooltip_back");
-  tooltipTextures[1] = elementTexture(imagesScene, "tooltip_left");
-  tooltipTextures[2] = elementTexture(imagesScene, "tooltip_right");
-  pointersTexture = elementTexture(pointersScene, "pointers");
+  hudTexts.bindTooltipPictures(elementTexture(imagesScene, "tooltip_back"), elementTexture(imagesScene, "tooltip_left"),
+                               elementTexture(imagesScene, "tooltip_right"));
+  ESceneElement *pointerElements[16], *pointerLightElements[16];
   numberedElements(pointersScene, "pointer_%.2d", pointerElements, 16);
   numberedElements(pointersScene, "pointer_light_%.2d", pointerLightElements, 16);
-  hud.pointersSheet = sceneElement(pointersScene, "pointers");
-  loadCursors();
+  pointerPicture.bind(elementTexture(pointersScene, "pointers"), sceneElement(pointersScene, "pointers"),
+                      pointerElements, pointerLightElements);
+  pointerPicture.loadCursors();
   pickings.bindPickupElements(sceneElement(hudScene, "pickup_back"), sceneElement(hudScene, "pickup_front"));
   ESceneElement* inventoryBackground = sceneElement(hudScene, "inventory_background");
   if (inventoryBackground) inventoryBackground->drawHook = drawInventoryCountersHook;
   inventory.bindPanels(inventoryBackground, sceneElement(hudScene, "_hud_inventory_background"),
                        sceneElement(hudScene, "_hud_inventory_left"), sceneElement(hudScene, "_hud_inventory_right"));
-  messageMinAlpha = config.number("hud.msg.min_alpha", 0.0f);
-  messageBack = sceneElement(hudScene, "msg_back");
-  faceIcon = sceneElement(hudScene, "face_icon");
-  hud.faceIconPicture = faceIcon ? faceIcon->renderable : nullptr;
-  messageText = sceneElement(hudScene, "msg_text");
+  hudTexts.bindMessageLine(config.number("hud.msg.min_alpha", 0.0f), sceneElement(hudScene, "msg_back"),
+                           sceneElement(hudScene, "face_icon"), sceneElement(hudScene, "msg_text"));
+  ESceneElement *objectiveTitles[10], *objectiveTexts[10], *completedTitles[10];
   numberedElements(journalScene, "objective_title_%.2d", objectiveTitles, 10);
   numberedElements(journalScene, "objective_text_%.2d", objectiveTexts, 10);
   numberedElements(journalScene, "completed_title_%.2d", completedTitles, 10);
+  hudTexts.bindObjectives(objectiveTitles, objectiveTexts, completedTitles);
 }
 
 void HoContent::bindLocalizationGlobals() {

@@ -190,14 +190,11 @@ bool HoContent::serializeBinary(HoSaveStream* stream) {
     if (!writing) targetScene = scene;
   }
   if (stream->version >= 12) {
-    uint8_t shown = hud.msgActive ? 1 : 0;
-    int32_t total = hud.msgDuration, elapsed = hud.msgElapsed;
+    const HoHudTexts::SavedMessage message = hudTexts.savedMessage();
+    uint8_t shown = message.active ? 1 : 0;
+    int32_t total = message.duration, elapsed = message.elapsed;
     if (!stream->serializeByte(&shown) || !stream->serializeInt(&total) || !stream->serializeInt(&elapsed)) return false;
-    if (!writing) {
-      hud.msgActive = shown != 0;
-      hud.msgDuration = total;
-      hud.msgElapsed = elapsed;
-    }
+    if (!writing) hudTexts.restoreMessage({shown != 0, total, elapsed});
   }
   if (stream->version > 9) {
     HoSound* music = soundtrack.savedMusic();
@@ -308,8 +305,9 @@ bool HoContent::serializeXml(HoSaveDocument* document) {
   document->setCurrent(contentNode);
   HoScene* scene = transitionState == kClosing && targetScene ? targetScene : mainScene;
   document->keyed("MainScene", [&] { document->serializeSceneRef(&scene, "MainScene"); });
-  uint8_t shown = hud.msgActive ? 1 : 0;
-  int32_t total = hud.msgDuration, elapsed = hud.msgElapsed;
+  const HoHudTexts::SavedMessage message = hudTexts.savedMessage();
+  uint8_t shown = message.active ? 1 : 0;
+  int32_t total = message.duration, elapsed = message.elapsed;
   document->keyed("_ShowingMessageActive", [&] { document->serializeBool(&shown, "_ShowingMessageActive"); });
   document->keyed("_ShowingMessageTotalTime", [&] { document->serializeInt(&total, "_ShowingMessageTotalTime"); });
   document->keyed("_ShowingMessageTimer", [&] { document->serializeInt(&elapsed, "_ShowingMessageTimer"); });
@@ -319,9 +317,7 @@ bool HoContent::serializeXml(HoSaveDocument* document) {
   document->keyed("_TargetMusicVolume", [&] { document->serializeFloat(&volume, "_TargetMusicVolume"); });
   if (!writing) {
     targetScene = scene;
-    hud.msgActive = shown != 0;
-    hud.msgDuration = total;
-    hud.msgElapsed = elapsed;
+    hudTexts.restoreMessage({shown != 0, total, elapsed});
     soundtrack.restore(music, volume, scene && (scene->kindFlags & kSceneCutScene));
   }
 

@@ -56,7 +56,7 @@ void HoContent::gotoScene(HoScene* scene, ESceneElement* source) {
       if (transitionAlpha != 1.0f)
         transitionElapsed = static_cast<int32_t>(transitionDuration - transitionDuration * transitionAlpha);
       mainScene->leaving();
-      hideItemTooltip();
+      hudTexts.hideItemTooltip();
       if (transitionState == kOpening) transitionElapsed = transitionDuration - 1;
       transitionState = kClosing;
     } else {

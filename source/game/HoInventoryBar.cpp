@@ -481,7 +481,7 @@ void HoInventoryBar::resetInventoryBar() {
 
 void HoInventoryBar::processInventoryBarInput(ESceneElement* clickedNow) {
   if (clickedNow && (clickedNow == hudInventoryLeft || clickedNow == hudInventoryRight)) {
-    content->hideItemTooltip();
+    content->hudTexts.hideItemTooltip();
     callInventoryHook(kHookScroll, false, 0);
     if (clickedNow == hudInventoryLeft) {
       scrollTarget = std::max(0, scrollTarget - 1);

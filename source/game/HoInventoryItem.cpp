@@ -215,7 +215,7 @@ void HoInventoryItem::dispatchHoverEvents() {
     } else {
       hovered = true;
       callHover(onHover, this);
-      content->hideItemTooltip();
+      content->hudTexts.hideItemTooltip();
     }
   } else if (hovered && !content->scriptState.waiting) {
     hovered = false;
@@ -426,7 +426,7 @@ void HoInventoryItem::pick(float amount, int piece) {
   content->inventory.callInventoryHook(HoInventoryBar::kHookPickedItem, true, slotPosition - content->inventory.scrolledPosition());
   const HoContentConfig config(content->application);
   if (config.has("item_tooltip.visible") && config.number("item_tooltip.visible", 0) != 0)
-    content->showItemTooltip(this, roundToInt(config.number("item_tooltip.plane.show_time", 2) * 100));
+    content->hudTexts.showItemTooltip(this, roundToInt(config.number("item_tooltip.plane.show_time", 2) * 100));
 }
 
 void HoInventoryItem::remove() {

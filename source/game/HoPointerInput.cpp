@@ -353,7 +353,7 @@ void HoPointerInput::updateHud() {
     if (content->isHudShown() && content->getActiveScene()) {
       if (!isHiddenObjectScene(content->mainScene)) content->inventory.updateItemFades();
       content->pickings.updatePickingAnimations();
-      content->updateMessage();
+      content->hudTexts.updateMessage();
     }
     if (HoParticleSystemInstance* penalty = penaltyEmitter) {
       penalty->positionX = pointer.x;
@@ -362,7 +362,7 @@ void HoPointerInput::updateHud() {
     }
     content->particles.updateParticles();
   }
-  content->stepTooltipTimers();
+  content->hudTexts.stepTooltipTimers();
 }
 
 void HoPointerInput::raiseWheelSignals() {

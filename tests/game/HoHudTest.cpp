@@ -63,10 +63,10 @@ class Hud : public DataFolderTest {
   }
   float alphaOf(ESceneElement* e) { return e->alpha.kind == EValueKind::Number ? e->alpha.number : -1.0f; }
   void updates(int n) {
-    for (int i = 0; i < n; i++) content->updateMessage();
+    for (int i = 0; i < n; i++) content->hudTexts.updateMessage();
   }
   void timers(int n) {
-    for (int i = 0; i < n; i++) content->stepTooltipTimers();
+    for (int i = 0; i < n; i++) content->hudTexts.stepTooltipTimers();
   }
   // Clears every pointer slot the index and tooltip read.
   void clearSlots() {
@@ -90,7 +90,8 @@ TEST_F(Hud, AShortMessageFadesAFullOneOutAndANewTextContinuesFromItsBrightness) 
   ESceneElement* face = element(content->hudScene, "face_icon");
   ESceneElement* text = element(content->hudScene, "msg_text");
   ASSERT_TRUE(back && face && text);
-  content->showMessage("Hello", 300, false);  // "msg" for 3 s
+  HoRenderable* const loadedFace = face->renderable;
+  content->hudTexts.showMessage("Hello", 300, false);  // "msg" for 3 s
   EXPECT_STREQ(text->text.asText(), "Hello");
   updates(25);
   EXPECT_FLOAT_EQ(alphaOf(text), 0.5f);  // half of the 50-tick fade-in
@@ -99,7 +100,7 @@ TEST_F(Hud, AShortMessageFadesAFullOneOutAndANewTextContinuesFromItsBrightness) 
   EXPECT_FLOAT_EQ(alphaOf(back), 1.0f);
 
   // 0.3 s is within the fade: the text stays and the message fades out over 50 ticks from full.
-  content->showMessage("Other", 30, false);
+  content->hudTexts.showMessage("Other", 30, false);
   EXPECT_STREQ(text->text.asText(), "Hello");
   updates(10);
   EXPECT_FLOAT_EQ(alphaOf(text), 0.8f);
@@ -108,28 +109,29 @@ TEST_F(Hud, AShortMessageFadesAFullOneOutAndANewTextContinuesFromItsBrightness) 
   EXPECT_FLOAT_EQ(alphaOf(text), 0.6f);
 
   // A new 3 s text at 0.6 starts at 30 of the fade-in and rises to full at 50.
-  content->showMessage("New", 300, true);
+  content->hudTexts.showMessage("New", 300, true);
   EXPECT_STREQ(text->text.asText(), "New");
-  EXPECT_TRUE(content->hud.msgTop);
+  EXPECT_TRUE(content->hudTexts.isTopMessage());
   updates(1);
   EXPECT_FLOAT_EQ(alphaOf(text), 31.0f / 50.0f);
   updates(19);
   EXPECT_FLOAT_EQ(alphaOf(text), 1.0f);
 
   // The end: the face gets back the picture it was loaded with, the message and the top mark stop.
-  ASSERT_NE(content->hud.faceIconPicture, nullptr);
+  ASSERT_NE(loadedFace, nullptr);
+  ASSERT_NE(back->renderable, loadedFace);
   face->renderable = back->renderable;
-  content->showMessage("", 30, false);
+  content->hudTexts.showMessage("", 30, false);
   updates(50);
-  EXPECT_FALSE(content->hud.msgActive);
-  EXPECT_FALSE(content->hud.msgTop);
+  EXPECT_FALSE(content->hudTexts.savedMessage().active);
+  EXPECT_FALSE(content->hudTexts.isTopMessage());
   EXPECT_FLOAT_EQ(alphaOf(text), 0.0f);
-  EXPECT_EQ(face->renderable, content->hud.faceIconPicture);
+  EXPECT_EQ(face->renderable, loadedFace);
 }
 
 TEST_F(Hud, TheMessageBackKeepsItsLowestAlpha) {
   load("hud.msg.min_alpha=0.25\nhud.msg.fade_time=1\n");
-  content->showMessage("Hi", 400, false);
+  content->hudTexts.showMessage("Hi", 400, false);
   updates(20);  // 20 of a 100-tick fade
   EXPECT_FLOAT_EQ(alphaOf(element(content->hudScene, "msg_text")), 0.2f);
   EXPECT_FLOAT_EQ(alphaOf(element(content->hudScene, "msg_back")), 0.25f);
@@ -146,35 +148,35 @@ TEST_F(Hud, TooltipTextsComeFromWhatIsUnderThePointerAndFadeWithTheirLastText) {
   chest->tooltipText = HoApplication::intern("chest_tip");
   chest->tooltipActive.setNumber(0);  // switched off
   portal->localizationName = HoApplication::intern("room_portal");
-  HoContentHud& hud = content->hud;
+  const HoHudTexts& hud = content->hudTexts;
 
   clearSlots();
   content->pointer.lookTarget = lamp;
-  content->chooseTooltipText();
-  EXPECT_TRUE(hud.tooltipShown);
-  EXPECT_EQ(hud.tooltipText, "A lamp");
-  EXPECT_EQ(hud.tooltipTimer, 0);
+  content->hudTexts.chooseTooltipText();
+  EXPECT_TRUE(hud.isTooltipShown());
+  EXPECT_EQ(hud.tooltip(), "A lamp");
+  EXPECT_EQ(hud.tooltipAge(), 0);
   timers(12);
-  content->chooseTooltipText();  // the same text keeps typing
-  EXPECT_EQ(hud.tooltipTimer, 12);
+  content->hudTexts.chooseTooltipText();  // the same text keeps typing
+  EXPECT_EQ(hud.tooltipAge(), 12);
 
   // Leaving: a fade-out of 25 ticks with the last text.
   clearSlots();
-  content->chooseTooltipText();
-  EXPECT_FALSE(hud.tooltipShown);
-  EXPECT_EQ(hud.tooltipFadeOut, 25);
-  EXPECT_EQ(hud.tooltipText, "A lamp");
+  content->hudTexts.chooseTooltipText();
+  EXPECT_FALSE(hud.isTooltipShown());
+  EXPECT_EQ(hud.tooltipFadeLeft(), 25);
+  EXPECT_EQ(hud.tooltip(), "A lamp");
   timers(10);
-  content->chooseTooltipText();
-  EXPECT_EQ(hud.tooltipFadeOut, 15);
+  content->hudTexts.chooseTooltipText();
+  EXPECT_EQ(hud.tooltipFadeLeft(), 15);
   timers(15);
-  EXPECT_EQ(hud.tooltipFadeOut, 0);
+  EXPECT_EQ(hud.tooltipFadeLeft(), 0);
   timers(3);
-  EXPECT_EQ(hud.tooltipFadeOut, 0);
+  EXPECT_EQ(hud.tooltipFadeLeft(), 0);
   // Back on the lamp: the same text starts again.
   content->pointer.lookTarget = lamp;
-  content->chooseTooltipText();
-  EXPECT_EQ(hud.tooltipTimer, 0);
+  content->hudTexts.chooseTooltipText();
+  EXPECT_EQ(hud.tooltipAge(), 0);
 
   struct Case {
     const char* name;
@@ -190,12 +192,12 @@ TEST_F(Hud, TooltipTextsComeFromWhatIsUnderThePointerAndFadeWithTheirLastText) {
   };
   for (const Case& c : cases) {
     clearSlots();
-    content->chooseTooltipText();
+    content->hudTexts.chooseTooltipText();
     content->pointer.*(c.slot) = c.target;
-    content->chooseTooltipText();
-    EXPECT_EQ(hud.tooltipShown, c.shown) << c.name;
+    content->hudTexts.chooseTooltipText();
+    EXPECT_EQ(hud.isTooltipShown(), c.shown) << c.name;
     if (c.shown) {
-      EXPECT_EQ(hud.tooltipText, c.text) << c.name;
+      EXPECT_EQ(hud.tooltip(), c.text) << c.name;
     }
   }
 
@@ -203,21 +205,21 @@ TEST_F(Hud, TooltipTextsComeFromWhatIsUnderThePointerAndFadeWithTheirLastText) {
   clearSlots();
   content->pointer.lookTarget = chest;
   content->pointer.topElement = lamp;
-  content->chooseTooltipText();
-  EXPECT_FALSE(hud.tooltipShown);
+  content->hudTexts.chooseTooltipText();
+  EXPECT_FALSE(hud.isTooltipShown());
 
   // A hovered bar item names itself and calls the hover hook once per new text.
   clearSlots();
   HoInventoryItem* coin = content->findInventoryItem(HoApplication::intern("coin"));
   ASSERT_NE(coin, nullptr);
   content->inventory.setHover(coin, nullptr);
-  content->chooseTooltipText();
-  content->chooseTooltipText();
-  EXPECT_EQ(hud.tooltipText, "A coin");
+  content->hudTexts.chooseTooltipText();
+  content->hudTexts.chooseTooltipText();
+  EXPECT_EQ(hud.tooltip(), "A coin");
   EXPECT_FLOAT_EQ(global("##hovers")->number, 1.0f);
   content->setHeldItem(coin);  // holding something: no item tooltip
-  content->chooseTooltipText();
-  EXPECT_FALSE(hud.tooltipShown);
+  content->hudTexts.chooseTooltipText();
+  EXPECT_FALSE(hud.isTooltipShown());
 }
 
 TEST(TooltipTyping, TenCharactersAtSpeedOneTypeIn50Ticks) {
@@ -249,17 +251,18 @@ TEST_F(Hud, TheItemTooltipShowsForItsTimeAndHides) {
   load("item_tooltip.visible=1\nitem_tooltip.plane.show_time=2\n");
   HoInventoryItem* coin = content->findInventoryItem(HoApplication::intern("coin"));
   ASSERT_NE(coin, nullptr);
-  content->hud.itemTooltipElapsed = 40;
+  timers(40);
+  ASSERT_EQ(content->hudTexts.itemTooltipAge(), 40);
   coin->pick(1, 0);
-  EXPECT_FLOAT_EQ(content->hud.itemTooltipTime, 200);
-  EXPECT_EQ(content->hud.itemTooltipElapsed, 0);
-  EXPECT_STREQ(content->hud.itemTooltipName, "coin");
+  EXPECT_FLOAT_EQ(content->hudTexts.itemTooltipLeft(), 200);
+  EXPECT_EQ(content->hudTexts.itemTooltipAge(), 0);
+  EXPECT_STREQ(content->hudTexts.itemTooltipItem(), "coin");
   timers(200);
-  EXPECT_FLOAT_EQ(content->hud.itemTooltipTime, 0);
+  EXPECT_FLOAT_EQ(content->hudTexts.itemTooltipLeft(), 0);
   coin->pick(1, 0);
   content->inventory.setHover(coin, nullptr);
   coin->layout();  // the item's hover hides it
-  EXPECT_FLOAT_EQ(content->hud.itemTooltipTime, 0);
+  EXPECT_FLOAT_EQ(content->hudTexts.itemTooltipLeft(), 0);
 }
 
 TEST_F(Hud, ThePointerIndexFollowsWhatIsUnderThePointer) {
@@ -337,41 +340,41 @@ TEST_F(Hud, ThePointerIndexFollowsWhatIsUnderThePointer) {
     content->pausedValue->clear();
     c.set(content.get(), lamp, portal, coin);
     float alpha = -1;
-    EXPECT_EQ(content->choosePointerIndex(&alpha), c.index) << c.name;
+    EXPECT_EQ(content->pointerPicture.choosePointerIndex(&alpha), c.index) << c.name;
     EXPECT_FLOAT_EQ(alpha, c.alpha) << c.name;
   }
 
   // "#no_pointer" hides the pointer and keeps the index it had.
   clearSlots();
-  content->hud.pointerIndex = 7;
+  content->pointerPicture.setCurrentIndex(7);
   room->noPointer.setNumber(1);
   float alpha = -1;
-  EXPECT_EQ(content->choosePointerIndex(&alpha), 7);
+  EXPECT_EQ(content->pointerPicture.choosePointerIndex(&alpha), 7);
   EXPECT_FLOAT_EQ(alpha, 0);
 }
 
 TEST_F(Hud, PointerLightsStartEveryTimeout) {
   load("pointers.lights.timeout=3\n");
   ESceneElement* light = element(content->pointersScene, "pointer_light_01");
-  ASSERT_EQ(content->pointerLightElements[1], light);
-  content->hud.pointerIndex = 1;
+  ASSERT_EQ(content->pointerPicture.lightElement(1), light);
+  content->pointerPicture.setCurrentIndex(1);
   light->currentTime = 77;
-  for (int i = 0; i < 299; i++) content->updatePointerLights();
-  EXPECT_EQ(content->hud.activeLight, -1);
-  content->updatePointerLights();
-  EXPECT_EQ(content->hud.activeLight, 1);
+  for (int i = 0; i < 299; i++) content->pointerPicture.updatePointerLights();
+  EXPECT_EQ(content->pointerPicture.playingLight(), -1);
+  content->pointerPicture.updatePointerLights();
+  EXPECT_EQ(content->pointerPicture.playingLight(), 1);
   EXPECT_FLOAT_EQ(light->currentTime, 0);
   // While it plays no other starts; once it ended, the next comes 3 s later, and a pointer without a
   // light starts none.
-  for (int i = 0; i < 400; i++) content->updatePointerLights();
-  EXPECT_EQ(content->hud.activeLight, 1);
-  content->hud.activeLight = -1;
-  content->hud.pointerIndex = 2;
-  for (int i = 0; i < 299; i++) content->updatePointerLights();
-  EXPECT_FLOAT_EQ(content->hud.lightTimer, 299);
-  content->updatePointerLights();
-  EXPECT_EQ(content->hud.activeLight, -1);
-  EXPECT_FLOAT_EQ(content->hud.lightTimer, 0);
+  for (int i = 0; i < 400; i++) content->pointerPicture.updatePointerLights();
+  EXPECT_EQ(content->pointerPicture.playingLight(), 1);
+  content->pointerPicture.stopLight();
+  content->pointerPicture.setCurrentIndex(2);
+  for (int i = 0; i < 299; i++) content->pointerPicture.updatePointerLights();
+  EXPECT_FLOAT_EQ(content->pointerPicture.lightTicks(), 299);
+  content->pointerPicture.updatePointerLights();
+  EXPECT_EQ(content->pointerPicture.playingLight(), -1);
+  EXPECT_FLOAT_EQ(content->pointerPicture.lightTicks(), 0);
 }
 
 TEST_F(Hud, AHeldItemSlidesToItsOffsetAlongAQuarterSine) {
@@ -379,36 +382,36 @@ TEST_F(Hud, AHeldItemSlidesToItsOffsetAlongAQuarterSine) {
   content->setHeldItem(content->findInventoryItem(HoApplication::intern("coin")));
   ASSERT_NE(content->heldItem(), nullptr);
   for (int k = 1; k <= 50; k++) {
-    content->updatePointerLights();
+    content->pointerPicture.updatePointerLights();
     const float expected = 5.0f * std::sin(static_cast<float>(k) / 50.0f * 1.57079632679f);
-    ASSERT_NEAR(content->hud.heldOffsetX, expected, 1e-4) << k;
-    ASSERT_NEAR(content->hud.heldOffsetY, expected, 1e-4) << k;
+    ASSERT_NEAR(content->pointerPicture.heldX(), expected, 1e-4) << k;
+    ASSERT_NEAR(content->pointerPicture.heldY(), expected, 1e-4) << k;
   }
-  EXPECT_FLOAT_EQ(content->hud.heldOffsetX, 5);
-  content->updatePointerLights();
-  EXPECT_FLOAT_EQ(content->hud.heldOffsetX, 5);
+  EXPECT_FLOAT_EQ(content->pointerPicture.heldX(), 5);
+  content->pointerPicture.updatePointerLights();
+  EXPECT_FLOAT_EQ(content->pointerPicture.heldX(), 5);
   // Letting go resets the ease: the next hold slides again.
   content->setHeldItem(nullptr);
-  content->updatePointerLights();
+  content->pointerPicture.updatePointerLights();
   content->setHeldItem(content->findInventoryItem(HoApplication::intern("coin")));
-  content->updatePointerLights();
-  EXPECT_NEAR(content->hud.heldOffsetX, 5.0f * std::sin(0.02f * 1.57079632679f), 1e-4);
+  content->pointerPicture.updatePointerLights();
+  EXPECT_NEAR(content->pointerPicture.heldX(), 5.0f * std::sin(0.02f * 1.57079632679f), 1e-4);
 }
 
 TEST_F(Hud, WithoutMovingTheHeldOffsetIsFixed) {
   load("pointer.element.offset_x=7\npointer.element.offset_y=-3\n");
   content->takenElement = element(room, "lamp");
-  content->updatePointerLights();
-  EXPECT_FLOAT_EQ(content->hud.heldOffsetX, 7);
-  EXPECT_FLOAT_EQ(content->hud.heldOffsetY, -3);
+  content->pointerPicture.updatePointerLights();
+  EXPECT_FLOAT_EQ(content->pointerPicture.heldX(), 7);
+  EXPECT_FLOAT_EQ(content->pointerPicture.heldY(), -3);
 }
 
 TEST_F(Hud, TheMessageCommandsShowTheMessage) {
   load();
   HoScriptContext* global = content->gameScene->scriptContext;
   global->getFunction(HoApplication::intern("say"))->call(true, nullptr);
-  EXPECT_TRUE(content->hud.msgActive);
-  EXPECT_EQ(content->hud.msgDuration, 200);
+  EXPECT_TRUE(content->hudTexts.savedMessage().active);
+  EXPECT_EQ(content->hudTexts.savedMessage().duration, 200);
   EXPECT_STREQ(element(content->hudScene, "msg_text")->text.asText(), "Look");
 }
 
@@ -422,10 +425,10 @@ TEST_F(Hud, CursorFilesLoadWhenTheHudIsBoundAndDamagedOnesLeaveTheirSlotEmpty) {
   load();
   for (int i = 0; i < 16; i++) {
     if (i == 3) continue;
-    EXPECT_EQ(content->hud.cursors[i], nullptr) << i;
+    EXPECT_EQ(content->pointerPicture.cursor(i), nullptr) << i;
   }
-  ASSERT_NE(content->hud.cursors[3], nullptr);
-  const HostCursorImage& image = content->hud.cursors[3]->image();
+  ASSERT_NE(content->pointerPicture.cursor(3), nullptr);
+  const HostCursorImage& image = content->pointerPicture.cursor(3)->image();
   EXPECT_EQ(image.width, 3);
   EXPECT_EQ(image.height, 2);
   EXPECT_EQ(image.hotX, 2);

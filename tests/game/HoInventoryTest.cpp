@@ -13,7 +13,6 @@
 #include "SceneObjects/HoScene.h"
 #include "core/HoApplication.h"
 #include "game/HoContent.h"
-#include "game/HoContentHud.h"
 #include "support/DataFolderTest.h"
 
 namespace {

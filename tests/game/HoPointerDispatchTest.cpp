@@ -266,7 +266,7 @@ TEST_F(PointerDispatch, AHitResetsTheMissCountAndOnlyHiddenObjectOrOverclickScen
   for (int i = 0; i < 3; i++) clickAt(700, 100);
   EXPECT_EQ(content->pointerInput.penaltyTicks(), 2000);
   float alpha = 0;
-  EXPECT_EQ(content->choosePointerIndex(&alpha), 14) << "the penalty's pointer";
+  EXPECT_EQ(content->pointerPicture.choosePointerIndex(&alpha), 14) << "the penalty's pointer";
   room->kindFlags &= ~kSceneHiddenObject;
 }
 

@@ -288,9 +288,12 @@ TEST_F(Saves, BinarySaveRestoresSceneElementsAndMainScene) {
     play("room2");
     call(scene("room"), "hide_coin");
     ASSERT_FALSE(element("room", "coin")->visible);
+    content->hudTexts.showMessage("Hi", 300, false);
+    for (int i = 0; i < 40; i++) content->hudTexts.updateMessage();
     ASSERT_TRUE(content->saveProfile(true));
     content.reset();  // the writer finishes its files
     load();
+    ASSERT_FALSE(content->hudTexts.savedMessage().active);
     ASSERT_EQ(content->currentProfileSlot(), 1) << "the list holds the current slot";
     ASSERT_STREQ(slotName(1), "anna");
     EXPECT_TRUE(element("room", "coin")->visible);
@@ -299,6 +302,11 @@ TEST_F(Saves, BinarySaveRestoresSceneElementsAndMainScene) {
     EXPECT_EQ(content->targetScene, scene("room2"));
     EXPECT_FALSE(element("room", "coin")->visible);
     EXPECT_EQ(global("##hud_deserialized")->number, 1.0f);
+    // The message line goes on where it was: showing, 300 ticks long, 40 of them gone.
+    const HoHudTexts::SavedMessage message = content->hudTexts.savedMessage();
+    EXPECT_TRUE(message.active);
+    EXPECT_EQ(message.duration, 300);
+    EXPECT_EQ(message.elapsed, 40);
   }
 }
 

@@ -16,6 +16,7 @@
 #include "game/HoContent.h"
 #include "game/HoContentConfig.h"
 #include "game/HoInventoryItem.h"
+#include "game/HoPointerPicture.h"
 #include "platform/KCursorFile.h"
 #include "platform/KGraphic.h"
 #include "platform/KSystem.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr int32_t kPointerCount = 16;
 constexpr float kHalfPi = 1.57079632679f;
 
 bool isNumber(const EValue* value) { return value && value->kind == EValueKind::Number; }
@@ -73,19 +73,29 @@ void drawPicture(HoTexture* texture, const float* rect, float left, float top, f
 
 }  // namespace
 
-HoContentHud::~HoContentHud() {
+HoPointerPicture::~HoPointerPicture() {
   for (HostCursor*& cursor : cursors) {
     delete cursor;
     cursor = nullptr;
   }
 }
 
+// ---- loading ------------------------------------------------------------------------------------------
+
+void HoPointerPicture::bind(HoTexture* sheetPicture, ESceneElement* sheet, ESceneElement* const pointers[kPointerCount],
+                            ESceneElement* const lights[kPointerCount]) {
+  pointersTexture = sheetPicture;
+  pointersSheet = sheet;
+  std::copy(pointers, pointers + kPointerCount, pointerElements);
+  std::copy(lights, lights + kPointerCount, pointerLightElements);
+}
+
 // ---- cursors ------------------------------------------------------------------------------------------
 
-void HoContent::loadCursors() {
+void HoPointerPicture::loadCursors() {
   for (int i = 0; i < kPointerCount; i++) {
-    delete hud.cursors[i];
-    hud.cursors[i] = nullptr;
+    delete cursors[i];
+    cursors[i] = nullptr;
     char path[64];
     std::snprintf(path, sizeof path, "cursors/pointer_%.2d.cur", i);
     EFileBuffer file;
@@ -99,62 +109,65 @@ void HoContent::loadCursors() {
       logWarning("Game: cursor %s refused: %s", path, reason.c_str());
       continue;
     }
-    hud.cursors[i] = new HostCursor(std::move(image));
+    cursors[i] = new HostCursor(std::move(image));
   }
 }
 
 // ---- lights and the held offset -----------------------------------------------------------------------
 
-void HoContent::updatePointerLights() {
-  const HoContentConfig config(application);
-  hud.lightTimeout = config.number("pointers.lights.timeout", 0) * 100.0f;
-  if (hud.activeLight < 0 && hud.lightTimeout > 0 && ++hud.lightTimer >= hud.lightTimeout) {
-    hud.lightTimer = 0;
-    const int32_t index = hud.pointerIndex;
+void HoPointerPicture::updatePointerLights() {
+  const HoContentConfig config(content->application);
+  lightTimeout = config.number("pointers.lights.timeout", 0) * 100.0f;
+  if (activeLight < 0 && lightTimeout > 0 && ++lightTimer >= lightTimeout) {
+    lightTimer = 0;
+    const int32_t index = pointerIndex;
     ESceneElement* light = index >= 0 && index < kPointerCount ? pointerLightElements[index] : nullptr;
-    hud.activeLight = light ? index : -1;
+    activeLight = light ? index : -1;
     if (light) light->currentTime = 0;
   }
-  if (!heldItem() && !takenElement) {
-    hud.heldEase = 0;
+  if (!content->heldItem() && !content->takenElement) {
+    heldEase = 0;
     return;
   }
   const float offsetX = config.number("pointer.element.offset_x", 5);
   const float offsetY = config.number("pointer.element.offset_y", 5);
   if (config.number("pointer.element.move.allowed", 0) != 1) {
-    hud.heldOffsetX = offsetX;
-    hud.heldOffsetY = offsetY;
+    heldOffsetX = offsetX;
+    heldOffsetY = offsetY;
     return;
   }
   // The ease reaches the full offset on its last tick (and at once without a time).
   const float length = config.number("pointer.element.move.time", 0.5f) * 100.0f;
-  if (static_cast<float>(hud.heldEase) < length) {
-    hud.heldEase++;
-    const float s = std::sin(std::min(1.0f, static_cast<float>(hud.heldEase) / length) * kHalfPi);
-    hud.heldOffsetX = s * offsetX;
-    hud.heldOffsetY = s * offsetY;
+  if (static_cast<float>(heldEase) < length) {
+    heldEase++;
+    const float s = std::sin(std::min(1.0f, static_cast<float>(heldEase) / length) * kHalfPi);
+    heldOffsetX = s * offsetX;
+    heldOffsetY = s * offsetY;
   } else if (!(length > 0)) {
-    hud.heldOffsetX = offsetX;
-    hud.heldOffsetY = offsetY;
+    heldOffsetX = offsetX;
+    heldOffsetY = offsetY;
   }
 }
 
 // ---- the pointer index --------------------------------------------------------------------------------
 
-int32_t HoContent::choosePointerIndex(float* alpha) {
+int32_t HoPointerPicture::choosePointerIndex(float* alpha) {
+  HoScene* mainScene = content->mainScene;
+  const EPointerState& pointer = content->pointer;
+  const HoInventoryBar& inventory = content->inventory;
   *alpha = 1.0f;
-  int32_t index = hud.pointerIndex;
+  int32_t index = pointerIndex;
   const EValue* noPointer = mainScene ? &mainScene->noPointer : nullptr;
-  const EValue* paused = pausedValue;
+  const EValue* paused = content->pausedValue;
   if (!mainScene || (isNumber(noPointer) && noPointer->number != 0)) {
     *alpha = 0;
-  } else if (pointerInput.penaltyTicks() > 0 && !(isNumber(paused) && paused->number >= 1)) {
+  } else if (content->pointerInput.penaltyTicks() > 0 && !(isNumber(paused) && paused->number >= 1)) {
     index = 14;
-  } else if (scriptState.waiting && transitionState == kIdle) {
+  } else if (content->scriptState.waiting && content->transitionState == HoContent::kIdle) {
     index = 0;
     *alpha = 0.33f;
   } else {
-    const bool held = heldItem() || takenElement;
+    const bool held = content->heldItem() || content->takenElement;
     ESceneElement* dragged = pointer.moveCandidate ? pointer.moveCandidate : pointer.topElement ? pointer.topElement : pointer.slideTarget;
     if (inventory.candidate()) {
       index = truncatedIndex(inventory.candidate()->hoverPointer);
@@ -177,14 +190,14 @@ int32_t HoContent::choosePointerIndex(float* alpha) {
       index = 0;
     }
   }
-  if (heldItem()) {
-    const EValue* take = globalCell(this, "##pointer_take");
+  if (content->heldItem()) {
+    const EValue* take = globalCell(content, "##pointer_take");
     if (isNumber(take)) index = truncatedIndex(*take);
   }
-  const EValue* disabled = globalCell(this, "##pointers_disabled");
+  const EValue* disabled = globalCell(content, "##pointers_disabled");
   if (isNumber(disabled) && disabled->number == 1) {
     if (index != 2 && index != 3 && index != 6 && index != 7) index = 0;
-  } else if (HoScene* active = getActiveScene()) {
+  } else if (HoScene* active = content->getActiveScene()) {
     const EValue* forced = sceneScriptValue(active, "#e_forced_pointer");
     if (isNumber(forced) && std::fabs(forced->number) < 1.0e6f && static_cast<int32_t>(forced->number) != -1)
       index = static_cast<int32_t>(forced->number);
@@ -194,22 +207,22 @@ int32_t HoContent::choosePointerIndex(float* alpha) {
 
 // ---- drawing ------------------------------------------------------------------------------------------
 
-void HoContent::drawPointer() {
+void HoPointerPicture::drawPointer() {
   if (HoGame* game = hoGame()) {
     game->setWorldView(0, 0, 0, 1);
     if (game->window) game->window->resetView();
   }
-  const float px = pointer.x - screenOffsetX, py = pointer.y - screenOffsetY;
-  const float hx = px + hud.heldOffsetX, hy = py + hud.heldOffsetY;
-  HoParticleSystemInstance* penalty = pointerInput.penaltyParticles();
+  const float px = content->pointer.x - screenOffsetX, py = content->pointer.y - screenOffsetY;
+  const float hx = px + heldOffsetX, hy = py + heldOffsetY;
+  HoParticleSystemInstance* penalty = content->pointerInput.penaltyParticles();
   if (penalty) penalty->draw(1.0f, 0, false);
 
   float alpha = 1.0f;
-  hud.pointerIndex = choosePointerIndex(&alpha);
-  const int32_t index = hud.pointerIndex;
-  const HoContentConfig config(application);
+  pointerIndex = choosePointerIndex(&alpha);
+  const int32_t index = pointerIndex;
+  const HoContentConfig config(content->application);
 
-  if (HoInventoryItem* item = HoInventoryItem::of(heldItem())) {
+  if (HoInventoryItem* item = HoInventoryItem::of(content->heldItem())) {
     const float scale = std::fabs(item->upscale) * config.number("hud.inventory.upscale_size", 0.3f) + 1;
     if (item->kind == kItemInteractive) {
       const float hw = item->width / 2 * scale, hh = item->height / 2 * scale;
@@ -223,30 +236,31 @@ void HoContent::drawPointer() {
     } else {
       item->drawPicturesAt(hx, hy, scale, alpha);
     }
-  } else if (ESceneElement* held = takenElement) {
+  } else if (ESceneElement* held = content->takenElement) {
     HoTexture* texture = nullptr;
     float rect[4];
-    if (currentFrame(heldPictureElement(held), &texture, rect)) {
-      HoScene* active = getActiveScene();
+    if (currentFrame(HoContent::heldPictureElement(held), &texture, rect)) {
+      HoScene* active = content->getActiveScene();
       if (active && (active->kindFlags & kSceneHiddenObject) && held->name) {
         char name[300];
         std::snprintf(name, sizeof name, "#%s_delta", held->name);
         const EValue* delta = sceneScriptValue(active, name);
-        if (isNumber(delta) && delta->number != 0) hud.heldOffsetX = hud.heldOffsetY = delta->number;
+        if (isNumber(delta) && delta->number != 0) heldOffsetX = heldOffsetY = delta->number;
       }
       const float w = rect[2] - rect[0], h = rect[3] - rect[1];
-      const float cx = px + hud.heldOffsetX - hud.grabOffsetX, cy = py + hud.heldOffsetY - hud.grabOffsetY;
+      const float cx = px + heldOffsetX - grabOffsetX, cy = py + heldOffsetY - grabOffsetY;
       drawPicture(texture, rect, cx - w / 2, cy - h / 2, w, h, alpha);
     }
   }
 
-  chooseTooltipText();
+  HoHudTexts& hudTexts = content->hudTexts;
+  hudTexts.chooseTooltipText();
 
   HoGame* game = hoGame();
   if (game && game->optionInteger(HO_OPTION_HARDWARE_CURSOR) != 0) {
-    HostCursor* cursor = index >= 0 && index < kPointerCount ? hud.cursors[index] : nullptr;
-    if (!cursor) cursor = hud.cursors[0];
-    if (cursor && cursor != hud.appliedCursor && cursor->apply()) hud.appliedCursor = cursor;
+    HostCursor* cursor = index >= 0 && index < kPointerCount ? cursors[index] : nullptr;
+    if (!cursor) cursor = cursors[0];
+    if (cursor && cursor != appliedCursor && cursor->apply()) appliedCursor = cursor;
   } else if (pointersTexture && pointersTexture->graphic && index >= 0 && index < kPointerCount) {
     HoTexture* texture = nullptr;
     float rect[4];
@@ -266,23 +280,24 @@ void HoContent::drawPointer() {
       rect[1] = static_cast<float>(index / 4) * cellH;
       rect[2] = rect[0] + cellW;
       rect[3] = rect[1] + cellH;
-      ESceneElement* sheet = hud.pointersSheet;
+      ESceneElement* sheet = pointersSheet;
       width = sheet && sheet->baseWidth > 0 ? sheet->baseWidth : cellW;
       height = sheet && sheet->baseHeight > 0 ? sheet->baseHeight : cellH;
       pivotX = pivotY = 0.5f;
     }
-    if (hud.activeLight >= 0) {
-      ESceneElement* light = hud.activeLight < kPointerCount ? pointerLightElements[hud.activeLight] : nullptr;
+    if (activeLight >= 0) {
+      ESceneElement* light = activeLight < kPointerCount ? pointerLightElements[activeLight] : nullptr;
       const float length = light ? frameAnimationLength(light->renderable) : 0;
-      if (!light || hud.activeLight != index || (length > 0 && light->currentTime > length))
-        hud.activeLight = -1;
+      if (!light || activeLight != index || (length > 0 && light->currentTime > length))
+        activeLight = -1;
       else
         useElement(light);
     }
     if (alpha > 0) drawPicture(texture, rect, px - width * pivotX, py - height * pivotY, width, height, alpha);
   }
 
-  if (hud.tooltipShown || hud.tooltipFadeOut >= 1)
-    drawTooltip(px, py, config.number("pointer.tooltip.offset_x", 40), config.number("pointer.tooltip.offset_y", 20),
-                hud.tooltipText.c_str(), hud.tooltipTimer, hud.tooltipFadeOut);
+  if (hudTexts.isTooltipShown() || hudTexts.tooltipFadeLeft() >= 1)
+    hudTexts.drawTooltip(px, py, config.number("pointer.tooltip.offset_x", 40),
+                         config.number("pointer.tooltip.offset_y", 20), hudTexts.tooltip().c_str(),
+                         hudTexts.tooltipAge(), hudTexts.tooltipFadeLeft());
 }

@@ -13,6 +13,7 @@
 #include "core/HoTexture.h"
 #include "game/HoContent.h"
 #include "game/HoContentConfig.h"
+#include "game/HoHudTexts.h"
 #include "game/HoInventoryItem.h"
 #include "platform/KGraphic.h"
 #include "platform/KTextFace.h"
@@ -104,12 +105,35 @@ int32_t typedCharacters(float ticks, int32_t length, float speed) {
   return shown >= length ? length : static_cast<int32_t>(shown);
 }
 
+// ---- loading ------------------------------------------------------------------------------------------
+
+void HoHudTexts::bindTooltipPictures(HoTexture* back, HoTexture* left, HoTexture* right) {
+  tooltipTextures[0] = back;
+  tooltipTextures[1] = left;
+  tooltipTextures[2] = right;
+}
+
+void HoHudTexts::bindMessageLine(float minAlpha, ESceneElement* back, ESceneElement* face, ESceneElement* text) {
+  messageMinAlpha = minAlpha;
+  messageBack = back;
+  faceIcon = face;
+  faceIconPicture = faceIcon ? faceIcon->renderable : nullptr;
+  messageText = text;
+}
+
+void HoHudTexts::bindObjectives(ESceneElement* const titles[10], ESceneElement* const texts[10],
+                                ESceneElement* const completed[10]) {
+  std::copy(titles, titles + 10, objectiveTitles);
+  std::copy(texts, texts + 10, objectiveTexts);
+  std::copy(completed, completed + 10, completedTitles);
+}
+
 // ---- the message line ---------------------------------------------------------------------------------
 
-float HoContent::messageAlpha() {
-  if (!hud.msgActive) return 0.0f;
-  const int32_t fade = messageFadeTicks(application);
-  const float d = static_cast<float>(hud.msgDuration), e = static_cast<float>(hud.msgElapsed);
+float HoHudTexts::messageAlpha() {
+  if (!msgActive) return 0.0f;
+  const int32_t fade = messageFadeTicks(content->application);
+  const float d = static_cast<float>(msgDuration), e = static_cast<float>(msgElapsed);
   if (fade <= 0) return 1.0f;
   const float f = static_cast<float>(fade);
   if (d - f < e) return std::max(0.0f, (d - e) / f);
@@ -117,31 +141,37 @@ float HoContent::messageAlpha() {
   return 1.0f;
 }
 
-void HoContent::showMessage(const char* text, int32_t ticks, bool top) {
-  const int32_t fade = messageFadeTicks(application);
+void HoHudTexts::showMessage(const char* text, int32_t ticks, bool top) {
+  const int32_t fade = messageFadeTicks(content->application);
   const float a = messageAlpha();
   if (ticks > fade) {
-    hud.msgDuration = ticks;
-    hud.msgElapsed = roundToInt(static_cast<float>(fade) * a);
+    msgDuration = ticks;
+    msgElapsed = roundToInt(static_cast<float>(fade) * a);
     if (messageText) {
       messageText->text.setText(HoApplication::intern(text ? text : ""));
       messageText->markChanged();
     }
   } else {
-    hud.msgDuration = fade;
-    hud.msgElapsed = fade - roundToInt(static_cast<float>(fade) * a);
+    msgDuration = fade;
+    msgElapsed = fade - roundToInt(static_cast<float>(fade) * a);
   }
-  hud.msgTop = top;
-  hud.msgActive = true;
+  msgTop = top;
+  msgActive = true;
 }
 
-void HoContent::updateMessage() {
-  if (hud.msgActive && ++hud.msgElapsed >= hud.msgDuration) {
-    hud.msgActive = hud.msgTop = false;
-    if (faceIcon && hud.faceIconPicture) {
+void HoHudTexts::restoreMessage(const SavedMessage& saved) {
+  msgActive = saved.active;
+  msgDuration = saved.duration;
+  msgElapsed = saved.elapsed;
+}
+
+void HoHudTexts::updateMessage() {
+  if (msgActive && ++msgElapsed >= msgDuration) {
+    msgActive = msgTop = false;
+    if (faceIcon && faceIconPicture) {
       faceIcon->imageElement = nullptr;
       faceIcon->savedRenderable = nullptr;
-      faceIcon->renderable = hud.faceIconPicture;
+      faceIcon->renderable = faceIconPicture;
     }
   }
   const float a = messageAlpha();
@@ -150,11 +180,11 @@ void HoContent::updateMessage() {
   setAlpha(messageText, a);
 }
 
-void HoContent::stepTooltipTimers() {
-  hud.tooltipTimer++;
-  hud.itemTooltipElapsed++;
-  if (hud.tooltipFadeOut > 0) hud.tooltipFadeOut--;
-  if (hud.itemTooltipTime > 0) hud.itemTooltipTime -= 1;
+void HoHudTexts::stepTooltipTimers() {
+  tooltipTimer++;
+  itemTooltipElapsed++;
+  if (tooltipFadeOut > 0) tooltipFadeOut--;
+  if (itemTooltipTime > 0) itemTooltipTime -= 1;
 }
 
 // ---- the pointer tooltip ------------------------------------------------------------------------------
@@ -167,9 +197,11 @@ bool tooltipSwitchOn(ESceneElement* element) {
 
 }  // namespace
 
-void HoContent::chooseTooltipText() {
+void HoHudTexts::chooseTooltipText() {
+  HoApplication* application = content->application;
+  const EPointerState& pointer = content->pointer;
   const char* text = nullptr;
-  HoInventoryItem* item = !heldItem() && !takenElement ? inventory.hovered() : nullptr;
+  HoInventoryItem* item = !content->heldItem() && !content->takenElement ? content->inventory.hovered() : nullptr;
   if (item && application && item->getName()) {
     char key[300];
     const HoPlusInventoryItem* plus = item->kind == kItemPlus ? static_cast<HoPlusInventoryItem*>(item) : nullptr;
@@ -200,21 +232,22 @@ void HoContent::chooseTooltipText() {
     if (named && application) text = application->getLocalizedText(named->localizationName, 1);
   }
   if (text && *text) {
-    if (!hud.tooltipShown || hud.tooltipText != text) {
-      if (item) inventory.callInventoryHook(HoInventoryBar::kHookHoverItem, false, 0);
-      hud.tooltipTimer = 0;
-      hud.tooltipFadeOut = 0;
-      hud.tooltipText.assign(text);
-      hud.tooltipShown = true;
+    if (!tooltipShown || tooltipText != text) {
+      if (item) content->inventory.callInventoryHook(HoInventoryBar::kHookHoverItem, false, 0);
+      tooltipTimer = 0;
+      tooltipFadeOut = 0;
+      tooltipText.assign(text);
+      tooltipShown = true;
     }
-  } else if (hud.tooltipShown) {
-    hud.tooltipFadeOut = kTooltipFade;
-    hud.tooltipShown = false;
+  } else if (tooltipShown) {
+    tooltipFadeOut = kTooltipFade;
+    tooltipShown = false;
   }
 }
 
-void HoContent::drawTooltip(float px, float py, float offsetX, float offsetY, const char* text, int32_t timer,
+void HoHudTexts::drawTooltip(float px, float py, float offsetX, float offsetY, const char* text, int32_t timer,
                             int32_t fadeOut) {
+  HoApplication* application = content->application;
   if (!application || !text) return;
   const HoContentConfig config(application);
   KTextFace* face = application->getFont(config.integer("hud.tooltip.font", 0));
@@ -226,6 +259,7 @@ void HoContent::drawTooltip(float px, float py, float offsetX, float offsetY, co
   const float x = std::min(px + offsetX, wideScreenWidth - 2 * screenOffsetX - w - 16);
   const float y = std::min(py + offsetY, screenHeight - screenOffsetY - static_cast<float>(face->lineHeight()) - 6);
   const float alpha = tooltipAlpha(static_cast<float>(timer), static_cast<float>(fadeOut));
+  HoScene* mainScene = content->mainScene;
   if (mainScene && mainScene->scriptContext) {
     mainScene->scriptContext->getVariable(HoApplication::intern("#tooltip_plane_w"))->value->setNumber(w);
     mainScene->scriptContext->getVariable(HoApplication::intern("#tooltip_plane_h"))->value->setNumber(h);
@@ -235,7 +269,7 @@ void HoContent::drawTooltip(float px, float py, float offsetX, float offsetY, co
   drawPlane(tooltipTextures, x, y, type == 1 ? alpha * w : w, h, type, colour, alpha);
   if (type != 0 && type != 1) return;
   float t = static_cast<float>(timer);
-  if (type == 1) t = (hud.tooltipShown ? static_cast<float>(timer) : static_cast<float>(fadeOut)) * alpha;
+  if (type == 1) t = (tooltipShown ? static_cast<float>(timer) : static_cast<float>(fadeOut)) * alpha;
   const int32_t length = characterCount(text);
   drawTypedText(application, face, config, text, typedCharacters(t, length, config.number("tooltip_typing_speed", 1)),
                 x, y, alpha);
@@ -243,17 +277,18 @@ void HoContent::drawTooltip(float px, float py, float offsetX, float offsetY, co
 
 // ---- the item tooltip ---------------------------------------------------------------------------------
 
-void HoContent::showItemTooltip(HoInventoryItem* item, int ticks) {
+void HoHudTexts::showItemTooltip(HoInventoryItem* item, int ticks) {
   if (!item) return;
-  hud.itemTooltipTime = static_cast<float>(ticks);
-  hud.itemTooltipElapsed = 0;
-  hud.itemTooltipName = item->getName();
+  itemTooltipTime = static_cast<float>(ticks);
+  itemTooltipElapsed = 0;
+  itemTooltipName = item->getName();
 }
 
-void HoContent::hideItemTooltip() { hud.itemTooltipTime = 0; }
+void HoHudTexts::hideItemTooltip() { itemTooltipTime = 0; }
 
-void HoContent::drawItemTooltip(const char* itemName) {
-  if (!(hud.itemTooltipTime > 0) || !itemName || !application) return;
+void HoHudTexts::drawItemTooltip(const char* itemName) {
+  HoApplication* application = content->application;
+  if (!(itemTooltipTime > 0) || !itemName || !application) return;
   const HoContentConfig config(application);
   KTextFace* face = application->getFont(config.integer("hud.tooltip.font", 0));
   if (!face) return;
@@ -263,16 +298,16 @@ void HoContent::drawItemTooltip(const char* itemName) {
   if (!text) return;
   const char* converted = convertUtf8(text, face->encodingInUse(), HO_CONVERT_ELEMENTS);
   if (!converted || !*converted) return;
-  HoInventoryItem* item = findInventoryItem(itemName);
+  HoInventoryItem* item = content->findInventoryItem(itemName);
   if (!item) return;
   const float w = textWidth(face, converted);
   const float x = item->x - screenOffsetX + config.number("item_tooltip.offset_x", 0);
   const float y = item->y + config.number("item_tooltip.offset_y", 0);
   const float h = config.number("tooltip.plane.height", 22);
-  const float alpha = tooltipAlpha(static_cast<float>(hud.itemTooltipElapsed), hud.itemTooltipTime);
+  const float alpha = tooltipAlpha(static_cast<float>(itemTooltipElapsed), itemTooltipTime);
   drawPlane(tooltipTextures, x, y, w, h, 0, planeColour(config, false), alpha);
   drawTypedText(application, face, config, text,
-                typedCharacters(static_cast<float>(hud.itemTooltipElapsed), characterCount(text),
+                typedCharacters(static_cast<float>(itemTooltipElapsed), characterCount(text),
                                 config.number("tooltip_typing_speed", 1)),
                 x, y, alpha);
 }
