@@ -45,7 +45,7 @@ struct SaveGame {
     content->xmlSaves = xml ? 1 : 0;
     content->profileIndexValue = &profileIndex;
     profileIndex.setNumber(1);
-    content->profiles[1]->profileName->setText(HoApplication::intern("bench"));
+    content->profiles.slot(1)->profileName->setText(HoApplication::intern("bench"));
     for (int s = 0; s < kScenes; s++) {
       HoScene* scene = new HoScene(content.get());
       scene->fullName = scene->fileName = HoApplication::intern(("room" + std::to_string(s)).c_str());

@@ -72,7 +72,6 @@ HoContent::HoContent(HoApplication* owner, const char* folderName, const char* c
     std::snprintf(path, sizeof path, "data/%s/unload_helper.cfg", folder ? folder : "");
     unloadHelper = owner->resourceManager->getConfiguration(path, false);
   }
-  for (HoProfileVariables*& profile : profiles) profile = new HoProfileVariables();
   loaded = 0;
 }
 
@@ -118,10 +117,6 @@ HoContent::~HoContent() {
     delete scene;
   }
   scenes.freeStorage();
-  for (HoProfileVariables*& profile : profiles) {
-    delete profile;
-    profile = nullptr;
-  }
   runningParticles.freeStorage();
   particlePools.instances.reset();
   loadedScenes.freeStorage();
@@ -401,7 +396,7 @@ EArray<HoScene*, 0>* HoContent::getLoadedScenes() {
 }
 
 HoProfileVariables* HoContent::getProfileVariables(int index) {
-  return index >= 0 && index <= 10 ? profiles[index] : nullptr;
+  return profiles.slot(index);
 }
 
 bool HoContent::isHudShown() {

@@ -19,6 +19,7 @@
 #include "game/HoInventoryItem.h"
 #include "game/HoMiniScenes.h"
 #include "game/HoMusic.h"
+#include "game/HoProfiles.h"
 #include "game/HoSaveWriter.h"
 #include "SceneObjects/ESceneKeyPool.h"
 #include "game/HoTasksDataStore.h"
@@ -60,10 +61,6 @@ const EValue* sceneScriptValue(HoScene* scene, const char* name);
 int32_t sceneTimeTicks(const EValue& seconds);
 // The zoom zones' bounce curve t[0] p + t[1] p^2 + ... + t[4] p^5.
 float zoomBounce(float p, const float* t);
-
-// Renames a file or folder that cannot be read to `path` + `suffix` (".corrupt"; a number is added when
-// that exists), logged; the new path, or "" when it could not be moved.
-std::string hoKeepAside(const std::string& path, const char* suffix);
 
 // A tooltip's alpha: 1 whenever `left` is 25 or more, whatever `elapsed` (no fade-in then); otherwise
 // faded in over the first 25 ticks of `elapsed` and, while `left` is above 0, out over its last 25 ticks.
@@ -317,34 +314,9 @@ class HoContent : public EContent {
   ESceneElement* completedTitles[10] = {};
 
   // ---- Profiles ----
-  // Slot 0 stands for no profile; slots 1 to 10 are the profiles.
-  static constexpr int kProfileSlots = 10;
-  // The folder of the profile list and the saves: the game's state folder, or its "CE" sub-folder in the
-  // collector's edition.
-  std::string profileFolder();
-  // "##profile_index" rounded half away from zero; 0 when it is not a number.
-  int currentProfileSlot();
-  // The slot's name when it can be part of a file name (a text without '/', '\', "..", control
-  // characters or a leading '.'); null otherwise (logged when there is a name).
-  const char* profileFileName(int slot);
-  // Binds "##profile_name_01" to "##profile_name_10" to the slots' names, then reads the list.
-  void initProfiles();
-  void initProfileNames();
-  // Reads the list; a list that exists but cannot be read is kept aside as "<list>.corrupt", the slots
-  // are emptied and "on_corrupted_profiles_list" is called. False then.
-  bool readProfilesList();
-  void loadProfilesList() override { readProfilesList(); }
-  // Writes the list (binary: a temporary file renamed over it, the previous one kept as ".bak"; XML:
-  // queued for the save writer). False when it could not be written.
-  bool saveProfilesList();
-  bool serializeProfilesBinary(HoSaveStream* stream);
-  bool serializeProfilesXml(HoSaveDocument* document);
-  // Deletes the slot's save files of every content pack and empties the slot; false outside 1 to 10.
-  bool deleteProfileFiles(int slot);
-  // Deletes the slot and moves the later ones up; false outside 1 to 10.
-  bool deleteProfile(int slot);
-  // "select_profile": the slot becomes current and every scene's per-profile variables follow it.
-  void selectProfile(int slot);
+  // The ten profile slots and their list. Lower layers ask for the list to be read again.
+  HoProfiles profiles{this};
+  void loadProfilesList() override { profiles.readProfilesList(); }
 
   // ---- Game-state saves ----
   // The current profile's save of this content: the file (binary) or folder (XML), its backup, "" when
@@ -368,7 +340,6 @@ class HoContent : public EContent {
   bool isQuietForSave();
   EValueBlockPool* getValuePool() override { return &saveValuePool; }
   EValueBlockPool saveValuePool;
-  HoProfileVariables* profiles[11] = {};
   uint8_t residentAcquired = 0;
   HoTasksDataStore tasksStore{this};
 
@@ -403,7 +374,6 @@ class HoContent : public EContent {
   void runScriptInitPhase();
   void lockResourcesPhase();
   void bindLocalizationGlobals();
-  void bindProfileVariables();
   void readTunables();
   void switchMainScene();
   void applyCameraZoom();

@@ -52,8 +52,8 @@ bool isGameplay(const HoScene* scene) { return scene && (scene->kindFlags & kSce
 }  // namespace
 
 std::string HoContent::profileSavePath(int slot) {
-  const std::string folder = profileFolder();
-  const char* profile = profileFileName(slot);
+  const std::string folder = profiles.profileFolder();
+  const char* profile = profiles.profileFileName(slot);
   if (folder.empty() || !profile || !name || !hoIsSafeFileName(name, "content")) return std::string();
   return folder + "/profile_" + profile + "_" + name + (xmlSaves ? "" : ".sav");
 }
@@ -74,8 +74,8 @@ bool HoContent::isQuietForSave() {
 }
 
 bool HoContent::saveProfile(bool force) {
-  const int slot = currentProfileSlot();
-  if (slot < 1 || slot > kProfileSlots) return false;
+  const int slot = profiles.currentProfileSlot();
+  if (slot < 1 || slot > HoProfiles::kProfileSlots) return false;
   HoScene* active = getActiveScene();
   HoScene* reference = isGameplay(active) ? active : mainScene;
   if (reference && isNumberOne(sceneScriptValue(reference, "#singleplay"))) return false;
@@ -128,7 +128,7 @@ bool HoContent::saveProfile(bool force) {
     // of the save together.
     tasksStore.queueSave(path.c_str());
     saveDocument->save();
-    saveProfilesList();
+    profiles.saveProfilesList();
     return true;
   }
   HoSaveStream stream(this);
@@ -136,14 +136,14 @@ bool HoContent::saveProfile(bool force) {
     logError("ERROR: save %s not written: %s", path.c_str(), stream.error().c_str());
     return false;
   }
-  hostCreateFolders(profileFolder().c_str());
+  hostCreateFolders(profiles.profileFolder().c_str());
   // "<save>.temp" synced, the previous save kept as "<save>.bak", then one rename over the save.
   const bool written = stream.openWrite(path.c_str(), true) && stream.close();
   if (!written) {
     writer.countFailure();
     publishSaveFailure();
   }
-  saveProfilesList();
+  profiles.saveProfilesList();
   return written;
 }
 
@@ -156,7 +156,7 @@ void HoContent::autosaveStep() {
   if (!saveScenesRequested || scenesToSave.count == 0 || !isQuietForSave()) return;
   saveScenesRequested = 0;
   saveProfile(false);
-  saveProfilesList();
+  profiles.saveProfilesList();
 }
 
 namespace {
@@ -464,7 +464,7 @@ bool HoContent::loadProfileFile(const char* path) {
     }
   }
   if (!ok) return false;
-  readProfilesList();
+  profiles.readProfilesList();
   HoGame* game = hoGame();
   if (EValue* hd = globalValue("##hd_support")) hd->setNumber(game && game->supportsHdTextures() ? 1.0f : 0.0f);
   if (EValue* wide = globalValue("##widescreen")) wide->setNumber(game && game->info.wideScreen ? 1.0f : 0.0f);
@@ -488,10 +488,10 @@ bool HoContent::loadProfile() {
   // The profile is read into the content being loaded; without one there is nothing to do.
   HoContent* loading = app ? HoContent::of(app->loadedContent.load(std::memory_order_acquire)) : nullptr;
   if (!loading) return false;
-  const int slot = currentProfileSlot();
-  const char* profile = profileFileName(slot);
-  if (slot < 1 || slot > kProfileSlots || !profile) return false;
-  const std::string folder = profileFolder();
+  const int slot = profiles.currentProfileSlot();
+  const char* profile = profiles.profileFileName(slot);
+  if (slot < 1 || slot > HoProfiles::kProfileSlots || !profile) return false;
+  const std::string folder = profiles.profileFolder();
   if (folder.empty() || !loading->name || !hoIsSafeFileName(loading->name, "content")) return false;
   const std::string path =
       folder + "/profile_" + profile + "_" + loading->name + (loading->xmlSaves ? "" : ".sav");

@@ -177,7 +177,7 @@ void HoContent::switchMainScene() {
   if (scene && (scene->kindFlags & kSceneGameplay) && getActiveScene()) {
     const bool generated = application && application->generatedContents.find(name);
     if (!generated) saveProfile(true);
-    saveProfilesList();
+    profiles.saveProfilesList();
   }
   if (scene && !(scene->kindFlags & kSceneSystem) && !scene->resourcesAcquired) {
     if (lazyLoad && !scene->ownerScene && (scene->kindFlags & kSceneGameplay) && !(scene->kindFlags & kSceneCutScene)) {

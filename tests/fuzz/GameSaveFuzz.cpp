@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   room->linked = room->loaded = 1;
   room->getScriptContext()->state()->errorCallback = [](const char*, void*) {};
   content.scenes.add(room);
-  content.profiles[1]->profileName->setText(HoApplication::intern("anna"));
+  content.profiles.slot(1)->profileName->setText(HoApplication::intern("anna"));
   const std::string save = state + "/profile_anna_ch1";
   if (xml) {
     hoWriteSaveArchive((save + "/global.sav").c_str(), rest);

@@ -41,7 +41,7 @@ class ContinuedGame : public GameFolderTest {
   }
   void start() {
     loadContent();
-    content->profiles[1]->profileName->setText(HoApplication::intern("anna"));
+    content->profiles.slot(1)->profileName->setText(HoApplication::intern("anna"));
     content->profileIndexValue->setNumber(1);
   }
   HoScene* scene(const char* name) { return content->findScene(HoApplication::intern(name)); }

@@ -45,7 +45,7 @@ struct Game {
     application = new HoApplication(game);
     content = new HoContent(application, "ch1", "ch1");
     content->load();
-    content->profiles[1]->profileName->setText(I("anna"));
+    content->profiles.slot(1)->profileName->setText(I("anna"));
     content->profileIndexValue->setNumber(1);
     room = content->findScene(I("room"));
     room2 = content->findScene(I("room2"));

@@ -81,7 +81,7 @@ class Saves : public GameFolderTest {
   HoContent* load(const char* contentName = "ch1") { return loadContent(contentName); }
   // Slot `slot` named `name` and made current.
   void useProfile(int slot, const char* name) {
-    content->profiles[slot]->profileName->setText(HoApplication::intern(name));
+    content->profiles.slot(slot)->profileName->setText(HoApplication::intern(name));
     content->profileIndexValue->setNumber(static_cast<float>(slot));
   }
   HoScene* scene(const char* name) { return content->findScene(HoApplication::intern(name)); }
@@ -94,7 +94,7 @@ class Saves : public GameFolderTest {
   EValue* global(const char* name) {
     return content->scriptState.globalContext->getVariable(HoApplication::intern(name))->value;
   }
-  const char* slotName(int slot) { return content->profiles[slot]->profileName->asText(); }
+  const char* slotName(int slot) { return content->profiles.slot(slot)->profileName->asText(); }
   // Puts the content in a quiet state with `main` as main and active scene.
   void play(const char* main) {
     content->setMainScene(scene(main));
@@ -112,10 +112,10 @@ class Saves : public GameFolderTest {
 TEST_F(Saves, DeletingSlot3Of5MovesTheLaterSlotsUp) {
   load();
   const char* names[] = {"", "A", "B", "C", "D", "E"};
-  for (int i = 1; i <= 5; i++) content->profiles[i]->profileName->setText(HoApplication::intern(names[i]));
-  content->profiles[4]->findOrCreate(HoApplication::intern("#&score"))->value->setNumber(4);
-  content->profiles[10]->profileName->setText(HoApplication::intern("J"));
-  ASSERT_TRUE(content->deleteProfile(3));
+  for (int i = 1; i <= 5; i++) content->profiles.slot(i)->profileName->setText(HoApplication::intern(names[i]));
+  content->profiles.slot(4)->findOrCreate(HoApplication::intern("#&score"))->value->setNumber(4);
+  content->profiles.slot(10)->profileName->setText(HoApplication::intern("J"));
+  ASSERT_TRUE(content->profiles.deleteProfile(3));
   EXPECT_STREQ(slotName(1), "A");
   EXPECT_STREQ(slotName(2), "B");
   EXPECT_STREQ(slotName(3), "D");
@@ -123,11 +123,11 @@ TEST_F(Saves, DeletingSlot3Of5MovesTheLaterSlotsUp) {
   EXPECT_EQ(slotName(5), nullptr);
   EXPECT_STREQ(slotName(9), "J");
   EXPECT_EQ(slotName(10), nullptr);
-  EXPECT_EQ(content->profiles[3]->findOrCreate(HoApplication::intern("#&score"))->value->number, 4.0f)
+  EXPECT_EQ(content->profiles.slot(3)->findOrCreate(HoApplication::intern("#&score"))->value->number, 4.0f)
       << "the variables move with the name";
   EXPECT_STREQ(global("##profile_name_03")->asText(), "D") << "the names' globals follow the slots";
-  EXPECT_FALSE(content->deleteProfile(0));
-  EXPECT_FALSE(content->deleteProfile(11));
+  EXPECT_FALSE(content->profiles.deleteProfile(0));
+  EXPECT_FALSE(content->profiles.deleteProfile(11));
 }
 
 TEST_F(Saves, BinaryListRoundTripAndCount12FillsTen) {
@@ -145,10 +145,10 @@ TEST_F(Saves, BinaryListRoundTripAndCount12FillsTen) {
   ASSERT_TRUE(stream.openWrite((statePath() / "profiles.sav").c_str()) && stream.close());
   load();
   for (int i = 1; i <= 10; i++) EXPECT_STREQ(slotName(i), ("P" + std::to_string(i)).c_str());
-  EXPECT_EQ(content->currentProfileSlot(), 2);
+  EXPECT_EQ(content->profiles.currentProfileSlot(), 2);
   // Written back: 10 slots, read again the same.
-  content->profiles[10]->profileName->setText(HoApplication::intern("last"));
-  ASSERT_TRUE(content->saveProfilesList());
+  content->profiles.slot(10)->profileName->setText(HoApplication::intern("last"));
+  ASSERT_TRUE(content->profiles.saveProfilesList());
   load();
   EXPECT_STREQ(slotName(10), "last");
   EXPECT_STREQ(slotName(1), "P1");
@@ -165,9 +165,9 @@ TEST_F(Saves, ListOfVersion9IsAcceptedWithoutReading) {
   ASSERT_TRUE(stream.openWrite((statePath() / "profiles.sav").c_str()) && stream.close());
   std::ofstream(statePath() / "profile_anna_ch1.sav") << "x";
   useProfile(1, "anna");
-  EXPECT_TRUE(content->readProfilesList());
+  EXPECT_TRUE(content->profiles.readProfilesList());
   EXPECT_STREQ(slotName(1), "anna");
-  EXPECT_EQ(content->currentProfileSlot(), 1);
+  EXPECT_EQ(content->profiles.currentProfileSlot(), 1);
   EXPECT_EQ(global("##corrupted")->number, 0.0f);
   EXPECT_TRUE(fs::exists(statePath() / "profile_anna_ch1.sav"));
 }
@@ -198,7 +198,7 @@ TEST_F(Saves, UnreadableListIsKeptAsideAndSavesStay) {
     std::ofstream(statePath() / "profile_anna_ch2" / "global.sav") << "save";
     load();
     EXPECT_EQ(global("##corrupted")->number, 1.0f) << "the scripts are told";
-    EXPECT_EQ(content->currentProfileSlot(), 0);
+    EXPECT_EQ(content->profiles.currentProfileSlot(), 0);
     for (int i = 1; i <= 10; i++) EXPECT_EQ(slotName(i), nullptr);
     EXPECT_TRUE(fs::exists(statePath() / (std::string(c.list) + ".corrupt"))) << "kept aside";
     EXPECT_FALSE(fs::exists(statePath() / c.list));
@@ -226,7 +226,7 @@ TEST_F(Saves, CollectorsEditionPathsAreInsideCe) {
   EXPECT_TRUE(fs::exists(statePath() / "CE" / "profiles.sav"));
   std::set<std::string> top = treeOf(statePath());
   for (const std::string& path : top) EXPECT_EQ(path.rfind("CE", 0), 0u) << path;
-  ASSERT_TRUE(content->deleteProfileFiles(1));
+  ASSERT_TRUE(content->profiles.deleteProfileFiles(1));
   EXPECT_FALSE(fs::exists(statePath() / "CE" / "profile_anna_ch1.sav"));
   game->collectorsEdition = false;
 }
@@ -291,7 +291,7 @@ TEST_F(Saves, BinarySaveRestoresSceneElementsAndMainScene) {
     ASSERT_TRUE(content->saveProfile(true));
     content.reset();  // the writer finishes its files
     load();
-    ASSERT_EQ(content->currentProfileSlot(), 1) << "the list holds the current slot";
+    ASSERT_EQ(content->profiles.currentProfileSlot(), 1) << "the list holds the current slot";
     ASSERT_STREQ(slotName(1), "anna");
     EXPECT_TRUE(element("room", "coin")->visible);
     const std::string path = content->profileSavePath(1);
@@ -667,22 +667,22 @@ TEST_F(Saves, UnwritableJobRaisesTheErrorFlag) {
 
 TEST_F(Saves, NativesSelectCheckAndScroll) {
   load();
-  content->profiles[2]->profileName->setText(HoApplication::intern("ANNA"));
+  content->profiles.slot(2)->profileName->setText(HoApplication::intern("ANNA"));
   useProfile(1, "bob");
   call(content->gameScene, "check_anna");
   EXPECT_EQ(global("##duplicated_profile")->number, 1.0f);
-  content->profiles[2]->profileName->clear();
+  content->profiles.slot(2)->profileName->clear();
   call(content->gameScene, "check_anna");
   EXPECT_EQ(global("##duplicated_profile")->number, 0.0f);
 
   call(content->gameScene, "sel_11");
-  EXPECT_EQ(content->currentProfileSlot(), 1);
-  content->profiles[3]->findOrCreate(HoApplication::intern("#&score"))->value->setNumber(33);
+  EXPECT_EQ(content->profiles.currentProfileSlot(), 1);
+  content->profiles.slot(3)->findOrCreate(HoApplication::intern("#&score"))->value->setNumber(33);
   HoScene* room = scene("room");
   EValue slot;
   room->addProfileReference(HoApplication::intern("#&score"), &slot);
   call(content->gameScene, "sel_3");
-  EXPECT_EQ(content->currentProfileSlot(), 3);
+  EXPECT_EQ(content->profiles.currentProfileSlot(), 3);
   HoScriptVariable* bound = slot.asVariable();
   ASSERT_NE(bound, nullptr);
   EXPECT_EQ(bound->value->number, 33.0f);
