@@ -14,6 +14,7 @@
 #include "core/ERecyclingProducer.h"
 #include "core/EValue.h"
 #include "game/HoContentHud.h"
+#include "game/HoGameSaves.h"
 #include "game/HoHintSearch.h"
 #include "game/HoInventoryBar.h"
 #include "game/HoInventoryItem.h"
@@ -22,7 +23,6 @@
 #include "game/HoProfiles.h"
 #include "game/HoSaveWriter.h"
 #include "SceneObjects/ESceneKeyPool.h"
-#include "game/HoTasksDataStore.h"
 #include "script/HoScriptState.h"
 
 class ERenderable;
@@ -319,29 +319,11 @@ class HoContent : public EContent {
   void loadProfilesList() override { profiles.readProfilesList(); }
 
   // ---- Game-state saves ----
-  // The current profile's save of this content: the file (binary) or folder (XML), its backup, "" when
-  // the profile has no usable name.
-  std::string profileSavePath(int slot);
-  // Saves the current profile's state of this content; whether a save was made.
-  bool saveProfile(bool force);
-  // With "lazy_load": the save a completed task asked for, once the play is quiet.
-  void autosaveStep();
-  // A save file that could not be written: "##save_failed" := 1 for the scripts.
-  void publishSaveFailure();
-  // Loads one save into this content; a save that cannot be read is kept aside (".corrupt") and, when
-  // there is one, the backup takes its place. False then.
-  bool loadProfileFile(const char* path);
-  // "load_profile": the current profile's save of the application's content being loaded, read into that
-  // content; "profile_loaded" or "corrupted_profile" is raised here. Nothing when no content is being loaded.
-  bool loadProfile();
-  bool serializeBinary(HoSaveStream* stream);
-  bool serializeXml(HoSaveDocument* document);
-  // The quiet test of the non-forced save: nothing running, waiting or blocking.
-  bool isQuietForSave();
-  EValueBlockPool* getValuePool() override { return &saveValuePool; }
-  EValueBlockPool saveValuePool;
+  // The current profile's saves of this content, their task states and the autosave. Values read from a
+  // save are taken from its pool.
+  HoGameSaves saves{this};
+  EValueBlockPool* getValuePool() override { return saves.valuePool(); }
   uint8_t residentAcquired = 0;
-  HoTasksDataStore tasksStore{this};
 
   // ---- Save writer (XML saves) ----
   // Takes the job (the writer starts on the first); a queued job of the same path gets its text instead.
@@ -362,9 +344,6 @@ class HoContent : public EContent {
 
   HoTexture* takenTexture = nullptr;  // the texture a use was taken of
   HoContentHud hud;
-  // Scenes the single-scene save step writes next, and its request flag.
-  EArray<HoScene*, 0> scenesToSave;
-  uint8_t saveScenesRequested = 0;
   // The particle and particle-instance pools and the particle multiplier ("particle_multiplier").
   HoParticlePools particlePools;
 

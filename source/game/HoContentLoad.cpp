@@ -114,7 +114,7 @@ void HoContent::load() {
   readTunables();
   if (xmlSaves) {
     writer.start(name);
-    tasksStore.load();
+    saves.tasks().load();
   }
   loaded.store(1, std::memory_order_release);
 }

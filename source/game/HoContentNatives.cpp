@@ -101,7 +101,7 @@ void nativeLoadProfile(void* receiver, HoScriptCommand*) {
     delete application->contentThread;
     application->contentThread = nullptr;
   }
-  content->loadProfile();
+  content->saves.loadProfile();
 }
 
 void nativeSelectProfile(void* receiver, HoScriptCommand* command) {
@@ -128,12 +128,12 @@ void nativeDeleteSavegame(void* receiver, HoScriptCommand* command) {
   hostRemoveFile(path.c_str());
 }
 
-void nativeLoadQuicksave(void* receiver, HoScriptCommand*) { contentOf(receiver)->loadProfileFile("quicksave.sav"); }
+void nativeLoadQuicksave(void* receiver, HoScriptCommand*) { contentOf(receiver)->saves.loadProfileFile("quicksave.sav"); }
 
 void nativeSaveProfile(void* receiver, HoScriptCommand*) {
   HoContent* content = contentOf(receiver);
   if (content->transitionState == EContent::kClosing) return;
-  content->saveProfile(true);
+  content->saves.saveProfile(true);
 }
 
 void nativeSaveProfiles(void* receiver, HoScriptCommand*) { contentOf(receiver)->profiles.saveProfilesList(); }

@@ -176,7 +176,7 @@ void HoContent::switchMainScene() {
   else if (scene) setActiveScene(scene);
   if (scene && (scene->kindFlags & kSceneGameplay) && getActiveScene()) {
     const bool generated = application && application->generatedContents.find(name);
-    if (!generated) saveProfile(true);
+    if (!generated) saves.saveProfile(true);
     profiles.saveProfilesList();
   }
   if (scene && !(scene->kindFlags & kSceneSystem) && !scene->resourcesAcquired) {

@@ -96,7 +96,8 @@ std::string HoProfiles::profileFolder() {
 }
 
 int HoProfiles::currentProfileSlot() {
-  if (!content->profileIndexValue || content->profileIndexValue->kind != EValueKind::Number || !std::isfinite(content->profileIndexValue->number))
+  if (!content->profileIndexValue || content->profileIndexValue->kind != EValueKind::Number ||
+      !std::isfinite(content->profileIndexValue->number))
     return 0;
   const float index = content->profileIndexValue->number;
   return index > 1000.0f || index < -1000.0f ? -1 : roundToInt(index);
@@ -177,7 +178,8 @@ bool HoProfiles::readProfilesList() {
   if (content->profileIndexValue) content->profileIndexValue->setNumber(0);
   hoKeepAside(list, ".corrupt");
   if (content->gameScene && content->gameScene->scriptContext)
-    content->gameScene->scriptContext->getFunction(HoApplication::intern("on_corrupted_profiles_list"))->call(true, nullptr);
+    content->gameScene->scriptContext->getFunction(HoApplication::intern("on_corrupted_profiles_list"))
+        ->call(true, nullptr);
   return false;
 }
 
@@ -197,7 +199,8 @@ bool HoProfiles::serializeProfilesXml(HoSaveDocument* document) {
   return document->node("DATA", [&] {
     int32_t index = currentProfileSlot();
     document->keyed("ProfileIndex", [&] { document->serializeInt(&index, "ProfileIndex"); });
-    if (!document->writing && content->profileIndexValue) content->profileIndexValue->setNumber(static_cast<float>(index));
+    if (!document->writing && content->profileIndexValue)
+      content->profileIndexValue->setNumber(static_cast<float>(index));
     int32_t count = kProfileSlots;
     document->keyed("ProfilesCount", [&] { document->serializeInt(&count, "ProfilesCount"); });
     document->node("PROFILES", [&] {

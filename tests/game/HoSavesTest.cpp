@@ -221,7 +221,7 @@ TEST_F(Saves, CollectorsEditionPathsAreInsideCe) {
   load();
   useProfile(1, "anna");
   play("room");
-  ASSERT_TRUE(content->saveProfile(true));
+  ASSERT_TRUE(content->saves.saveProfile(true));
   EXPECT_TRUE(fs::exists(statePath() / "CE" / "profile_anna_ch1.sav"));
   EXPECT_TRUE(fs::exists(statePath() / "CE" / "profiles.sav"));
   std::set<std::string> top = treeOf(statePath());
@@ -246,7 +246,7 @@ TEST_F(Saves, UnsafeProfileNamesTouchNothingOutsideTheirFiles) {
     useProfile(1, unsafe);
     play("room");
     const std::set<std::string> before = treeOf(stateRoot.path());
-    EXPECT_FALSE(content->saveProfile(true));
+    EXPECT_FALSE(content->saves.saveProfile(true));
     call(content->gameScene, "drop_save");
     call(content->gameScene, "reset_1");
     useProfile(1, unsafe);
@@ -266,12 +266,12 @@ TEST_F(Saves, FirstSaveDirectSecondMakesTheBackup) {
   useProfile(1, "anna");
   play("room");
   const fs::path save = statePath() / "profile_anna_ch1.sav", backup = statePath() / "profile_anna_ch1.bak";
-  ASSERT_TRUE(content->saveProfile(true));
+  ASSERT_TRUE(content->saves.saveProfile(true));
   ASSERT_TRUE(fs::exists(save));
   EXPECT_FALSE(fs::exists(backup));
   const std::string first = readBytes(save);
   call(scene("room"), "hide_coin");
-  ASSERT_TRUE(content->saveProfile(true));
+  ASSERT_TRUE(content->saves.saveProfile(true));
   EXPECT_EQ(readBytes(backup), first);
   EXPECT_NE(readBytes(save), first);
   EXPECT_FALSE(fs::exists(statePath() / "profile_anna_ch1.temp"));
@@ -288,14 +288,14 @@ TEST_F(Saves, BinarySaveRestoresSceneElementsAndMainScene) {
     play("room2");
     call(scene("room"), "hide_coin");
     ASSERT_FALSE(element("room", "coin")->visible);
-    ASSERT_TRUE(content->saveProfile(true));
+    ASSERT_TRUE(content->saves.saveProfile(true));
     content.reset();  // the writer finishes its files
     load();
     ASSERT_EQ(content->profiles.currentProfileSlot(), 1) << "the list holds the current slot";
     ASSERT_STREQ(slotName(1), "anna");
     EXPECT_TRUE(element("room", "coin")->visible);
-    const std::string path = content->profileSavePath(1);
-    ASSERT_TRUE(content->loadProfileFile(path.c_str()));
+    const std::string path = content->saves.profileSavePath(1);
+    ASSERT_TRUE(content->saves.loadProfileFile(path.c_str()));
     EXPECT_EQ(content->targetScene, scene("room2"));
     EXPECT_FALSE(element("room", "coin")->visible);
     EXPECT_EQ(global("##hud_deserialized")->number, 1.0f);
@@ -306,11 +306,11 @@ TEST_F(Saves, UnknownTagFailsKeepsTheSaveAsideAndRestoresTheBackup) {
   load();
   useProfile(1, "anna");
   play("room");
-  ASSERT_TRUE(content->saveProfile(true));
+  ASSERT_TRUE(content->saves.saveProfile(true));
   const fs::path save = statePath() / "profile_anna_ch1.sav", backup = statePath() / "profile_anna_ch1.bak";
   const std::string good = readBytes(save);
   HoSaveStream stream(content.get());
-  ASSERT_TRUE(stream.beginWrite() && content->serializeBinary(&stream));
+  ASSERT_TRUE(stream.beginWrite() && content->saves.serializeBinary(&stream));
   uint8_t tag = 'Z';
   ASSERT_TRUE(stream.serializeByte(&tag));
   ASSERT_TRUE(stream.openWrite(save.c_str(), true) && stream.close());
@@ -319,12 +319,12 @@ TEST_F(Saves, UnknownTagFailsKeepsTheSaveAsideAndRestoresTheBackup) {
   load();
   useProfile(1, "anna");
   clearLogBuffer();
-  EXPECT_FALSE(content->loadProfileFile(save.c_str()));
+  EXPECT_FALSE(content->saves.loadProfileFile(save.c_str()));
   EXPECT_NE(logText().find("Unknown serialization type"), std::string::npos);
   EXPECT_EQ(readBytes(save), good) << "the backup took the save's place";
   EXPECT_EQ(readBytes(statePath() / "profile_anna_ch1.sav.corrupt"), bad) << "the damaged save is kept aside";
   load();
-  EXPECT_TRUE(content->loadProfileFile(save.c_str()));
+  EXPECT_TRUE(content->saves.loadProfileFile(save.c_str()));
 }
 
 // "load_profile" into the content being loaded (made as the content-change thread makes it): a damaged
@@ -363,8 +363,8 @@ TEST_F(Saves, ADamagedSaveOfTheLoadingContentIsReadFromItsBackupAfterOneReload) 
     useProfile(1, "anna");
     play("room2");
     call(scene("room"), "hide_coin");
-    ASSERT_TRUE(content->saveProfile(true));
-    ASSERT_TRUE(content->saveProfile(true));
+    ASSERT_TRUE(content->saves.saveProfile(true));
+    ASSERT_TRUE(content->saves.saveProfile(true));
     ASSERT_TRUE(fs::exists(backup));
     if (!withBackup) fs::remove(backup);
     std::ofstream(save, std::ios::binary | std::ios::trunc) << "damaged";
@@ -382,7 +382,7 @@ TEST_F(Saves, ADamagedSaveOfTheLoadingContentIsReadFromItsBackupAfterOneReload) 
     corrupted->raised = loaded->raised = 0;
     clearLogBuffer();
 
-    EXPECT_EQ(content->loadProfile(), withBackup);
+    EXPECT_EQ(content->saves.loadProfile(), withBackup);
     HoContent* loading = HoContent::of(application->loadedContent.load());
     if (withBackup) {
       ASSERT_NE(loading, nullptr) << "the content was loaded again";
@@ -411,7 +411,7 @@ TEST_F(Saves, LoadProfileWithNoContentBeingLoadedDoesNothing) {
   useProfile(1, "anna");
   play("room2");
   call(scene("room"), "hide_coin");
-  ASSERT_TRUE(content->saveProfile(true));
+  ASSERT_TRUE(content->saves.saveProfile(true));
   const std::string saved = readBytes(save);
   for (const std::string& bytes : {saved, std::string("damaged")}) {
     SCOPED_TRACE(bytes == saved ? "a good save" : "a damaged save");
@@ -442,18 +442,18 @@ TEST_F(Saves, MissingSaveLoadsItsBackupAndOldVersionsAreRefused) {
   load();
   useProfile(1, "anna");
   play("room2");
-  ASSERT_TRUE(content->saveProfile(true));
-  ASSERT_TRUE(content->saveProfile(true));
+  ASSERT_TRUE(content->saves.saveProfile(true));
+  ASSERT_TRUE(content->saves.saveProfile(true));
   const fs::path save = statePath() / "profile_anna_ch1.sav";
   fs::remove(save);
   load();
-  EXPECT_TRUE(content->loadProfileFile(save.c_str()));
+  EXPECT_TRUE(content->saves.loadProfileFile(save.c_str()));
   EXPECT_EQ(content->targetScene, scene("room2"));
 
   HoSaveStream old(content.get());
   ASSERT_TRUE(old.beginWrite(34) && old.openWrite(save.c_str()) && old.close());
   load();
-  EXPECT_FALSE(content->loadProfileFile(save.c_str()));
+  EXPECT_FALSE(content->saves.loadProfileFile(save.c_str()));
   EXPECT_TRUE(fs::exists(statePath() / "profile_anna_ch1.sav.corrupt"));
 }
 
@@ -463,20 +463,20 @@ TEST_F(Saves, SaveWhileClosingStoresTheTarget) {
   play("room");
   content->transitionState = EContent::kClosing;
   content->targetScene = scene("room2");
-  ASSERT_TRUE(content->saveProfile(true));
+  ASSERT_TRUE(content->saves.saveProfile(true));
   content->transitionState = EContent::kIdle;
   load();
-  ASSERT_TRUE(content->loadProfileFile((statePath() / "profile_anna_ch1.sav").c_str()));
+  ASSERT_TRUE(content->saves.loadProfileFile((statePath() / "profile_anna_ch1.sav").c_str()));
   EXPECT_EQ(content->targetScene, scene("room2"));
 }
 
 TEST_F(Saves, NoSaveForSingleplayMainContentOrNoProfile) {
   load();
   play("room");
-  EXPECT_FALSE(content->saveProfile(true)) << "no profile";
+  EXPECT_FALSE(content->saves.saveProfile(true)) << "no profile";
   useProfile(1, "anna");
   scene("room")->scriptContext->getVariable(HoApplication::intern("#singleplay"))->value->setNumber(1);
-  EXPECT_FALSE(content->saveProfile(true));
+  EXPECT_FALSE(content->saves.saveProfile(true));
   scene("room")->scriptContext->getVariable(HoApplication::intern("#singleplay"))->value->setNumber(0);
   content->transitionState = EContent::kClosing;
   content->targetScene = scene("room2");
@@ -490,7 +490,7 @@ TEST_F(Saves, NoSaveForSingleplayMainContentOrNoProfile) {
   load("main");
   useProfile(1, "anna");
   play("room");
-  EXPECT_FALSE(content->saveProfile(true)) << "the content main is never saved";
+  EXPECT_FALSE(content->saves.saveProfile(true)) << "the content main is never saved";
 }
 
 TEST_F(Saves, UnforcedSaveWaitsForQuietPlay) {
@@ -498,13 +498,13 @@ TEST_F(Saves, UnforcedSaveWaitsForQuietPlay) {
   useProfile(1, "anna");
   play("room");
   content->scriptState.waiting = true;
-  EXPECT_FALSE(content->saveProfile(false));
+  EXPECT_FALSE(content->saves.saveProfile(false));
   content->scriptState.waiting = false;
   global("##save_disabled")->setNumber(1);
-  EXPECT_FALSE(content->saveProfile(false));
+  EXPECT_FALSE(content->saves.saveProfile(false));
   global("##save_disabled")->setNumber(0);
   global("##paused")->setNumber(1);
-  EXPECT_TRUE(content->saveProfile(false));
+  EXPECT_TRUE(content->saves.saveProfile(false));
   EXPECT_EQ(global("##paused")->number, 0.0f);
 }
 
@@ -516,7 +516,7 @@ TEST_F(Saves, XmlUnchangedSceneKeepsItsFile) {
   useProfile(1, "anna");
   play("room");
   call(scene("room"), "hide_coin");
-  ASSERT_TRUE(content->saveProfile(true));
+  ASSERT_TRUE(content->saves.saveProfile(true));
   waitForWriter();
   const fs::path folder = statePath() / "profile_anna_ch1";
   // One save is one set of files: the content's, the task states and the scenes that changed (the room by
@@ -527,7 +527,7 @@ TEST_F(Saves, XmlUnchangedSceneKeepsItsFile) {
   const std::string bytes = readBytes(folder / "set.1" / "room.sav");
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   call(scene("room2"), "hide_lamp");
-  ASSERT_TRUE(content->saveProfile(true));
+  ASSERT_TRUE(content->saves.saveProfile(true));
   waitForWriter();
   // The next save is the next set, which keeps the file of the room that did not change; the older set
   // is gone.
@@ -544,14 +544,14 @@ TEST_F(Saves, XmlGlobalVariablesSetFromASceneScriptAreSaved) {
   load();
   useProfile(1, "anna");
   play("room");
-  ASSERT_TRUE(content->saveProfile(true));
+  ASSERT_TRUE(content->saves.saveProfile(true));
   waitForWriter();
   // The room's script sets a global variable: it marks the room, and the global script's scene is saved too.
   call(scene("room"), "found");
-  ASSERT_TRUE(content->saveProfile(true));
+  ASSERT_TRUE(content->saves.saveProfile(true));
   content.reset();
   load();
-  ASSERT_TRUE(content->loadProfileFile(content->profileSavePath(1).c_str()));
+  ASSERT_TRUE(content->saves.loadProfileFile(content->saves.profileSavePath(1).c_str()));
   EXPECT_EQ(global("##found_amulet")->number, 1.0f);
 }
 
@@ -561,7 +561,7 @@ TEST_F(Saves, ALoadReadsTheLastWholeSaveAndLogsTheOneCutShort) {
   useProfile(1, "anna");
   play("room2");
   call(scene("room"), "hide_coin");
-  ASSERT_TRUE(content->saveProfile(true));
+  ASSERT_TRUE(content->saves.saveProfile(true));
   content.reset();  // the writer finishes its files
   // A later save that a killed game left half written: a set folder of a process that no longer runs (no
   // process id reaches 999999999), whose one file is damaged.
@@ -571,7 +571,7 @@ TEST_F(Saves, ALoadReadsTheLastWholeSaveAndLogsTheOneCutShort) {
   std::ofstream(cut / "global.sav") << "PK half written";
   load();
   clearLogBuffer();
-  ASSERT_TRUE(content->loadProfileFile(content->profileSavePath(1).c_str()));
+  ASSERT_TRUE(content->saves.loadProfileFile(content->saves.profileSavePath(1).c_str()));
   EXPECT_EQ(content->targetScene, scene("room2"));
   EXPECT_FALSE(element("room", "coin")->visible);
   const std::string log = logText();
@@ -583,7 +583,7 @@ TEST_F(Saves, ALoadReadsTheLastWholeSaveAndLogsTheOneCutShort) {
   EXPECT_EQ(log.find("damaged"), std::string::npos) << log;
   // The next save removes what the killed write left.
   play("room");
-  ASSERT_TRUE(content->saveProfile(true));
+  ASSERT_TRUE(content->saves.saveProfile(true));
   waitForWriter();
   EXPECT_FALSE(fs::exists(cut));
   EXPECT_TRUE(fs::exists(folder / "set.2" / "global.sav"));
@@ -659,7 +659,7 @@ TEST_F(Saves, UnwritableJobRaisesTheErrorFlag) {
   content->saveWriter().stop();
   EXPECT_EQ(content->saveWriter().failures(), 1u);
   EXPECT_NE(logText().find("ERROR: the save writer could not write"), std::string::npos);
-  content->publishSaveFailure();
+  content->saves.publishSaveFailure();
   EXPECT_EQ(global("##save_failed")->number, 1.0f);
 }
 
