@@ -45,7 +45,7 @@ struct SaveGame {
     content->xmlSaves = xml ? 1 : 0;
     content->profileIndexValue = &profileIndex;
     profileIndex.setNumber(1);
-    content->profiles[1]->profileName->setText(HoApplication::intern("bench"));
+    content->profiles.slot(1)->profileName->setText(HoApplication::intern("bench"));
     for (int s = 0; s < kScenes; s++) {
       HoScene* scene = new HoScene(content.get());
       scene->fullName = scene->fileName = HoApplication::intern(("room" + std::to_string(s)).c_str());
@@ -96,7 +96,7 @@ void BM_XmlSaveMainThreadAgainstWrittenOnMainThread(benchmark::State& state) {
     save.markAllChanged();
     Clock::time_point start = Clock::now();
     double cpuStart = hostThreadCpuMs();
-    save.content->saveProfile(true);
+    save.content->saves.saveProfile(true);
     const double queued = msSince(start), queuedCpu = hostThreadCpuMs() - cpuStart;
     save.drainWriter();
     // The reference: the same state written as archives by this thread.
@@ -104,7 +104,7 @@ void BM_XmlSaveMainThreadAgainstWrittenOnMainThread(benchmark::State& state) {
     start = Clock::now();
     cpuStart = hostThreadCpuMs();
     reference.reset((save.state / "reference").c_str());
-    save.content->serializeXml(&reference);
+    save.content->saves.serializeXml(&reference);
     hoWriteSaveArchive((save.state / "reference" / "global.sav").c_str(), HoSaveDocument::printDocument(reference.global));
     for (auto& [name, text] : reference.sceneTexts)
       if (!text.empty()) hoWriteSaveArchive((save.state / "reference" / (name + ".sav")).c_str(), text);
@@ -126,13 +126,13 @@ void BM_BinarySaveAgainstSerialisation(benchmark::State& state) {
   for (auto _ : state) {
     Clock::time_point start = Clock::now();
     double cpuStart = hostThreadCpuMs();
-    save.content->saveProfile(true);
+    save.content->saves.saveProfile(true);
     const double whole = msSince(start), wholeCpu = hostThreadCpuMs() - cpuStart;
     cpuStart = hostThreadCpuMs();
     start = Clock::now();
     HoSaveStream stream(save.content.get());
     stream.beginWrite();
-    save.content->serializeBinary(&stream);
+    save.content->saves.serializeBinary(&stream);
     benchmark::DoNotOptimize(stream.buffer.data());
     rounds.add(whole, msSince(start));
     cpu.add(wholeCpu, hostThreadCpuMs() - cpuStart);
@@ -146,22 +146,22 @@ BENCHMARK(BM_BinarySaveAgainstSerialisation)->Unit(benchmark::kMillisecond)->Use
 // Loads of both forms side by side (binary A, XML B).
 void BM_LoadBinaryAgainstXml(benchmark::State& state) {
   SaveGame binary(false);
-  binary.content->saveProfile(true);
+  binary.content->saves.saveProfile(true);
   SaveGame xml(true);
   xml.markAllChanged();
-  xml.content->saveProfile(true);
+  xml.content->saves.saveProfile(true);
   xml.drainWriter();
-  const std::string binaryPath = binary.content->profileSavePath(1), xmlPath = xml.content->profileSavePath(1);
+  const std::string binaryPath = binary.content->saves.profileSavePath(1), xmlPath = xml.content->saves.profileSavePath(1);
   SideBySide rounds, cpu;
   int failed = 0;
   for (auto _ : state) {
     Clock::time_point start = Clock::now();
     double cpuStart = hostThreadCpuMs();
-    failed += binary.content->loadProfileFile(binaryPath.c_str()) ? 0 : 1;
+    failed += binary.content->saves.loadProfileFile(binaryPath.c_str()) ? 0 : 1;
     const double a = msSince(start), aCpu = hostThreadCpuMs() - cpuStart;
     start = Clock::now();
     cpuStart = hostThreadCpuMs();
-    failed += xml.content->loadProfileFile(xmlPath.c_str()) ? 0 : 1;
+    failed += xml.content->saves.loadProfileFile(xmlPath.c_str()) ? 0 : 1;
     rounds.add(a, msSince(start));
     cpu.add(aCpu, hostThreadCpuMs() - cpuStart);
   }

@@ -323,9 +323,7 @@ void cmdComplete(HoScriptContext* context, HoScriptCommand* command) {
   HoContent* content = contentOf(context);
   if (!content || !content->singleScene) return;
   if (context->scene) context->scene->markChanged();
-  for (int i = 0; i < content->scenes.count; i++)
-    if (content->scenes.data[i]->changed) content->scenesToSave.addUnique(content->scenes.data[i]);
-  content->saveScenesRequested = 1;
+  content->saves.requestAutosave();
 }
 
 void cmdTmpDisableAllTasks(HoScriptContext* context, HoScriptCommand* command) {

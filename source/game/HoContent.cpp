@@ -71,7 +71,6 @@ HoContent::HoContent(HoApplication* owner, const char* folderName, const char* c
     std::snprintf(path, sizeof path, "data/%s/unload_helper.cfg", folder ? folder : "");
     unloadHelper = owner->resourceManager->getConfiguration(path, false);
   }
-  for (HoProfileVariables*& profile : profiles) profile = new HoProfileVariables();
   loaded = 0;
 }
 
@@ -115,10 +114,6 @@ HoContent::~HoContent() {
     delete scene;
   }
   scenes.freeStorage();
-  for (HoProfileVariables*& profile : profiles) {
-    delete profile;
-    profile = nullptr;
-  }
   loadedScenes.freeStorage();
   tickables.freeStorage();
   overlays.freeStorage();
@@ -396,7 +391,7 @@ EArray<HoScene*, 0>* HoContent::getLoadedScenes() {
 }
 
 HoProfileVariables* HoContent::getProfileVariables(int index) {
-  return index >= 0 && index <= 10 ? profiles[index] : nullptr;
+  return profiles.slot(index);
 }
 
 bool HoContent::isHudShown() {

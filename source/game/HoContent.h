@@ -13,6 +13,7 @@
 #include "core/ENamedArray.h"
 #include "core/ERecyclingProducer.h"
 #include "core/EValue.h"
+#include "game/HoGameSaves.h"
 #include "game/HoHintSearch.h"
 #include "game/HoHudTexts.h"
 #include "game/HoInventoryBar.h"
@@ -23,9 +24,9 @@
 #include "game/HoPickingAnimations.h"
 #include "game/HoPointerInput.h"
 #include "game/HoPointerPicture.h"
+#include "game/HoProfiles.h"
 #include "game/HoSaveWriter.h"
 #include "SceneObjects/ESceneKeyPool.h"
-#include "game/HoTasksDataStore.h"
 #include "script/HoScriptState.h"
 
 class ERenderable;
@@ -245,60 +246,16 @@ class HoContent : public EContent {
   HoTexture* whiteTexture = nullptr;
 
   // ---- Profiles ----
-  // Slot 0 stands for no profile; slots 1 to 10 are the profiles.
-  static constexpr int kProfileSlots = 10;
-  // The folder of the profile list and the saves: the game's state folder, or its "CE" sub-folder in the
-  // collector's edition.
-  std::string profileFolder();
-  // "##profile_index" rounded half away from zero; 0 when it is not a number.
-  int currentProfileSlot();
-  // The slot's name when it can be part of a file name (a text without '/', '\', "..", control
-  // characters or a leading '.'); null otherwise (logged when there is a name).
-  const char* profileFileName(int slot);
-  // Binds "##profile_name_01" to "##profile_name_10" to the slots' names, then reads the list.
-  void initProfiles();
-  void initProfileNames();
-  // Reads the list; a list that exists but cannot be read is kept aside as "<list>.corrupt", the slots
-  // are emptied and "on_corrupted_profiles_list" is called. False then.
-  bool readProfilesList();
-  void loadProfilesList() override { readProfilesList(); }
-  // Writes the list (binary: a temporary file renamed over it, the previous one kept as ".bak"; XML:
-  // queued for the save writer). False when it could not be written.
-  bool saveProfilesList();
-  bool serializeProfilesBinary(HoSaveStream* stream);
-  bool serializeProfilesXml(HoSaveDocument* document);
-  // Deletes the slot's save files of every content pack and empties the slot; false outside 1 to 10.
-  bool deleteProfileFiles(int slot);
-  // Deletes the slot and moves the later ones up; false outside 1 to 10.
-  bool deleteProfile(int slot);
-  // "select_profile": the slot becomes current and every scene's per-profile variables follow it.
-  void selectProfile(int slot);
+  // The ten profile slots and their list. Lower layers ask for the list to be read again.
+  HoProfiles profiles{this};
+  void loadProfilesList() override { profiles.readProfilesList(); }
 
   // ---- Game-state saves ----
-  // The current profile's save of this content: the file (binary) or folder (XML), its backup, "" when
-  // the profile has no usable name.
-  std::string profileSavePath(int slot);
-  // Saves the current profile's state of this content; whether a save was made.
-  bool saveProfile(bool force);
-  // With "lazy_load": the save a completed task asked for, once the play is quiet.
-  void autosaveStep();
-  // A save file that could not be written: "##save_failed" := 1 for the scripts.
-  void publishSaveFailure();
-  // Loads one save into this content; a save that cannot be read is kept aside (".corrupt") and, when
-  // there is one, the backup takes its place. False then.
-  bool loadProfileFile(const char* path);
-  // "load_profile": the current profile's save of the application's content being loaded, read into that
-  // content; "profile_loaded" or "corrupted_profile" is raised here. Nothing when no content is being loaded.
-  bool loadProfile();
-  bool serializeBinary(HoSaveStream* stream);
-  bool serializeXml(HoSaveDocument* document);
-  // The quiet test of the non-forced save: nothing running, waiting or blocking.
-  bool isQuietForSave();
-  EValueBlockPool* getValuePool() override { return &saveValuePool; }
-  EValueBlockPool saveValuePool;
-  HoProfileVariables* profiles[11] = {};
+  // The current profile's saves of this content, their task states and the autosave. Values read from a
+  // save are taken from its pool.
+  HoGameSaves saves{this};
+  EValueBlockPool* getValuePool() override { return saves.valuePool(); }
   uint8_t residentAcquired = 0;
-  HoTasksDataStore tasksStore{this};
 
   // ---- Save writer (XML saves) ----
   // Takes the job (the writer starts on the first); a queued job of the same path gets its text instead.
@@ -328,7 +285,6 @@ class HoContent : public EContent {
   void runScriptInitPhase();
   void lockResourcesPhase();
   void bindLocalizationGlobals();
-  void bindProfileVariables();
   void readTunables();
   void switchMainScene();
   void applyCameraZoom();

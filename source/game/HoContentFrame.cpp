@@ -157,8 +157,8 @@ void HoContent::tick() {
     g_input.latchedLeft = g_input.latchedRight = 0;
     if (application->resourceManager) application->resourceManager->releaseFinishedSounds();
   }
-  if (writer.hasFailed()) publishSaveFailure();
-  if (lazyLoad) autosaveStep();
+  if (writer.hasFailed()) saves.publishSaveFailure();
+  if (lazyLoad) saves.autosaveStep();
 }
 
 // ---- drawing ------------------------------------------------------------------------------------------

@@ -87,7 +87,7 @@ void HoContent::load() {
   registerScriptGlobals();
   runScriptInitPhase();
   inventory.prepareInventoryItems();
-  initProfiles();
+  profiles.initProfiles();
   lockResourcesPhase();
   if (gameScene && gameScene->scriptContext) {
     HoScriptFunction* startup = gameScene->scriptContext->getFunction(HoApplication::intern("on_startup"));
@@ -96,7 +96,7 @@ void HoContent::load() {
   bindLocalizationGlobals();
   for (int i = 0; i < scenes.count; i++)
     if (scenes.data[i]->linked) scenes.data[i]->afterLink();
-  bindProfileVariables();
+  profiles.bindProfileVariables();
   const HoContentConfig config(application);
   const float postShare = config.number("load_percentage_scene_post_init", 5.0f);
   for (int i = 0; i < scenes.count; i++) {
@@ -107,7 +107,7 @@ void HoContent::load() {
   readTunables();
   if (xmlSaves) {
     writer.start(name);
-    tasksStore.load();
+    saves.tasks().load();
   }
   loaded.store(1, std::memory_order_release);
 }
@@ -279,20 +279,6 @@ void HoContent::bindLocalizationGlobals() {
       char base[64];
       std::snprintf(base, sizeof base, "%.*s", static_cast<int>(length - 3), variableName);
       systemVariable(global, base);
-    }
-  }
-}
-
-void HoContent::bindProfileVariables() {
-  int slot = 0;
-  if (profileIndexValue && profileIndexValue->kind == EValueKind::Number) slot = roundToInt(profileIndexValue->number);
-  HoProfileVariables* profile = getProfileVariables(slot);
-  if (!profile) return;
-  for (int i = 0; i < scenes.count; i++) {
-    EArray<HoScene::ProfileReference*, 0>& references = scenes.data[i]->profileReferences;
-    for (int r = 0; r < references.count; r++) {
-      HoScriptVariable* variable = profile->findOrCreate(references.data[r]->name);
-      references.data[r]->slot->setPointer(EValueKind::Variable, variable);
     }
   }
 }

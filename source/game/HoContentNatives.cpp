@@ -44,7 +44,7 @@ int profileIndexArgument(HoContent* content, HoScriptCommand* command) {
   const EValue* value = argumentOf(content, command);
   if (value && value->kind == EValueKind::Number && std::isfinite(value->number) && std::fabs(value->number) < 1.0e6f)
     return roundToInt(value->number);
-  return content->currentProfileSlot();
+  return content->profiles.currentProfileSlot();
 }
 
 void nativeCheckFullscreenMode(void*, HoScriptCommand*) {
@@ -84,38 +84,38 @@ void nativeScrollInventory(void* receiver, HoScriptCommand* command) {
 
 void nativeResetProfile(void* receiver, HoScriptCommand* command) {
   HoContent* content = contentOf(receiver);
-  content->deleteProfileFiles(profileIndexArgument(content, command));
+  content->profiles.deleteProfileFiles(profileIndexArgument(content, command));
 }
 
 void nativeDeleteProfile(void* receiver, HoScriptCommand* command) {
   HoContent* content = contentOf(receiver);
-  content->deleteProfile(profileIndexArgument(content, command));
+  content->profiles.deleteProfile(profileIndexArgument(content, command));
 }
 
 void nativeLoadProfile(void* receiver, HoScriptCommand*) {
   HoContent* content = contentOf(receiver);
-  const int slot = content->currentProfileSlot();
-  if (slot < 1 || slot > HoContent::kProfileSlots) return;
+  const int slot = content->profiles.currentProfileSlot();
+  if (slot < 1 || slot > HoProfiles::kProfileSlots) return;
   if (HoApplication* application = content->application; application && application->contentThread) {
     application->contentThread->join();
     delete application->contentThread;
     application->contentThread = nullptr;
   }
-  content->loadProfile();
+  content->saves.loadProfile();
 }
 
 void nativeSelectProfile(void* receiver, HoScriptCommand* command) {
   HoContent* content = contentOf(receiver);
-  content->selectProfile(profileIndexArgument(content, command));
+  content->profiles.selectProfile(profileIndexArgument(content, command));
 }
 
 void nativeDeleteSavegame(void* receiver, HoScriptCommand* command) {
   HoContent* content = contentOf(receiver);
-  const int slot = content->currentProfileSlot();
-  if (slot < 1 || slot > HoContent::kProfileSlots) return;
+  const int slot = content->profiles.currentProfileSlot();
+  if (slot < 1 || slot > HoProfiles::kProfileSlots) return;
   // A profile without a usable name has no save file to delete.
-  const char* profile = content->profileFileName(slot);
-  const std::string folder = content->profileFolder();
+  const char* profile = content->profiles.profileFileName(slot);
+  const std::string folder = content->profiles.profileFolder();
   if (!profile || folder.empty()) return;
   const EValue* value = argumentOf(content, command);
   const char* saveName = value ? value->asText() : nullptr;
@@ -128,15 +128,15 @@ void nativeDeleteSavegame(void* receiver, HoScriptCommand* command) {
   hostRemoveFile(path.c_str());
 }
 
-void nativeLoadQuicksave(void* receiver, HoScriptCommand*) { contentOf(receiver)->loadProfileFile("quicksave.sav"); }
+void nativeLoadQuicksave(void* receiver, HoScriptCommand*) { contentOf(receiver)->saves.loadProfileFile("quicksave.sav"); }
 
 void nativeSaveProfile(void* receiver, HoScriptCommand*) {
   HoContent* content = contentOf(receiver);
   if (content->transitionState == EContent::kClosing) return;
-  content->saveProfile(true);
+  content->saves.saveProfile(true);
 }
 
-void nativeSaveProfiles(void* receiver, HoScriptCommand*) { contentOf(receiver)->saveProfilesList(); }
+void nativeSaveProfiles(void* receiver, HoScriptCommand*) { contentOf(receiver)->profiles.saveProfilesList(); }
 
 void nativeCheckProfileName(void* receiver, HoScriptCommand* command) {
   HoContent* content = contentOf(receiver);
@@ -145,7 +145,7 @@ void nativeCheckProfileName(void* receiver, HoScriptCommand* command) {
   const EValue* value = argumentOf(content, command);
   const char* wanted = value ? value->asText() : nullptr;
   bool duplicate = false;
-  for (int i = 1; i <= HoContent::kProfileSlots && wanted && !duplicate; i++) {
+  for (int i = 1; i <= HoProfiles::kProfileSlots && wanted && !duplicate; i++) {
     HoProfileVariables* profile = content->getProfileVariables(i);
     const char* name = profile && profile->profileName ? profile->profileName->asText() : nullptr;
     duplicate = name && strcasecmp(name, wanted) == 0;

@@ -176,8 +176,8 @@ void HoContent::switchMainScene() {
   else if (scene) pointerInput.setActiveScene(scene);
   if (scene && (scene->kindFlags & kSceneGameplay) && getActiveScene()) {
     const bool generated = application && application->generatedContents.find(name);
-    if (!generated) saveProfile(true);
-    saveProfilesList();
+    if (!generated) saves.saveProfile(true);
+    profiles.saveProfilesList();
   }
   if (scene && !(scene->kindFlags & kSceneSystem) && !scene->resourcesAcquired) {
     if (lazyLoad && !scene->ownerScene && (scene->kindFlags & kSceneGameplay) && !(scene->kindFlags & kSceneCutScene)) {

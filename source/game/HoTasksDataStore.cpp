@@ -103,7 +103,7 @@ bool HoTasksDataStore::loadArchive(const char* path, bool plain) {
 
 void HoTasksDataStore::load() {
   if (!content) return;
-  const std::string save = content->profileSavePath(content->currentProfileSlot());
+  const std::string save = content->saves.profileSavePath(content->profiles.currentProfileSlot());
   std::string saved;
   bool ok = !save.empty() && hoReadSaveSetArchive(save, kFileName, &saved) == HoSaveArchiveRead::Read &&
             loadText((save + "/" + kFileName).c_str(), saved.data(), saved.size());

@@ -40,18 +40,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   room->linked = room->loaded = 1;
   room->getScriptContext()->state()->errorCallback = [](const char*, void*) {};
   content.scenes.add(room);
-  content.profiles[1]->profileName->setText(HoApplication::intern("anna"));
+  content.profiles.slot(1)->profileName->setText(HoApplication::intern("anna"));
   const std::string save = state + "/profile_anna_ch1";
   if (xml) {
     hoWriteSaveArchive((save + "/global.sav").c_str(), rest);
     hoWriteSaveArchive((save + "/room.sav").c_str(), rest);
-    content.loadProfileFile(save.c_str());
+    content.saves.loadProfileFile(save.c_str());
   } else {
     if (FILE* out = std::fopen((save + ".sav").c_str(), "wb")) {
       std::fwrite(rest.data(), 1, rest.size(), out);
       std::fclose(out);
     }
-    content.loadProfileFile((save + ".sav").c_str());
+    content.saves.loadProfileFile((save + ".sav").c_str());
   }
   content.mainScene = content.targetScene = nullptr;
   return 0;

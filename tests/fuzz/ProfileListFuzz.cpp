@@ -19,6 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(rest.data(), 1, rest.size(), out);
     std::fclose(out);
   }
-  if (content.readProfilesList() && !xml) content.saveProfilesList();
+  if (content.profiles.readProfilesList() && !xml) content.profiles.saveProfilesList();
   return 0;
 }

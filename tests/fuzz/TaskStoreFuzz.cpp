@@ -24,9 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     names[i] = scene;
   }
   names[1]->ownerScene = names[0];
-  if (content.tasksStore.loadArchive(path.c_str(), false))
-    for (HoScene* scene : names) content.tasksStore.addScene(scene);
-  content.tasksStore.updateScene(names[1]);
-  (void)content.tasksStore.text();
+  if (content.saves.tasks().loadArchive(path.c_str(), false))
+    for (HoScene* scene : names) content.saves.tasks().addScene(scene);
+  content.saves.tasks().updateScene(names[1]);
+  (void)content.saves.tasks().text();
   return 0;
 }

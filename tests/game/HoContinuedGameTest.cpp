@@ -41,7 +41,7 @@ class ContinuedGame : public GameFolderTest {
   }
   void start() {
     loadContent();
-    content->profiles[1]->profileName->setText(HoApplication::intern("anna"));
+    content->profiles.slot(1)->profileName->setText(HoApplication::intern("anna"));
     content->profileIndexValue->setNumber(1);
   }
   HoScene* scene(const char* name) { return content->findScene(HoApplication::intern(name)); }
@@ -66,7 +66,7 @@ class ContinuedGame : public GameFolderTest {
   // A fresh content continued from the save: true when the save was read.
   bool continueGame() {
     start();
-    return content->loadProfileFile((statePath() / "profile_anna_ch1.sav").string().c_str());
+    return content->saves.loadProfileFile((statePath() / "profile_anna_ch1.sav").string().c_str());
   }
   // The scene a fresh content continues in from the save.
   HoScene* continuedScene() { return continueGame() ? content->targetScene : nullptr; }
@@ -113,7 +113,7 @@ TEST_F(ContinuedGame, ItemsPickedByAScriptStayThroughEverySave) {
   amulet->pick(1, 0);
   key->pick(1, 0);
   key->use();
-  ASSERT_TRUE(content->saveProfile(true));
+  ASSERT_TRUE(content->saves.saveProfile(true));
   for (int round = 1; round <= 2; round++) {
     ASSERT_TRUE(continueGame());
     amulet = content->findInventoryItem(HoApplication::intern("amulet"));
@@ -123,6 +123,6 @@ TEST_F(ContinuedGame, ItemsPickedByAScriptStayThroughEverySave) {
     ASSERT_EQ(content->inventory.items().count, 1) << "continue " << round;
     EXPECT_EQ(content->inventory.items().data[0], amulet) << "continue " << round;
     startContinued();
-    ASSERT_TRUE(content->saveProfile(true));
+    ASSERT_TRUE(content->saves.saveProfile(true));
   }
 }

@@ -45,7 +45,7 @@ struct Game {
     application = new HoApplication(game);
     content = new HoContent(application, "ch1", "ch1");
     content->load();
-    content->profiles[1]->profileName->setText(I("anna"));
+    content->profiles.slot(1)->profileName->setText(I("anna"));
     content->profileIndexValue->setNumber(1);
     room = content->findScene(I("room"));
     room2 = content->findScene(I("room2"));
@@ -118,13 +118,13 @@ void reportPause(const char* detail, void* user) {
 int saveForever(void* user, HostChildProcess* self) {
   const KillRun* run = static_cast<const KillRun*>(user);
   Game game(run->state);
-  if (!game.content->loadProfileFile(game.content->profileSavePath(1).c_str())) return 3;
+  if (!game.content->saves.loadProfileFile(game.content->saves.profileSavePath(1).c_str())) return 3;
   const int first = game.saved();
   if (first < 0) return 4;
   if (!run->pause.empty() && !hostArmPausePoint(run->pause.c_str(), &reportPause, self)) return 5;
   for (int n = first + 1;; n++) {
     game.play(n);
-    if (!game.content->saveProfile(true)) return 6;
+    if (!game.content->saves.saveProfile(true)) return 6;
     if (run->waitWrites)
       while (game.content->saveWriter().isBusy()) hostSleepMs(1);
     else
@@ -166,7 +166,7 @@ class SaveKills : public DataFolderTest, public ::testing::WithParamInterface<bo
     int n0 = 0;
     {
       Game before(run.state);
-      ASSERT_TRUE(before.content->loadProfileFile(before.content->profileSavePath(1).c_str()));
+      ASSERT_TRUE(before.content->saves.loadProfileFile(before.content->saves.profileSavePath(1).c_str()));
       n0 = before.saved();
       ASSERT_GE(n0, 0);
     }
@@ -197,7 +197,7 @@ class SaveKills : public DataFolderTest, public ::testing::WithParamInterface<bo
     while (child.waitReport(&byte)) saves += byte == 's';
 
     Game after(run.state);
-    ASSERT_TRUE(after.content->loadProfileFile(after.content->profileSavePath(1).c_str()));
+    ASSERT_TRUE(after.content->saves.loadProfileFile(after.content->saves.profileSavePath(1).c_str()));
     const int n = after.saved();
     EXPECT_GE(n, 0) << "the loaded save is whole: one place for the coin, one save in every part";
     expected(n0, saves, report, n);

@@ -81,7 +81,7 @@ class Saves : public GameFolderTest {
   HoContent* load(const char* contentName = "ch1") { return loadContent(contentName); }
   // Slot `slot` named `name` and made current.
   void useProfile(int slot, const char* name) {
-    content->profiles[slot]->profileName->setText(HoApplication::intern(name));
+    content->profiles.slot(slot)->profileName->setText(HoApplication::intern(name));
     content->profileIndexValue->setNumber(static_cast<float>(slot));
   }
   HoScene* scene(const char* name) { return content->findScene(HoApplication::intern(name)); }
@@ -94,7 +94,7 @@ class Saves : public GameFolderTest {
   EValue* global(const char* name) {
     return content->scriptState.globalContext->getVariable(HoApplication::intern(name))->value;
   }
-  const char* slotName(int slot) { return content->profiles[slot]->profileName->asText(); }
+  const char* slotName(int slot) { return content->profiles.slot(slot)->profileName->asText(); }
   // Puts the content in a quiet state with `main` as main and active scene.
   void play(const char* main) {
     content->setMainScene(scene(main));
@@ -112,10 +112,10 @@ class Saves : public GameFolderTest {
 TEST_F(Saves, DeletingSlot3Of5MovesTheLaterSlotsUp) {
   load();
   const char* names[] = {"", "A", "B", "C", "D", "E"};
-  for (int i = 1; i <= 5; i++) content->profiles[i]->profileName->setText(HoApplication::intern(names[i]));
-  content->profiles[4]->findOrCreate(HoApplication::intern("#&score"))->value->setNumber(4);
-  content->profiles[10]->profileName->setText(HoApplication::intern("J"));
-  ASSERT_TRUE(content->deleteProfile(3));
+  for (int i = 1; i <= 5; i++) content->profiles.slot(i)->profileName->setText(HoApplication::intern(names[i]));
+  content->profiles.slot(4)->findOrCreate(HoApplication::intern("#&score"))->value->setNumber(4);
+  content->profiles.slot(10)->profileName->setText(HoApplication::intern("J"));
+  ASSERT_TRUE(content->profiles.deleteProfile(3));
   EXPECT_STREQ(slotName(1), "A");
   EXPECT_STREQ(slotName(2), "B");
   EXPECT_STREQ(slotName(3), "D");
@@ -123,11 +123,11 @@ TEST_F(Saves, DeletingSlot3Of5MovesTheLaterSlotsUp) {
   EXPECT_EQ(slotName(5), nullptr);
   EXPECT_STREQ(slotName(9), "J");
   EXPECT_EQ(slotName(10), nullptr);
-  EXPECT_EQ(content->profiles[3]->findOrCreate(HoApplication::intern("#&score"))->value->number, 4.0f)
+  EXPECT_EQ(content->profiles.slot(3)->findOrCreate(HoApplication::intern("#&score"))->value->number, 4.0f)
       << "the variables move with the name";
   EXPECT_STREQ(global("##profile_name_03")->asText(), "D") << "the names' globals follow the slots";
-  EXPECT_FALSE(content->deleteProfile(0));
-  EXPECT_FALSE(content->deleteProfile(11));
+  EXPECT_FALSE(content->profiles.deleteProfile(0));
+  EXPECT_FALSE(content->profiles.deleteProfile(11));
 }
 
 TEST_F(Saves, BinaryListRoundTripAndCount12FillsTen) {
@@ -145,10 +145,10 @@ TEST_F(Saves, BinaryListRoundTripAndCount12FillsTen) {
   ASSERT_TRUE(stream.openWrite((statePath() / "profiles.sav").c_str()) && stream.close());
   load();
   for (int i = 1; i <= 10; i++) EXPECT_STREQ(slotName(i), ("P" + std::to_string(i)).c_str());
-  EXPECT_EQ(content->currentProfileSlot(), 2);
+  EXPECT_EQ(content->profiles.currentProfileSlot(), 2);
   // Written back: 10 slots, read again the same.
-  content->profiles[10]->profileName->setText(HoApplication::intern("last"));
-  ASSERT_TRUE(content->saveProfilesList());
+  content->profiles.slot(10)->profileName->setText(HoApplication::intern("last"));
+  ASSERT_TRUE(content->profiles.saveProfilesList());
   load();
   EXPECT_STREQ(slotName(10), "last");
   EXPECT_STREQ(slotName(1), "P1");
@@ -165,9 +165,9 @@ TEST_F(Saves, ListOfVersion9IsAcceptedWithoutReading) {
   ASSERT_TRUE(stream.openWrite((statePath() / "profiles.sav").c_str()) && stream.close());
   std::ofstream(statePath() / "profile_anna_ch1.sav") << "x";
   useProfile(1, "anna");
-  EXPECT_TRUE(content->readProfilesList());
+  EXPECT_TRUE(content->profiles.readProfilesList());
   EXPECT_STREQ(slotName(1), "anna");
-  EXPECT_EQ(content->currentProfileSlot(), 1);
+  EXPECT_EQ(content->profiles.currentProfileSlot(), 1);
   EXPECT_EQ(global("##corrupted")->number, 0.0f);
   EXPECT_TRUE(fs::exists(statePath() / "profile_anna_ch1.sav"));
 }
@@ -198,7 +198,7 @@ TEST_F(Saves, UnreadableListIsKeptAsideAndSavesStay) {
     std::ofstream(statePath() / "profile_anna_ch2" / "global.sav") << "save";
     load();
     EXPECT_EQ(global("##corrupted")->number, 1.0f) << "the scripts are told";
-    EXPECT_EQ(content->currentProfileSlot(), 0);
+    EXPECT_EQ(content->profiles.currentProfileSlot(), 0);
     for (int i = 1; i <= 10; i++) EXPECT_EQ(slotName(i), nullptr);
     EXPECT_TRUE(fs::exists(statePath() / (std::string(c.list) + ".corrupt"))) << "kept aside";
     EXPECT_FALSE(fs::exists(statePath() / c.list));
@@ -221,12 +221,12 @@ TEST_F(Saves, CollectorsEditionPathsAreInsideCe) {
   load();
   useProfile(1, "anna");
   play("room");
-  ASSERT_TRUE(content->saveProfile(true));
+  ASSERT_TRUE(content->saves.saveProfile(true));
   EXPECT_TRUE(fs::exists(statePath() / "CE" / "profile_anna_ch1.sav"));
   EXPECT_TRUE(fs::exists(statePath() / "CE" / "profiles.sav"));
   std::set<std::string> top = treeOf(statePath());
   for (const std::string& path : top) EXPECT_EQ(path.rfind("CE", 0), 0u) << path;
-  ASSERT_TRUE(content->deleteProfileFiles(1));
+  ASSERT_TRUE(content->profiles.deleteProfileFiles(1));
   EXPECT_FALSE(fs::exists(statePath() / "CE" / "profile_anna_ch1.sav"));
   game->collectorsEdition = false;
 }
@@ -246,7 +246,7 @@ TEST_F(Saves, UnsafeProfileNamesTouchNothingOutsideTheirFiles) {
     useProfile(1, unsafe);
     play("room");
     const std::set<std::string> before = treeOf(stateRoot.path());
-    EXPECT_FALSE(content->saveProfile(true));
+    EXPECT_FALSE(content->saves.saveProfile(true));
     call(content->gameScene, "drop_save");
     call(content->gameScene, "reset_1");
     useProfile(1, unsafe);
@@ -266,12 +266,12 @@ TEST_F(Saves, FirstSaveDirectSecondMakesTheBackup) {
   useProfile(1, "anna");
   play("room");
   const fs::path save = statePath() / "profile_anna_ch1.sav", backup = statePath() / "profile_anna_ch1.bak";
-  ASSERT_TRUE(content->saveProfile(true));
+  ASSERT_TRUE(content->saves.saveProfile(true));
   ASSERT_TRUE(fs::exists(save));
   EXPECT_FALSE(fs::exists(backup));
   const std::string first = readBytes(save);
   call(scene("room"), "hide_coin");
-  ASSERT_TRUE(content->saveProfile(true));
+  ASSERT_TRUE(content->saves.saveProfile(true));
   EXPECT_EQ(readBytes(backup), first);
   EXPECT_NE(readBytes(save), first);
   EXPECT_FALSE(fs::exists(statePath() / "profile_anna_ch1.temp"));
@@ -290,15 +290,15 @@ TEST_F(Saves, BinarySaveRestoresSceneElementsAndMainScene) {
     ASSERT_FALSE(element("room", "coin")->visible);
     content->hudTexts.showMessage("Hi", 300, false);
     for (int i = 0; i < 40; i++) content->hudTexts.updateMessage();
-    ASSERT_TRUE(content->saveProfile(true));
+    ASSERT_TRUE(content->saves.saveProfile(true));
     content.reset();  // the writer finishes its files
     load();
     ASSERT_FALSE(content->hudTexts.savedMessage().active);
-    ASSERT_EQ(content->currentProfileSlot(), 1) << "the list holds the current slot";
+    ASSERT_EQ(content->profiles.currentProfileSlot(), 1) << "the list holds the current slot";
     ASSERT_STREQ(slotName(1), "anna");
     EXPECT_TRUE(element("room", "coin")->visible);
-    const std::string path = content->profileSavePath(1);
-    ASSERT_TRUE(content->loadProfileFile(path.c_str()));
+    const std::string path = content->saves.profileSavePath(1);
+    ASSERT_TRUE(content->saves.loadProfileFile(path.c_str()));
     EXPECT_EQ(content->targetScene, scene("room2"));
     EXPECT_FALSE(element("room", "coin")->visible);
     EXPECT_EQ(global("##hud_deserialized")->number, 1.0f);
@@ -314,11 +314,11 @@ TEST_F(Saves, UnknownTagFailsKeepsTheSaveAsideAndRestoresTheBackup) {
   load();
   useProfile(1, "anna");
   play("room");
-  ASSERT_TRUE(content->saveProfile(true));
+  ASSERT_TRUE(content->saves.saveProfile(true));
   const fs::path save = statePath() / "profile_anna_ch1.sav", backup = statePath() / "profile_anna_ch1.bak";
   const std::string good = readBytes(save);
   HoSaveStream stream(content.get());
-  ASSERT_TRUE(stream.beginWrite() && content->serializeBinary(&stream));
+  ASSERT_TRUE(stream.beginWrite() && content->saves.serializeBinary(&stream));
   uint8_t tag = 'Z';
   ASSERT_TRUE(stream.serializeByte(&tag));
   ASSERT_TRUE(stream.openWrite(save.c_str(), true) && stream.close());
@@ -327,12 +327,12 @@ TEST_F(Saves, UnknownTagFailsKeepsTheSaveAsideAndRestoresTheBackup) {
   load();
   useProfile(1, "anna");
   clearLogBuffer();
-  EXPECT_FALSE(content->loadProfileFile(save.c_str()));
+  EXPECT_FALSE(content->saves.loadProfileFile(save.c_str()));
   EXPECT_NE(logText().find("Unknown serialization type"), std::string::npos);
   EXPECT_EQ(readBytes(save), good) << "the backup took the save's place";
   EXPECT_EQ(readBytes(statePath() / "profile_anna_ch1.sav.corrupt"), bad) << "the damaged save is kept aside";
   load();
-  EXPECT_TRUE(content->loadProfileFile(save.c_str()));
+  EXPECT_TRUE(content->saves.loadProfileFile(save.c_str()));
 }
 
 // "load_profile" into the content being loaded (made as the content-change thread makes it): a damaged
@@ -371,8 +371,8 @@ TEST_F(Saves, ADamagedSaveOfTheLoadingContentIsReadFromItsBackupAfterOneReload) 
     useProfile(1, "anna");
     play("room2");
     call(scene("room"), "hide_coin");
-    ASSERT_TRUE(content->saveProfile(true));
-    ASSERT_TRUE(content->saveProfile(true));
+    ASSERT_TRUE(content->saves.saveProfile(true));
+    ASSERT_TRUE(content->saves.saveProfile(true));
     ASSERT_TRUE(fs::exists(backup));
     if (!withBackup) fs::remove(backup);
     std::ofstream(save, std::ios::binary | std::ios::trunc) << "damaged";
@@ -390,7 +390,7 @@ TEST_F(Saves, ADamagedSaveOfTheLoadingContentIsReadFromItsBackupAfterOneReload) 
     corrupted->raised = loaded->raised = 0;
     clearLogBuffer();
 
-    EXPECT_EQ(content->loadProfile(), withBackup);
+    EXPECT_EQ(content->saves.loadProfile(), withBackup);
     HoContent* loading = HoContent::of(application->loadedContent.load());
     if (withBackup) {
       ASSERT_NE(loading, nullptr) << "the content was loaded again";
@@ -419,7 +419,7 @@ TEST_F(Saves, LoadProfileWithNoContentBeingLoadedDoesNothing) {
   useProfile(1, "anna");
   play("room2");
   call(scene("room"), "hide_coin");
-  ASSERT_TRUE(content->saveProfile(true));
+  ASSERT_TRUE(content->saves.saveProfile(true));
   const std::string saved = readBytes(save);
   for (const std::string& bytes : {saved, std::string("damaged")}) {
     SCOPED_TRACE(bytes == saved ? "a good save" : "a damaged save");
@@ -450,18 +450,18 @@ TEST_F(Saves, MissingSaveLoadsItsBackupAndOldVersionsAreRefused) {
   load();
   useProfile(1, "anna");
   play("room2");
-  ASSERT_TRUE(content->saveProfile(true));
-  ASSERT_TRUE(content->saveProfile(true));
+  ASSERT_TRUE(content->saves.saveProfile(true));
+  ASSERT_TRUE(content->saves.saveProfile(true));
   const fs::path save = statePath() / "profile_anna_ch1.sav";
   fs::remove(save);
   load();
-  EXPECT_TRUE(content->loadProfileFile(save.c_str()));
+  EXPECT_TRUE(content->saves.loadProfileFile(save.c_str()));
   EXPECT_EQ(content->targetScene, scene("room2"));
 
   HoSaveStream old(content.get());
   ASSERT_TRUE(old.beginWrite(34) && old.openWrite(save.c_str()) && old.close());
   load();
-  EXPECT_FALSE(content->loadProfileFile(save.c_str()));
+  EXPECT_FALSE(content->saves.loadProfileFile(save.c_str()));
   EXPECT_TRUE(fs::exists(statePath() / "profile_anna_ch1.sav.corrupt"));
 }
 
@@ -471,20 +471,20 @@ TEST_F(Saves, SaveWhileClosingStoresTheTarget) {
   play("room");
   content->transitionState = EContent::kClosing;
   content->targetScene = scene("room2");
-  ASSERT_TRUE(content->saveProfile(true));
+  ASSERT_TRUE(content->saves.saveProfile(true));
   content->transitionState = EContent::kIdle;
   load();
-  ASSERT_TRUE(content->loadProfileFile((statePath() / "profile_anna_ch1.sav").c_str()));
+  ASSERT_TRUE(content->saves.loadProfileFile((statePath() / "profile_anna_ch1.sav").c_str()));
   EXPECT_EQ(content->targetScene, scene("room2"));
 }
 
 TEST_F(Saves, NoSaveForSingleplayMainContentOrNoProfile) {
   load();
   play("room");
-  EXPECT_FALSE(content->saveProfile(true)) << "no profile";
+  EXPECT_FALSE(content->saves.saveProfile(true)) << "no profile";
   useProfile(1, "anna");
   scene("room")->scriptContext->getVariable(HoApplication::intern("#singleplay"))->value->setNumber(1);
-  EXPECT_FALSE(content->saveProfile(true));
+  EXPECT_FALSE(content->saves.saveProfile(true));
   scene("room")->scriptContext->getVariable(HoApplication::intern("#singleplay"))->value->setNumber(0);
   content->transitionState = EContent::kClosing;
   content->targetScene = scene("room2");
@@ -498,7 +498,7 @@ TEST_F(Saves, NoSaveForSingleplayMainContentOrNoProfile) {
   load("main");
   useProfile(1, "anna");
   play("room");
-  EXPECT_FALSE(content->saveProfile(true)) << "the content main is never saved";
+  EXPECT_FALSE(content->saves.saveProfile(true)) << "the content main is never saved";
 }
 
 TEST_F(Saves, UnforcedSaveWaitsForQuietPlay) {
@@ -506,13 +506,13 @@ TEST_F(Saves, UnforcedSaveWaitsForQuietPlay) {
   useProfile(1, "anna");
   play("room");
   content->scriptState.waiting = true;
-  EXPECT_FALSE(content->saveProfile(false));
+  EXPECT_FALSE(content->saves.saveProfile(false));
   content->scriptState.waiting = false;
   global("##save_disabled")->setNumber(1);
-  EXPECT_FALSE(content->saveProfile(false));
+  EXPECT_FALSE(content->saves.saveProfile(false));
   global("##save_disabled")->setNumber(0);
   global("##paused")->setNumber(1);
-  EXPECT_TRUE(content->saveProfile(false));
+  EXPECT_TRUE(content->saves.saveProfile(false));
   EXPECT_EQ(global("##paused")->number, 0.0f);
 }
 
@@ -524,7 +524,7 @@ TEST_F(Saves, XmlUnchangedSceneKeepsItsFile) {
   useProfile(1, "anna");
   play("room");
   call(scene("room"), "hide_coin");
-  ASSERT_TRUE(content->saveProfile(true));
+  ASSERT_TRUE(content->saves.saveProfile(true));
   waitForWriter();
   const fs::path folder = statePath() / "profile_anna_ch1";
   // One save is one set of files: the content's, the task states and the scenes that changed (the room by
@@ -535,7 +535,7 @@ TEST_F(Saves, XmlUnchangedSceneKeepsItsFile) {
   const std::string bytes = readBytes(folder / "set.1" / "room.sav");
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   call(scene("room2"), "hide_lamp");
-  ASSERT_TRUE(content->saveProfile(true));
+  ASSERT_TRUE(content->saves.saveProfile(true));
   waitForWriter();
   // The next save is the next set, which keeps the file of the room that did not change; the older set
   // is gone.
@@ -552,14 +552,14 @@ TEST_F(Saves, XmlGlobalVariablesSetFromASceneScriptAreSaved) {
   load();
   useProfile(1, "anna");
   play("room");
-  ASSERT_TRUE(content->saveProfile(true));
+  ASSERT_TRUE(content->saves.saveProfile(true));
   waitForWriter();
   // The room's script sets a global variable: it marks the room, and the global script's scene is saved too.
   call(scene("room"), "found");
-  ASSERT_TRUE(content->saveProfile(true));
+  ASSERT_TRUE(content->saves.saveProfile(true));
   content.reset();
   load();
-  ASSERT_TRUE(content->loadProfileFile(content->profileSavePath(1).c_str()));
+  ASSERT_TRUE(content->saves.loadProfileFile(content->saves.profileSavePath(1).c_str()));
   EXPECT_EQ(global("##found_amulet")->number, 1.0f);
 }
 
@@ -569,7 +569,7 @@ TEST_F(Saves, ALoadReadsTheLastWholeSaveAndLogsTheOneCutShort) {
   useProfile(1, "anna");
   play("room2");
   call(scene("room"), "hide_coin");
-  ASSERT_TRUE(content->saveProfile(true));
+  ASSERT_TRUE(content->saves.saveProfile(true));
   content.reset();  // the writer finishes its files
   // A later save that a killed game left half written: a set folder of a process that no longer runs (no
   // process id reaches 999999999), whose one file is damaged.
@@ -579,7 +579,7 @@ TEST_F(Saves, ALoadReadsTheLastWholeSaveAndLogsTheOneCutShort) {
   std::ofstream(cut / "global.sav") << "PK half written";
   load();
   clearLogBuffer();
-  ASSERT_TRUE(content->loadProfileFile(content->profileSavePath(1).c_str()));
+  ASSERT_TRUE(content->saves.loadProfileFile(content->saves.profileSavePath(1).c_str()));
   EXPECT_EQ(content->targetScene, scene("room2"));
   EXPECT_FALSE(element("room", "coin")->visible);
   const std::string log = logText();
@@ -591,7 +591,7 @@ TEST_F(Saves, ALoadReadsTheLastWholeSaveAndLogsTheOneCutShort) {
   EXPECT_EQ(log.find("damaged"), std::string::npos) << log;
   // The next save removes what the killed write left.
   play("room");
-  ASSERT_TRUE(content->saveProfile(true));
+  ASSERT_TRUE(content->saves.saveProfile(true));
   waitForWriter();
   EXPECT_FALSE(fs::exists(cut));
   EXPECT_TRUE(fs::exists(folder / "set.2" / "global.sav"));
@@ -667,7 +667,7 @@ TEST_F(Saves, UnwritableJobRaisesTheErrorFlag) {
   content->saveWriter().stop();
   EXPECT_EQ(content->saveWriter().failures(), 1u);
   EXPECT_NE(logText().find("ERROR: the save writer could not write"), std::string::npos);
-  content->publishSaveFailure();
+  content->saves.publishSaveFailure();
   EXPECT_EQ(global("##save_failed")->number, 1.0f);
 }
 
@@ -675,22 +675,22 @@ TEST_F(Saves, UnwritableJobRaisesTheErrorFlag) {
 
 TEST_F(Saves, NativesSelectCheckAndScroll) {
   load();
-  content->profiles[2]->profileName->setText(HoApplication::intern("ANNA"));
+  content->profiles.slot(2)->profileName->setText(HoApplication::intern("ANNA"));
   useProfile(1, "bob");
   call(content->gameScene, "check_anna");
   EXPECT_EQ(global("##duplicated_profile")->number, 1.0f);
-  content->profiles[2]->profileName->clear();
+  content->profiles.slot(2)->profileName->clear();
   call(content->gameScene, "check_anna");
   EXPECT_EQ(global("##duplicated_profile")->number, 0.0f);
 
   call(content->gameScene, "sel_11");
-  EXPECT_EQ(content->currentProfileSlot(), 1);
-  content->profiles[3]->findOrCreate(HoApplication::intern("#&score"))->value->setNumber(33);
+  EXPECT_EQ(content->profiles.currentProfileSlot(), 1);
+  content->profiles.slot(3)->findOrCreate(HoApplication::intern("#&score"))->value->setNumber(33);
   HoScene* room = scene("room");
   EValue slot;
   room->addProfileReference(HoApplication::intern("#&score"), &slot);
   call(content->gameScene, "sel_3");
-  EXPECT_EQ(content->currentProfileSlot(), 3);
+  EXPECT_EQ(content->profiles.currentProfileSlot(), 3);
   HoScriptVariable* bound = slot.asVariable();
   ASSERT_NE(bound, nullptr);
   EXPECT_EQ(bound->value->number, 33.0f);

@@ -51,8 +51,8 @@ class TaskStore : public GameFolderTest {
   // A store read from text into the content's store, then `s` filled from it.
   void readInto(HoScene* s, const std::string& text) {
     s->taskInfos.count = 0;
-    ASSERT_TRUE(content->tasksStore.loadText("test", text.data(), text.size()));
-    content->tasksStore.addScene(s);
+    ASSERT_TRUE(content->saves.tasks().loadText("test", text.data(), text.size()));
+    content->saves.tasks().addScene(s);
   }
 };
 
@@ -60,7 +60,7 @@ TEST_F(TaskStore, SubSceneRecordLivesInItsLocationAndIsReplacedOnUpdate) {
   HoScene* table = scene("room1_zz_table");
   ASSERT_NE(table, nullptr);
   ASSERT_EQ(table->getRootScene(), scene("room1"));
-  HoTasksDataStore& store = content->tasksStore;
+  HoTasksDataStore& store = content->saves.tasks();
   store.updateScene(table);
   store.updateScene(table);
   const pugi::xml_node location = store.document.child("Content").find_child_by_attribute("Scene", "RootSceneName", "room1");
@@ -81,9 +81,9 @@ TEST_F(TaskStore, StatesOfATaskAndItsSubTasks) {
   box->subTasks.data[0]->state = kTaskCompleted;
   box->subTasks.data[1]->state = kTaskDisabled;
   room1->findElement(HoApplication::intern("lid"))->noHint.setNumber(1);
-  content->tasksStore.updateScene(room1);
+  content->saves.tasks().updateScene(room1);
   const pugi::xml_node record =
-      content->tasksStore.document.child("Content").find_child_by_attribute("Scene", "RootSceneName", "room1").child("room1");
+      content->saves.tasks().document.child("Content").find_child_by_attribute("Scene", "RootSceneName", "room1").child("room1");
   const pugi::xml_node entry = record.find_child_by_attribute("Task", "Name", "open_box");
   EXPECT_STREQ(entry.attribute("States").value(), "241");
   EXPECT_STREQ(entry.attribute("ElementsNoHintable").value(), "001");
@@ -103,9 +103,9 @@ TEST_F(TaskStore, StoresEachTaskBoundToAnElementOrLeadingToASceneInScriptOrder) 
   ASSERT_EQ(task(room1, "errand")->element, nullptr);
   ASSERT_EQ(task(room1, "chores")->element, nullptr);
   task(room1, "errand")->linkedScene = scene("room2");
-  content->tasksStore.updateScene(room1);
+  content->saves.tasks().updateScene(room1);
   const pugi::xml_node record =
-      content->tasksStore.document.child("Content").find_child_by_attribute("Scene", "RootSceneName", "room1").child("room1");
+      content->saves.tasks().document.child("Content").find_child_by_attribute("Scene", "RootSceneName", "room1").child("room1");
   std::vector<std::string> stored;
   for (pugi::xml_node entry = record.child("Task"); entry; entry = entry.next_sibling("Task"))
     stored.push_back(std::string(entry.attribute("Name").value()) + " " + entry.attribute("TaskType").value());
@@ -145,15 +145,15 @@ TEST_F(TaskStore, SceneNamesThatAreNoXmlNamesStillReadBack) {
   HoScene* room1 = scene("room1");
   const char* realName = room1->fullName;
   room1->fullName = HoApplication::intern("1 room&<x>");
-  content->tasksStore.updateScene(room1);
+  content->saves.tasks().updateScene(room1);
   const pugi::xml_node record =
-      content->tasksStore.document.child("Content").find_child_by_attribute("Scene", "RootSceneName", "1 room&<x>");
+      content->saves.tasks().document.child("Content").find_child_by_attribute("Scene", "RootSceneName", "1 room&<x>");
   ASSERT_TRUE(record.child("SceneState"));
   int written = 0;
   for (pugi::xml_node entry = record.child("SceneState").child("Task"); entry; entry = entry.next_sibling("Task"))
     written++;
   ASSERT_GE(written, 2);
-  const std::string text = content->tasksStore.text();
+  const std::string text = content->saves.tasks().text();
   readInto(room1, text);
   EXPECT_EQ(room1->taskInfos.count, written);
   room1->fullName = realName;
@@ -161,8 +161,8 @@ TEST_F(TaskStore, SceneNamesThatAreNoXmlNamesStillReadBack) {
 
 TEST_F(TaskStore, DamagedStoresAreRefused) {
   for (const std::string& text : {std::string("<Content><Scene"), std::string("<Other/>"), std::string(200, '<')}) {
-    EXPECT_FALSE(content->tasksStore.loadText("test", text.data(), text.size())) << text;
-    EXPECT_FALSE(content->tasksStore.root);
+    EXPECT_FALSE(content->saves.tasks().loadText("test", text.data(), text.size())) << text;
+    EXPECT_FALSE(content->saves.tasks().root);
   }
 }
 

@@ -343,7 +343,7 @@ int dumpGameState(const std::string& path, const std::string& bytes, const std::
     if (content) {
       HoContent* game = HoContent::of(content);
       HoSaveStream stream(content);
-      if (!stream.openReadBytes(bytes.data(), bytes.size()) || !game->serializeBinary(&stream)) {
+      if (!stream.openReadBytes(bytes.data(), bytes.size()) || !game->saves.serializeBinary(&stream)) {
         std::string why = stream.error();
         for (const std::string& problem : problems) why += (why.empty() ? "" : "; ") + problem;
         status = fail("damaged save stream " + path + (why.empty() ? "" : ": " + why));
@@ -353,7 +353,7 @@ int dumpGameState(const std::string& path, const std::string& bytes, const std::
         for (HoScene* scene : stream.knownScenes()) scene->changed = 1;
         HoSaveDocument document(content);
         document.reset("");
-        game->serializeXml(&document);
+        game->saves.serializeXml(&document);
         XmlDump dump;
         dump.lines.push_back("version int " + std::to_string(stream.version));
         dump.document("global.sav", document.global);

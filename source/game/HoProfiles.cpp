@@ -16,6 +16,7 @@
 #include "core/HoSaveFiles.h"
 #include "core/HoSaveSet.h"
 #include "game/HoContent.h"
+#include "game/HoProfiles.h"
 #include "host/files/HostFileReplace.h"
 #include "host/files/HostFileSystem.h"
 #include "host/system/HostSystem.h"
@@ -70,7 +71,22 @@ std::string hoKeepAside(const std::string& path, const char* suffix) {
   return std::string();
 }
 
-std::string HoContent::profileFolder() {
+HoProfiles::HoProfiles(HoContent* owner) : content(owner) {
+  for (HoProfileVariables*& profile : profiles) profile = new HoProfileVariables();
+}
+
+HoProfiles::~HoProfiles() {
+  for (HoProfileVariables*& profile : profiles) {
+    delete profile;
+    profile = nullptr;
+  }
+}
+
+HoProfileVariables* HoProfiles::slot(int index) const {
+  return index >= 0 && index <= 10 ? profiles[index] : nullptr;
+}
+
+std::string HoProfiles::profileFolder() {
   HoGame* game = hoGame();
   if (!game || !game->statePath[0]) return std::string();
   std::string folder = game->statePath;
@@ -79,14 +95,15 @@ std::string HoContent::profileFolder() {
   return folder;
 }
 
-int HoContent::currentProfileSlot() {
-  if (!profileIndexValue || profileIndexValue->kind != EValueKind::Number || !std::isfinite(profileIndexValue->number))
+int HoProfiles::currentProfileSlot() {
+  if (!content->profileIndexValue || content->profileIndexValue->kind != EValueKind::Number ||
+      !std::isfinite(content->profileIndexValue->number))
     return 0;
-  const float index = profileIndexValue->number;
+  const float index = content->profileIndexValue->number;
   return index > 1000.0f || index < -1000.0f ? -1 : roundToInt(index);
 }
 
-const char* HoContent::profileFileName(int slot) {
+const char* HoProfiles::profileFileName(int slot) {
   HoProfileVariables* profile = slot >= 1 && slot <= kProfileSlots ? profiles[slot] : nullptr;
   const char* text = profile && profile->profileName ? profile->profileName->asText() : nullptr;
   if (!text || !*text) return nullptr;
@@ -103,17 +120,17 @@ std::string listPath(const std::string& folder, bool xml) { return folder + (xml
 
 }  // namespace
 
-void HoContent::initProfiles() {
+void HoProfiles::initProfiles() {
   initProfileNames();
   readProfilesList();
 }
 
-bool HoContent::readProfilesList() {
+bool HoProfiles::readProfilesList() {
   const std::string folder = profileFolder();
   if (folder.empty()) return true;
-  const std::string list = listPath(folder, xmlSaves);
+  const std::string list = listPath(folder, content->xmlSaves);
   bool ok = true;
-  if (!xmlSaves) {
+  if (!content->xmlSaves) {
     // A list lost between writes is read from its backup.
     std::string source = list;
     if (!isRegularFile(source) && isRegularFile(hoReplaceExtension(list, ".bak"))) {
@@ -121,7 +138,7 @@ bool HoContent::readProfilesList() {
       logWarning("Profiles: %s is missing; reading %s", list.c_str(), source.c_str());
     }
     if (isRegularFile(source)) {
-      HoSaveStream stream(this);
+      HoSaveStream stream(content);
       if (!stream.openRead(source.c_str())) {
         logError("ERROR: profile list %s cannot be read: %s", source.c_str(), stream.error().c_str());
         ok = false;
@@ -136,7 +153,7 @@ bool HoContent::readProfilesList() {
       ok = false;
     }
   } else {
-    HoSaveDocument document(this);
+    HoSaveDocument document(content);
     document.folder = list;
     std::string reason;
     hoCurrentSaveSet(list, true);
@@ -158,17 +175,18 @@ bool HoContent::readProfilesList() {
   if (ok) return true;
   // A list that cannot be read is kept aside; the players' saves stay where they are.
   for (int i = 1; i <= kProfileSlots; i++) profiles[i]->resetValues();
-  if (profileIndexValue) profileIndexValue->setNumber(0);
+  if (content->profileIndexValue) content->profileIndexValue->setNumber(0);
   hoKeepAside(list, ".corrupt");
-  if (gameScene && gameScene->scriptContext)
-    gameScene->scriptContext->getFunction(HoApplication::intern("on_corrupted_profiles_list"))->call(true, nullptr);
+  if (content->gameScene && content->gameScene->scriptContext)
+    content->gameScene->scriptContext->getFunction(HoApplication::intern("on_corrupted_profiles_list"))
+        ->call(true, nullptr);
   return false;
 }
 
-bool HoContent::serializeProfilesBinary(HoSaveStream* stream) {
+bool HoProfiles::serializeProfilesBinary(HoSaveStream* stream) {
   int32_t index = currentProfileSlot();
   if (!stream->serializeInt(&index)) return false;
-  if (!stream->writing && profileIndexValue) profileIndexValue->setNumber(static_cast<float>(index));
+  if (!stream->writing && content->profileIndexValue) content->profileIndexValue->setNumber(static_cast<float>(index));
   int32_t count = kProfileSlots;
   if (!stream->serializeInt(&count)) return false;
   const int slots = stream->writing ? kProfileSlots : count < 0 ? 0 : count > kProfileSlots ? kProfileSlots : count;
@@ -177,11 +195,12 @@ bool HoContent::serializeProfilesBinary(HoSaveStream* stream) {
   return true;
 }
 
-bool HoContent::serializeProfilesXml(HoSaveDocument* document) {
+bool HoProfiles::serializeProfilesXml(HoSaveDocument* document) {
   return document->node("DATA", [&] {
     int32_t index = currentProfileSlot();
     document->keyed("ProfileIndex", [&] { document->serializeInt(&index, "ProfileIndex"); });
-    if (!document->writing && profileIndexValue) profileIndexValue->setNumber(static_cast<float>(index));
+    if (!document->writing && content->profileIndexValue)
+      content->profileIndexValue->setNumber(static_cast<float>(index));
     int32_t count = kProfileSlots;
     document->keyed("ProfilesCount", [&] { document->serializeInt(&count, "ProfilesCount"); });
     document->node("PROFILES", [&] {
@@ -201,13 +220,13 @@ bool HoContent::serializeProfilesXml(HoSaveDocument* document) {
   });
 }
 
-bool HoContent::saveProfilesList() {
+bool HoProfiles::saveProfilesList() {
   const std::string folder = profileFolder();
   if (folder.empty()) return false;
   hostCreateFolders(folder.c_str());
-  const std::string list = listPath(folder, xmlSaves);
-  if (!xmlSaves) {
-    HoSaveStream stream(this);
+  const std::string list = listPath(folder, content->xmlSaves);
+  if (!content->xmlSaves) {
+    HoSaveStream stream(content);
     if (!stream.beginWrite() || !serializeProfilesBinary(&stream)) {
       logError("ERROR: profile list %s not written: %s", list.c_str(), stream.error().c_str());
       return false;
@@ -215,22 +234,22 @@ bool HoContent::saveProfilesList() {
     // "profiles.temp" beside the list, synced, the previous list kept as "profiles.bak", then renamed.
     return stream.openWrite(list.c_str(), true) && stream.close();
   }
-  HoSaveDocument document(this);
+  HoSaveDocument document(content);
   document.reset(list.c_str());
   serializeProfilesXml(&document);
   return document.save();
 }
 
-bool HoContent::deleteProfileFiles(int slot) {
+bool HoProfiles::deleteProfileFiles(int slot) {
   if (slot < 1 || slot > kProfileSlots) return false;
   const std::string folder = profileFolder();
   const char* profile = profileFileName(slot);
   if (profile && !folder.empty()) {
     std::vector<const char*> packs;
-    if (application)
+    if (HoApplication* application = content->application)
       for (int i = 0; i < application->contents.count; i++)
         if (EContentInfo* info = application->contents.data[i]) packs.push_back(info->name);
-    packs.push_back(name);
+    packs.push_back(content->name);
     for (const char* pack : packs) {
       if (!pack || !hoIsSafeFileName(pack, "content")) continue;
       const std::string base = folder + "/profile_" + profile + "_" + pack;
@@ -244,7 +263,7 @@ bool HoContent::deleteProfileFiles(int slot) {
   return true;
 }
 
-bool HoContent::deleteProfile(int slot) {
+bool HoProfiles::deleteProfile(int slot) {
   if (slot < 1 || slot > kProfileSlots) return false;
   deleteProfileFiles(slot);
   // Each later slot moves up with its name and variables; the emptied record ends in slot 10.
@@ -256,8 +275,8 @@ bool HoContent::deleteProfile(int slot) {
   return true;
 }
 
-void HoContent::initProfileNames() {
-  HoScriptContext* global = scriptState.globalContext;
+void HoProfiles::initProfileNames() {
+  HoScriptContext* global = content->scriptState.globalContext;
   if (!global) return;
   for (int i = 1; i <= kProfileSlots; i++) {
     char name[32];
@@ -268,8 +287,23 @@ void HoContent::initProfileNames() {
   }
 }
 
-void HoContent::selectProfile(int slot) {
-  if (slot < 1 || slot > kProfileSlots || !profileIndexValue) return;
-  profileIndexValue->setNumber(static_cast<float>(slot));
+void HoProfiles::selectProfile(int slot) {
+  if (slot < 1 || slot > kProfileSlots || !content->profileIndexValue) return;
+  content->profileIndexValue->setNumber(static_cast<float>(slot));
   bindProfileVariables();
+}
+
+void HoProfiles::bindProfileVariables() {
+  int slot = 0;
+  if (content->profileIndexValue && content->profileIndexValue->kind == EValueKind::Number)
+    slot = roundToInt(content->profileIndexValue->number);
+  HoProfileVariables* profile = this->slot(slot);
+  if (!profile) return;
+  for (int i = 0; i < content->scenes.count; i++) {
+    EArray<HoScene::ProfileReference*, 0>& references = content->scenes.data[i]->profileReferences;
+    for (int r = 0; r < references.count; r++) {
+      HoScriptVariable* variable = profile->findOrCreate(references.data[r]->name);
+      references.data[r]->slot->setPointer(EValueKind::Variable, variable);
+    }
+  }
 }

@@ -1,5 +1,5 @@
-// Game-state saves of a content for the current profile: when a save is made, the content's state in the
-// binary and XML forms, and loading a save with recovery from a damaged one.
+// Game-state saves of a content for the current profile: when a save is made (and the autosave), the
+// content's state in the binary and XML forms, and loading a save with recovery from a damaged one.
 #include <cstring>
 #include <string>
 
@@ -14,6 +14,7 @@
 #include "core/HoSaveSet.h"
 #include "core/HoSound.h"
 #include "game/HoContent.h"
+#include "game/HoGameSaves.h"
 #include "host/files/HostFileReplace.h"
 #include "host/files/HostFileSystem.h"
 #include "host/system/HostSystem.h"
@@ -51,112 +52,121 @@ bool isGameplay(const HoScene* scene) { return scene && (scene->kindFlags & kSce
 
 }  // namespace
 
-std::string HoContent::profileSavePath(int slot) {
-  const std::string folder = profileFolder();
-  const char* profile = profileFileName(slot);
-  if (folder.empty() || !profile || !name || !hoIsSafeFileName(name, "content")) return std::string();
-  return folder + "/profile_" + profile + "_" + name + (xmlSaves ? "" : ".sav");
+std::string HoGameSaves::profileSavePath(int slot) {
+  const std::string folder = content->profiles.profileFolder();
+  const char* profile = content->profiles.profileFileName(slot);
+  if (folder.empty() || !profile || !content->name || !hoIsSafeFileName(content->name, "content")) return std::string();
+  return folder + "/profile_" + profile + "_" + content->name + (content->xmlSaves ? "" : ".sav");
 }
 
-bool HoContent::isQuietForSave() {
-  if (scriptState.waiting || blocked || tasksBlocking || transitionState != kIdle) return false;
-  for (EArray<EMiniSceneInfo*, 0>* stack : {&lowerMiniScenes, &upperMiniScenes})
+bool HoGameSaves::isQuietForSave() {
+  if (content->scriptState.waiting || content->blocked || content->tasksBlocking ||
+      content->transitionState != EContent::kIdle)
+    return false;
+  for (EArray<EMiniSceneInfo*, 0>* stack : {&content->lowerMiniScenes, &content->upperMiniScenes})
     for (int i = 0; i < stack->count; i++) {
       EMiniSceneInfo* info = stack->data[i];
       if (info->state != EMiniSceneInfo::kOpen || !isScriptQuiet(info->scene)) return false;
     }
-  for (int i = 0; i < pickings.running().count; i++)
-    if (pickings.running().data[i]->kind != HoPickingAnimation::kFinished) return false;
-  if (!isGameplay(mainScene) || !isScriptQuiet(mainScene)) return false;
-  HoScene* active = getActiveScene();
+  for (int i = 0; i < content->pickings.running().count; i++)
+    if (content->pickings.running().data[i]->kind != HoPickingAnimation::kFinished) return false;
+  if (!isGameplay(content->mainScene) || !isScriptQuiet(content->mainScene)) return false;
+  HoScene* active = content->getActiveScene();
   if (active && !isGameplay(active)) return false;
-  return !(saveDisabledValue && saveDisabledValue->kind == EValueKind::Number && roundToInt(saveDisabledValue->number) != 0);
+  return !(content->saveDisabledValue && content->saveDisabledValue->kind == EValueKind::Number &&
+           roundToInt(content->saveDisabledValue->number) != 0);
 }
 
-bool HoContent::saveProfile(bool force) {
-  const int slot = currentProfileSlot();
-  if (slot < 1 || slot > kProfileSlots) return false;
-  HoScene* active = getActiveScene();
-  HoScene* reference = isGameplay(active) ? active : mainScene;
+bool HoGameSaves::saveProfile(bool force) {
+  const int slot = content->profiles.currentProfileSlot();
+  if (slot < 1 || slot > HoProfiles::kProfileSlots) return false;
+  HoScene* active = content->getActiveScene();
+  HoScene* reference = isGameplay(active) ? active : content->mainScene;
   if (reference && isNumberOne(sceneScriptValue(reference, "#singleplay"))) return false;
-  if (contentType && contentType->kind == 10) return false;
+  if (content->contentType && content->contentType->kind == 10) return false;
   const std::string path = profileSavePath(slot);
   if (path.empty()) return false;
 
-  if (takenElement) {
-    ESceneElement* taken = takenElement;
-    takenElement = nullptr;
+  if (content->takenElement) {
+    ESceneElement* taken = content->takenElement;
+    content->takenElement = nullptr;
     taken->untake();
   }
-  if (pointer.dragElement) {
-    ESceneElement* moving = pointer.dragElement;
-    pointer.dragElement = nullptr;
+  if (content->pointer.dragElement) {
+    ESceneElement* moving = content->pointer.dragElement;
+    content->pointer.dragElement = nullptr;
     moving->fireOnEndMove();
   }
-  const bool closing = transitionState == kClosing;
-  if (!xmlSaves || closing) {
+  const bool closing = content->transitionState == EContent::kClosing;
+  if (!content->xmlSaves || closing) {
     const bool cutScene = reference && (reference->kindFlags & kSceneCutScene);
     for (int round = 0; round < 1000; round++) {
       int flushed = 0;
       if (!cutScene) {
         if (reference) flushed += reference->flushPendingCallbacks();
-        for (EArray<EMiniSceneInfo*, 0>* stack : {&lowerMiniScenes, &upperMiniScenes})
+        for (EArray<EMiniSceneInfo*, 0>* stack : {&content->lowerMiniScenes, &content->upperMiniScenes})
           for (int i = 0; i < stack->count; i++)
             if (stack->data[i]->scene) flushed += stack->data[i]->scene->flushPendingCallbacks();
       }
-      if (hudScene) flushed += hudScene->flushPendingCallbacks();
-      if (overHudScene) flushed += overHudScene->flushPendingCallbacks();
+      if (content->hudScene) flushed += content->hudScene->flushPendingCallbacks();
+      if (content->overHudScene) flushed += content->overHudScene->flushPendingCallbacks();
       if (flushed == 0) break;
     }
   }
   if (closing && reference) {
     reference->leaving();
     reference->leave();
-    runSignalAndEventPasses();
+    content->runSignalAndEventPasses();
   }
-  for (int i = 0; i < pickings.running().count; i++)
-    if (pickings.running().data[i]->kind == HoPickingAnimation::kToItem)
-      pickings.finishPickingAnimation(pickings.running().data[i]);
+  for (int i = 0; i < content->pickings.running().count; i++)
+    if (content->pickings.running().data[i]->kind == HoPickingAnimation::kToItem)
+      content->pickings.finishPickingAnimation(content->pickings.running().data[i]);
   if (!force && !isQuietForSave()) return false;
-  if (pausedValue) pausedValue->setNumber(0);
+  if (content->pausedValue) content->pausedValue->setNumber(0);
 
-  if (xmlSaves) {
-    if (!saveDocument) saveDocument = new HoSaveDocument(this);
-    saveDocument->reset(path.c_str());
-    if (!serializeXml(saveDocument)) return false;
+  if (content->xmlSaves) {
+    if (!content->saveDocument) content->saveDocument = new HoSaveDocument(content);
+    content->saveDocument->reset(path.c_str());
+    if (!serializeXml(content->saveDocument)) return false;
     // The task states first: the document's save closes the folder's set, and the writer writes the files
     // of the save together.
     tasksStore.queueSave(path.c_str());
-    saveDocument->save();
-    saveProfilesList();
+    content->saveDocument->save();
+    content->profiles.saveProfilesList();
     return true;
   }
-  HoSaveStream stream(this);
+  HoSaveStream stream(content);
   if (!stream.beginWrite() || !serializeBinary(&stream)) {
     logError("ERROR: save %s not written: %s", path.c_str(), stream.error().c_str());
     return false;
   }
-  hostCreateFolders(profileFolder().c_str());
+  hostCreateFolders(content->profiles.profileFolder().c_str());
   // "<save>.temp" synced, the previous save kept as "<save>.bak", then one rename over the save.
   const bool written = stream.openWrite(path.c_str(), true) && stream.close();
   if (!written) {
-    writer.countFailure();
+    content->saveWriter().countFailure();
     publishSaveFailure();
   }
-  saveProfilesList();
+  content->profiles.saveProfilesList();
   return written;
 }
 
-void HoContent::publishSaveFailure() {
-  writer.clearFailed();
-  if (EValue* flag = globalValue("##save_failed")) flag->setNumber(1);
+void HoGameSaves::publishSaveFailure() {
+  content->saveWriter().clearFailed();
+  if (EValue* flag = content->globalValue("##save_failed")) flag->setNumber(1);
 }
 
-void HoContent::autosaveStep() {
+void HoGameSaves::requestAutosave() {
+  for (int i = 0; i < content->scenes.count; i++)
+    if (content->scenes.data[i]->changed) scenesToSave.addUnique(content->scenes.data[i]);
+  saveScenesRequested = 1;
+}
+
+void HoGameSaves::autosaveStep() {
   if (!saveScenesRequested || scenesToSave.count == 0 || !isQuietForSave()) return;
   saveScenesRequested = 0;
   saveProfile(false);
-  saveProfilesList();
+  content->profiles.saveProfilesList();
 }
 
 namespace {
@@ -182,42 +192,44 @@ EMiniSceneInfo* savedZoomZone(EArray<EMiniSceneInfo*, 0>& stack) {
 
 }  // namespace
 
-bool HoContent::serializeBinary(HoSaveStream* stream) {
+bool HoGameSaves::serializeBinary(HoSaveStream* stream) {
   const bool writing = stream->writing;
-  HoScene* scene = transitionState == kClosing && targetScene ? targetScene : mainScene;
+  HoScene* scene = content->transitionState == EContent::kClosing && content->targetScene ? content->targetScene
+                                                                                          : content->mainScene;
   if (stream->version > 9) {
     if (!stream->serializeSceneRef(&scene)) return false;
-    if (!writing) targetScene = scene;
+    if (!writing) content->targetScene = scene;
   }
   if (stream->version >= 12) {
-    const HoHudTexts::SavedMessage message = hudTexts.savedMessage();
+    const HoHudTexts::SavedMessage message = content->hudTexts.savedMessage();
     uint8_t shown = message.active ? 1 : 0;
     int32_t total = message.duration, elapsed = message.elapsed;
-    if (!stream->serializeByte(&shown) || !stream->serializeInt(&total) || !stream->serializeInt(&elapsed)) return false;
-    if (!writing) hudTexts.restoreMessage({shown != 0, total, elapsed});
+    if (!stream->serializeByte(&shown) || !stream->serializeInt(&total) || !stream->serializeInt(&elapsed))
+      return false;
+    if (!writing) content->hudTexts.restoreMessage({shown != 0, total, elapsed});
   }
   if (stream->version > 9) {
-    HoSound* music = soundtrack.savedMusic();
-    float volume = soundtrack.volumeFactor();
+    HoSound* music = content->soundtrack.savedMusic();
+    float volume = content->soundtrack.volumeFactor();
     if (!stream->serializeSound(&music) || !stream->serializeFloat(&volume)) return false;
-    if (!writing) soundtrack.restore(music, volume, scene && (scene->kindFlags & kSceneCutScene));
+    if (!writing) content->soundtrack.restore(music, volume, scene && (scene->kindFlags & kSceneCutScene));
   }
   if (writing) {
-    for (int i = 0; i < inventoryItems.count; i++) {
-      EInventoryItem* item = inventoryItems.data[i];
+    for (int i = 0; i < content->inventoryItems.count; i++) {
+      EInventoryItem* item = content->inventoryItems.data[i];
       if (!item || !isNumberAbove0(item->totalCount)) continue;
       uint8_t tag = kTagItem;
       const char* itemName = item->name;
       if (!stream->serializeByte(&tag) || !stream->serializeString(&itemName) || !item->serializeBinary(stream))
         return false;
     }
-    for (int i = 0; i < inventory.items().count; i++) {
+    for (int i = 0; i < content->inventory.items().count; i++) {
       uint8_t tag = kTagBarItem;
-      const char* itemName = inventory.items().data[i]->name;
+      const char* itemName = content->inventory.items().data[i]->name;
       if (!stream->serializeByte(&tag) || !stream->serializeString(&itemName)) return false;
     }
-    if (!targetScene)
-      for (EArray<EMiniSceneInfo*, 0>* stack : {&lowerMiniScenes, &upperMiniScenes})
+    if (!content->targetScene)
+      for (EArray<EMiniSceneInfo*, 0>* stack : {&content->lowerMiniScenes, &content->upperMiniScenes})
         if (EMiniSceneInfo* info = savedZoomZone(*stack)) {
           uint8_t tag = kTagZoomZone;
           const char* zoneName = info->scene->fullName;
@@ -226,8 +238,9 @@ bool HoContent::serializeBinary(HoSaveStream* stream) {
               !stream->serializeString(&sourceName))
             return false;
         }
-    for (int i = 0; i < scenes.count; i++)
-      if (isSavedScene(this, scenes.data[i]) && !scenes.data[i]->serializeBinary(stream)) return false;
+    for (int i = 0; i < content->scenes.count; i++)
+      if (isSavedScene(content, content->scenes.data[i]) && !content->scenes.data[i]->serializeBinary(stream))
+        return false;
     return true;
   }
   for (;;) {
@@ -241,7 +254,7 @@ bool HoContent::serializeBinary(HoSaveStream* stream) {
     switch (tag) {
       case kTagItem: {
         if (!stream->serializeString(&recordName)) return false;
-        HoInventoryItem* item = recordName ? findInventoryItem(HoApplication::intern(recordName)) : nullptr;
+        HoInventoryItem* item = recordName ? content->findInventoryItem(HoApplication::intern(recordName)) : nullptr;
         if (item) {
           if (!item->serializeBinary(stream)) return false;
           // The total count is not saved: an item that no element or list counts had it made 1 by its first
@@ -256,21 +269,22 @@ bool HoContent::serializeBinary(HoSaveStream* stream) {
       }
       case kTagBarItem:
         if (!stream->serializeString(&recordName)) return false;
-        if (HoInventoryItem* item = recordName ? findInventoryItem(HoApplication::intern(recordName)) : nullptr)
-          inventory.addToInventoryBar(item);
+        if (HoInventoryItem* item =
+                recordName ? content->findInventoryItem(HoApplication::intern(recordName)) : nullptr)
+          content->inventory.addToInventoryBar(item);
         break;
       case kTagZoomZone: {
         const char* sourceName = nullptr;
         if (!stream->serializeString(&recordName) || !stream->serializeString(&sourceName)) return false;
-        reopenZoomZone = recordName ? findScene(HoApplication::intern(recordName)) : nullptr;
-        reopenSource = reopenZoomZone && targetScene && sourceName && *sourceName
-                           ? targetScene->findElement(HoApplication::intern(sourceName))
+        content->reopenZoomZone = recordName ? content->findScene(HoApplication::intern(recordName)) : nullptr;
+        content->reopenSource = content->reopenZoomZone && content->targetScene && sourceName && *sourceName
+                           ? content->targetScene->findElement(HoApplication::intern(sourceName))
                            : nullptr;
         break;
       }
       case kTagScene: {
         if (!stream->serializeString(&recordName)) return false;
-        HoScene* saved = recordName ? findScene(HoApplication::intern(recordName)) : nullptr;
+        HoScene* saved = recordName ? content->findScene(HoApplication::intern(recordName)) : nullptr;
         if (!saved) {
           logError("ERROR: the save names scene %s, which this game does not have", recordName ? recordName : "");
           return false;
@@ -283,18 +297,18 @@ bool HoContent::serializeBinary(HoSaveStream* stream) {
         return false;
     }
   }
-  if (EValue* flag = globalValue("##hud_deserialized")) flag->setNumber(1);
+  if (EValue* flag = content->globalValue("##hud_deserialized")) flag->setNumber(1);
   return true;
 }
 
-bool HoContent::serializeXml(HoSaveDocument* document) {
+bool HoGameSaves::serializeXml(HoSaveDocument* document) {
   const bool writing = document->writing;
-  if (!writing) writer.waitWhileSaving(nullptr, name);
+  if (!writing) content->saveWriter().waitWhileSaving(nullptr, content->name);
   pugi::xml_node contentNode;
   if (writing) {
     document->setCurrent(document->globalDocument());
     contentNode = document->current().append_child("CONTENT");
-    contentNode.append_attribute("name") = name ? name : "";
+    contentNode.append_attribute("name") = content->name ? content->name : "";
   } else {
     contentNode = document->globalDocument().child("CONTENT");
     if (!contentNode) {
@@ -303,65 +317,67 @@ bool HoContent::serializeXml(HoSaveDocument* document) {
     }
   }
   document->setCurrent(contentNode);
-  HoScene* scene = transitionState == kClosing && targetScene ? targetScene : mainScene;
+  HoScene* scene = content->transitionState == EContent::kClosing && content->targetScene ? content->targetScene
+                                                                                          : content->mainScene;
   document->keyed("MainScene", [&] { document->serializeSceneRef(&scene, "MainScene"); });
-  const HoHudTexts::SavedMessage message = hudTexts.savedMessage();
+  const HoHudTexts::SavedMessage message = content->hudTexts.savedMessage();
   uint8_t shown = message.active ? 1 : 0;
   int32_t total = message.duration, elapsed = message.elapsed;
   document->keyed("_ShowingMessageActive", [&] { document->serializeBool(&shown, "_ShowingMessageActive"); });
   document->keyed("_ShowingMessageTotalTime", [&] { document->serializeInt(&total, "_ShowingMessageTotalTime"); });
   document->keyed("_ShowingMessageTimer", [&] { document->serializeInt(&elapsed, "_ShowingMessageTimer"); });
-  HoSound* music = soundtrack.savedMusic();
-  float volume = soundtrack.volumeFactor();
+  HoSound* music = content->soundtrack.savedMusic();
+  float volume = content->soundtrack.volumeFactor();
   document->keyed("Music", [&] { document->serializeSound(&music, "Music"); });
   document->keyed("_TargetMusicVolume", [&] { document->serializeFloat(&volume, "_TargetMusicVolume"); });
   if (!writing) {
-    targetScene = scene;
-    hudTexts.restoreMessage({shown != 0, total, elapsed});
-    soundtrack.restore(music, volume, scene && (scene->kindFlags & kSceneCutScene));
+    content->targetScene = scene;
+    content->hudTexts.restoreMessage({shown != 0, total, elapsed});
+    content->soundtrack.restore(music, volume, scene && (scene->kindFlags & kSceneCutScene));
   }
 
   if (writing) {
     pugi::xml_node items = contentNode.append_child("INVENTORY_ITEMS");
     document->setCurrent(items);
-    for (int i = 0; i < inventoryItems.count; i++)
-      if (EInventoryItem* item = inventoryItems.data[i]; item && isNumberAbove0(item->maxCount))
+    for (int i = 0; i < content->inventoryItems.count; i++)
+      if (EInventoryItem* item = content->inventoryItems.data[i]; item && isNumberAbove0(item->maxCount))
         document->serializeInventoryItem(item);
     pugi::xml_node bar = contentNode.append_child("PICKED_INVENTORY_ITEM");
-    for (int i = 0; i < inventory.items().count; i++) {
+    for (int i = 0; i < content->inventory.items().count; i++) {
       pugi::xml_node value = bar.append_child("value");
       value.append_attribute("type") = "string";
-      value.append_attribute("value") = inventory.items().data[i]->name ? inventory.items().data[i]->name : "";
+      value.append_attribute("value") =
+          content->inventory.items().data[i]->name ? content->inventory.items().data[i]->name : "";
     }
     const char* stacks[2][2] = {{"MINI_SCENE_BOTTOM", "MiniSceneBottomInfo"}, {"MINI_SCENE_TOP", "MiniSceneTopInfo"}};
-    EArray<EMiniSceneInfo*, 0>* lists[2] = {&lowerMiniScenes, &upperMiniScenes};
+    EArray<EMiniSceneInfo*, 0>* lists[2] = {&content->lowerMiniScenes, &content->upperMiniScenes};
     for (int s = 0; s < 2; s++) {
       pugi::xml_node stack = contentNode.append_child(stacks[s][0]);
-      EMiniSceneInfo* info = targetScene ? nullptr : savedZoomZone(*lists[s]);
+      EMiniSceneInfo* info = content->targetScene ? nullptr : savedZoomZone(*lists[s]);
       if (!info) continue;
       pugi::xml_node entry = stack.append_child(stacks[s][1]);
       entry.append_attribute("MiniSceneName") = info->scene->fullName ? info->scene->fullName : "";
       entry.append_attribute("MiniScenePortal") = info->source && info->source->name ? info->source->name : "";
     }
     pugi::xml_node loadedList = contentNode.append_child("lOADED_SCENES");
-    for (int i = 0; i < scenes.count; i++)
-      if (HoScene* s = scenes.data[i]; s->lazy && s->loaded && s->fullName)
+    for (int i = 0; i < content->scenes.count; i++)
+      if (HoScene* s = content->scenes.data[i]; s->lazy && s->loaded && s->fullName)
         loadedList.append_child("LoadedScene").append_attribute("SceneName") = s->fullName;
     contentNode.append_child("SCENES");
     // Each saved scene that changed gets its document refilled; a clean scene's document stays empty, so
     // its previous file stays.
-    for (int i = 0; i < scenes.count; i++) {
-      HoScene* s = scenes.data[i];
-      if (!isSavedScene(this, s) || !s->fullName || (s->lazy && !s->loaded)) continue;
+    for (int i = 0; i < content->scenes.count; i++) {
+      HoScene* s = content->scenes.data[i];
+      if (!isSavedScene(content, s) || !s->fullName || (s->lazy && !s->loaded)) continue;
       document->sceneDocuments[s->fullName].reset();
       std::string& sceneText = document->sceneTexts[s->fullName];
       sceneText.clear();
       // The global script's scene is written every time, as the binary form writes every scene: its
       // variables ("##...") are set from every scene's script, which marks that scene, not this one.
-      if (!s->changed && s != gameScene) continue;
+      if (!s->changed && s != content->gameScene) continue;
       // The scene's document is written straight as its text (into a buffer of an earlier save when there
       // is one): the writer thread only stores it.
-      writer.takeSpareText(&sceneText);
+      content->saveWriter().takeSpareText(&sceneText);
       document->beginText(&sceneText);
       document->serializeScene(s);
       document->endText();
@@ -374,31 +390,32 @@ bool HoContent::serializeXml(HoSaveDocument* document) {
   }
 
   for (pugi::xml_node item = contentNode.child("INVENTORY_ITEMS").child("item"); item; item = item.next_sibling("item"))
-    if (HoInventoryItem* found = findInventoryItem(HoApplication::intern(item.attribute("name").value()))) {
+    if (HoInventoryItem* found = content->findInventoryItem(HoApplication::intern(item.attribute("name").value()))) {
       document->setCurrent(item);
       document->serializeInventoryItem(found);
     }
   for (pugi::xml_node value = contentNode.child("PICKED_INVENTORY_ITEM").first_child(); value;
        value = value.next_sibling())
-    if (HoInventoryItem* found = findInventoryItem(HoApplication::intern(value.attribute("value").value())))
-      inventory.addToInventoryBar(found);
+    if (HoInventoryItem* found = content->findInventoryItem(HoApplication::intern(value.attribute("value").value())))
+      content->inventory.addToInventoryBar(found);
   for (const char* stackName : {"MINI_SCENE_BOTTOM", "MINI_SCENE_TOP"})
     for (pugi::xml_node entry = contentNode.child(stackName).first_child(); entry; entry = entry.next_sibling()) {
       const pugi::xml_attribute sceneName = entry.attribute("MiniSceneName");
       if (!sceneName) continue;
-      HoScene* zone = findScene(HoApplication::intern(sceneName.value()));
+      HoScene* zone = content->findScene(HoApplication::intern(sceneName.value()));
       if (!zone) continue;
       const char* portal = entry.attribute("MiniScenePortal").value();
-      ESceneElement* source = *portal && targetScene ? targetScene->findElement(HoApplication::intern(portal)) : nullptr;
-      miniScenes.openMiniScene(zone, source, false);
+      ESceneElement* source =
+          *portal && content->targetScene ? content->targetScene->findElement(HoApplication::intern(portal)) : nullptr;
+      content->miniScenes.openMiniScene(zone, source, false);
     }
   for (pugi::xml_node entry = contentNode.child("lOADED_SCENES").child("LoadedScene"); entry;
        entry = entry.next_sibling("LoadedScene"))
-    if (HoScene* s = findScene(HoApplication::intern(entry.attribute("SceneName").value()))) s->reloadMark = 1;
-  for (int i = 0; i < scenes.count; i++) {
-    HoScene* s = scenes.data[i];
+    if (HoScene* s = content->findScene(HoApplication::intern(entry.attribute("SceneName").value()))) s->reloadMark = 1;
+  for (int i = 0; i < content->scenes.count; i++) {
+    HoScene* s = content->scenes.data[i];
     if (!s || s->lazy || !s->fullName) continue;
-    writer.waitWhileSaving(s, name);
+    content->saveWriter().waitWhileSaving(s, content->name);
     pugi::xml_document* sceneDocument = document->sceneDocument(s->fullName);
     if (!sceneDocument) continue;
     document->setCurrent(sceneDocument->child("Scene"));
@@ -406,29 +423,29 @@ bool HoContent::serializeXml(HoSaveDocument* document) {
     sceneDocument->reset();
   }
   document->setCurrent(document->globalDocument());
-  if (EValue* flag = globalValue("##hud_deserialized")) flag->setNumber(1);
+  if (EValue* flag = content->globalValue("##hud_deserialized")) flag->setNumber(1);
   return true;
 }
 
-bool HoContent::loadProfileFile(const char* path) {
+bool HoGameSaves::loadProfileFile(const char* path) {
   if (!path || !*path) return false;
   const std::string save = hoSaveFilePath(path);
   const std::string backup = hoReplaceExtension(save, ".bak");
   bool ok = false;
-  if (xmlSaves) {
-    if (!saveDocument) saveDocument = new HoSaveDocument(this);
-    writer.waitWhileSaving(nullptr, name);
-    saveDocument->folder = save;
+  if (content->xmlSaves) {
+    if (!content->saveDocument) content->saveDocument = new HoSaveDocument(content);
+    content->saveWriter().waitWhileSaving(nullptr, content->name);
+    content->saveDocument->folder = save;
     std::string reason;
     hoCurrentSaveSet(save, true);
-    switch (hoReadSaveSetDocument(save, "global.sav", &saveDocument->global, &reason)) {
+    switch (hoReadSaveSetDocument(save, "global.sav", &content->saveDocument->global, &reason)) {
       case HoSaveArchiveRead::Missing: ok = true; break;  // nothing saved yet
       case HoSaveArchiveRead::Damaged: ok = false; break;
       case HoSaveArchiveRead::Read:
-        saveDocument->writing = 0;
-        saveDocument->resolving = 1;
-        saveDocument->setCurrent(saveDocument->global);
-        ok = serializeXml(saveDocument);
+        content->saveDocument->writing = 0;
+        content->saveDocument->resolving = 1;
+        content->saveDocument->setCurrent(content->saveDocument->global);
+        ok = serializeXml(content->saveDocument);
         break;
     }
     if (!ok) hoKeepAside(save, ".corrupt");
@@ -442,7 +459,7 @@ bool HoContent::loadProfileFile(const char* path) {
     if (!exists(source)) {
       ok = true;  // nothing saved yet
     } else {
-      HoSaveStream stream(this);
+      HoSaveStream stream(content);
       if (!stream.openRead(source.c_str())) {
         logError("ERROR: save %s cannot be read: %s", source.c_str(), stream.error().c_str());
       } else if (stream.version < kOldestSave) {
@@ -460,10 +477,11 @@ bool HoContent::loadProfileFile(const char* path) {
     }
   }
   if (!ok) return false;
-  readProfilesList();
+  content->profiles.readProfilesList();
   HoGame* game = hoGame();
-  if (EValue* hd = globalValue("##hd_support")) hd->setNumber(game && game->supportsHdTextures() ? 1.0f : 0.0f);
-  if (EValue* wide = globalValue("##widescreen")) wide->setNumber(game && game->info.wideScreen ? 1.0f : 0.0f);
+  if (EValue* hd = content->globalValue("##hd_support"))
+    hd->setNumber(game && game->supportsHdTextures() ? 1.0f : 0.0f);
+  if (EValue* wide = content->globalValue("##widescreen")) wide->setNumber(game && game->info.wideScreen ? 1.0f : 0.0f);
   return true;
 }
 
@@ -479,19 +497,19 @@ void dropLoadingContent(HoApplication* app, HoContent* loading) {
 
 }  // namespace
 
-bool HoContent::loadProfile() {
-  HoApplication* app = application;
+bool HoGameSaves::loadProfile() {
+  HoApplication* app = content->application;
   // The profile is read into the content being loaded; without one there is nothing to do.
   HoContent* loading = app ? HoContent::of(app->loadedContent.load(std::memory_order_acquire)) : nullptr;
   if (!loading) return false;
-  const int slot = currentProfileSlot();
-  const char* profile = profileFileName(slot);
-  if (slot < 1 || slot > kProfileSlots || !profile) return false;
-  const std::string folder = profileFolder();
+  const int slot = content->profiles.currentProfileSlot();
+  const char* profile = content->profiles.profileFileName(slot);
+  if (slot < 1 || slot > HoProfiles::kProfileSlots || !profile) return false;
+  const std::string folder = content->profiles.profileFolder();
   if (folder.empty() || !loading->name || !hoIsSafeFileName(loading->name, "content")) return false;
   const std::string path =
       folder + "/profile_" + profile + "_" + loading->name + (loading->xmlSaves ? "" : ".sav");
-  bool ok = loading->loadProfileFile(path.c_str());
+  bool ok = loading->saves.loadProfileFile(path.c_str());
   if (!ok) {
     // The content being loaded is dropped; when the backup took the damaged save's place the content is
     // loaded again and reads it, once.
@@ -503,11 +521,11 @@ bool HoContent::loadProfile() {
                  contentName);
       HoApplication::contentChangeThread(const_cast<char*>(contentName), 0);
       if (HoContent* again = HoContent::of(app->loadedContent.load(std::memory_order_acquire))) {
-        ok = again->loadProfileFile(path.c_str());
+        ok = again->saves.loadProfileFile(path.c_str());
         if (!ok) dropLoadingContent(app, again);
       }
     }
   }
-  raiseInActiveScene(ok ? "profile_loaded" : "corrupted_profile");
+  content->raiseInActiveScene(ok ? "profile_loaded" : "corrupted_profile");
   return ok;
 }
