@@ -20,6 +20,7 @@
 #include "game/HoMiniScenes.h"
 #include "game/HoMusic.h"
 #include "game/HoSaveWriter.h"
+#include "game/HoSceneTransition.h"
 #include "SceneObjects/ESceneKeyPool.h"
 #include "game/HoTasksDataStore.h"
 #include "script/HoScriptState.h"
@@ -169,9 +170,12 @@ class HoContent : public EContent {
                             int capacity) override;
   void releaseTransientEffects();
 
-  // Transitions.
-  void gotoScene(HoScene* scene, ESceneElement* source) override;
-  void updateSceneTransition();
+  // The main scene's transition and the fade layer.
+  HoSceneTransition transition{this};
+  void gotoScene(HoScene* scene, ESceneElement* source) override { transition.gotoScene(scene, source); }
+  // A black rectangle over the whole screen at that opacity, through the "white" picture (the fade layer's
+  // darkening, and the one under each mini-scene that is not transparent).
+  void drawDarkening(float opacity);
 
   // The mini-scenes' opening, closing and zoom step.
   HoMiniScenes miniScenes{this};
@@ -267,13 +271,7 @@ class HoContent : public EContent {
   HoScene *journalScene = nullptr, *particlesScene = nullptr, *inventoryScene = nullptr;
   EArray<HoScene*, 0> loadedScenes;  // filled by getLoadedScenes
 
-  // Main scene and transition.
-  ESceneElement* sourceElement = nullptr;
-  int32_t transitionElapsed = 0, transitionDuration = 0;
-  HoScene* reopenZoomZone = nullptr;
-  ESceneElement* reopenSource = nullptr;
-  // The camera bounce of the closing zoom.
-  uint8_t cameraBounceOn = 0;
+  // "cursor_speed".
   float cursorSpeed = 1.0f;
 
   // Program-wide transition counters.
@@ -405,10 +403,6 @@ class HoContent : public EContent {
   void bindLocalizationGlobals();
   void bindProfileVariables();
   void readTunables();
-  void switchMainScene();
-  void applyCameraZoom();
-  void drawFade();
-  void drawDarkening(float opacity);
   void addPercentage(float share);
   void createSceneTree(struct SceneFound* found, HoScene* owner);
   void releaseResidentScenes();

@@ -149,7 +149,7 @@ void HoContent::stepVideoManager() {
 void HoContent::tick() {
   tickCounter++;
   stepVideoManager();
-  updateSceneTransition();
+  transition.updateSceneTransition();
   miniScenes.updateMiniScenes();
   updateActiveScene();
   resetHoverSounds();
@@ -225,7 +225,7 @@ void HoContent::render() {
   if (mainScene && mainScene->countsDrawnFrames) mainScene->frameCounter++;
   for (int i = 0; i < overlays.count; i++) overlays.data[i]->draw(1.0f);
   drawPointer();
-  drawFade();
+  transition.drawFade();
   drawItemTooltip(hud.itemTooltipName);
   if (!screenshotPath.empty()) writeRequestedScreenshot();
 }

@@ -308,7 +308,7 @@ void HoContent::bindProfileVariables() {
 
 void HoContent::readTunables() {
   const HoContentConfig config(application);
-  cameraBounceOn = config.integer("camera_bounce", 0) == 1 ? 1 : 0;
+  transition.setCameraBounce(config.integer("camera_bounce", 0) == 1);
   cameraBounce[0][0] = config.number("camera_bounce_x_amplitude", 0.0f);
   cameraBounce[0][1] = config.number("camera_bounce_x_decay", 1.0f);
   cameraBounce[0][2] = config.number("camera_bounce_x_frequency", 0.0f);

@@ -49,10 +49,10 @@ void HoContent::runCleanRebuild() {
                                  &p.lookClicked, &p.pickTarget, &p.pickClicked, &p.itemTarget, &p.itemClicked,
                                  &p.useTarget, &p.useClicked, &p.gotoTarget, &p.gotoClicked, &p.slideTarget,
                                  &p.slideClicked, &p.moveCandidate, &p.dragElement, &p.interactionElement,
-                                 &p.textFocusElement, &p.eventElement, &owner->sourceElement, &owner->reopenSource,
-                                 &p.furtherTargets[0], &p.furtherTargets[1], &p.furtherClicked[0],
-                                 &p.furtherClicked[1]})
+                                 &p.textFocusElement, &p.eventElement, &p.furtherTargets[0], &p.furtherTargets[1],
+                                 &p.furtherClicked[0], &p.furtherClicked[1]})
       forget(*slot);
+    owner->transition.forEachHeldElement(forget);
     for (int i = 0; i < owner->hud.runningPickings.count; i++)
       forget(owner->hud.runningPickings.data[i]->sourceElement);
     for (int i = 0; i < owner->inventoryItems.count; i++) owner->inventoryItems.data[i]->boundElements.count = 0;

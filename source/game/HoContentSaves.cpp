@@ -265,10 +265,10 @@ bool HoContent::serializeBinary(HoSaveStream* stream) {
       case kTagZoomZone: {
         const char* sourceName = nullptr;
         if (!stream->serializeString(&recordName) || !stream->serializeString(&sourceName)) return false;
-        reopenZoomZone = recordName ? findScene(HoApplication::intern(recordName)) : nullptr;
-        reopenSource = reopenZoomZone && targetScene && sourceName && *sourceName
-                           ? targetScene->findElement(HoApplication::intern(sourceName))
-                           : nullptr;
+        HoScene* zone = recordName ? findScene(HoApplication::intern(recordName)) : nullptr;
+        transition.reopenAfterOpening(zone, zone && targetScene && sourceName && *sourceName
+                                                ? targetScene->findElement(HoApplication::intern(sourceName))
+                                                : nullptr);
         break;
       }
       case kTagScene: {

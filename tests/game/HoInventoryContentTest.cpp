@@ -230,7 +230,7 @@ TEST_F(InventoryCommands, GotoOnABackPortalAndGotoSceneWinning) {
   settle();
   call(room1, "through_portal");
   EXPECT_EQ(content->targetScene, room2);
-  EXPECT_EQ(content->sourceElement, nullptr) << "a back portal gives no source element";
+  EXPECT_EQ(content->transition.source(), nullptr) << "a back portal gives no source element";
   settle();
   content->gotoScene(room1, nullptr);
   settle();
@@ -241,7 +241,7 @@ TEST_F(InventoryCommands, GotoOnABackPortalAndGotoSceneWinning) {
   door->getProperty(HoApplication::intern("goto_scene"), true)->value.setPointer(EValueKind::Scene, room2);
   call(room1, "through_door");
   EXPECT_EQ(content->targetScene, room2) << "the property wins over the portal link";
-  EXPECT_EQ(content->sourceElement, door);
+  EXPECT_EQ(content->transition.source(), door);
 }
 
 TEST_F(InventoryCommands, GotoCleanFromTheRebuiltScenesOwnScript) {
