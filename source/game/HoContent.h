@@ -13,6 +13,7 @@
 #include "core/ENamedArray.h"
 #include "core/ERecyclingProducer.h"
 #include "core/EValue.h"
+#include "game/HoCleanRebuild.h"
 #include "game/HoContentHud.h"
 #include "game/HoHintSearch.h"
 #include "game/HoInventoryBar.h"
@@ -229,11 +230,7 @@ class HoContent : public EContent {
 
   // "goto_clean": the target and its sub-scenes are rebuilt from their files once the script passes of
   // the tick are over, then the main scene changes to the target.
-  void requestCleanRebuild(HoScene* target, HoContent* listOwner, bool whileLoading);
-  void runCleanRebuild();
-  HoScene* cleanTarget = nullptr;
-  HoContent* cleanListOwner = nullptr;
-  uint8_t cleanRequested = 0, cleanWhileLoading = 0;
+  HoCleanRebuild cleanRebuild{this};
 
   // Hints and location tasks.
   HoHintSearch& hints() { return hintSearch; }

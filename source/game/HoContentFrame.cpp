@@ -159,7 +159,7 @@ void HoContent::tick() {
   forEachScriptContext([](HoScriptContext* context) { context->runFiredWaits(); });
   forEachScriptContext([](HoScriptContext* context) { context->runEventPass(); });
   forEachScriptContext([](HoScriptContext* context) { context->clearFiredSignals(); });
-  if (cleanRequested) runCleanRebuild();
+  if (cleanRebuild.isRequested()) cleanRebuild.runCleanRebuild();
   processMiss();
   updateHud();
   forEachSceneInPlay([](HoScene* scene) { scene->update(); });
