@@ -116,8 +116,11 @@ class HoContent : public EContent {
   // the scene, and true.
   bool dropTakenElementOfScene(HoScene* scene) override;
 
-  // Loading, on the content-change thread.
+  // Loading, on the content-change thread (`HoContentLoader`).
   void load();
+  // Binds every scene's per-profile variables to the current profile's record (at the load, and when the
+  // current profile changes).
+  void bindProfileVariables();
 
   // The frame: drawing once, then the logic ticks of the frame.
   void render() override;
@@ -393,14 +396,6 @@ class HoContent : public EContent {
   HoParticlePools particlePools;
 
  private:
-  void loadScenePhase();
-  void registerScriptGlobals();
-  void runScriptInitPhase();
-  void lockResourcesPhase();
-  void bindLocalizationGlobals();
-  void bindProfileVariables();
-  void readTunables();
-  void addPercentage(float share);
   void createSceneTree(struct SceneFound* found, HoScene* owner);
   void releaseResidentScenes();
   HoSaveWriter writer;
