@@ -74,6 +74,36 @@ float tooltipAlpha(float elapsed, float left);
 // (texts under 10 characters type as fast per character as one of 10).
 int32_t typedCharacters(float ticks, int32_t length, float speed);
 
+// The value cells of the global script (and of the HUD scene's script) that the content reads and writes
+// every tick, and the hook functions of the global script, looked up once at the load.
+struct HoScriptGlobals {
+  EValue *mainSceneValue = nullptr, *rootSceneValue = nullptr, *activeSceneValue = nullptr;
+  EValue *transitionSceneValue = nullptr, *pausedValue = nullptr, *profileIndexValue = nullptr;
+  EValue *saveDisabledValue = nullptr, *showHintValue = nullptr, *pointerXValue = nullptr, *pointerYValue = nullptr;
+  EValue *taskValue = nullptr, *elementValue = nullptr, *instantHintsValue = nullptr;
+  EValue *hintShownValue = nullptr, *hintForGlitterValue = nullptr, *hintElementValue = nullptr;
+  EValue *hintElementItemValue = nullptr, *hintGlitterElementValue = nullptr;
+  HoScriptFunction *invalidUseFunction = nullptr, *genericDummyUseFunction = nullptr;
+  HoScriptFunction* genericRightClickFunction = nullptr;
+};
+
+// The content's system scenes by their roles (null when the content has none).
+struct HoSystemScenes {
+  HoScene* gameScene = nullptr;  // the global script scene
+  HoScene *imagesScene = nullptr, *overHudScene = nullptr, *systemMessagesScene = nullptr;
+  HoScene *journalScene = nullptr, *particlesScene = nullptr, *inventoryScene = nullptr;
+};
+
+// State of the whole program, shared by every content: the transition's switch delay and content-change
+// countdown, the fade back's music flag, and "disable_mouse".
+struct HoProgramWide {
+  int32_t switchDelay = -1;
+  int32_t contentChangeCountdown = 0, contentChangeTotal = 0;
+  uint8_t fadeBackMusic = 0;
+  // "disable_mouse": the pointer is off for the whole program.
+  std::atomic<uint8_t> mouseDisabled{0};
+};
+
 class HoContent : public EContent {
  public:
   // An empty content of that folder and name; reads its flags from "data/game.cfg" and loads nothing.
@@ -266,20 +296,14 @@ class HoContent : public EContent {
   HoConfiguration* unloadHelper = nullptr;
 
   // Scene registry.
-  HoScene* gameScene = nullptr;  // the global script scene
-  HoScene *imagesScene = nullptr, *overHudScene = nullptr, *systemMessagesScene = nullptr;
-  HoScene *journalScene = nullptr, *particlesScene = nullptr, *inventoryScene = nullptr;
+  HoSystemScenes systemScenes;
   EArray<HoScene*, 0> loadedScenes;  // filled by getLoadedScenes
 
   // "cursor_speed".
   float cursorSpeed = 1.0f;
 
-  // Program-wide transition counters.
-  static int32_t switchDelay;
-  static int32_t contentChangeCountdown, contentChangeTotal;
-  static uint8_t fadeBackMusic;
-  // "disable_mouse": the pointer is off for the whole program.
-  static std::atomic<uint8_t> mouseDisabled;
+  // Program-wide transition counters and "disable_mouse".
+  static HoProgramWide programWide;
 
   // Activity and time.
   double playClock = 0;  // milliseconds
@@ -291,16 +315,8 @@ class HoContent : public EContent {
   EArray<HoParticleSystemInstance*, 0> runningParticles;
   float particleMultiplier = 1.0f;
 
-  // Cached global values (in the global script's context).
-  EValue *mainSceneValue = nullptr, *rootSceneValue = nullptr, *activeSceneValue = nullptr;
-  EValue *transitionSceneValue = nullptr, *pausedValue = nullptr, *profileIndexValue = nullptr;
-  EValue *saveDisabledValue = nullptr, *showHintValue = nullptr, *pointerXValue = nullptr, *pointerYValue = nullptr;
-  EValue *taskValue = nullptr, *elementValue = nullptr, *instantHintsValue = nullptr;
-  EValue *hintShownValue = nullptr, *hintForGlitterValue = nullptr, *hintElementValue = nullptr;
-  EValue *hintElementItemValue = nullptr, *hintGlitterElementValue = nullptr;
-  // Hook functions of the global script.
-  HoScriptFunction *invalidUseFunction = nullptr, *genericDummyUseFunction = nullptr;
-  HoScriptFunction* genericRightClickFunction = nullptr;
+  // Cached global values (in the global script's context) and hook functions of the global script.
+  HoScriptGlobals globals;
   // HUD pictures and elements.
   HoTexture* whiteTexture = nullptr;
   HoTexture* tooltipTextures[3] = {};

@@ -90,7 +90,7 @@ void HoContentLoader::load() {
   for (HoPickingAnimation*& record : pickings) record = content->hud.pickingPool.take();
   for (HoPickingAnimation* record : pickings) content->hud.pickingPool.release(record);
   content->loadScenes();
-  if (ESceneElement* punishment = sceneElement(content->particlesScene, "ho_punishment"))
+  if (ESceneElement* punishment = sceneElement(content->systemScenes.particlesScene, "ho_punishment"))
     {
       content->hud.penaltyParticles = content->particlePools.take(nullptr);
       content->hud.penaltyParticles->start(punishment, false, 0, nullptr, 0, 0, -1.0f);
@@ -102,8 +102,8 @@ void HoContentLoader::load() {
   content->inventory.prepareInventoryItems();
   content->initProfiles();
   lockResourcesPhase();
-  if (content->gameScene && content->gameScene->scriptContext) {
-    HoScriptFunction* startup = content->gameScene->scriptContext->getFunction(HoApplication::intern("on_startup"));
+  if (content->systemScenes.gameScene && content->systemScenes.gameScene->scriptContext) {
+    HoScriptFunction* startup = content->systemScenes.gameScene->scriptContext->getFunction(HoApplication::intern("on_startup"));
     startup->call(true, nullptr);
   }
   bindLocalizationGlobals();
@@ -187,9 +187,9 @@ void HoContentLoader::registerScriptGlobals() {
   auto function = [global](const char* functionName) {
     return global->getFunction(HoApplication::intern(functionName));
   };
-  content->invalidUseFunction = function("on_invalid_use");
-  content->genericDummyUseFunction = function("on_generic_dummy_use");
-  content->genericRightClickFunction = function("on_generic_right_click");
+  content->globals.invalidUseFunction = function("on_invalid_use");
+  content->globals.genericDummyUseFunction = function("on_generic_dummy_use");
+  content->globals.genericRightClickFunction = function("on_generic_right_click");
   content->forcedFullscreenFunction = function("on_forced_fullscreen_mode");
   if (content->application) content->application->forcedFullscreenFunction = content->forcedFullscreenFunction;
   content->untakeFunction = function("on_untake_element");
@@ -225,38 +225,38 @@ void HoContentLoader::registerScriptGlobals() {
   content->hints().registerNatives();
 
   EValue* overrideInventoryAnimValue = content->globalValue("#e_override_inventory_anim");
-  content->pointerXValue = content->globalValue("##pointer_x");
-  content->pointerYValue = content->globalValue("##pointer_y");
-  content->transitionSceneValue = content->globalValue("##transition_scene");
-  content->taskValue = content->globalValue("#@");
-  content->elementValue = content->globalValue("#$");
+  content->globals.pointerXValue = content->globalValue("##pointer_x");
+  content->globals.pointerYValue = content->globalValue("##pointer_y");
+  content->globals.transitionSceneValue = content->globalValue("##transition_scene");
+  content->globals.taskValue = content->globalValue("#@");
+  content->globals.elementValue = content->globalValue("#$");
   EValue* inventoryIndexValue = content->globalValue("##inventory_index");
   EValue* forceInventoryValue = content->globalValue("#force_inventory");
-  content->instantHintsValue = content->globalValue("#instant_hints_count");
-  content->showHintValue = content->globalValue("##show_hint");
-  content->activeSceneValue = content->globalValue("##active_scene");
-  content->mainSceneValue = content->globalValue("##main_scene");
-  content->rootSceneValue = content->globalValue("##root_scene");
+  content->globals.instantHintsValue = content->globalValue("#instant_hints_count");
+  content->globals.showHintValue = content->globalValue("##show_hint");
+  content->globals.activeSceneValue = content->globalValue("##active_scene");
+  content->globals.mainSceneValue = content->globalValue("##main_scene");
+  content->globals.rootSceneValue = content->globalValue("##root_scene");
   EValue* inventorySceneValue = content->globalValue("##inventory_scene");
-  if (content->inventoryScene && inventorySceneValue)
-    inventorySceneValue->setPointer(EValueKind::Scene, content->inventoryScene);
+  if (content->systemScenes.inventoryScene && inventorySceneValue)
+    inventorySceneValue->setPointer(EValueKind::Scene, content->systemScenes.inventoryScene);
   content->inventory.bindGlobals(overrideInventoryAnimValue, inventoryIndexValue, forceInventoryValue);
-  content->pausedValue = content->globalValue("##paused");
-  content->profileIndexValue = content->globalValue("##profile_index");
-  content->saveDisabledValue = content->globalValue("##save_disabled");
+  content->globals.pausedValue = content->globalValue("##paused");
+  content->globals.profileIndexValue = content->globalValue("##profile_index");
+  content->globals.saveDisabledValue = content->globalValue("##save_disabled");
   if (HoScriptContext* hud = content->hudScene ? content->hudScene->scriptContext : nullptr) {
     auto hudValue = [hud](const char* valueName) { return hud->getVariable(HoApplication::intern(valueName))->value; };
-    content->hintShownValue = hudValue("#hint_shown");
-    content->hintForGlitterValue = hudValue("#hint_for_glitter");
-    content->hintElementValue = hudValue("#hint_element");
-    content->hintElementItemValue = hudValue("#hint_element_item");
-    content->hintGlitterElementValue = hudValue("#hint_glitter_element");
+    content->globals.hintShownValue = hudValue("#hint_shown");
+    content->globals.hintForGlitterValue = hudValue("#hint_for_glitter");
+    content->globals.hintElementValue = hudValue("#hint_element");
+    content->globals.hintElementItemValue = hudValue("#hint_element_item");
+    content->globals.hintGlitterElementValue = hudValue("#hint_glitter_element");
   }
 
-  content->whiteTexture = elementTexture(content->imagesScene, "white");
-  content->tooltipTextures[0] = elementTexture(content->imagesScene, "tooltip_back");
-  content->tooltipTextures[1] = elementTexture(content->imagesScene, "tooltip_left");
-  content->tooltipTextures[2] = elementTexture(content->imagesScene, "tooltip_right");
+  content->whiteTexture = elementTexture(content->systemScenes.imagesScene, "white");
+  content->tooltipTextures[0] = elementTexture(content->systemScenes.imagesScene, "tooltip_back");
+  content->tooltipTextures[1] = elementTexture(content->systemScenes.imagesScene, "tooltip_left");
+  content->tooltipTextures[2] = elementTexture(content->systemScenes.imagesScene, "tooltip_right");
   content->pointersTexture = elementTexture(content->pointersScene, "pointers");
   numberedElements(content->pointersScene, "pointer_%.2d", content->pointerElements, 16);
   numberedElements(content->pointersScene, "pointer_light_%.2d", content->pointerLightElements, 16);
@@ -274,9 +274,9 @@ void HoContentLoader::registerScriptGlobals() {
   content->faceIcon = sceneElement(content->hudScene, "face_icon");
   content->hud.faceIconPicture = content->faceIcon ? content->faceIcon->renderable : nullptr;
   content->messageText = sceneElement(content->hudScene, "msg_text");
-  numberedElements(content->journalScene, "objective_title_%.2d", content->objectiveTitles, 10);
-  numberedElements(content->journalScene, "objective_text_%.2d", content->objectiveTexts, 10);
-  numberedElements(content->journalScene, "completed_title_%.2d", content->completedTitles, 10);
+  numberedElements(content->systemScenes.journalScene, "objective_title_%.2d", content->objectiveTitles, 10);
+  numberedElements(content->systemScenes.journalScene, "objective_text_%.2d", content->objectiveTexts, 10);
+  numberedElements(content->systemScenes.journalScene, "completed_title_%.2d", content->completedTitles, 10);
 }
 
 void HoContentLoader::bindLocalizationGlobals() {
@@ -312,13 +312,13 @@ void HoContentLoader::readTunables() {
   content->cameraBounce[1][2] = config.number("camera_bounce_y_frequency", 0.0f);
   const float multiplier = config.number("particle_multiplier", 1.0f);
   content->particleMultiplier = multiplier < 0 ? 0.0f : (multiplier > 1 ? 1.0f : multiplier);
-  if (config.integer("disable_mouse", 0) != 0) HoContent::mouseDisabled.store(1, std::memory_order_release);
+  if (config.integer("disable_mouse", 0) != 0) HoContent::programWide.mouseDisabled.store(1, std::memory_order_release);
   content->cursorSpeed = config.number("cursor_speed", 1.0f);
 }
 
 void HoContent::bindProfileVariables() {
   int slot = 0;
-  if (profileIndexValue && profileIndexValue->kind == EValueKind::Number) slot = roundToInt(profileIndexValue->number);
+  if (globals.profileIndexValue && globals.profileIndexValue->kind == EValueKind::Number) slot = roundToInt(globals.profileIndexValue->number);
   HoProfileVariables* profile = getProfileVariables(slot);
   if (!profile) return;
   for (int i = 0; i < scenes.count; i++) {

@@ -77,8 +77,8 @@ void HoContent::updateActiveScene() {
 void HoContent::setActiveScene(HoScene* active) {
   activeScene = active;
   scriptState.activeScene = active;
-  if (!activeSceneValue) activeSceneValue = globalValue("##active_scene");
-  if (activeSceneValue) activeSceneValue->setPointer(EValueKind::Scene, active);
+  if (!globals.activeSceneValue) globals.activeSceneValue = globalValue("##active_scene");
+  if (globals.activeSceneValue) globals.activeSceneValue->setPointer(EValueKind::Scene, active);
 }
 
 // ---- the pointer step ---------------------------------------------------------------------------------
@@ -113,8 +113,8 @@ void HoContent::processPointer() {
   pointer.y = static_cast<float>(mouseY()) + screenOffsetY;
   for (int i = 0; i < hud.inputHooks.count; i++)
     if (!hud.inputHooks.data[i]->processPointer(this)) return;
-  if (pointerXValue) pointerXValue->setNumber(pointer.x);
-  if (pointerYValue) pointerYValue->setNumber(pointer.y);
+  if (globals.pointerXValue) globals.pointerXValue->setNumber(pointer.x);
+  if (globals.pointerYValue) globals.pointerYValue->setNumber(pointer.y);
   inventory.updateInventorySlide();
 
   HoScene* active = getActiveScene();
@@ -139,7 +139,7 @@ void HoContent::processPointer() {
     }
   } else if (pointer.clicked) {
     HoScriptFunction* dummy = sceneFunction(active, "on_dummy_click");
-    if (!dummy) dummy = sceneFunction(gameScene, "on_dummy_click");
+    if (!dummy) dummy = sceneFunction(systemScenes.gameScene, "on_dummy_click");
     if (dummy) dummy->call(true, nullptr);
   }
   if (takenElement) pointer.clicked = 0;
@@ -230,7 +230,7 @@ void HoContent::processEscape() {
   }
   setHeldItem(nullptr);
   HoScriptFunction* escape = sceneFunction(getActiveScene(), "on_escape");
-  if (!escape) escape = sceneFunction(gameScene, "on_escape");
+  if (!escape) escape = sceneFunction(systemScenes.gameScene, "on_escape");
   if (escape) escape->call(true, nullptr);
 }
 
@@ -238,13 +238,13 @@ bool HoContent::processHudInput() {
   HoScene* active = getActiveScene();
   if (isNumberOne(sceneScriptValue(mainScene, "#no_hud_input")) || isNumberOne(sceneScriptValue(active, "#no_hud_input")))
     return false;
-  runSceneInput(overHudScene);
+  runSceneInput(systemScenes.overHudScene);
   runSceneInput(hudScene);
   if ((heldItem() || takenElement) && application && application->buttonsPressed[1]) {
     application->buttonsPressed[1] = 0;
     setHeldItem(nullptr);
     if (ESceneElement* held = takenElement) {
-      if (hasBody(genericRightClickFunction)) genericRightClickFunction->call(true, nullptr);
+      if (hasBody(globals.genericRightClickFunction)) globals.genericRightClickFunction->call(true, nullptr);
       held->untake();
       takenElement = nullptr;
     }
@@ -268,7 +268,7 @@ void HoContent::checkOverclick() {
       hud.overclickWindow = window;
     }
   }
-  if (!(pausedValue && pausedValue->kind == EValueKind::Number && pausedValue->number >= 1) && hud.penaltyTicks > 0) {
+  if (!(globals.pausedValue && globals.pausedValue->kind == EValueKind::Number && globals.pausedValue->number >= 1) && hud.penaltyTicks > 0) {
     if (hud.penaltyTicks >= 2) scriptState.busyCount++;
     hud.penaltyTicks--;
   }
@@ -284,7 +284,7 @@ void HoContent::checkOverclick() {
   if (!pointer.clicked) return;
   if (hud.overclickWindow > 0 && pointer.y < config.number("hud.overclick.limit_y", 1300.0f)) {
     hud.overclickCount++;
-    const EValue* limit = sceneScriptValue(gameScene, "##overclick_limit");
+    const EValue* limit = sceneScriptValue(systemScenes.gameScene, "##overclick_limit");
     if (hud.overclickCount >= roundToInt(limit ? limit->number : 0.0f)) {
       pointer.clicked = 0;
       hud.overclickCount = 0;
@@ -312,7 +312,7 @@ void HoContent::processMiss() {
   if (inventory.panel() && inventory.panel()->hitTest(pointer.x, pointer.y)) return;
   HoInventoryItem* item = HoInventoryItem::of(heldItem());
   if (item) startPickingAnimation(HoPickingAnimation::kBackToSlot, nullptr, item, nullptr);
-  if (hasBody(invalidUseFunction)) {
+  if (hasBody(globals.invalidUseFunction)) {
     if (item) {
       const char* itemName = item->getName() ? item->getName() : "";
       std::string key = std::string(itemName) + "_miss";
@@ -321,9 +321,9 @@ void HoContent::processMiss() {
         if (application && application->getLocalizedText(withTarget.c_str(), 1)) key = withTarget;
       }
       const EValue value = EValue::makeText(HoApplication::intern(key.c_str()));
-      invalidUseFunction->callWithArgument(&value);
+      globals.invalidUseFunction->callWithArgument(&value);
     } else {
-      invalidUseFunction->callWithArgument(nullptr);
+      globals.invalidUseFunction->callWithArgument(nullptr);
     }
   }
   setHeldItem(nullptr);
@@ -334,7 +334,7 @@ void HoContent::processMiss() {
 }
 
 void HoContent::updateHud() {
-  if (!isNumberOne(pausedValue)) {
+  if (!isNumberOne(globals.pausedValue)) {
     if (isHudShown() && getActiveScene()) {
       if (!isHiddenObjectScene(mainScene)) inventory.updateItemFades();
       updatePickingAnimations();

@@ -80,9 +80,9 @@ std::string HoContent::profileFolder() {
 }
 
 int HoContent::currentProfileSlot() {
-  if (!profileIndexValue || profileIndexValue->kind != EValueKind::Number || !std::isfinite(profileIndexValue->number))
+  if (!globals.profileIndexValue || globals.profileIndexValue->kind != EValueKind::Number || !std::isfinite(globals.profileIndexValue->number))
     return 0;
-  const float index = profileIndexValue->number;
+  const float index = globals.profileIndexValue->number;
   return index > 1000.0f || index < -1000.0f ? -1 : roundToInt(index);
 }
 
@@ -158,17 +158,17 @@ bool HoContent::readProfilesList() {
   if (ok) return true;
   // A list that cannot be read is kept aside; the players' saves stay where they are.
   for (int i = 1; i <= kProfileSlots; i++) profiles[i]->resetValues();
-  if (profileIndexValue) profileIndexValue->setNumber(0);
+  if (globals.profileIndexValue) globals.profileIndexValue->setNumber(0);
   hoKeepAside(list, ".corrupt");
-  if (gameScene && gameScene->scriptContext)
-    gameScene->scriptContext->getFunction(HoApplication::intern("on_corrupted_profiles_list"))->call(true, nullptr);
+  if (systemScenes.gameScene && systemScenes.gameScene->scriptContext)
+    systemScenes.gameScene->scriptContext->getFunction(HoApplication::intern("on_corrupted_profiles_list"))->call(true, nullptr);
   return false;
 }
 
 bool HoContent::serializeProfilesBinary(HoSaveStream* stream) {
   int32_t index = currentProfileSlot();
   if (!stream->serializeInt(&index)) return false;
-  if (!stream->writing && profileIndexValue) profileIndexValue->setNumber(static_cast<float>(index));
+  if (!stream->writing && globals.profileIndexValue) globals.profileIndexValue->setNumber(static_cast<float>(index));
   int32_t count = kProfileSlots;
   if (!stream->serializeInt(&count)) return false;
   const int slots = stream->writing ? kProfileSlots : count < 0 ? 0 : count > kProfileSlots ? kProfileSlots : count;
@@ -181,7 +181,7 @@ bool HoContent::serializeProfilesXml(HoSaveDocument* document) {
   return document->node("DATA", [&] {
     int32_t index = currentProfileSlot();
     document->keyed("ProfileIndex", [&] { document->serializeInt(&index, "ProfileIndex"); });
-    if (!document->writing && profileIndexValue) profileIndexValue->setNumber(static_cast<float>(index));
+    if (!document->writing && globals.profileIndexValue) globals.profileIndexValue->setNumber(static_cast<float>(index));
     int32_t count = kProfileSlots;
     document->keyed("ProfilesCount", [&] { document->serializeInt(&count, "ProfilesCount"); });
     document->node("PROFILES", [&] {
@@ -269,7 +269,7 @@ void HoContent::initProfileNames() {
 }
 
 void HoContent::selectProfile(int slot) {
-  if (slot < 1 || slot > kProfileSlots || !profileIndexValue) return;
-  profileIndexValue->setNumber(static_cast<float>(slot));
+  if (slot < 1 || slot > kProfileSlots || !globals.profileIndexValue) return;
+  globals.profileIndexValue->setNumber(static_cast<float>(slot));
   bindProfileVariables();
 }

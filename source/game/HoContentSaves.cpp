@@ -70,7 +70,7 @@ bool HoContent::isQuietForSave() {
   if (!isGameplay(mainScene) || !isScriptQuiet(mainScene)) return false;
   HoScene* active = getActiveScene();
   if (active && !isGameplay(active)) return false;
-  return !(saveDisabledValue && saveDisabledValue->kind == EValueKind::Number && roundToInt(saveDisabledValue->number) != 0);
+  return !(globals.saveDisabledValue && globals.saveDisabledValue->kind == EValueKind::Number && roundToInt(globals.saveDisabledValue->number) != 0);
 }
 
 bool HoContent::saveProfile(bool force) {
@@ -105,7 +105,7 @@ bool HoContent::saveProfile(bool force) {
             if (stack->data[i]->scene) flushed += stack->data[i]->scene->flushPendingCallbacks();
       }
       if (hudScene) flushed += hudScene->flushPendingCallbacks();
-      if (overHudScene) flushed += overHudScene->flushPendingCallbacks();
+      if (systemScenes.overHudScene) flushed += systemScenes.overHudScene->flushPendingCallbacks();
       if (flushed == 0) break;
     }
   }
@@ -118,7 +118,7 @@ bool HoContent::saveProfile(bool force) {
     if (hud.runningPickings.data[i]->kind == HoPickingAnimation::kToItem)
       finishPickingAnimation(hud.runningPickings.data[i]);
   if (!force && !isQuietForSave()) return false;
-  if (pausedValue) pausedValue->setNumber(0);
+  if (globals.pausedValue) globals.pausedValue->setNumber(0);
 
   if (xmlSaves) {
     if (!saveDocument) saveDocument = new HoSaveDocument(this);
@@ -165,7 +165,7 @@ namespace {
 // resident scene whose "#serialize" is 1.
 bool isSavedScene(HoContent* content, HoScene* scene) {
   if (!scene) return false;
-  if (scene == content->hudScene || scene == content->gameScene) return true;
+  if (scene == content->hudScene || scene == content->systemScenes.gameScene) return true;
   if (scene->kindFlags & (kScenePlus | kSceneGameplay)) return true;
   return (scene->kindFlags & kSceneSystem) && isNumberOne(sceneScriptValue(scene, "#serialize"));
 }
@@ -362,7 +362,7 @@ bool HoContent::serializeXml(HoSaveDocument* document) {
       sceneText.clear();
       // The global script's scene is written every time, as the binary form writes every scene: its
       // variables ("##...") are set from every scene's script, which marks that scene, not this one.
-      if (!s->changed && s != gameScene) continue;
+      if (!s->changed && s != systemScenes.gameScene) continue;
       // The scene's document is written straight as its text (into a buffer of an earlier save when there
       // is one): the writer thread only stores it.
       writer.takeSpareText(&sceneText);

@@ -70,19 +70,19 @@ void HoSceneTransition::gotoScene(HoScene* scene, ESceneElement* source) {
 
 void HoSceneTransition::updateSceneTransition() {
   if (content->blocked) return;
-  HoScene* transitionScene = content->transitionSceneValue ? content->transitionSceneValue->asScene() : nullptr;
+  HoScene* transitionScene = content->globals.transitionSceneValue ? content->globals.transitionSceneValue->asScene() : nullptr;
   if (content->transitionState == HoContent::kContentChange) {
     if (!transitionScene) return;
-    if (HoContent::contentChangeCountdown <= 0)
-      HoContent::contentChangeCountdown = HoContent::contentChangeTotal = transitionSceneTicks(transitionScene);
+    if (HoContent::programWide.contentChangeCountdown <= 0)
+      HoContent::programWide.contentChangeCountdown = HoContent::programWide.contentChangeTotal = transitionSceneTicks(transitionScene);
     if (content->transitionAlpha > 0) {
-      content->transitionAlpha = HoContent::contentChangeTotal != 0
-                                     ? static_cast<float>(HoContent::contentChangeCountdown) /
-                                           static_cast<float>(HoContent::contentChangeTotal)
+      content->transitionAlpha = HoContent::programWide.contentChangeTotal != 0
+                                     ? static_cast<float>(HoContent::programWide.contentChangeCountdown) /
+                                           static_cast<float>(HoContent::programWide.contentChangeTotal)
                                      : 0.0f;
-      HoContent::contentChangeCountdown--;
+      HoContent::programWide.contentChangeCountdown--;
     }
-    if (HoContent::contentChangeCountdown <= 0) content->transitionState = HoContent::kIdle;
+    if (HoContent::programWide.contentChangeCountdown <= 0) content->transitionState = HoContent::kIdle;
     return;
   }
   const bool fadeBack =
@@ -91,17 +91,17 @@ void HoSceneTransition::updateSceneTransition() {
     content->releaseTransientEffects();
     if (!fadeBack) {
       if (content->targetScene && transitionScene) {
-        if (HoContent::switchDelay > 0) {
-          HoContent::switchDelay--;
+        if (HoContent::programWide.switchDelay > 0) {
+          HoContent::programWide.switchDelay--;
           return;
         }
-        if (HoContent::switchDelay == -1) {
-          HoContent::switchDelay = transitionSceneTicks(transitionScene);
+        if (HoContent::programWide.switchDelay == -1) {
+          HoContent::programWide.switchDelay = transitionSceneTicks(transitionScene);
           return;
         }
-        HoContent::switchDelay = -1;
+        HoContent::programWide.switchDelay = -1;
       } else {
-        HoContent::switchDelay = -1;
+        HoContent::programWide.switchDelay = -1;
       }
     }
     switchMainScene();
@@ -116,7 +116,7 @@ void HoSceneTransition::updateSceneTransition() {
       if (HoScriptFunction* hook =
               script ? script->functions.find(HoStringTable::active()->lookup("e_fun_fade_to_scene")) : nullptr)
         hook->call(true, nullptr);
-      if (content->soundtrack.isChangePending()) HoContent::fadeBackMusic = 1;
+      if (content->soundtrack.isChangePending()) HoContent::programWide.fadeBackMusic = 1;
     }
     transitionElapsed++;
     if (transitionElapsed < transitionDuration) {
@@ -218,8 +218,8 @@ void HoSceneTransition::switchMainScene() {
   content->inventory.resetInventoryBar();
   if (content->hudScene && content->isHudShown()) content->hudScene->enter();
   if (scene) scene->enter();
-  if (!HoContent::fadeBackMusic) content->soundtrack.applySceneMusic(scene);
-  HoContent::fadeBackMusic = 0;
+  if (!HoContent::programWide.fadeBackMusic) content->soundtrack.applySceneMusic(scene);
+  HoContent::programWide.fadeBackMusic = 0;
   HoContent* current = content->application && content->application->currentContent
                            ? HoContent::of(content->application->currentContent)
                            : content;
@@ -263,7 +263,7 @@ void HoSceneTransition::applyCameraZoom() {
 
 void HoSceneTransition::drawFade() {
   if (content->transitionAlpha >= 1.0f) return;
-  if (HoScene* transitionScene = content->transitionSceneValue ? content->transitionSceneValue->asScene() : nullptr) {
+  if (HoScene* transitionScene = content->globals.transitionSceneValue ? content->globals.transitionSceneValue->asScene() : nullptr) {
     transitionScene->draw(1.0f - content->transitionAlpha);
     return;
   }

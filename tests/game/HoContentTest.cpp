@@ -201,19 +201,19 @@ TEST_F(ContentTest, ScenesConfigOwnersAndSpecialScenes) {
   EXPECT_EQ(scene("other")->ownerScene, nullptr);
   // A sub-scene line after another scene of the same folder attaches to that scene.
   EXPECT_EQ(scene("other_zz_late")->ownerScene, scene("other"));
-  EXPECT_EQ(content->gameScene, scene("game"));
-  EXPECT_TRUE(content->gameScene->kindFlags & kSceneSystem);
-  EXPECT_STREQ(content->gameScene->folder, "data");
+  EXPECT_EQ(content->systemScenes.gameScene, scene("game"));
+  EXPECT_TRUE(content->systemScenes.gameScene->kindFlags & kSceneSystem);
+  EXPECT_STREQ(content->systemScenes.gameScene->folder, "data");
   EXPECT_EQ(content->hudScene, scene("hud"));
-  EXPECT_EQ(content->particlesScene, scene("particles"));
-  EXPECT_EQ(content->imagesScene, nullptr);
+  EXPECT_EQ(content->systemScenes.particlesScene, scene("particles"));
+  EXPECT_EQ(content->systemScenes.imagesScene, nullptr);
   EXPECT_EQ(content->pointersScene, nullptr);
   // Lazy loading reaches ordinary scenes; resident ones and "particles" never load lazily.
   EXPECT_EQ(scene("room1")->lazy, 1);
-  EXPECT_EQ(content->particlesScene->lazy, 0);
-  EXPECT_TRUE(content->particlesScene->kindFlags & kSceneSystem);
+  EXPECT_EQ(content->systemScenes.particlesScene->lazy, 0);
+  EXPECT_TRUE(content->systemScenes.particlesScene->kindFlags & kSceneSystem);
   EXPECT_EQ(content->hudScene->lazy, 0);
-  EXPECT_EQ(content->getScriptState()->globalContext, content->gameScene->scriptContext);
+  EXPECT_EQ(content->getScriptState()->globalContext, content->systemScenes.gameScene->scriptContext);
 }
 
 TEST_F(ContentTest, MissingScenesConfigGivesTheGlobalSceneOnly) {
@@ -288,7 +288,7 @@ TEST_F(ContentLoad, TunablesAndLocalizationGlobals) {
     writeFile("data/game.cfg", std::string(c.line) + "disable_mouse=0\ncamera_bounce=1\ncamera_bounce_y_decay=3\n");
     make()->load();
     EXPECT_FLOAT_EQ(content->particleMultiplier, c.multiplier);
-    EXPECT_EQ(HoContent::mouseDisabled.load(), 0);
+    EXPECT_EQ(HoContent::programWide.mouseDisabled.load(), 0);
     EXPECT_TRUE(content->transition.cameraBounces());
     EXPECT_FLOAT_EQ(content->cameraBounce[1][1], 3.0f);
     EXPECT_FLOAT_EQ(content->cameraBounce[0][1], 1.0f);
@@ -299,7 +299,7 @@ TEST_F(ContentLoad, TunablesAndLocalizationGlobals) {
   application->localization.add(new HoCore::HoLocalizationEntry{HoApplication::intern("title_01"),
                                                                 HoApplication::intern("The Hall")});
   content->load();
-  HoScriptContext* global = content->gameScene->scriptContext;
+  HoScriptContext* global = content->systemScenes.gameScene->scriptContext;
   auto variable = [global](const char* name) { return global->variables.find(HoApplication::intern(name)); };
   ASSERT_NE(variable("##txt_title_01"), nullptr);
   EXPECT_STREQ(variable("##txt_title_01")->value->asText(), "title_01");
@@ -339,7 +339,7 @@ class GameContent : public ContentTest {
 TEST_F(GameContent, SystemAndOptionVariables) {
   writeFile("data/game.cfg", "game.is_survey=3\n");
   makeWithGame("se")->load();
-  HoScriptContext* global = content->gameScene->scriptContext;
+  HoScriptContext* global = content->systemScenes.gameScene->scriptContext;
   auto value = [global](const char* name) { return global->getVariable(HoApplication::intern(name))->value; };
   auto text = [&value](const char* name) { return std::string(value(name)->asText() ? value(name)->asText() : "?"); };
   EXPECT_EQ(text("##content_name"), "se");
@@ -411,7 +411,7 @@ class ContentFrame : public GameContent {
     for (int i = 0; i < n; i++) content->tick();
   }
   EValue* global(const char* name) {
-    return content->gameScene->scriptContext->getVariable(HoApplication::intern(name))->value;
+    return content->systemScenes.gameScene->scriptContext->getVariable(HoApplication::intern(name))->value;
   }
 
   HoScene* room1 = nullptr;
@@ -658,7 +658,7 @@ TEST_F(ContentFrame, TransitionSceneDelaysTheSwitch) {
   runTicks(60);
   room2->scriptContext->getVariable(HoApplication::intern("#transition_scene_time"))->value->setNumber(0.25f);
   global("##transition_scene")->setPointer(EValueKind::Scene, room2);
-  content->transitionSceneValue = global("##transition_scene");
+  content->globals.transitionSceneValue = global("##transition_scene");
   content->transitionState = HoContent::kSwitching;
   content->targetScene = room2;
   int ticks = 0;
@@ -667,7 +667,7 @@ TEST_F(ContentFrame, TransitionSceneDelaysTheSwitch) {
     ticks++;
   }
   EXPECT_EQ(ticks, 25 + 2) << "delayed by 25 ticks plus one, then the switch";
-  EXPECT_EQ(HoContent::switchDelay, -1);
+  EXPECT_EQ(HoContent::programWide.switchDelay, -1);
 }
 
 TEST_F(ContentFrame, ContentChangeCountsDownOnTheTransitionScene) {
