@@ -43,7 +43,7 @@ struct SaveGame {
     std::snprintf(game->statePath, sizeof game->statePath, "%s", state.c_str());
     content = std::make_unique<HoContent>(nullptr, "ch1", "ch1");
     content->xmlSaves = xml ? 1 : 0;
-    content->profileIndexValue = &profileIndex;
+    content->globals.profileIndexValue = &profileIndex;
     profileIndex.setNumber(1);
     content->profiles.slot(1)->profileName->setText(HoApplication::intern("bench"));
     for (int s = 0; s < kScenes; s++) {

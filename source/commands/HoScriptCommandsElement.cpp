@@ -232,7 +232,7 @@ void cmdParticles(HoScriptContext* context, HoScriptCommand* command) {
   element->markChanged();
   if (!content) return;
   ESceneElement* source = elementParameter(context, command, 1);
-  if (source && source->scene != content->particlesScene && source->particleInstance && source->particleInstance->owner)
+  if (source && source->scene != content->systemScenes.particlesScene && source->particleInstance && source->particleInstance->owner)
     source = source->particleInstance->owner;
   if (HoParticleSystemInstance* running = element->particleInstance) {
     element->releaseFadingParticles();

@@ -104,7 +104,7 @@ void makeSlideArrows(HoScriptContext* context, HoSlideRecord* record) {
   ESceneElement* full = scene->findElement(HoApplication::intern("e__arrow_full_"));
   if (!empty && !full) {
     HoContent* content = HoContent::of(context->owner);
-    HoScene* overHud = content ? content->overHudScene : nullptr;
+    HoScene* overHud = content ? content->systemScenes.overHudScene : nullptr;
     empty = overHud ? overHud->findElement(HoApplication::intern("arrow_empty")) : nullptr;
     full = overHud ? overHud->findElement(HoApplication::intern("arrow_full")) : nullptr;
   }

@@ -184,7 +184,7 @@ void cmdGotoClean(HoScriptContext* context, HoScriptCommand* command) {
     if (loading) loading->targetScene = target;
   }
   // The rebuild deletes script contexts: it waits until the script passes of this tick are over.
-  content->requestCleanRebuild(target, listOwner, loading != nullptr);
+  content->cleanRebuild.requestCleanRebuild(target, listOwner, loading != nullptr);
 }
 
 void cmdCheckLocationTasks(HoScriptContext* context, HoScriptCommand* command) {

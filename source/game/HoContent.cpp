@@ -29,11 +29,7 @@
 #include "script/HoScriptObjectSaveManager.h"
 #include "script/HoScriptSignal.h"
 
-int32_t HoContent::switchDelay = -1;
-int32_t HoContent::contentChangeCountdown = 0;
-int32_t HoContent::contentChangeTotal = 0;
-uint8_t HoContent::fadeBackMusic = 0;
-std::atomic<uint8_t> HoContent::mouseDisabled{0};
+HoProgramWide HoContent::programWide;
 
 // ---- content kind -------------------------------------------------------------------------------------
 
@@ -266,8 +262,8 @@ void HoContent::createSceneTree(SceneFound* found, HoScene* owner) {
 
 void HoContent::readScenesConfig() {
   const EGeneratedContentInfo* generated = application ? application->generatedContents.find(name) : nullptr;
-  gameScene = createScene("data", nullptr, "game", true);
-  if (gameScene) scriptState.globalContext = gameScene->scriptContext;
+  systemScenes.gameScene = createScene("data", nullptr, "game", true);
+  if (systemScenes.gameScene) scriptState.globalContext = systemScenes.gameScene->scriptContext;
   if (!application || !application->resourceManager) return;
   char path[260];
   std::snprintf(path, sizeof path, "data/%s/scenes.cfg", folder ? folder : "");
@@ -338,17 +334,17 @@ void HoContent::readScenesConfig() {
 void HoContent::loadScenes() {
   readScenesConfig();
   auto special = [this](const char* sceneName) { return findScene(HoApplication::intern(sceneName)); };
-  imagesScene = special("images");
+  systemScenes.imagesScene = special("images");
   hudScene = special("hud");
-  overHudScene = special("over_hud");
-  systemMessagesScene = special("system_messages");
-  journalScene = special("journal");
-  particlesScene = special("particles");
-  inventoryScene = special("inventory_scene");
+  systemScenes.overHudScene = special("over_hud");
+  systemScenes.systemMessagesScene = special("system_messages");
+  systemScenes.journalScene = special("journal");
+  systemScenes.particlesScene = special("particles");
+  systemScenes.inventoryScene = special("inventory_scene");
   pointersScene = special("pointers");
-  if (particlesScene) {
-    particlesScene->kindFlags |= kSceneSystem;
-    particlesScene->lazy = 0;
+  if (systemScenes.particlesScene) {
+    systemScenes.particlesScene->kindFlags |= kSceneSystem;
+    systemScenes.particlesScene->lazy = 0;
   }
 }
 
@@ -364,10 +360,10 @@ void HoContent::setMainScene(HoScene* scene) {
   HoScene* root = scene && scene->ownerScene ? scene->ownerScene : scene;
   scriptState.mainScene = scene;
   scriptState.rootScene = root;
-  if (!mainSceneValue) mainSceneValue = globalValue("##main_scene");
-  if (!rootSceneValue) rootSceneValue = globalValue("##root_scene");
-  if (mainSceneValue) mainSceneValue->setPointer(EValueKind::Scene, scene);
-  if (rootSceneValue) rootSceneValue->setPointer(EValueKind::Scene, root);
+  if (!globals.mainSceneValue) globals.mainSceneValue = globalValue("##main_scene");
+  if (!globals.rootSceneValue) globals.rootSceneValue = globalValue("##root_scene");
+  if (globals.mainSceneValue) globals.mainSceneValue->setPointer(EValueKind::Scene, scene);
+  if (globals.rootSceneValue) globals.rootSceneValue->setPointer(EValueKind::Scene, root);
 }
 
 EValue* HoContent::globalValue(const char* valueName) {

@@ -13,6 +13,7 @@
 #include "core/ENamedArray.h"
 #include "core/ERecyclingProducer.h"
 #include "core/EValue.h"
+#include "game/HoCleanRebuild.h"
 #include "game/HoGameSaves.h"
 #include "game/HoHintSearch.h"
 #include "game/HoHudTexts.h"
@@ -26,6 +27,7 @@
 #include "game/HoPointerPicture.h"
 #include "game/HoProfiles.h"
 #include "game/HoSaveWriter.h"
+#include "game/HoSceneTransition.h"
 #include "SceneObjects/ESceneKeyPool.h"
 #include "script/HoScriptState.h"
 
@@ -70,6 +72,35 @@ float zoomBounce(float p, const float* t);
 // that exists), logged; the new path, or "" when it could not be moved.
 std::string hoKeepAside(const std::string& path, const char* suffix);
 
+// The value cells of the global script (and of the HUD scene's script) that the content reads and writes
+// every tick, and the hook functions of the global script, looked up once at the load.
+struct HoScriptGlobals {
+  EValue *mainSceneValue = nullptr, *rootSceneValue = nullptr, *activeSceneValue = nullptr;
+  EValue *transitionSceneValue = nullptr, *pausedValue = nullptr, *profileIndexValue = nullptr;
+  EValue *saveDisabledValue = nullptr, *showHintValue = nullptr;
+  EValue *taskValue = nullptr, *elementValue = nullptr, *instantHintsValue = nullptr;
+  EValue *hintShownValue = nullptr, *hintForGlitterValue = nullptr, *hintElementValue = nullptr;
+  EValue *hintElementItemValue = nullptr, *hintGlitterElementValue = nullptr;
+  HoScriptFunction* genericDummyUseFunction = nullptr;
+};
+
+// The content's system scenes by their roles (null when the content has none).
+struct HoSystemScenes {
+  HoScene* gameScene = nullptr;  // the global script scene
+  HoScene *imagesScene = nullptr, *overHudScene = nullptr, *systemMessagesScene = nullptr;
+  HoScene *journalScene = nullptr, *particlesScene = nullptr, *inventoryScene = nullptr;
+};
+
+// State of the whole program, shared by every content: the transition's switch delay and content-change
+// countdown, the fade back's music flag, and "disable_mouse".
+struct HoProgramWide {
+  int32_t switchDelay = -1;
+  int32_t contentChangeCountdown = 0, contentChangeTotal = 0;
+  uint8_t fadeBackMusic = 0;
+  // "disable_mouse": the pointer is off for the whole program.
+  std::atomic<uint8_t> mouseDisabled{0};
+};
+
 class HoContent : public EContent {
  public:
   // An empty content of that folder and name; reads its flags from "data/game.cfg" and loads nothing.
@@ -112,7 +143,7 @@ class HoContent : public EContent {
   // the scene, and true.
   bool dropTakenElementOfScene(HoScene* scene) override { return pointerInput.dropTakenElementOfScene(scene); }
 
-  // Loading, on the content-change thread.
+  // Loading, on the content-change thread (`HoContentLoader`).
   void load();
 
   // The frame: drawing once, then the logic ticks of the frame.
@@ -144,9 +175,12 @@ class HoContent : public EContent {
   }
   HoParticlePools* getParticlePools() override { return particles.pools(); }
 
-  // Transitions.
-  void gotoScene(HoScene* scene, ESceneElement* source) override;
-  void updateSceneTransition();
+  // The main scene's transition and the fade layer.
+  HoSceneTransition transition{this};
+  void gotoScene(HoScene* scene, ESceneElement* source) override { transition.gotoScene(scene, source); }
+  // A black rectangle over the whole screen at that opacity, through the "white" picture (the fade layer's
+  // darkening, and the one under each mini-scene that is not transparent).
+  void drawDarkening(float opacity);
 
   // The mini-scenes' opening, closing and zoom step.
   HoMiniScenes miniScenes{this};
@@ -170,11 +204,7 @@ class HoContent : public EContent {
 
   // "goto_clean": the target and its sub-scenes are rebuilt from their files once the script passes of
   // the tick are over, then the main scene changes to the target.
-  void requestCleanRebuild(HoScene* target, HoContent* listOwner, bool whileLoading);
-  void runCleanRebuild();
-  HoScene* cleanTarget = nullptr;
-  HoContent* cleanListOwner = nullptr;
-  uint8_t cleanRequested = 0, cleanWhileLoading = 0;
+  HoCleanRebuild cleanRebuild{this};
 
   // Hints and location tasks.
   HoHintSearch& hints() { return hintSearch; }
@@ -206,26 +236,14 @@ class HoContent : public EContent {
   HoConfiguration* unloadHelper = nullptr;
 
   // Scene registry.
-  HoScene* gameScene = nullptr;  // the global script scene
-  HoScene *imagesScene = nullptr, *overHudScene = nullptr, *systemMessagesScene = nullptr;
-  HoScene *journalScene = nullptr, *particlesScene = nullptr, *inventoryScene = nullptr;
+  HoSystemScenes systemScenes;
   EArray<HoScene*, 0> loadedScenes;  // filled by getLoadedScenes
 
-  // Main scene and transition.
-  ESceneElement* sourceElement = nullptr;
-  int32_t transitionElapsed = 0, transitionDuration = 0;
-  HoScene* reopenZoomZone = nullptr;
-  ESceneElement* reopenSource = nullptr;
-  // The camera bounce of the closing zoom.
-  uint8_t cameraBounceOn = 0;
+  // "cursor_speed".
   float cursorSpeed = 1.0f;
 
-  // Program-wide transition counters.
-  static int32_t switchDelay;
-  static int32_t contentChangeCountdown, contentChangeTotal;
-  static uint8_t fadeBackMusic;
-  // "disable_mouse": the pointer is off for the whole program.
-  static std::atomic<uint8_t> mouseDisabled;
+  // Program-wide transition counters and "disable_mouse".
+  static HoProgramWide programWide;
 
   // Activity and time.
   double playClock = 0;  // milliseconds
@@ -233,15 +251,8 @@ class HoContent : public EContent {
   uint8_t blocked = 0, tasksBlocking = 0;
   HoScriptState scriptState;  // also holds the busy and task-blocking counts and the waiting flag
 
-  // Cached global values (in the global script's context).
-  EValue *mainSceneValue = nullptr, *rootSceneValue = nullptr, *activeSceneValue = nullptr;
-  EValue *transitionSceneValue = nullptr, *pausedValue = nullptr, *profileIndexValue = nullptr;
-  EValue *saveDisabledValue = nullptr, *showHintValue = nullptr;
-  EValue *taskValue = nullptr, *elementValue = nullptr, *instantHintsValue = nullptr;
-  EValue *hintShownValue = nullptr, *hintForGlitterValue = nullptr, *hintElementValue = nullptr;
-  EValue *hintElementItemValue = nullptr, *hintGlitterElementValue = nullptr;
-  // Hook functions of the global script.
-  HoScriptFunction* genericDummyUseFunction = nullptr;
+  // Cached global values (in the global script's context) and hook functions of the global script.
+  HoScriptGlobals globals;
   // HUD pictures and elements.
   HoTexture* whiteTexture = nullptr;
 
@@ -280,17 +291,6 @@ class HoContent : public EContent {
   uint8_t saveScenesRequested = 0;
 
  private:
-  void loadScenePhase();
-  void registerScriptGlobals();
-  void runScriptInitPhase();
-  void lockResourcesPhase();
-  void bindLocalizationGlobals();
-  void readTunables();
-  void switchMainScene();
-  void applyCameraZoom();
-  void drawFade();
-  void drawDarkening(float opacity);
-  void addPercentage(float share);
   void createSceneTree(struct SceneFound* found, HoScene* owner);
   void releaseResidentScenes();
   HoSaveWriter writer;

@@ -47,8 +47,8 @@ void HoContent::forEachSceneInPlay(F operation) {
   auto visit = [&operation](HoScene* scene) {
     if (scene) operation(scene);
   };
-  visit(gameScene);
-  if (isNumberOne(pausedValue)) {
+  visit(systemScenes.gameScene);
+  if (isNumberOne(globals.pausedValue)) {
     visit(miniScenes.topMiniScene());
   } else {
     if (mainScene && !isMainSceneCovered()) {
@@ -59,10 +59,10 @@ void HoContent::forEachSceneInPlay(F operation) {
     if (mainScene && isHudShown()) visit(hudScene);
     for (int i = 0; i < upperMiniScenes.count; i++) visit(upperMiniScenes.data[i]->scene);
   }
-  visit(overHudScene);
-  visit(systemMessagesScene);
+  visit(systemScenes.overHudScene);
+  visit(systemScenes.systemMessagesScene);
   visit(pointersScene);
-  if (transitionAlpha < 1.0f && transitionSceneValue) visit(transitionSceneValue->asScene());
+  if (transitionAlpha < 1.0f && globals.transitionSceneValue) visit(globals.transitionSceneValue->asScene());
 }
 
 template <class F>
@@ -70,16 +70,16 @@ void HoContent::forEachScriptContext(F operation) {
   auto visit = [&operation](HoScene* scene) {
     if (scene && scene->scriptContext) operation(scene->scriptContext);
   };
-  visit(gameScene);
+  visit(systemScenes.gameScene);
   HoScene* active = getActiveScene();
   if (mainScene && active != mainScene && active && active->nonBlocking.kind == EValueKind::Number &&
       active->nonBlocking.number > 0)
     visit(mainScene);
   visit(active);
   if (isHudShown()) visit(hudScene);
-  visit(inventoryScene);
-  visit(overHudScene);
-  visit(systemMessagesScene);
+  visit(systemScenes.inventoryScene);
+  visit(systemScenes.overHudScene);
+  visit(systemScenes.systemMessagesScene);
   visit(pointersScene);
 }
 
@@ -122,7 +122,7 @@ void HoContent::stepVideoManager() {
 void HoContent::tick() {
   tickCounter++;
   stepVideoManager();
-  updateSceneTransition();
+  transition.updateSceneTransition();
   miniScenes.updateMiniScenes();
   pointerInput.updateActiveScene();
   pointerInput.resetHoverSounds();
@@ -132,7 +132,7 @@ void HoContent::tick() {
   forEachScriptContext([](HoScriptContext* context) { context->runFiredWaits(); });
   forEachScriptContext([](HoScriptContext* context) { context->runEventPass(); });
   forEachScriptContext([](HoScriptContext* context) { context->clearFiredSignals(); });
-  if (cleanRequested) runCleanRebuild();
+  if (cleanRebuild.isRequested()) cleanRebuild.runCleanRebuild();
   pointerInput.processMiss();
   pointerInput.updateHud();
   forEachSceneInPlay([](HoScene* scene) { scene->update(); });
@@ -193,12 +193,12 @@ void HoContent::render() {
   drawMiniScenes(lowerMiniScenes);
   if (mainScene && isHudShown()) drawScene(hudScene, 1.0f);
   drawMiniScenes(upperMiniScenes);
-  drawScene(overHudScene, 1.0f);
-  drawScene(systemMessagesScene, 1.0f);
+  drawScene(systemScenes.overHudScene, 1.0f);
+  drawScene(systemScenes.systemMessagesScene, 1.0f);
   if (mainScene && mainScene->countsDrawnFrames) mainScene->frameCounter++;
   for (int i = 0; i < overlays.count; i++) overlays.data[i]->draw(1.0f);
   pointerPicture.drawPointer();
-  drawFade();
+  transition.drawFade();
   hudTexts.drawItemTooltip(hudTexts.itemTooltipItem());
   if (!screenshotPath.empty()) writeRequestedScreenshot();
 }

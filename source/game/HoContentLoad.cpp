@@ -12,6 +12,7 @@
 #include "core/HoStringTable.h"
 #include "game/HoContent.h"
 #include "game/HoContentConfig.h"
+#include "game/HoContentLoader.h"
 #include "platform/KResourceArchive.h"
 #include "script/HoProfileVariables.h"
 #include "script/HoScriptContext.h"
@@ -62,64 +63,69 @@ void drawInventoryCountersHook(HoScene* scene) {
 }
 
 }  // namespace
-
-void HoContent::addPercentage(float share) {
-  if (!application) return;
-  application->loadingPercentage.store(application->loadingPercentage.load(std::memory_order_relaxed) + share,
-                                       std::memory_order_release);
+void HoContent::load() {
+  HoContentLoader loader(this);
+  loader.load();
 }
 
-void HoContent::load() {
+
+void HoContentLoader::addPercentage(float share) {
+  if (!content->application) return;
+  content->application->loadingPercentage.store(
+      content->application->loadingPercentage.load(std::memory_order_relaxed) + share, std::memory_order_release);
+}
+
+void HoContentLoader::load() {
   // A load asks for many files that are not there, and generated tasks include the same script files
   // many times.
   KResourceLookupSpan lookups;
   HoScriptFileReuse scriptFiles;
-  loaded.store(0, std::memory_order_release);
-  if (application) application->loadingPercentage.store(0, std::memory_order_release);
+  content->loaded.store(0, std::memory_order_release);
+  if (content->application) content->application->loadingPercentage.store(0, std::memory_order_release);
   // Emitting during play takes instances without allocating.
-  particles.prefill();
-  pickings.prefill();
-  loadScenes();
-  if (ESceneElement* punishment = sceneElement(particlesScene, "ho_punishment"))
-    pointerInput.startPenaltyParticles(punishment);
-  inventory.loadInventory();
+  content->particles.prefill();
+  content->pickings.prefill();
+  content->loadScenes();
+  if (ESceneElement* punishment = sceneElement(content->systemScenes.particlesScene, "ho_punishment"))
+    content->pointerInput.startPenaltyParticles(punishment);
+  content->inventory.loadInventory();
   loadScenePhase();
   registerScriptGlobals();
   runScriptInitPhase();
-  inventory.prepareInventoryItems();
-  profiles.initProfiles();
+  content->inventory.prepareInventoryItems();
+  content->profiles.initProfiles();
   lockResourcesPhase();
-  if (gameScene && gameScene->scriptContext) {
-    HoScriptFunction* startup = gameScene->scriptContext->getFunction(HoApplication::intern("on_startup"));
+  if (content->systemScenes.gameScene && content->systemScenes.gameScene->scriptContext) {
+    HoScriptFunction* startup = content->systemScenes.gameScene->scriptContext->getFunction(HoApplication::intern("on_startup"));
     startup->call(true, nullptr);
   }
   bindLocalizationGlobals();
-  for (int i = 0; i < scenes.count; i++)
-    if (scenes.data[i]->linked) scenes.data[i]->afterLink();
-  profiles.bindProfileVariables();
-  const HoContentConfig config(application);
+  for (int i = 0; i < content->scenes.count; i++)
+    if (content->scenes.data[i]->linked) content->scenes.data[i]->afterLink();
+  content->profiles.bindProfileVariables();
+  const HoContentConfig config(content->application);
   const float postShare = config.number("load_percentage_scene_post_init", 5.0f);
-  for (int i = 0; i < scenes.count; i++) {
-    scenes.data[i]->setUp();
-    addPercentage(std::trunc(postShare / static_cast<float>(scenes.count)));
+  for (int i = 0; i < content->scenes.count; i++) {
+    content->scenes.data[i]->setUp();
+    addPercentage(std::trunc(postShare / static_cast<float>(content->scenes.count)));
   }
-  if (application) application->loadingPercentage.store(100.0f, std::memory_order_release);
+  if (content->application) content->application->loadingPercentage.store(100.0f, std::memory_order_release);
   readTunables();
-  if (xmlSaves) {
-    writer.start(name);
-    saves.tasks().load();
+  if (content->xmlSaves) {
+    content->saveWriter().start(content->name);
+    content->saves.tasks().load();
   }
-  loaded.store(1, std::memory_order_release);
+  content->loaded.store(1, std::memory_order_release);
 }
 
-void HoContent::loadScenePhase() {
-  const HoContentConfig config(application);
-  const int n = scenes.count;
+void HoContentLoader::loadScenePhase() {
+  const HoContentConfig config(content->application);
+  const int n = content->scenes.count;
   const float sceneShare = shareOf(config, "load_percentage_scene_load", 35.0f, n);
   const float scriptShare = shareOf(config, "load_percentage_script_load", 15.0f, n);
   const float initShare = shareOf(config, "load_percentage_scene_init", 10.0f, n);
   for (int i = 0; i < n; i++) {
-    HoScene* scene = scenes.data[i];
+    HoScene* scene = content->scenes.data[i];
     if (scene->lazy) {
       addPercentage(scriptShare);
       addPercentage(sceneShare);
@@ -131,60 +137,60 @@ void HoContent::loadScenePhase() {
     addPercentage(sceneShare);
   }
   for (int i = 0; i < n; i++) {
-    if (!scenes.data[i]->lazy) scenes.data[i]->initialize();
+    if (!content->scenes.data[i]->lazy) content->scenes.data[i]->initialize();
     addPercentage(initShare);
   }
 }
 
-void HoContent::runScriptInitPhase() {
-  const HoContentConfig config(application);
-  const int n = scenes.count;
+void HoContentLoader::runScriptInitPhase() {
+  const HoContentConfig config(content->application);
+  const int n = content->scenes.count;
   const float preShare = shareOf(config, "load_percentage_script_pre_init", 5.0f, n);
   const float initShare = shareOf(config, "load_percentage_script_init", 10.0f, n);
   for (int i = 0; i < n; i++) {
-    HoScene* scene = scenes.data[i];
+    HoScene* scene = content->scenes.data[i];
     if (!scene->lazy && scene->scriptContext) scene->scriptContext->compileScripts();
     addPercentage(preShare);
   }
   for (int i = 0; i < n; i++) {
-    HoScene* scene = scenes.data[i];
+    HoScene* scene = content->scenes.data[i];
     if (!scene->lazy && scene->scriptContext) scene->scriptContext->runInitBlocks();
     addPercentage(initShare);
   }
 }
 
-void HoContent::lockResourcesPhase() {
-  const HoContentConfig config(application);
+void HoContentLoader::lockResourcesPhase() {
+  const HoContentConfig config(content->application);
   int resident = 0;
-  for (int i = 0; i < scenes.count; i++)
-    if ((scenes.data[i]->kindFlags & kSceneSystem) && !scenes.data[i]->isLockedOnOpen()) resident++;
+  for (int i = 0; i < content->scenes.count; i++)
+    if ((content->scenes.data[i]->kindFlags & kSceneSystem) && !content->scenes.data[i]->isLockedOnOpen()) resident++;
   const float share = resident > 0 ? config.number("load_percentage_lock_resources", 20.0f) / resident : 0.0f;
-  for (int i = 0; i < scenes.count; i++) {
-    HoScene* scene = scenes.data[i];
+  for (int i = 0; i < content->scenes.count; i++) {
+    HoScene* scene = content->scenes.data[i];
     if (!(scene->kindFlags & kSceneSystem) || scene->isLockedOnOpen()) continue;
     addPercentage(share);
     scene->acquireResources();
   }
-  residentAcquired = 1;
+  content->residentAcquired = 1;
 }
 
-void HoContent::registerScriptGlobals() {
-  HoScriptContext* global = scriptState.globalContext;
+void HoContentLoader::registerScriptGlobals() {
+  HoScriptContext* global = content->scriptState.globalContext;
   if (!global) return;
   auto function = [global](const char* functionName) {
     return global->getFunction(HoApplication::intern(functionName));
   };
-  HoScriptFunction* invalidUseFunction = function("on_invalid_use");
-  genericDummyUseFunction = function("on_generic_dummy_use");
-  pointerInput.bindHooks(invalidUseFunction, function("on_generic_right_click"));
-  forcedFullscreenFunction = function("on_forced_fullscreen_mode");
-  if (application) application->forcedFullscreenFunction = forcedFullscreenFunction;
-  untakeFunction = function("on_untake_element");
-  inventory.bindHooks(global);
+  HoScriptFunction* invalidUse = function("on_invalid_use");
+  content->globals.genericDummyUseFunction = function("on_generic_dummy_use");
+  content->pointerInput.bindHooks(invalidUse, function("on_generic_right_click"));
+  content->forcedFullscreenFunction = function("on_forced_fullscreen_mode");
+  if (content->application) content->application->forcedFullscreenFunction = content->forcedFullscreenFunction;
+  content->untakeFunction = function("on_untake_element");
+  content->inventory.bindHooks(global);
 
   HoGame* game = hoGame();
-  const HoContentConfig config(application);
-  systemVariable(global, "##content_name")->value->setText(name ? name : "");
+  const HoContentConfig config(content->application);
+  systemVariable(global, "##content_name")->value->setText(content->name ? content->name : "");
   systemVariable(global, "##platform")->value->setText(HoApplication::intern("WIN"));
   systemVariable(global, "##GAME_TYPE")->value->setText(HoApplication::intern("DESKTOP"));
   systemVariable(global, "##UDID")->value->setText(HoApplication::intern("SY_RNK_YHWM"));
@@ -200,72 +206,79 @@ void HoContent::registerScriptGlobals() {
     static const struct {
       const char* name;
       int option;
-    } kOptions[] = {{"##fullscreen_mode", HO_OPTION_FULLSCREEN},     {"##hardware_cursor", HO_OPTION_HARDWARE_CURSOR},
-                    {"##music_volume", HO_OPTION_MUSIC},             {"##sound_volume", HO_OPTION_SFX},
-                    {"##voice_volume", HO_OPTION_VOICE},             {"##fixed_aspect_ratio", HO_OPTION_FIXED_ASPECT_RATIO},
-                    {"##hd_graphic", HO_OPTION_HD_GRAPHICS},         {"##music_fade_off", HO_OPTION_MUSIC_FADE_OFF}};
+    } kOptions[] = {{"##fullscreen_mode", HO_OPTION_FULLSCREEN}, {"##hardware_cursor", HO_OPTION_HARDWARE_CURSOR},
+                    {"##music_volume", HO_OPTION_MUSIC},         {"##sound_volume", HO_OPTION_SFX},
+                    {"##voice_volume", HO_OPTION_VOICE},         {"##fixed_aspect_ratio", HO_OPTION_FIXED_ASPECT_RATIO},
+                    {"##hd_graphic", HO_OPTION_HD_GRAPHICS},     {"##music_fade_off", HO_OPTION_MUSIC_FADE_OFF}};
     for (const auto& option : kOptions) bindGlobalCell(global, option.name, &game->options[option.option]);
-    if (application) application->windowFullScreen = game->optionInteger(HO_OPTION_FULLSCREEN) != 0 ? 1 : 0;
+    if (content->application)
+      content->application->windowFullScreen = game->optionInteger(HO_OPTION_FULLSCREEN) != 0 ? 1 : 0;
   }
-  registerNativeFunctions();
-  hintSearch.registerNatives();
+  content->registerNativeFunctions();
+  content->hints().registerNatives();
 
-  EValue* overrideInventoryAnimValue = globalValue("#e_override_inventory_anim");
-  EValue* pointerXValue = globalValue("##pointer_x");
-  pointerInput.bindGlobals(pointerXValue, globalValue("##pointer_y"));
-  transitionSceneValue = globalValue("##transition_scene");
-  taskValue = globalValue("#@");
-  elementValue = globalValue("#$");
-  EValue* inventoryIndexValue = globalValue("##inventory_index");
-  EValue* forceInventoryValue = globalValue("#force_inventory");
-  instantHintsValue = globalValue("#instant_hints_count");
-  showHintValue = globalValue("##show_hint");
-  activeSceneValue = globalValue("##active_scene");
-  mainSceneValue = globalValue("##main_scene");
-  rootSceneValue = globalValue("##root_scene");
-  EValue* inventorySceneValue = globalValue("##inventory_scene");
-  if (inventoryScene && inventorySceneValue) inventorySceneValue->setPointer(EValueKind::Scene, inventoryScene);
-  inventory.bindGlobals(overrideInventoryAnimValue, inventoryIndexValue, forceInventoryValue);
-  pausedValue = globalValue("##paused");
-  profileIndexValue = globalValue("##profile_index");
-  saveDisabledValue = globalValue("##save_disabled");
-  if (HoScriptContext* hud = hudScene ? hudScene->scriptContext : nullptr) {
+  EValue* overrideInventoryAnimValue = content->globalValue("#e_override_inventory_anim");
+  EValue* pointerX = content->globalValue("##pointer_x");
+  content->pointerInput.bindGlobals(pointerX, content->globalValue("##pointer_y"));
+  content->globals.transitionSceneValue = content->globalValue("##transition_scene");
+  content->globals.taskValue = content->globalValue("#@");
+  content->globals.elementValue = content->globalValue("#$");
+  EValue* inventoryIndexValue = content->globalValue("##inventory_index");
+  EValue* forceInventoryValue = content->globalValue("#force_inventory");
+  content->globals.instantHintsValue = content->globalValue("#instant_hints_count");
+  content->globals.showHintValue = content->globalValue("##show_hint");
+  content->globals.activeSceneValue = content->globalValue("##active_scene");
+  content->globals.mainSceneValue = content->globalValue("##main_scene");
+  content->globals.rootSceneValue = content->globalValue("##root_scene");
+  EValue* inventorySceneValue = content->globalValue("##inventory_scene");
+  if (content->systemScenes.inventoryScene && inventorySceneValue)
+    inventorySceneValue->setPointer(EValueKind::Scene, content->systemScenes.inventoryScene);
+  content->inventory.bindGlobals(overrideInventoryAnimValue, inventoryIndexValue, forceInventoryValue);
+  content->globals.pausedValue = content->globalValue("##paused");
+  content->globals.profileIndexValue = content->globalValue("##profile_index");
+  content->globals.saveDisabledValue = content->globalValue("##save_disabled");
+  if (HoScriptContext* hud = content->hudScene ? content->hudScene->scriptContext : nullptr) {
     auto hudValue = [hud](const char* valueName) { return hud->getVariable(HoApplication::intern(valueName))->value; };
-    hintShownValue = hudValue("#hint_shown");
-    hintForGlitterValue = hudValue("#hint_for_glitter");
-    hintElementValue = hudValue("#hint_element");
-    hintElementItemValue = hudValue("#hint_element_item");
-    hintGlitterElementValue = hudValue("#hint_glitter_element");
+    content->globals.hintShownValue = hudValue("#hint_shown");
+    content->globals.hintForGlitterValue = hudValue("#hint_for_glitter");
+    content->globals.hintElementValue = hudValue("#hint_element");
+    content->globals.hintElementItemValue = hudValue("#hint_element_item");
+    content->globals.hintGlitterElementValue = hudValue("#hint_glitter_element");
   }
 
-  whiteTexture = elementTexture(imagesScene, "white");
-  hudTexts.bindTooltipPictures(elementTexture(imagesScene, "tooltip_back"), elementTexture(imagesScene, "tooltip_left"),
-                               elementTexture(imagesScene, "tooltip_right"));
+  content->whiteTexture = elementTexture(content->systemScenes.imagesScene, "white");
+  HoScene* images = content->systemScenes.imagesScene;
+  content->hudTexts.bindTooltipPictures(elementTexture(images, "tooltip_back"),
+                                        elementTexture(images, "tooltip_left"),
+                                        elementTexture(images, "tooltip_right"));
   ESceneElement *pointerElements[16], *pointerLightElements[16];
-  numberedElements(pointersScene, "pointer_%.2d", pointerElements, 16);
-  numberedElements(pointersScene, "pointer_light_%.2d", pointerLightElements, 16);
-  pointerPicture.bind(elementTexture(pointersScene, "pointers"), sceneElement(pointersScene, "pointers"),
-                      pointerElements, pointerLightElements);
-  pointerPicture.loadCursors();
-  pickings.bindPickupElements(sceneElement(hudScene, "pickup_back"), sceneElement(hudScene, "pickup_front"));
-  ESceneElement* inventoryBackground = sceneElement(hudScene, "inventory_background");
+  numberedElements(content->pointersScene, "pointer_%.2d", pointerElements, 16);
+  numberedElements(content->pointersScene, "pointer_light_%.2d", pointerLightElements, 16);
+  content->pointerPicture.bind(elementTexture(content->pointersScene, "pointers"),
+                               sceneElement(content->pointersScene, "pointers"), pointerElements, pointerLightElements);
+  content->pointerPicture.loadCursors();
+  content->pickings.bindPickupElements(sceneElement(content->hudScene, "pickup_back"),
+                                       sceneElement(content->hudScene, "pickup_front"));
+  ESceneElement* inventoryBackground = sceneElement(content->hudScene, "inventory_background");
   if (inventoryBackground) inventoryBackground->drawHook = drawInventoryCountersHook;
-  inventory.bindPanels(inventoryBackground, sceneElement(hudScene, "_hud_inventory_background"),
-                       sceneElement(hudScene, "_hud_inventory_left"), sceneElement(hudScene, "_hud_inventory_right"));
-  hudTexts.bindMessageLine(config.number("hud.msg.min_alpha", 0.0f), sceneElement(hudScene, "msg_back"),
-                           sceneElement(hudScene, "face_icon"), sceneElement(hudScene, "msg_text"));
+  content->inventory.bindPanels(inventoryBackground, sceneElement(content->hudScene, "_hud_inventory_background"),
+                                sceneElement(content->hudScene, "_hud_inventory_left"),
+                                sceneElement(content->hudScene, "_hud_inventory_right"));
+  content->hudTexts.bindMessageLine(config.number("hud.msg.min_alpha", 0.0f), sceneElement(content->hudScene, "msg_back"),
+                                    sceneElement(content->hudScene, "face_icon"),
+                                    sceneElement(content->hudScene, "msg_text"));
   ESceneElement *objectiveTitles[10], *objectiveTexts[10], *completedTitles[10];
-  numberedElements(journalScene, "objective_title_%.2d", objectiveTitles, 10);
-  numberedElements(journalScene, "objective_text_%.2d", objectiveTexts, 10);
-  numberedElements(journalScene, "completed_title_%.2d", completedTitles, 10);
-  hudTexts.bindObjectives(objectiveTitles, objectiveTexts, completedTitles);
+  numberedElements(content->systemScenes.journalScene, "objective_title_%.2d", objectiveTitles, 10);
+  numberedElements(content->systemScenes.journalScene, "objective_text_%.2d", objectiveTexts, 10);
+  numberedElements(content->systemScenes.journalScene, "completed_title_%.2d", completedTitles, 10);
+  content->hudTexts.bindObjectives(objectiveTitles, objectiveTexts, completedTitles);
 }
 
-void HoContent::bindLocalizationGlobals() {
-  HoScriptContext* global = scriptState.globalContext;
-  if (!global || !application) return;
-  for (int i = 0; i < application->localization.count; i++) {
-    const HoCore::HoLocalizationEntry* entry = application->localization.data[i];
+void HoContentLoader::bindLocalizationGlobals() {
+  HoScriptContext* global = content->scriptState.globalContext;
+  if (!global || !content->application) return;
+  for (int i = 0; i < content->application->localization.count; i++) {
+    const HoCore::HoLocalizationEntry* entry = content->application->localization.data[i];
     if (!entry || !entry->key) continue;
     char variableName[260];
     std::snprintf(variableName, sizeof variableName, "##txt_%s", entry->key);
@@ -283,17 +296,17 @@ void HoContent::bindLocalizationGlobals() {
   }
 }
 
-void HoContent::readTunables() {
-  const HoContentConfig config(application);
-  cameraBounceOn = config.integer("camera_bounce", 0) == 1 ? 1 : 0;
-  cameraBounce[0][0] = config.number("camera_bounce_x_amplitude", 0.0f);
-  cameraBounce[0][1] = config.number("camera_bounce_x_decay", 1.0f);
-  cameraBounce[0][2] = config.number("camera_bounce_x_frequency", 0.0f);
-  cameraBounce[1][0] = config.number("camera_bounce_y_amplitude", 0.0f);
-  cameraBounce[1][1] = config.number("camera_bounce_y_decay", 1.0f);
-  cameraBounce[1][2] = config.number("camera_bounce_y_frequency", 0.0f);
+void HoContentLoader::readTunables() {
+  const HoContentConfig config(content->application);
+  content->transition.setCameraBounce(config.integer("camera_bounce", 0) == 1);
+  content->cameraBounce[0][0] = config.number("camera_bounce_x_amplitude", 0.0f);
+  content->cameraBounce[0][1] = config.number("camera_bounce_x_decay", 1.0f);
+  content->cameraBounce[0][2] = config.number("camera_bounce_x_frequency", 0.0f);
+  content->cameraBounce[1][0] = config.number("camera_bounce_y_amplitude", 0.0f);
+  content->cameraBounce[1][1] = config.number("camera_bounce_y_decay", 1.0f);
+  content->cameraBounce[1][2] = config.number("camera_bounce_y_frequency", 0.0f);
   const float multiplier = config.number("particle_multiplier", 1.0f);
-  particles.setMultiplier(multiplier < 0 ? 0.0f : (multiplier > 1 ? 1.0f : multiplier));
-  if (config.integer("disable_mouse", 0) != 0) mouseDisabled.store(1, std::memory_order_release);
-  cursorSpeed = config.number("cursor_speed", 1.0f);
+  content->particles.setMultiplier(multiplier < 0 ? 0.0f : (multiplier > 1 ? 1.0f : multiplier));
+  if (config.integer("disable_mouse", 0) != 0) HoContent::programWide.mouseDisabled.store(1, std::memory_order_release);
+  content->cursorSpeed = config.number("cursor_speed", 1.0f);
 }

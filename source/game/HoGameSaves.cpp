@@ -73,8 +73,8 @@ bool HoGameSaves::isQuietForSave() {
   if (!isGameplay(content->mainScene) || !isScriptQuiet(content->mainScene)) return false;
   HoScene* active = content->getActiveScene();
   if (active && !isGameplay(active)) return false;
-  return !(content->saveDisabledValue && content->saveDisabledValue->kind == EValueKind::Number &&
-           roundToInt(content->saveDisabledValue->number) != 0);
+  return !(content->globals.saveDisabledValue && content->globals.saveDisabledValue->kind == EValueKind::Number &&
+           roundToInt(content->globals.saveDisabledValue->number) != 0);
 }
 
 bool HoGameSaves::saveProfile(bool force) {
@@ -109,7 +109,7 @@ bool HoGameSaves::saveProfile(bool force) {
             if (stack->data[i]->scene) flushed += stack->data[i]->scene->flushPendingCallbacks();
       }
       if (content->hudScene) flushed += content->hudScene->flushPendingCallbacks();
-      if (content->overHudScene) flushed += content->overHudScene->flushPendingCallbacks();
+      if (content->systemScenes.overHudScene) flushed += content->systemScenes.overHudScene->flushPendingCallbacks();
       if (flushed == 0) break;
     }
   }
@@ -122,7 +122,7 @@ bool HoGameSaves::saveProfile(bool force) {
     if (content->pickings.running().data[i]->kind == HoPickingAnimation::kToItem)
       content->pickings.finishPickingAnimation(content->pickings.running().data[i]);
   if (!force && !isQuietForSave()) return false;
-  if (content->pausedValue) content->pausedValue->setNumber(0);
+  if (content->globals.pausedValue) content->globals.pausedValue->setNumber(0);
 
   if (content->xmlSaves) {
     if (!content->saveDocument) content->saveDocument = new HoSaveDocument(content);
@@ -175,7 +175,7 @@ namespace {
 // resident scene whose "#serialize" is 1.
 bool isSavedScene(HoContent* content, HoScene* scene) {
   if (!scene) return false;
-  if (scene == content->hudScene || scene == content->gameScene) return true;
+  if (scene == content->hudScene || scene == content->systemScenes.gameScene) return true;
   if (scene->kindFlags & (kScenePlus | kSceneGameplay)) return true;
   return (scene->kindFlags & kSceneSystem) && isNumberOne(sceneScriptValue(scene, "#serialize"));
 }
@@ -276,10 +276,11 @@ bool HoGameSaves::serializeBinary(HoSaveStream* stream) {
       case kTagZoomZone: {
         const char* sourceName = nullptr;
         if (!stream->serializeString(&recordName) || !stream->serializeString(&sourceName)) return false;
-        content->reopenZoomZone = recordName ? content->findScene(HoApplication::intern(recordName)) : nullptr;
-        content->reopenSource = content->reopenZoomZone && content->targetScene && sourceName && *sourceName
-                           ? content->targetScene->findElement(HoApplication::intern(sourceName))
-                           : nullptr;
+        HoScene* zone = recordName ? content->findScene(HoApplication::intern(recordName)) : nullptr;
+        content->transition.reopenAfterOpening(
+            zone, zone && content->targetScene && sourceName && *sourceName
+                      ? content->targetScene->findElement(HoApplication::intern(sourceName))
+                      : nullptr);
         break;
       }
       case kTagScene: {
@@ -374,7 +375,7 @@ bool HoGameSaves::serializeXml(HoSaveDocument* document) {
       sceneText.clear();
       // The global script's scene is written every time, as the binary form writes every scene: its
       // variables ("##...") are set from every scene's script, which marks that scene, not this one.
-      if (!s->changed && s != content->gameScene) continue;
+      if (!s->changed && s != content->systemScenes.gameScene) continue;
       // The scene's document is written straight as its text (into a buffer of an earlier save when there
       // is one): the writer thread only stores it.
       content->saveWriter().takeSpareText(&sceneText);

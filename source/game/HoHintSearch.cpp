@@ -243,10 +243,10 @@ void HoHintSearch::visitForHints(ScenePortal* record, bool glitter) {
 }
 
 void HoHintSearch::collectHintCandidates() {
-  if (content->hintShownValue) content->hintShownValue->setNumber(0);
-  if (content->hintForGlitterValue) content->hintForGlitterValue->setNumber(0);
-  if (content->hintElementValue) content->hintElementValue->clear();
-  if (content->hintElementItemValue) content->hintElementItemValue->clear();
+  if (content->globals.hintShownValue) content->globals.hintShownValue->setNumber(0);
+  if (content->globals.hintForGlitterValue) content->globals.hintForGlitterValue->setNumber(0);
+  if (content->globals.hintElementValue) content->globals.hintElementValue->clear();
+  if (content->globals.hintElementItemValue) content->globals.hintElementItemValue->clear();
   if (HoScriptContext* hud = content->hudScene ? content->hudScene->scriptContext : nullptr)
     hud->getVariable(HoApplication::intern("#hint_element_2"))->value->clear();
   if (!content->activeScene) return;
@@ -383,10 +383,10 @@ static bool publishPanArrow(HoContent* content, HoScene* scene, ESceneElement* e
   if (!arrow) return false;
   arrow->getProperty(HoApplication::intern("pointer_index"), true)->value.setNumber(static_cast<float>(pointer));
   HudValues hud(content->hudScene);
-  setNumber(content->hintShownValue, 2);
-  setPointer(content->hintElementValue, EValueKind::Element, arrow);
+  setNumber(content->globals.hintShownValue, 2);
+  setPointer(content->globals.hintElementValue, EValueKind::Element, arrow);
   if (EValue* second = hud("#hint_element_2")) second->clear();
-  setNumber(content->hintElementItemValue, 0);
+  setNumber(content->globals.hintElementItemValue, 0);
   setNumber(hud("#hint_x"), numberOrZero(arrow->cx) - vx);
   setNumber(hud("#hint_y"), numberOrZero(arrow->cy) - vy);
   return true;
@@ -442,14 +442,14 @@ void HoHintSearch::showHint() {
     }
   }
 
-  if (content->hintElementValue) content->hintElementValue->clear();
-  if (!content->hintShownValue) return;
-  if (content->hintShownValue->kind == EValueKind::Number && roundToInt(content->hintShownValue->number) != 0) return;
+  if (content->globals.hintElementValue) content->globals.hintElementValue->clear();
+  if (!content->globals.hintShownValue) return;
+  if (content->globals.hintShownValue->kind == EValueKind::Number && roundToInt(content->globals.hintShownValue->number) != 0) return;
   HudValues hud(content->hudScene);
 
   if (e || i) {
     if (e) {
-      setPointer(content->hintElementValue, EValueKind::Element, e);
+      setPointer(content->globals.hintElementValue, EValueKind::Element, e);
       float vx, vy;
       viewOffset(e->scene, &vx, &vy);
       if (e->scene && isNumberOne(sceneScriptValue(e->scene, "#e_is_panning"))) {
@@ -484,38 +484,38 @@ void HoHintSearch::showHint() {
           hintScene = top;
       }
     }
-    setNumber(content->hintShownValue, elsewhere ? 2.0f : 1.0f);
+    setNumber(content->globals.hintShownValue, elsewhere ? 2.0f : 1.0f);
     if (elsewhere) {
       if (hintScene) setPointer(hud("#hint_scene"), EValueKind::Scene, hintScene);
       if (linkedScene) setPointer(hud("#hint_scene2"), EValueKind::Scene, linkedScene);
     }
-    if (i && !elsewhere && content->hintElementItemValue) content->hintElementItemValue->setInventoryItem(i);
+    if (i && !elsewhere && content->globals.hintElementItemValue) content->globals.hintElementItemValue->setInventoryItem(i);
     return;
   }
   if (t) {
-    setPointer(content->hintElementValue, EValueKind::Task, t);
-    setNumber(content->hintShownValue, 3);
+    setPointer(content->globals.hintElementValue, EValueKind::Task, t);
+    setNumber(content->globals.hintShownValue, 3);
     return;
   }
   if (!content->activeScene || (content->activeScene->kindFlags & kSceneZoomZone)) return;
   EHintSearchResult found;
   findHintTargetScene(content->activeScene, ++hintSearchStamp, &found);
   if (!found.scene) return;
-  setNumber(content->hintShownValue, 2);
+  setNumber(content->globals.hintShownValue, 2);
   if (!found.firstScene) return;
   HoScene* root = found.firstScene->getRootScene();
   char name[260];
   std::snprintf(name, sizeof name, "%s_%s", "portal", root && root->fullName ? root->fullName : "");
   ESceneElement* portal = elementNamed(content->activeScene, name);
   if (portal && portal->portalScene) {
-    setPointer(content->hintElementValue, EValueKind::Element, portal);
+    setPointer(content->globals.hintElementValue, EValueKind::Element, portal);
     setPointer(hud("#hint_scene2"), EValueKind::Scene, found.scene);
   }
 }
 
 void HoHintSearch::showGlitterHint() {
-  setNumber(content->hintForGlitterValue, 1);
-  if (content->hintGlitterElementValue) content->hintGlitterElementValue->clear();
+  setNumber(content->globals.hintForGlitterValue, 1);
+  if (content->globals.hintGlitterElementValue) content->globals.hintGlitterElementValue->clear();
   if (!content->activeScene) return;
   clearCandidates();
   freeQueue(portalsToVisit);
@@ -543,7 +543,7 @@ void HoHintSearch::showGlitterHint() {
   freeQueue(scenesToVisit);
   freeQueue(visitedScenes);
   if (!pick) return;
-  setPointer(content->hintGlitterElementValue, EValueKind::Element, pick);
+  setPointer(content->globals.hintGlitterElementValue, EValueKind::Element, pick);
   float vx, vy;
   viewOffset(pick->scene, &vx, &vy);
   HudValues hud(content->hudScene);
@@ -632,5 +632,5 @@ void HoHintSearch::registerNatives() {
   };
   bind(content->hudScene, "engine_request_hint", &HoHintSearch::nativeRequestHint);
   bind(content->hudScene, "engine_request_glitter_hint", &HoHintSearch::nativeRequestGlitterHint);
-  bind(content->journalScene, "check_location_tasks", &HoHintSearch::nativeCheckLocationTasks);
+  bind(content->systemScenes.journalScene, "check_location_tasks", &HoHintSearch::nativeCheckLocationTasks);
 }

@@ -210,8 +210,8 @@ void HoInventoryBar::prepareInventoryItems() {
   const HoContentConfig config(content->application);
   visibleItems = config.integer("hud.inventory.visible_items", 8);
   for (int i = 0; i < content->inventoryItems.count; i++) HoInventoryItem::of(content->inventoryItems.data[i])->load();
-  if (!content->inventoryScene || !content->inventoryScene->scriptContext) return;
-  HoScriptContext* script = content->inventoryScene->scriptContext;
+  if (!content->systemScenes.inventoryScene || !content->systemScenes.inventoryScene->scriptContext) return;
+  HoScriptContext* script = content->systemScenes.inventoryScene->scriptContext;
   const struct {
     EValue HoInventoryItem::*cell;
     const char* function;
@@ -322,9 +322,9 @@ void HoInventoryBar::updateInventoryScrolling() {
     if (inventoryIndexValue) inventoryIndexValue->setNumber(scrollPosition);
     for (int i = 0; i < bar.count; i++) bar.data[i]->layout();
   }
-  if (content->inventoryScene) {
-    content->inventoryScene->refreshTracks();
-    content->inventoryScene->update();
+  if (content->systemScenes.inventoryScene) {
+    content->systemScenes.inventoryScene->refreshTracks();
+    content->systemScenes.inventoryScene->update();
   }
 }
 

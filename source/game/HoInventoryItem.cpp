@@ -121,7 +121,7 @@ const char* HoInventoryItem::picturePath(int piece) const {
 void HoInventoryItem::startHoverParticles(const char* elementName) {
   if (!content || hoverParticles) return;
   ESceneElement* element =
-      content->particlesScene ? content->particlesScene->findElement(HoApplication::intern(elementName)) : nullptr;
+      content->systemScenes.particlesScene ? content->systemScenes.particlesScene->findElement(HoApplication::intern(elementName)) : nullptr;
   if (!element) return;
   hoverParticles = content->particles.startParticlesOnElement(element, false);
   if (hoverParticles) {

@@ -335,7 +335,7 @@ void HoGroupInventoryItem::sortGroupByZ(ESceneGroup* group) {
 
 void HoGroupInventoryItem::collectGroups() {
   groups.count = roots.count = 0;
-  HoScene* scene = content ? content->inventoryScene : nullptr;
+  HoScene* scene = content ? content->systemScenes.inventoryScene : nullptr;
   if (!scene) return;
   HoApplication* application = appOf(content);
   const char* itemName = name ? name : "";
@@ -425,7 +425,7 @@ void HoGroupInventoryItem::layout() {
   const HoContentConfig config(appOf(content));
   const float u = config.number("hud.inventory.upscale_size", 0.3f);
   for (int g = 0; g < groups.count; g++) sortGroupByZ(groups.data[g]);
-  if (content && content->inventoryScene)
+  if (content && content->systemScenes.inventoryScene)
     for (int r = 0; r < roots.count; r++) {
       ESceneElement* root = roots.data[r];
       HoTexture* texture = elementPicture(root);
@@ -445,7 +445,7 @@ void HoGroupInventoryItem::layout() {
 }
 
 void HoGroupInventoryItem::draw(float) {
-  HoScene* scene = content ? content->inventoryScene : nullptr;
+  HoScene* scene = content ? content->systemScenes.inventoryScene : nullptr;
   if (!scene || groups.count == 0 || roots.count == 0 || !roots.data[0]) return;
   const float alpha = visibility * fade * panelAlpha();
   scene->drawElements(alpha, groups.data[0], true);

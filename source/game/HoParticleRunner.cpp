@@ -26,7 +26,7 @@ HoParticleRunner::~HoParticleRunner() {
 }
 
 HoParticleSystemInstance* HoParticleRunner::startParticles(const char* elementName) {
-  HoScene* particlesScene = content->particlesScene;
+  HoScene* particlesScene = content->systemScenes.particlesScene;
   ESceneElement* element = particlesScene ? particlesScene->findElement(HoApplication::intern(elementName)) : nullptr;
   return element ? startParticlesOnElement(element, true) : nullptr;
 }

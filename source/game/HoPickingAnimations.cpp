@@ -46,7 +46,7 @@ void screenPoint(ESceneElement* element, float* x, float* y) {
 
 // An instance on a particle element of the content's "particles" scene, held by the caller alone.
 HoParticleSystemInstance* ownParticles(HoContent* content, const char* elementName) {
-  HoScene* particles = content->particlesScene;
+  HoScene* particles = content->systemScenes.particlesScene;
   ESceneElement* element = particles ? particles->findElement(HoApplication::intern(elementName)) : nullptr;
   return element ? content->particles.startParticlesOnElement(element, false) : nullptr;
 }

@@ -78,8 +78,8 @@ void HoPointerInput::updateActiveScene() {
 void HoPointerInput::setActiveScene(HoScene* active) {
   content->activeScene = active;
   content->scriptState.activeScene = active;
-  if (!content->activeSceneValue) content->activeSceneValue = content->globalValue("##active_scene");
-  if (content->activeSceneValue) content->activeSceneValue->setPointer(EValueKind::Scene, active);
+  if (!content->globals.activeSceneValue) content->globals.activeSceneValue = content->globalValue("##active_scene");
+  if (content->globals.activeSceneValue) content->globals.activeSceneValue->setPointer(EValueKind::Scene, active);
 }
 
 // ---- the pointer step ---------------------------------------------------------------------------------
@@ -143,7 +143,7 @@ void HoPointerInput::processPointer() {
     }
   } else if (pointer.clicked) {
     HoScriptFunction* dummy = sceneFunction(active, "on_dummy_click");
-    if (!dummy) dummy = sceneFunction(content->gameScene, "on_dummy_click");
+    if (!dummy) dummy = sceneFunction(content->systemScenes.gameScene, "on_dummy_click");
     if (dummy) dummy->call(true, nullptr);
   }
   if (content->takenElement) pointer.clicked = 0;
@@ -238,7 +238,7 @@ void HoPointerInput::processEscape() {
   }
   content->setHeldItem(nullptr);
   HoScriptFunction* escape = sceneFunction(content->getActiveScene(), "on_escape");
-  if (!escape) escape = sceneFunction(content->gameScene, "on_escape");
+  if (!escape) escape = sceneFunction(content->systemScenes.gameScene, "on_escape");
   if (escape) escape->call(true, nullptr);
 }
 
@@ -248,7 +248,7 @@ bool HoPointerInput::processHudInput() {
   HoScene* active = content->getActiveScene();
   if (isNumberOne(sceneScriptValue(content->mainScene, "#no_hud_input")) || isNumberOne(sceneScriptValue(active, "#no_hud_input")))
     return false;
-  runSceneInput(content->overHudScene);
+  runSceneInput(content->systemScenes.overHudScene);
   runSceneInput(content->hudScene);
   if ((content->heldItem() || content->takenElement) && application && application->buttonsPressed[1]) {
     application->buttonsPressed[1] = 0;
@@ -280,7 +280,7 @@ void HoPointerInput::checkOverclick() {
       overclickWindow = window;
     }
   }
-  if (!(content->pausedValue && content->pausedValue->kind == EValueKind::Number && content->pausedValue->number >= 1) && penaltyCountdown > 0) {
+  if (!(content->globals.pausedValue && content->globals.pausedValue->kind == EValueKind::Number && content->globals.pausedValue->number >= 1) && penaltyCountdown > 0) {
     if (penaltyCountdown >= 2) content->scriptState.busyCount++;
     penaltyCountdown--;
   }
@@ -296,7 +296,7 @@ void HoPointerInput::checkOverclick() {
   if (!pointer.clicked) return;
   if (overclickWindow > 0 && pointer.y < config.number("hud.overclick.limit_y", 1300.0f)) {
     overclickCount++;
-    const EValue* limit = sceneScriptValue(content->gameScene, "##overclick_limit");
+    const EValue* limit = sceneScriptValue(content->systemScenes.gameScene, "##overclick_limit");
     if (overclickCount >= roundToInt(limit ? limit->number : 0.0f)) {
       pointer.clicked = 0;
       overclickCount = 0;
@@ -349,7 +349,7 @@ void HoPointerInput::processMiss() {
 
 void HoPointerInput::updateHud() {
   EPointerState& pointer = content->pointer;
-  if (!isNumberOne(content->pausedValue)) {
+  if (!isNumberOne(content->globals.pausedValue)) {
     if (content->isHudShown() && content->getActiveScene()) {
       if (!isHiddenObjectScene(content->mainScene)) content->inventory.updateItemFades();
       content->pickings.updatePickingAnimations();
@@ -381,14 +381,14 @@ void HoPointerInput::forEachElementInPlay(F operation) {
     if (!scene) return;
     for (int i = 0; i < scene->elements.count; i++) operation(scene->elements.data[i]);
   };
-  visit(content->gameScene);
+  visit(content->systemScenes.gameScene);
   visit(content->mainScene);
   for (int i = 0; i < content->lowerMiniScenes.count; i++) visit(content->lowerMiniScenes.data[i]->scene);
   if (content->isHudShown()) visit(content->hudScene);
-  visit(content->inventoryScene);
+  visit(content->systemScenes.inventoryScene);
   for (int i = 0; i < content->upperMiniScenes.count; i++) visit(content->upperMiniScenes.data[i]->scene);
-  visit(content->overHudScene);
-  visit(content->systemMessagesScene);
+  visit(content->systemScenes.overHudScene);
+  visit(content->systemScenes.systemMessagesScene);
   visit(content->pointersScene);
 }
 

@@ -41,7 +41,7 @@ int32_t truncatedIndex(const EValue& value) {
 }
 
 const EValue* globalCell(HoContent* content, const char* name) {
-  return content->gameScene ? sceneScriptValue(content->gameScene, name) : nullptr;
+  return content->systemScenes.gameScene ? sceneScriptValue(content->systemScenes.gameScene, name) : nullptr;
 }
 
 // The length in ticks of a still image's frame animation; 0 without one.
@@ -158,7 +158,7 @@ int32_t HoPointerPicture::choosePointerIndex(float* alpha) {
   *alpha = 1.0f;
   int32_t index = pointerIndex;
   const EValue* noPointer = mainScene ? &mainScene->noPointer : nullptr;
-  const EValue* paused = content->pausedValue;
+  const EValue* paused = content->globals.pausedValue;
   if (!mainScene || (isNumber(noPointer) && noPointer->number != 0)) {
     *alpha = 0;
   } else if (content->pointerInput.penaltyTicks() > 0 && !(isNumber(paused) && paused->number >= 1)) {

@@ -96,10 +96,10 @@ std::string HoProfiles::profileFolder() {
 }
 
 int HoProfiles::currentProfileSlot() {
-  if (!content->profileIndexValue || content->profileIndexValue->kind != EValueKind::Number ||
-      !std::isfinite(content->profileIndexValue->number))
+  if (!content->globals.profileIndexValue || content->globals.profileIndexValue->kind != EValueKind::Number ||
+      !std::isfinite(content->globals.profileIndexValue->number))
     return 0;
-  const float index = content->profileIndexValue->number;
+  const float index = content->globals.profileIndexValue->number;
   return index > 1000.0f || index < -1000.0f ? -1 : roundToInt(index);
 }
 
@@ -175,10 +175,10 @@ bool HoProfiles::readProfilesList() {
   if (ok) return true;
   // A list that cannot be read is kept aside; the players' saves stay where they are.
   for (int i = 1; i <= kProfileSlots; i++) profiles[i]->resetValues();
-  if (content->profileIndexValue) content->profileIndexValue->setNumber(0);
+  if (content->globals.profileIndexValue) content->globals.profileIndexValue->setNumber(0);
   hoKeepAside(list, ".corrupt");
-  if (content->gameScene && content->gameScene->scriptContext)
-    content->gameScene->scriptContext->getFunction(HoApplication::intern("on_corrupted_profiles_list"))
+  if (content->systemScenes.gameScene && content->systemScenes.gameScene->scriptContext)
+    content->systemScenes.gameScene->scriptContext->getFunction(HoApplication::intern("on_corrupted_profiles_list"))
         ->call(true, nullptr);
   return false;
 }
@@ -186,7 +186,7 @@ bool HoProfiles::readProfilesList() {
 bool HoProfiles::serializeProfilesBinary(HoSaveStream* stream) {
   int32_t index = currentProfileSlot();
   if (!stream->serializeInt(&index)) return false;
-  if (!stream->writing && content->profileIndexValue) content->profileIndexValue->setNumber(static_cast<float>(index));
+  if (!stream->writing && content->globals.profileIndexValue) content->globals.profileIndexValue->setNumber(static_cast<float>(index));
   int32_t count = kProfileSlots;
   if (!stream->serializeInt(&count)) return false;
   const int slots = stream->writing ? kProfileSlots : count < 0 ? 0 : count > kProfileSlots ? kProfileSlots : count;
@@ -199,8 +199,8 @@ bool HoProfiles::serializeProfilesXml(HoSaveDocument* document) {
   return document->node("DATA", [&] {
     int32_t index = currentProfileSlot();
     document->keyed("ProfileIndex", [&] { document->serializeInt(&index, "ProfileIndex"); });
-    if (!document->writing && content->profileIndexValue)
-      content->profileIndexValue->setNumber(static_cast<float>(index));
+    if (!document->writing && content->globals.profileIndexValue)
+      content->globals.profileIndexValue->setNumber(static_cast<float>(index));
     int32_t count = kProfileSlots;
     document->keyed("ProfilesCount", [&] { document->serializeInt(&count, "ProfilesCount"); });
     document->node("PROFILES", [&] {
@@ -288,15 +288,15 @@ void HoProfiles::initProfileNames() {
 }
 
 void HoProfiles::selectProfile(int slot) {
-  if (slot < 1 || slot > kProfileSlots || !content->profileIndexValue) return;
-  content->profileIndexValue->setNumber(static_cast<float>(slot));
+  if (slot < 1 || slot > kProfileSlots || !content->globals.profileIndexValue) return;
+  content->globals.profileIndexValue->setNumber(static_cast<float>(slot));
   bindProfileVariables();
 }
 
 void HoProfiles::bindProfileVariables() {
   int slot = 0;
-  if (content->profileIndexValue && content->profileIndexValue->kind == EValueKind::Number)
-    slot = roundToInt(content->profileIndexValue->number);
+  if (content->globals.profileIndexValue && content->globals.profileIndexValue->kind == EValueKind::Number)
+    slot = roundToInt(content->globals.profileIndexValue->number);
   HoProfileVariables* profile = this->slot(slot);
   if (!profile) return;
   for (int i = 0; i < content->scenes.count; i++) {

@@ -263,7 +263,7 @@ void HoSceneHo::findRandomItem() {
 
 HoParticleSystemInstance* HoSceneHo::startParticles(const char* elementName, bool inScene) {
   HoContent* owner = HoContent::of(content);
-  HoScene* particles = owner ? owner->particlesScene : nullptr;
+  HoScene* particles = owner ? owner->systemScenes.particlesScene : nullptr;
   ESceneElement* element = particles ? particles->findElement(HoApplication::intern(elementName)) : nullptr;
   if (!element) return nullptr;
   HoParticleSystemInstance* instance = owner->getParticlePools()->take(nullptr);

@@ -263,7 +263,7 @@ TEST_F(EventCommands, PressingAndReleasingFollowTheButton) {
 TEST_F(EventCommands, ASlidePastItsDistanceRunsItsBlockAndReleasingResetsIt) {
   HoApplication application(nullptr);
   overHud = std::make_unique<HoScene>(content);
-  content->overHudScene = overHud.get();
+  content->systemScenes.overHudScene = overHud.get();
   for (const char* name : {"arrow_empty", "arrow_full"}) {
     ESceneElement* arrow = overHud->elementPool.allocate();
     arrow->attach(overHud.get(), name);

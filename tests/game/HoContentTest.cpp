@@ -201,19 +201,19 @@ TEST_F(ContentTest, ScenesConfigOwnersAndSpecialScenes) {
   EXPECT_EQ(scene("other")->ownerScene, nullptr);
   // A sub-scene line after another scene of the same folder attaches to that scene.
   EXPECT_EQ(scene("other_zz_late")->ownerScene, scene("other"));
-  EXPECT_EQ(content->gameScene, scene("game"));
-  EXPECT_TRUE(content->gameScene->kindFlags & kSceneSystem);
-  EXPECT_STREQ(content->gameScene->folder, "data");
+  EXPECT_EQ(content->systemScenes.gameScene, scene("game"));
+  EXPECT_TRUE(content->systemScenes.gameScene->kindFlags & kSceneSystem);
+  EXPECT_STREQ(content->systemScenes.gameScene->folder, "data");
   EXPECT_EQ(content->hudScene, scene("hud"));
-  EXPECT_EQ(content->particlesScene, scene("particles"));
-  EXPECT_EQ(content->imagesScene, nullptr);
+  EXPECT_EQ(content->systemScenes.particlesScene, scene("particles"));
+  EXPECT_EQ(content->systemScenes.imagesScene, nullptr);
   EXPECT_EQ(content->pointersScene, nullptr);
   // Lazy loading reaches ordinary scenes; resident ones and "particles" never load lazily.
   EXPECT_EQ(scene("room1")->lazy, 1);
-  EXPECT_EQ(content->particlesScene->lazy, 0);
-  EXPECT_TRUE(content->particlesScene->kindFlags & kSceneSystem);
+  EXPECT_EQ(content->systemScenes.particlesScene->lazy, 0);
+  EXPECT_TRUE(content->systemScenes.particlesScene->kindFlags & kSceneSystem);
   EXPECT_EQ(content->hudScene->lazy, 0);
-  EXPECT_EQ(content->getScriptState()->globalContext, content->gameScene->scriptContext);
+  EXPECT_EQ(content->getScriptState()->globalContext, content->systemScenes.gameScene->scriptContext);
 }
 
 TEST_F(ContentTest, MissingScenesConfigGivesTheGlobalSceneOnly) {
@@ -288,8 +288,8 @@ TEST_F(ContentLoad, TunablesAndLocalizationGlobals) {
     writeFile("data/game.cfg", std::string(c.line) + "disable_mouse=0\ncamera_bounce=1\ncamera_bounce_y_decay=3\n");
     make()->load();
     EXPECT_FLOAT_EQ(content->particles.multiplier(), c.multiplier);
-    EXPECT_EQ(HoContent::mouseDisabled.load(), 0);
-    EXPECT_EQ(content->cameraBounceOn, 1);
+    EXPECT_EQ(HoContent::programWide.mouseDisabled.load(), 0);
+    EXPECT_TRUE(content->transition.cameraBounces());
     EXPECT_FLOAT_EQ(content->cameraBounce[1][1], 3.0f);
     EXPECT_FLOAT_EQ(content->cameraBounce[0][1], 1.0f);
   }
@@ -299,7 +299,7 @@ TEST_F(ContentLoad, TunablesAndLocalizationGlobals) {
   application->localization.add(new HoCore::HoLocalizationEntry{HoApplication::intern("title_01"),
                                                                 HoApplication::intern("The Hall")});
   content->load();
-  HoScriptContext* global = content->gameScene->scriptContext;
+  HoScriptContext* global = content->systemScenes.gameScene->scriptContext;
   auto variable = [global](const char* name) { return global->variables.find(HoApplication::intern(name)); };
   ASSERT_NE(variable("##txt_title_01"), nullptr);
   EXPECT_STREQ(variable("##txt_title_01")->value->asText(), "title_01");
@@ -339,7 +339,7 @@ class GameContent : public ContentTest {
 TEST_F(GameContent, SystemAndOptionVariables) {
   writeFile("data/game.cfg", "game.is_survey=3\n");
   makeWithGame("se")->load();
-  HoScriptContext* global = content->gameScene->scriptContext;
+  HoScriptContext* global = content->systemScenes.gameScene->scriptContext;
   auto value = [global](const char* name) { return global->getVariable(HoApplication::intern(name))->value; };
   auto text = [&value](const char* name) { return std::string(value(name)->asText() ? value(name)->asText() : "?"); };
   EXPECT_EQ(text("##content_name"), "se");
@@ -411,7 +411,7 @@ class ContentFrame : public GameContent {
     for (int i = 0; i < n; i++) content->tick();
   }
   EValue* global(const char* name) {
-    return content->gameScene->scriptContext->getVariable(HoApplication::intern(name))->value;
+    return content->systemScenes.gameScene->scriptContext->getVariable(HoApplication::intern(name))->value;
   }
 
   HoScene* room1 = nullptr;
@@ -429,8 +429,8 @@ TEST_F(ContentFrame, StartSceneAndTheFirstTick) {
   EXPECT_EQ(global("##main_scene")->asScene(), room1);
   EXPECT_EQ(global("##root_scene")->asScene(), room1);
   EXPECT_EQ(content->transitionState, HoContent::kOpening);
-  EXPECT_EQ(content->transitionElapsed, 1) << "the switch and the first opening tick share a tick";
-  EXPECT_EQ(content->transitionDuration, 50);
+  EXPECT_EQ(content->transition.elapsed(), 1) << "the switch and the first opening tick share a tick";
+  EXPECT_EQ(content->transition.duration(), 50);
   EXPECT_EQ(content->forcedTicks, 1) << "the switch asks for one tick (the application has no current content)";
   // The switch acquires and enters the new scene (the HUD first), then the scene passes update it.
   // Releasing or acquiring a scene takes its zoom zones along. The goto made the content wait: no input.
@@ -564,39 +564,39 @@ TEST_F(ContentFrame, ClosingSwitchingAndOpening) {
   g_traceOn = false;
   EXPECT_EQ(g_trace, (Trace{"leaving room1"}));
   EXPECT_EQ(content->transitionState, HoContent::kClosing);
-  EXPECT_EQ(content->transitionDuration, 10);
+  EXPECT_EQ(content->transition.duration(), 10);
   EXPECT_EQ(content->targetScene, room2);
   // The goto made the content busy: the tick after the next one is blocked and skips the transition.
   content->blocked = 0;
-  content->updateSceneTransition();
+  content->transition.updateSceneTransition();
   EXPECT_FLOAT_EQ(content->transitionAlpha, 0.9f);
   content->blocked = 1;
-  content->updateSceneTransition();
-  EXPECT_EQ(content->transitionElapsed, 1);
+  content->transition.updateSceneTransition();
+  EXPECT_EQ(content->transition.elapsed(), 1);
   content->blocked = 0;
-  for (int i = 2; i < 10; i++) content->updateSceneTransition();
+  for (int i = 2; i < 10; i++) content->transition.updateSceneTransition();
   EXPECT_NEAR(content->transitionAlpha, 0.1f, 1e-6);
   g_trace.clear();
   g_traceOn = true;
-  content->updateSceneTransition();  // elapsed 10: the closing ends
+  content->transition.updateSceneTransition();  // elapsed 10: the closing ends
   EXPECT_EQ(content->transitionState, HoContent::kSwitching);
   EXPECT_FLOAT_EQ(content->transitionAlpha, 0.0f);
   EXPECT_EQ(content->mainScene, room1) << "the switch comes in the next tick";
-  content->updateSceneTransition();
+  content->transition.updateSceneTransition();
   g_traceOn = false;
   EXPECT_EQ(g_trace, (Trace{"leave hud", "leave room1", "release room1", "release room1_zz_box", "acquire room2",
                             "enter hud", "enter room2"}));
   EXPECT_EQ(content->mainScene, room2);
   EXPECT_EQ(content->targetScene, nullptr);
   EXPECT_EQ(content->transitionState, HoContent::kOpening);
-  EXPECT_EQ(content->transitionDuration, 4);
+  EXPECT_EQ(content->transition.duration(), 4);
   EXPECT_FLOAT_EQ(content->transitionAlpha, 0.25f);
-  content->updateSceneTransition();
-  content->updateSceneTransition();
+  content->transition.updateSceneTransition();
+  content->transition.updateSceneTransition();
   EXPECT_FLOAT_EQ(content->transitionAlpha, 0.75f);
   g_trace.clear();
   g_traceOn = true;
-  content->updateSceneTransition();
+  content->transition.updateSceneTransition();
   g_traceOn = false;
   EXPECT_EQ(g_trace, (Trace{"entered room2"}));
   EXPECT_EQ(content->transitionState, HoContent::kIdle);
@@ -611,23 +611,23 @@ TEST_F(ContentFrame, GotoWhileOpeningOrHalfFaded) {
   // During the opening the closing lasts one tick.
   content->blocked = 0;
   content->gotoScene(room2, nullptr);
-  EXPECT_EQ(content->transitionElapsed, content->transitionDuration - 1);
-  content->updateSceneTransition();
+  EXPECT_EQ(content->transition.elapsed(), content->transition.duration() - 1);
+  content->transition.updateSceneTransition();
   EXPECT_EQ(content->transitionState, HoContent::kSwitching);
-  content->updateSceneTransition();
+  content->transition.updateSceneTransition();
   ASSERT_EQ(content->mainScene, room2);
   // Half faded (alpha 0.4) with a close duration of 50: the closing resumes at elapsed 30.
   content->transitionState = HoContent::kIdle;
   content->transitionAlpha = 0.4f;
   room2->closeTime.setNumber(0.5f);
   content->gotoScene(room1, nullptr);
-  EXPECT_EQ(content->transitionDuration, 50);
-  EXPECT_EQ(content->transitionElapsed, 30);
-  content->updateSceneTransition();
+  EXPECT_EQ(content->transition.duration(), 50);
+  EXPECT_EQ(content->transition.elapsed(), 30);
+  content->transition.updateSceneTransition();
   EXPECT_FLOAT_EQ(content->transitionAlpha, 1.0f - 31.0f / 50.0f);
   // A goto to the target already set changes nothing.
   content->gotoScene(room1, nullptr);
-  EXPECT_EQ(content->transitionElapsed, 31);
+  EXPECT_EQ(content->transition.elapsed(), 31);
 }
 
 TEST_F(ContentFrame, DurationsFromSceneTimes) {
@@ -647,7 +647,7 @@ TEST_F(ContentFrame, DurationsFromSceneTimes) {
     room1->closeTime = c.value;
     content->setMainScene(room1);
     content->gotoScene(room2, nullptr);
-    EXPECT_EQ(content->transitionDuration, c.ticks);
+    EXPECT_EQ(content->transition.duration(), c.ticks);
   }
 }
 
@@ -658,16 +658,16 @@ TEST_F(ContentFrame, TransitionSceneDelaysTheSwitch) {
   runTicks(60);
   room2->scriptContext->getVariable(HoApplication::intern("#transition_scene_time"))->value->setNumber(0.25f);
   global("##transition_scene")->setPointer(EValueKind::Scene, room2);
-  content->transitionSceneValue = global("##transition_scene");
+  content->globals.transitionSceneValue = global("##transition_scene");
   content->transitionState = HoContent::kSwitching;
   content->targetScene = room2;
   int ticks = 0;
   while (content->mainScene != room2 && ticks < 100) {
-    content->updateSceneTransition();
+    content->transition.updateSceneTransition();
     ticks++;
   }
   EXPECT_EQ(ticks, 25 + 2) << "delayed by 25 ticks plus one, then the switch";
-  EXPECT_EQ(HoContent::switchDelay, -1);
+  EXPECT_EQ(HoContent::programWide.switchDelay, -1);
 }
 
 TEST_F(ContentFrame, ContentChangeCountsDownOnTheTransitionScene) {
@@ -678,7 +678,7 @@ TEST_F(ContentFrame, ContentChangeCountsDownOnTheTransitionScene) {
   content->transitionAlpha = 1.0f;
   std::vector<float> alphas;
   while (content->transitionState == HoContent::kContentChange && alphas.size() < 10) {
-    content->updateSceneTransition();
+    content->transition.updateSceneTransition();
     alphas.push_back(content->transitionAlpha);
   }
   // 6.25 ticks truncated: alpha countdown / total from 6/6 down to 1/6.
@@ -697,7 +697,7 @@ TEST_F(ContentFrame, NoStartupSceneLeavesNoMainScene) {
   content->blocked = 0;
   content->tick();
   EXPECT_EQ(content->mainScene, nullptr);
-  EXPECT_EQ(content->transitionDuration, 50);
+  EXPECT_EQ(content->transition.duration(), 50);
   runTicks(60);
   EXPECT_EQ(content->transitionState, HoContent::kIdle);
   content->render();  // draws nothing of a scene
@@ -725,7 +725,7 @@ TEST_F(ContentFrame, TheSwitchWaitsOnlyForAFinishedContentThread) {
   content->gotoScene(room2, nullptr);
   content->transitionState = HoContent::kSwitching;
   content->blocked = 0;
-  content->updateSceneTransition();
+  content->transition.updateSceneTransition();
   EXPECT_EQ(content->mainScene, room2);
   EXPECT_EQ(application->contentThread, nullptr);
 }
@@ -756,14 +756,14 @@ TEST_F(ContentFrame, FadeBackAndTheLayersOfTheRender) {
   room1->closeTime.setNumber(0.02f);
   content->gotoScene(room2, nullptr);
   content->blocked = 0;
-  content->updateSceneTransition();
+  content->transition.updateSceneTransition();
   EXPECT_FLOAT_EQ(content->transitionAlpha, 0.5f);
   EXPECT_EQ(renderTrace(), (Trace{"draw 1.00 room2", "draw 0.50 room1", "draw 1.00 hud", "draw 1.00 over_hud",
                                   "draw 1.00 system_messages"}));
-  content->updateSceneTransition();
+  content->transition.updateSceneTransition();
   EXPECT_EQ(content->transitionState, HoContent::kSwitching);
   EXPECT_FLOAT_EQ(content->transitionAlpha, 0.5f) << "a fade back keeps the alpha";
-  content->updateSceneTransition();
+  content->transition.updateSceneTransition();
   EXPECT_EQ(content->mainScene, room2);
   EXPECT_EQ(content->transitionState, HoContent::kIdle);
   EXPECT_FLOAT_EQ(content->transitionAlpha, 1.0f);

@@ -42,7 +42,7 @@ class ContinuedGame : public GameFolderTest {
   void start() {
     loadContent();
     content->profiles.slot(1)->profileName->setText(HoApplication::intern("anna"));
-    content->profileIndexValue->setNumber(1);
+    content->globals.profileIndexValue->setNumber(1);
   }
   HoScene* scene(const char* name) { return content->findScene(HoApplication::intern(name)); }
   // Ticks until the scene is the main scene and shown; every tick chooses the active scene.

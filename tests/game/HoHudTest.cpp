@@ -59,7 +59,7 @@ class Hud : public DataFolderTest {
   }
   ESceneElement* element(HoScene* scene, const char* name) { return scene->findElement(HoApplication::intern(name)); }
   EValue* global(const char* name) {
-    return content->gameScene->scriptContext->getVariable(HoApplication::intern(name))->value;
+    return content->systemScenes.gameScene->scriptContext->getVariable(HoApplication::intern(name))->value;
   }
   float alphaOf(ESceneElement* e) { return e->alpha.kind == EValueKind::Number ? e->alpha.number : -1.0f; }
   void updates(int n) {
@@ -289,14 +289,14 @@ TEST_F(Hud, ThePointerIndexFollowsWhatIsUnderThePointer) {
        }, 4, 0.33f},
       {"disabled pointers over a look", [](HoContent* c, ESceneElement* e, ESceneElement*, HoInventoryItem*) {
          c->pointer.lookTarget = e;
-         c->gameScene->scriptContext->getVariable(HoApplication::intern("##pointers_disabled"))->value->setNumber(1);
+         c->systemScenes.gameScene->scriptContext->getVariable(HoApplication::intern("##pointers_disabled"))->value->setNumber(1);
        },
        0, 1},
       {"disabled pointers keep a portal's",
        [](HoContent* c, ESceneElement*, ESceneElement* p, HoInventoryItem*) {
          c->pointer.gotoTarget = p;
          p->pointerIndex = 6;
-         c->gameScene->scriptContext->getVariable(HoApplication::intern("##pointers_disabled"))->value->setNumber(1);
+         c->systemScenes.gameScene->scriptContext->getVariable(HoApplication::intern("##pointers_disabled"))->value->setNumber(1);
        },
        6, 1},
       {"a forced pointer",
@@ -328,7 +328,7 @@ TEST_F(Hud, ThePointerIndexFollowsWhatIsUnderThePointer) {
        [](HoContent* c, ESceneElement* e, ESceneElement*, HoInventoryItem*) {
          c->pointer.lookTarget = e;
          c->pointerInput.setPenaltyTicks(300);
-         c->pausedValue->setNumber(1);
+         c->globals.pausedValue->setNumber(1);
        },
        1, 1},
   };
@@ -337,7 +337,7 @@ TEST_F(Hud, ThePointerIndexFollowsWhatIsUnderThePointer) {
     for (ESceneElement* e : {lamp, door, portal}) e->pointerIndex = 255;
     for (const char* name : {"##pointer_take", "##pointers_disabled"}) global(name)->clear();
     room->scriptContext->getVariable(HoApplication::intern("#e_forced_pointer"))->value->clear();
-    content->pausedValue->clear();
+    content->globals.pausedValue->clear();
     c.set(content.get(), lamp, portal, coin);
     float alpha = -1;
     EXPECT_EQ(content->pointerPicture.choosePointerIndex(&alpha), c.index) << c.name;
@@ -408,7 +408,7 @@ TEST_F(Hud, WithoutMovingTheHeldOffsetIsFixed) {
 
 TEST_F(Hud, TheMessageCommandsShowTheMessage) {
   load();
-  HoScriptContext* global = content->gameScene->scriptContext;
+  HoScriptContext* global = content->systemScenes.gameScene->scriptContext;
   global->getFunction(HoApplication::intern("say"))->call(true, nullptr);
   EXPECT_TRUE(content->hudTexts.savedMessage().active);
   EXPECT_EQ(content->hudTexts.savedMessage().duration, 200);

@@ -118,7 +118,7 @@ class InventoryCommands : public DataFolderTest {
   }
 
   EValue* global(const char* name) {
-    return content->gameScene->scriptContext->getVariable(HoApplication::intern(name))->value;
+    return content->systemScenes.gameScene->scriptContext->getVariable(HoApplication::intern(name))->value;
   }
 
   std::vector<std::string> errors, scriptErrors;
@@ -137,7 +137,7 @@ TEST_F(InventoryCommands, TheListMakesItemsAndTheirScriptNames) {
   EXPECT_EQ(item("radio")->kind, kItemApparatus);
   EXPECT_EQ(item("map_s1")->kind, kItemPlain) << "one digit is part of the name";
   EXPECT_EQ(element(room1, "key")->inventory.asInventoryItem(), item("key")) << "bound by the element's type";
-  EValue* named = content->gameScene->scriptContext->getVariable(HoApplication::intern("#^coin"))->value;
+  EValue* named = content->systemScenes.gameScene->scriptContext->getVariable(HoApplication::intern("#^coin"))->value;
   EXPECT_EQ(named->asInventoryItem(), item("coin"));
 }
 
@@ -230,7 +230,7 @@ TEST_F(InventoryCommands, GotoOnABackPortalAndGotoSceneWinning) {
   settle();
   call(room1, "through_portal");
   EXPECT_EQ(content->targetScene, room2);
-  EXPECT_EQ(content->sourceElement, nullptr) << "a back portal gives no source element";
+  EXPECT_EQ(content->transition.source(), nullptr) << "a back portal gives no source element";
   settle();
   content->gotoScene(room1, nullptr);
   settle();
@@ -241,7 +241,7 @@ TEST_F(InventoryCommands, GotoOnABackPortalAndGotoSceneWinning) {
   door->getProperty(HoApplication::intern("goto_scene"), true)->value.setPointer(EValueKind::Scene, room2);
   call(room1, "through_door");
   EXPECT_EQ(content->targetScene, room2) << "the property wins over the portal link";
-  EXPECT_EQ(content->sourceElement, door);
+  EXPECT_EQ(content->transition.source(), door);
 }
 
 TEST_F(InventoryCommands, GotoCleanFromTheRebuiltScenesOwnScript) {
@@ -255,9 +255,9 @@ TEST_F(InventoryCommands, GotoCleanFromTheRebuiltScenesOwnScript) {
   ASSERT_NE(room1->scriptContext->tasks.find(HoApplication::intern("open_box")), nullptr);
   EXPECT_EQ(room1->scriptContext->getVariable(HoApplication::intern("#singleplay"))->value->number, 1);
   // The global script's reference into the rebuilt scene reaches its new function.
-  call(content->gameScene, "relay");
-  call(content->gameScene, "relay");
-  EXPECT_EQ(content->gameScene->scriptContext->getVariable(HoApplication::intern("##marked"))->value->number, 2);
+  call(content->systemScenes.gameScene, "relay");
+  call(content->systemScenes.gameScene, "relay");
+  EXPECT_EQ(content->systemScenes.gameScene->scriptContext->getVariable(HoApplication::intern("##marked"))->value->number, 2);
   EXPECT_EQ(content->targetScene, room1);
 }
 TEST_F(InventoryCommands, CloneElementCopiesIntoTheScriptsScene) {
@@ -382,7 +382,7 @@ TEST_F(InventoryCommands, PlusItemStatesClampAndAlwaysCheckEveryTenthPass) {
 TEST_F(InventoryCommands, GroupItemsReportBrokenLinks) {
   auto* lens = static_cast<HoGroupInventoryItem*>(item("lens"));
   ASSERT_EQ(lens->groups.count, 1);
-  EXPECT_EQ(lens->roots.data[0], element(content->inventoryScene, "lens_root"));
+  EXPECT_EQ(lens->roots.data[0], element(content->systemScenes.inventoryScene, "lens_root"));
   auto* broken = static_cast<HoGroupInventoryItem*>(item("badlens"));
   EXPECT_EQ(broken->groups.count, 0);
   const std::string message =
@@ -392,7 +392,7 @@ TEST_F(InventoryCommands, GroupItemsReportBrokenLinks) {
   // The hover enlargement reaches every element of the group.
   content->inventory.setHover(lens, nullptr);
   lens->layout();
-  EXPECT_FLOAT_EQ(element(content->inventoryScene, "lens_rim")->highlight, 0.03f);
+  EXPECT_FLOAT_EQ(element(content->systemScenes.inventoryScene, "lens_rim")->highlight, 0.03f);
 }
 
 TEST_F(InventoryCommands, InteractiveItemCountsPiecesAndShrinksWhenUsed) {

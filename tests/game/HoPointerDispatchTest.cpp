@@ -98,7 +98,7 @@ class PointerDispatch : public WindowDataFolderTest<1024, 768> {
   HoScene* scene(const char* name) { return content->findScene(HoApplication::intern(name)); }
   ESceneElement* find(HoScene* s, const char* name) { return s->findElement(HoApplication::intern(name)); }
   EValue* global(const char* name) {
-    return content->gameScene->scriptContext->getVariable(HoApplication::intern(name))->value;
+    return content->systemScenes.gameScene->scriptContext->getVariable(HoApplication::intern(name))->value;
   }
   float count(const char* name) {
     const EValue* value = global(name);
@@ -229,7 +229,7 @@ TEST_F(PointerDispatch, RapidMissClicksStartThePenaltyAndTheContentWaits) {
   }
   // During the penalty the content waits: clicks only reach "on_dummy_click".
   SignalProbe probe;
-  probe.global = content->gameScene->scriptContext;
+  probe.global = content->systemScenes.gameScene->scriptContext;
   content->pointerInput.addInputHook(&probe);
   tickAt(700, 100);
   global("##dummy_clicks")->setNumber(0);
@@ -417,7 +417,7 @@ TEST_F(PointerDispatch, ADragRegionClampsTheForcedPositionByDragMode) {
 
 TEST_F(PointerDispatch, WaitingTurnsClicksIntoDummyClicksAndRaisesItsSignals) {
   SignalProbe probe;
-  probe.global = content->gameScene->scriptContext;
+  probe.global = content->systemScenes.gameScene->scriptContext;
   content->pointerInput.addInputHook(&probe);
   tickAt(700, 100);
   EXPECT_EQ(probe.idle, 1);

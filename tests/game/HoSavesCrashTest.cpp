@@ -46,7 +46,7 @@ struct Game {
     content = new HoContent(application, "ch1", "ch1");
     content->load();
     content->profiles.slot(1)->profileName->setText(I("anna"));
-    content->profileIndexValue->setNumber(1);
+    content->globals.profileIndexValue->setNumber(1);
     room = content->findScene(I("room"));
     room2 = content->findScene(I("room2"));
     coin = content->findInventoryItem(I("coin"));

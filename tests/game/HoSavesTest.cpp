@@ -82,7 +82,7 @@ class Saves : public GameFolderTest {
   // Slot `slot` named `name` and made current.
   void useProfile(int slot, const char* name) {
     content->profiles.slot(slot)->profileName->setText(HoApplication::intern(name));
-    content->profileIndexValue->setNumber(static_cast<float>(slot));
+    content->globals.profileIndexValue->setNumber(static_cast<float>(slot));
   }
   HoScene* scene(const char* name) { return content->findScene(HoApplication::intern(name)); }
   ESceneElement* element(const char* sceneName, const char* name) {
@@ -247,10 +247,10 @@ TEST_F(Saves, UnsafeProfileNamesTouchNothingOutsideTheirFiles) {
     play("room");
     const std::set<std::string> before = treeOf(stateRoot.path());
     EXPECT_FALSE(content->saves.saveProfile(true));
-    call(content->gameScene, "drop_save");
-    call(content->gameScene, "reset_1");
+    call(content->systemScenes.gameScene, "drop_save");
+    call(content->systemScenes.gameScene, "reset_1");
     useProfile(1, unsafe);
-    call(content->gameScene, "delete_1");
+    call(content->systemScenes.gameScene, "delete_1");
     std::set<std::string> after = treeOf(stateRoot.path());
     for (const char* list : {"state/profiles.sav", "state/profiles.bak"}) after.erase(list);
     EXPECT_EQ(after, before);
@@ -435,7 +435,7 @@ TEST_F(Saves, LoadProfileWithNoContentBeingLoadedDoesNothing) {
     corrupted->raised = loaded->raised = 0;
     HoScene* target = content->targetScene;
 
-    call(content->gameScene, "load_now");
+    call(content->systemScenes.gameScene, "load_now");
     EXPECT_TRUE(element("room", "coin")->visible) << "the running content read nothing";
     EXPECT_EQ(content->targetScene, target);
     EXPECT_EQ(loaded->raised, 0);
@@ -488,11 +488,11 @@ TEST_F(Saves, NoSaveForSingleplayMainContentOrNoProfile) {
   scene("room")->scriptContext->getVariable(HoApplication::intern("#singleplay"))->value->setNumber(0);
   content->transitionState = EContent::kClosing;
   content->targetScene = scene("room2");
-  call(content->gameScene, "save_now");
+  call(content->systemScenes.gameScene, "save_now");
   EXPECT_FALSE(fs::exists(statePath() / "profile_anna_ch1.sav")) << "save_profile while closing";
   content->transitionState = EContent::kIdle;
   content->targetScene = nullptr;
-  call(content->gameScene, "save_now");
+  call(content->systemScenes.gameScene, "save_now");
   EXPECT_TRUE(fs::exists(statePath() / "profile_anna_ch1.sav"));
   writeFile("data/main/scenes.cfg", "x/y/common/hud/hud\na/b/data/scenes/room/room\n");
   load("main");
@@ -677,19 +677,19 @@ TEST_F(Saves, NativesSelectCheckAndScroll) {
   load();
   content->profiles.slot(2)->profileName->setText(HoApplication::intern("ANNA"));
   useProfile(1, "bob");
-  call(content->gameScene, "check_anna");
+  call(content->systemScenes.gameScene, "check_anna");
   EXPECT_EQ(global("##duplicated_profile")->number, 1.0f);
   content->profiles.slot(2)->profileName->clear();
-  call(content->gameScene, "check_anna");
+  call(content->systemScenes.gameScene, "check_anna");
   EXPECT_EQ(global("##duplicated_profile")->number, 0.0f);
 
-  call(content->gameScene, "sel_11");
+  call(content->systemScenes.gameScene, "sel_11");
   EXPECT_EQ(content->profiles.currentProfileSlot(), 1);
   content->profiles.slot(3)->findOrCreate(HoApplication::intern("#&score"))->value->setNumber(33);
   HoScene* room = scene("room");
   EValue slot;
   room->addProfileReference(HoApplication::intern("#&score"), &slot);
-  call(content->gameScene, "sel_3");
+  call(content->systemScenes.gameScene, "sel_3");
   EXPECT_EQ(content->profiles.currentProfileSlot(), 3);
   HoScriptVariable* bound = slot.asVariable();
   ASSERT_NE(bound, nullptr);
@@ -698,10 +698,10 @@ TEST_F(Saves, NativesSelectCheckAndScroll) {
 
   content->inventory.scrollTo(3);
   ASSERT_GT(content->inventory.scrollSpeed(), 0.0f);
-  call(content->gameScene, "scroll_3");
+  call(content->systemScenes.gameScene, "scroll_3");
   EXPECT_EQ(content->inventory.scrollSpeed(), 0.0f);
   content->inventory.scrollTo(1);
-  call(content->gameScene, "scroll_3");
+  call(content->systemScenes.gameScene, "scroll_3");
   EXPECT_FLOAT_EQ(content->inventory.scrollSpeed(), 0.05f);
   EXPECT_EQ(content->inventory.scrollTargetSlot(), 3);
 }

@@ -106,7 +106,7 @@ class HoScenes : public DataFolderTest {
   HoSceneHOItem* item(const char* name) { return ho->findItem(name); }
   EValue* sceneValue(const char* name) { return ho->scriptContext->getVariable(HoApplication::intern(name))->value; }
   float global(const char* name) {
-    const EValue* value = content->gameScene->scriptContext->getVariable(HoApplication::intern(name))->value;
+    const EValue* value = content->systemScenes.gameScene->scriptContext->getVariable(HoApplication::intern(name))->value;
     return value->kind == EValueKind::Number ? value->number : 0.0f;
   }
   std::vector<std::string> names() {

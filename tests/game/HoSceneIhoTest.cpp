@@ -140,7 +140,7 @@ TEST_F(IhoScenes, LastUsedItemFinishesOnce) {
   for (int i = 0; i < 30; i++) iho->updateItemBar();
   EXPECT_TRUE(iho->finished);
   for (int i = 0; i < 5; i++) iho->updateItemBar();
-  const EValue* done = content->gameScene->scriptContext->getVariable(HoApplication::intern("##done"))->value;
+  const EValue* done = content->systemScenes.gameScene->scriptContext->getVariable(HoApplication::intern("##done"))->value;
   EXPECT_EQ(numberOf(*done), 1);
 }
 

@@ -2,23 +2,24 @@
 #include "SceneObjects/ESceneElement.h"
 #include "SceneObjects/HoScene.h"
 #include "core/HoApplication.h"
+#include "game/HoCleanRebuild.h"
 #include "game/HoContent.h"
 #include "game/HoInventoryItem.h"
 #include "game/HoSceneHo.h"
 #include "script/HoScriptClosure.h"
 #include "script/HoScriptContext.h"
 
-void HoContent::requestCleanRebuild(HoScene* target, HoContent* listOwner, bool whileLoading) {
+void HoCleanRebuild::requestCleanRebuild(HoScene* target, HoContent* listOwner, bool whileLoading) {
   cleanTarget = target;
-  cleanListOwner = listOwner ? listOwner : this;
+  cleanListOwner = listOwner ? listOwner : content;
   cleanWhileLoading = whileLoading ? 1 : 0;
   cleanRequested = 1;
 }
 
-void HoContent::runCleanRebuild() {
+void HoCleanRebuild::runCleanRebuild() {
   cleanRequested = 0;
   HoScene* target = cleanTarget;
-  HoContent* owner = cleanListOwner ? cleanListOwner : this;
+  HoContent* owner = cleanListOwner ? cleanListOwner : content;
   const bool whileLoading = cleanWhileLoading != 0;
   cleanTarget = nullptr;
   cleanListOwner = nullptr;
@@ -49,10 +50,10 @@ void HoContent::runCleanRebuild() {
                                  &p.lookClicked, &p.pickTarget, &p.pickClicked, &p.itemTarget, &p.itemClicked,
                                  &p.useTarget, &p.useClicked, &p.gotoTarget, &p.gotoClicked, &p.slideTarget,
                                  &p.slideClicked, &p.moveCandidate, &p.dragElement, &p.interactionElement,
-                                 &p.textFocusElement, &p.eventElement, &owner->sourceElement, &owner->reopenSource,
-                                 &p.furtherTargets[0], &p.furtherTargets[1], &p.furtherClicked[0],
-                                 &p.furtherClicked[1]})
+                                 &p.textFocusElement, &p.eventElement, &p.furtherTargets[0], &p.furtherTargets[1],
+                                 &p.furtherClicked[0], &p.furtherClicked[1]})
       forget(*slot);
+    owner->transition.forEachHeldElement(forget);
     for (int i = 0; i < owner->pickings.running().count; i++)
       forget(owner->pickings.running().data[i]->sourceElement);
     for (int i = 0; i < owner->inventoryItems.count; i++) owner->inventoryItems.data[i]->boundElements.count = 0;
@@ -77,5 +78,5 @@ void HoContent::runCleanRebuild() {
       if (owner->scenes.data[i]->scriptContext) owner->scenes.data[i]->scriptContext->rebindFunctionReferences();
     set.freeStorage();
   }
-  gotoScene(whileLoading ? nullptr : target, nullptr);
+  content->gotoScene(whileLoading ? nullptr : target, nullptr);
 }
