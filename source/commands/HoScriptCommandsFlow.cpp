@@ -368,7 +368,7 @@ HoScriptHandler specialiseNumberCommand(const HoScriptCommand* command) {
 // again after compiling, take compareValues, so the result is always the row handler's.
 namespace {
 
-bool plainComparison(HoScriptContext* context, HoScriptCommand* command) {
+[[gnu::always_inline]] inline bool plainComparison(HoScriptContext* context, HoScriptCommand* command) {
   const EValue* left = plainOperand(command->parameters[0]);
   const EValue& op = command->parameters[1];
   const EValue* right = plainOperand(command->parameters[2]);

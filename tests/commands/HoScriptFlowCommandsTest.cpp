@@ -307,14 +307,15 @@ TEST_F(PickedHandlerTest, PickedComparisonsGiveTheRowHandlersResults) {
       {"$a = 1.00005", true, true},  {"$a < 1.00005", false, true},  {"$a <= 1.00005", true, true},
       {"$a <> 1.00005", false, true}, {"2 > $a", true, true},        {"$a >= 2", false, true},
       {"$a > $n", true, true},       {"$x = 0.3", true, true},       {"$a == 1", true, true},
-      {"$a >> 0", false, true},      {"$a ? 1", false, false},       {"1 < 2", true, true},
+      {"$a >> 0", false, true},      {"1 < 2", true, true},
       {"$t = abc", true, true},      {"$t < abd", true, true},       {"$t = abd", false, true},
       {"$a = ~one", false, true},    {"$n = ~zero", true, true},     {"$t < 1", true, true},
       {"$unset = 0", true, true},    {"$unset < 1", true, true},     {"$unset = $other", true, true},
       {"$unset <> $other", false, true}, {"$unset < $other", false, true}, {"$unset = ~", true, true},
       {"&f = &f", true, true},       {"&f <> $unset", true, true},   {"&f < &g", true, true},
-      // An operator in a variable, or an operand looked up when the command runs: the row's handler.
-      {"$a $op 1.00005", true, false}, {"$a < ::$a", false, false},
+      // An operator in a variable or none (`?`), or an operand looked up when the command runs: the row's
+      // handler.
+      {"$a $op 1.00005", true, false}, {"$a ? 1", false, false},   {"$a < ::$a", false, false},
   };
   for (const Case& c : cases) {
     const std::string lines =
