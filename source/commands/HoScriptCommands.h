@@ -44,6 +44,9 @@ void cmdSub(HoScriptContext* context, HoScriptCommand* command);
 void cmdMul(HoScriptContext* context, HoScriptCommand* command);
 // The handler picked for a compiled set, add, sub or mul whose operands are plain; null for another.
 HoScriptHandler specialiseNumberCommand(const HoScriptCommand* command);
+// The handler picked for a compiled if or while whose compared operands are plain and whose operator is a
+// word; null for another.
+HoScriptHandler specialiseComparisonCommand(const HoScriptCommand* command);
 void cmdDiv(HoScriptContext* context, HoScriptCommand* command);
 void cmdModulo(HoScriptContext* context, HoScriptCommand* command);
 void cmdAbs(HoScriptContext* context, HoScriptCommand* command);

@@ -147,29 +147,41 @@ bool compareValues(HoScriptContext* context, HoScriptCommand* command, int first
 
 void cmdDo(HoScriptContext* context, HoScriptCommand* command) { command->runBlockArg(context, 0, true); }
 
+namespace {
+
 // An if's branches and a while's body are 'b' blocks: a block constant runs at once in the current block;
-// anything else takes the general path.
-void cmdIf(HoScriptContext* context, HoScriptCommand* command) {
-  const int p = compareValues(context, command, 0) ? 3 : 5;
+// anything else takes the general path. Holds decides the comparison of parameters 0 to 2.
+template <bool (*Holds)(HoScriptContext*, HoScriptCommand*)>
+void ifCommand(HoScriptContext* context, HoScriptCommand* command) {
+  const int p = Holds(context, command) ? 3 : 5;
   if (HoScriptBlock* block = command->parameters[p].asBlock())
     block->run(context);
   else
     command->runBlockArg(context, p, false);
 }
 
-void cmdIf2(HoScriptContext* context, HoScriptCommand* command) { combineConditions(context, command, 2); }
-void cmdIf3(HoScriptContext* context, HoScriptCommand* command) { combineConditions(context, command, 3); }
-void cmdIf4(HoScriptContext* context, HoScriptCommand* command) { combineConditions(context, command, 4); }
-
-void cmdWhile(HoScriptContext* context, HoScriptCommand* command) {
+template <bool (*Holds)(HoScriptContext*, HoScriptCommand*)>
+void whileCommand(HoScriptContext* context, HoScriptCommand* command) {
   HoScriptBlock* body = command->parameters[3].asBlock();
-  while (compareValues(context, command, 0) && !scriptStepRefused(context, command)) {
+  while (Holds(context, command) && !scriptStepRefused(context, command)) {
     if (body)
       body->run(context);
     else
       command->runBlockArg(context, 3, false);
   }
 }
+
+bool firstComparison(HoScriptContext* context, HoScriptCommand* command) { return compareValues(context, command, 0); }
+
+}  // namespace
+
+void cmdIf(HoScriptContext* context, HoScriptCommand* command) { ifCommand<firstComparison>(context, command); }
+
+void cmdIf2(HoScriptContext* context, HoScriptCommand* command) { combineConditions(context, command, 2); }
+void cmdIf3(HoScriptContext* context, HoScriptCommand* command) { combineConditions(context, command, 3); }
+void cmdIf4(HoScriptContext* context, HoScriptCommand* command) { combineConditions(context, command, 4); }
+
+void cmdWhile(HoScriptContext* context, HoScriptCommand* command) { whileCommand<firstComparison>(context, command); }
 
 void cmdFor(HoScriptContext* context, HoScriptCommand* command) {
   EValue* variable = writeParameter(context, command, 0);
@@ -348,6 +360,35 @@ HoScriptHandler specialiseNumberCommand(const HoScriptCommand* command) {
   if (general == cmdAdd) return numberOnPlain<cmdAdd, std::plus<float>>;
   if (general == cmdSub) return numberOnPlain<cmdSub, std::minus<float>>;
   if (general == cmdMul) return numberOnPlain<cmdMul, std::multiplies<float>>;
+  return nullptr;
+}
+
+// if and while comparing plain operands (variables or constants) by an operator word, picked when the
+// command is compiled: two numbers found in the slots compare at once; any other kinds, or a slot bound
+// again after compiling, take compareValues, so the result is always the row handler's.
+namespace {
+
+[[gnu::always_inline]] inline bool plainComparison(HoScriptContext* context, HoScriptCommand* command) {
+  const EValue* left = plainOperand(command->parameters[0]);
+  const EValue& op = command->parameters[1];
+  const EValue* right = plainOperand(command->parameters[2]);
+  if (left && right && left->kind == EValueKind::Number && right->kind == EValueKind::Number &&
+      op.kind == EValueKind::Text && op.text)
+    return compareNumbers(left->number, op.text, right->number);
+  return compareValues(context, command, 0);
+}
+
+}  // namespace
+
+HoScriptHandler specialiseComparisonCommand(const HoScriptCommand* command) {
+  if (command->parameterCount() < 4) return nullptr;
+  const HoScriptParameter* slots = command->parameters;
+  for (int p : {0, 2})
+    if (static_cast<int32_t>(slots[p].kind) > static_cast<int32_t>(EValueKind::Variable)) return nullptr;
+  if (slots[1].kind != EValueKind::Text || !slots[1].text) return nullptr;
+  const HoScriptHandler general = command->description->handler;
+  if (general == cmdIf) return ifCommand<plainComparison>;
+  if (general == cmdWhile) return whileCommand<plainComparison>;
   return nullptr;
 }
 

@@ -23,8 +23,12 @@ class HoScriptBlock {
   void runEvents(HoScriptContext* context);
   // The initialisation pass: "init" blocks, and task bodies with their task current.
   void runInit(HoScriptContext* context);
-  // Sets every local of the block's frame to none.
-  void clearLocals();
+  // Sets every local of the block's frame to none (inline: every function call clears its body's).
+  void clearLocals() {
+    if (!frame) return;
+    for (int i = 0; i < frame->count; i++)
+      if ((*frame)[i]) (*frame)[i]->value->clear();
+  }
   void declare(HoScriptContext* context, HoScriptTask* parentTask);
   // Acquires every sound parameter of the block and its nested blocks, unless loading is deferred.
   void preloadSounds(HoScriptContext* context);

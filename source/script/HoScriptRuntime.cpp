@@ -66,12 +66,6 @@ void HoScriptBlock::run(HoScriptContext* context) {
   context->currentCommand = nullptr;
 }
 
-void HoScriptBlock::clearLocals() {
-  if (!frame) return;
-  for (int i = 0; i < frame->count; i++)
-    if ((*frame)[i]) (*frame)[i]->value->clear();
-}
-
 void HoScriptCommand::runBlockArg(HoScriptContext* context, int p, bool clearLocals) {
   if (p < 0 || p >= parameterCount()) return;
   EValue* value = context->resolveValue(&parameters[p], false);

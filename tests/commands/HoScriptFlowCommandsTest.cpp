@@ -216,7 +216,8 @@ TEST_F(FlowTest, NumberCommands) {
   EXPECT_EQ(run("  add 5 1\n  set ~x 2\n  math 3 1 + 2\n  print ok\n"), std::vector<std::string>{"ok"});
 }
 
-// set, add, sub and mul with plain operands get a handler picked at compile time. Each case runs twice on
+// set, add, sub and mul with plain operands, and if and while comparing plain operands, get a handler picked
+// at compile time. Each case runs twice on
 // the runtime's path, with the picked handlers and with every command given back its row's handler: both
 // runs print the same, and what the rules give.
 class PickedHandlerTest : public FlowTest {
@@ -267,9 +268,9 @@ TEST_F(PickedHandlerTest, PickedHandlersGiveTheRowHandlersResults) {
       {"  set $v -3\n  mul $v 2.5\n  print $v\n", {"-7.50"}, 2},
       {"  set $v 7\n  mul $v $v\n  sub $v $v\n  print $v\n", {"0"}, 3},
       // Beyond the exact integers of a float, and beyond the largest float.
-      {"  set $v 16777216\n  add $v 1\n  if $v = 16777216 {\n    print same\n  }\n", {"same"}, 2},
+      {"  set $v 16777216\n  add $v 1\n  if $v = 16777216 {\n    print same\n  }\n", {"same"}, 3},
       {"  set $v 100000\n  mul $v $v\n  mul $v $v\n  mul $v $v\n  if $v > 1000000000000000000000000000000 {\n"
-       "    print huge\n  }\n", {"huge"}, 4},
+       "    print huge\n  }\n", {"huge"}, 5},
       // A text is no number: as an operand it counts 0, as the variable's value it counts 0.
       {"  set $v 5\n  set $x ~abc\n  add $v $x\n  sub $v ~abc\n  print $v $x\n", {"5 abc"}, 4},
       {"  set $v ~abc\n  mul $v 3\n  print $v\n  set $v ~abc\n  add $v 3\n  print $v\n", {"0", "3"}, 4},
@@ -281,7 +282,7 @@ TEST_F(PickedHandlerTest, PickedHandlersGiveTheRowHandlersResults) {
       {"  set ::$late 4\n  set $v 1\n  add $v ::$late\n  add ::$late 1\n  print $v ::$late\n", {"5 5"}, 1},
       {"  set $v 2\n  set $list[3] 6\n  mul $v $list[3]\n  add $list[3] $v\n  print $v $list[3]\n", {"12 18"}, 1},
       // With a budget the loop ends at its steps whichever handler counts.
-      {"  set $i 0\n  while $i < 100 {\n    add $i 1\n  }\n  print $i\n", {"10"}, 2, 10},
+      {"  set $i 0\n  while $i < 100 {\n    add $i 1\n  }\n  print $i\n", {"10"}, 3, 10},
   };
   for (const Case& c : cases) {
     int picked = 0;
@@ -289,6 +290,73 @@ TEST_F(PickedHandlerTest, PickedHandlersGiveTheRowHandlersResults) {
     EXPECT_EQ(runWith(c.lines, false, c.budget, &picked), c.expected) << c.lines;
     EXPECT_EQ(picked, c.picked) << c.lines;
     EXPECT_EQ(runWith(c.lines, true, c.budget, &none), c.expected) << c.lines;
+    EXPECT_EQ(none, 0) << c.lines;
+  }
+}
+
+// Each condition by the picked if and by the row's if: numbers equal within 0.0001, a text or none against a
+// number counts 0, texts are only equal or not, two nones are equal, other kinds compare by identity.
+TEST_F(PickedHandlerTest, PickedComparisonsGiveTheRowHandlersResults) {
+  const std::string setup = "  set $a 1\n  set $n 0\n  set $t ~abc\n  set $x 0.1\n  add $x 0.2\n  set $op ~<=\n";
+  const int setupPicked = 6;
+  struct Case {
+    const char* condition;
+    bool expected;
+    bool picked;  // the if gets a picked handler
+  } cases[] = {
+      {"$a = 1.00005", true, true},  {"$a < 1.00005", false, true},  {"$a <= 1.00005", true, true},
+      {"$a <> 1.00005", false, true}, {"2 > $a", true, true},        {"$a >= 2", false, true},
+      {"$a > $n", true, true},       {"$x = 0.3", true, true},       {"$a == 1", true, true},
+      {"$a >> 0", false, true},      {"1 < 2", true, true},
+      {"$t = abc", true, true},      {"$t < abd", true, true},       {"$t = abd", false, true},
+      {"$a = ~one", false, true},    {"$n = ~zero", true, true},     {"$t < 1", true, true},
+      {"$unset = 0", true, true},    {"$unset < 1", true, true},     {"$unset = $other", true, true},
+      {"$unset <> $other", false, true}, {"$unset < $other", false, true}, {"$unset = ~", true, true},
+      {"&f = &f", true, true},       {"&f <> $unset", true, true},   {"&f < &g", true, true},
+      // An operator in a variable or none (`?`), or an operand looked up when the command runs: the row's
+      // handler.
+      {"$a $op 1.00005", true, false}, {"$a ? 1", false, false},   {"$a < ::$a", false, false},
+  };
+  for (const Case& c : cases) {
+    const std::string lines =
+        setup + "  if " + c.condition + " {\n    print yes\n  } else {\n    print no\n  }\n";
+    const std::vector<std::string> expected{c.expected ? "yes" : "no"};
+    int picked = 0;
+    int none = 0;
+    EXPECT_EQ(runWith(lines, false, 0, &picked), expected) << c.condition;
+    EXPECT_EQ(picked, setupPicked + (c.picked ? 1 : 0)) << c.condition;
+    EXPECT_EQ(runWith(lines, true, 0, &none), expected) << c.condition;
+    EXPECT_EQ(none, 0) << c.condition;
+  }
+}
+
+// A compared variable whose kind changes between rounds of a picked while, or before a picked if.
+TEST_F(PickedHandlerTest, PickedComparisonsFollowKindChanges) {
+  struct Case {
+    const char* lines;
+    std::vector<std::string> expected;
+    int picked;
+  } cases[] = {
+      // A text counts 0 against a number: the loop ends once the variable is a text.
+      {"  set $i 3\n  while $i <> 0 {\n    sub $i 1\n    print $i\n    if $i = 2 {\n      set $i ~two\n"
+       "    }\n  }\n  print $i\n", {"2", "two"}, 5},
+      // None counts 0 too.
+      {"  set $i 3\n  while $i > 0 {\n    sub $i 1\n    if $i = 1 {\n      set $i $unset\n    }\n  }\n"
+       "  print $i\n", {"?"}, 5},
+      // From a text back to a number, compared with a text and then with a number.
+      {"  set $v ~abc\n  set $w ~abc\n  set $k 0\n  while $k < 2 {\n    if $v = $w {\n      print same\n"
+       "    } else {\n      print other\n    }\n    set $v 0.00001\n    set $w 0\n    add $k 1\n  }\n",
+       {"same", "same"}, 8},
+      {"  set $v ~abc\n  set $w ~abd\n  set $k 0\n  while $k < 2 {\n    if $v = $w {\n      print same\n"
+       "    } else {\n      print other\n    }\n    set $v 1\n    set $w 2\n    add $k 1\n  }\n",
+       {"other", "other"}, 8},
+  };
+  for (const Case& c : cases) {
+    int picked = 0;
+    int none = 0;
+    EXPECT_EQ(runWith(c.lines, false, 100, &picked), c.expected) << c.lines;
+    EXPECT_EQ(picked, c.picked) << c.lines;
+    EXPECT_EQ(runWith(c.lines, true, 100, &none), c.expected) << c.lines;
     EXPECT_EQ(none, 0) << c.lines;
   }
 }
