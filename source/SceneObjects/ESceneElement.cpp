@@ -132,9 +132,9 @@ void ESceneElement::setDefaults() {
   visible = 1;
   speed = 1.0f;
   customAlpha = 1.0f;
-  warpSpeedX = warpSpeedY = 1.0f;
-  warpAmplitudeX = warpAmplitudeY = 0.5f;
-  warpShading = 1;
+  warp.speedX = warp.speedY = 1.0f;
+  warp.amplitudeX = warp.amplitudeY = 0.5f;
+  warp.shading = 1;
 }
 
 void ESceneElement::attach(HoScene* owner, const char* attachText) {
@@ -351,14 +351,7 @@ void ESceneElement::copyFrom(ESceneElement* s) {
   parallaxOffsetY = s->parallaxOffsetY;
   parallaxSwitchX = s->parallaxSwitchX;
   parallaxSwitchY = s->parallaxSwitchY;
-  warpColumns = s->warpColumns;
-  warpSpeedX = s->warpSpeedX;
-  warpAmplitudeX = s->warpAmplitudeX;
-  warpRows = s->warpRows;
-  warpSpeedY = s->warpSpeedY;
-  warpAmplitudeY = s->warpAmplitudeY;
-  warpShading = s->warpShading;
-  warpShadingColour = s->warpShadingColour;
+  warp = s->warp;
   baseWidth = s->baseWidth;
   baseHeight = s->baseHeight;
   flipX = s->flipX;

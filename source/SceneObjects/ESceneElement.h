@@ -32,6 +32,17 @@ struct ETransformValues {
   EValue absX, absY, w, h, absScaleX, absScaleY, pivotX, pivotY, absAngle;
 };
 
+// The warp grid: columns and rows of lines that wave with their speeds and amplitudes, the picture
+// shaded by a mode with a colour (0xRRGGBB).
+struct EElementWarp {
+  int32_t columns = 0;
+  float speedX = 1.0f, amplitudeX = 0.5f;
+  int32_t rows = 0;
+  float speedY = 1.0f, amplitudeY = 0.5f;
+  uint8_t shading = 1;
+  int32_t shadingColour = 0;
+};
+
 // Puts the points of a polygon of more than three points in counter-clockwise order as seen on screen.
 void sortHotspotPoints(KVector2* points, int count);
 
@@ -244,12 +255,7 @@ class alignas(64) ESceneElement : public ERenderable {
   ESceneElement* imageElement = nullptr;
   uint8_t resourcesAcquired = 0;
   uint8_t placed = 0;
-  int32_t warpColumns = 0;
-  float warpSpeedX = 1.0f, warpAmplitudeX = 0.5f;
-  int32_t warpRows = 0;
-  float warpSpeedY = 1.0f, warpAmplitudeY = 0.5f;
-  uint8_t warpShading = 1;
-  int32_t warpShadingColour = 0;
+  EElementWarp warp;
   EValue flipX, flipY, ignoreCamera;
   ESceneElementHotspot* hotspots = nullptr;
   int32_t hotspotCount = 0;

@@ -70,9 +70,9 @@ HoEffectGhost* HoEffectGhost::create(ESceneElement* e, int ghostMode, float seco
   auto* effect = new HoEffectGhost(e, ghostMode, seconds, busyFlag);
   effect->ghosts[0] = makeGhost(e, first);
   ESceneElement* ghost = effect->ghosts[0];
-  ghost->warpColumns = 10, ghost->warpSpeedX = 10, ghost->warpAmplitudeX = 1;
-  ghost->warpRows = 10, ghost->warpSpeedY = 10, ghost->warpAmplitudeY = 1;
-  ghost->warpShading = 0, ghost->warpShadingColour = 0;
+  ghost->warp.columns = 10, ghost->warp.speedX = 10, ghost->warp.amplitudeX = 1;
+  ghost->warp.rows = 10, ghost->warp.speedY = 10, ghost->warp.amplitudeY = 1;
+  ghost->warp.shading = 0, ghost->warp.shadingColour = 0;
   effect->ghosts[1] = makeGhost(ghost, second);
   for (ESceneElement* g : effect->ghosts) {
     g->renderable->blendKind = 2;

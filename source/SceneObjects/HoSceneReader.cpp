@@ -214,14 +214,14 @@ void readTextStyle(ESceneElement* e, const ESceneRecord& r) {
 
 void readWarpGrid(ESceneElement* e, const ESceneRecord& r) {
   const ESceneRecord::Field* f = r.fields;
-  e->warpColumns = std::min(f[0].i, kMaxWarpCells);
-  e->warpSpeedX = f[1].f;
-  e->warpAmplitudeX = f[2].f;
-  e->warpRows = std::min(f[3].i, kMaxWarpCells);
-  e->warpSpeedY = f[4].f;
-  e->warpAmplitudeY = f[5].f;
-  e->warpShading = static_cast<uint8_t>(f[6].i);
-  e->warpShadingColour = f[7].i;
+  e->warp.columns = std::min(f[0].i, kMaxWarpCells);
+  e->warp.speedX = f[1].f;
+  e->warp.amplitudeX = f[2].f;
+  e->warp.rows = std::min(f[3].i, kMaxWarpCells);
+  e->warp.speedY = f[4].f;
+  e->warp.amplitudeY = f[5].f;
+  e->warp.shading = static_cast<uint8_t>(f[6].i);
+  e->warp.shadingColour = f[7].i;
 }
 
 void readKey(ReaderState& s, const ESceneRecord& r) {

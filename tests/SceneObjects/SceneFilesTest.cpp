@@ -237,12 +237,12 @@ TEST_F(SceneFiles, ElementRecords) {
   EXPECT_EQ(knob->outlineThickness, 2);
   EXPECT_EQ(knob->boxAlignment, 1);
   EXPECT_EQ(knob->scaleWithElement, 1);
-  EXPECT_EQ(knob->warpColumns, 10);
-  EXPECT_FLOAT_EQ(knob->warpSpeedX, 1.5f);
-  EXPECT_FLOAT_EQ(knob->warpAmplitudeX, 0.25f);
-  EXPECT_EQ(knob->warpRows, 10);
-  EXPECT_EQ(knob->warpShading, 2);
-  EXPECT_EQ(knob->warpShadingColour, 0xFF00FF);
+  EXPECT_EQ(knob->warp.columns, 10);
+  EXPECT_FLOAT_EQ(knob->warp.speedX, 1.5f);
+  EXPECT_FLOAT_EQ(knob->warp.amplitudeX, 0.25f);
+  EXPECT_EQ(knob->warp.rows, 10);
+  EXPECT_EQ(knob->warp.shading, 2);
+  EXPECT_EQ(knob->warp.shadingColour, 0xFF00FF);
   EXPECT_FLOAT_EQ(knob->parallaxStrength, 0.5f);
   EXPECT_EQ(knob->parallaxSwitchX, 1);
   EXPECT_EQ(knob->parallaxSwitchY, 0);
@@ -480,7 +480,7 @@ TEST_F(SceneFiles, CompiledFormComesFirstAndLoadsTheSameScene) {
       out << e->name << '|' << e->resourceName << '|' << (e->parentName ? e->parentName : "-") << '|'
           << (e->renderable ? std::strchr(e->renderable->name, '/') : "-") << '|'
           << num(e->x) << ',' << num(e->y) << ',' << e->baseWidth << ',' << e->fontIndex << ','
-          << num(e->textColorB) << ',' << e->warpColumns << ',' << e->warpShadingColour << ',' << e->hotspotCount;
+          << num(e->textColorB) << ',' << e->warp.columns << ',' << e->warp.shadingColour << ',' << e->hotspotCount;
       for (int f = 0; f < 9; f++) out << int(e->parentFlags[f]);
       for (int p = 0; p < e->hotspotCount; p++)
         for (int k = 0; k < e->hotspots[p].count; k++)
