@@ -106,8 +106,7 @@ inline std::string elementStateValueText(const EValue& v) {
 
 // Expects every row that `version` holds (every row for XML, version 0) to be equal in `a` and `b`, and
 // every other row of `b` to equal `untouched`.
-inline void expectElementRows(const ESceneElement* a, const ESceneElement* b, const ESceneElement* untouched,
-                              int version) {
+inline void expectElementRows(ESceneElement* a, ESceneElement* b, ESceneElement* untouched, int version) {
   int count = 0;
   const ESceneElementStateRow* rows = elementStateRows(&count);
   for (int i = 0; i < count; i++) {
@@ -116,27 +115,27 @@ inline void expectElementRows(const ESceneElement* a, const ESceneElement* b, co
     const bool hasField = r.intField || r.floatField || r.byteField || r.valueField || r.elementField || r.soundField;
     if (!hasField) continue;
     const bool held = version == 0 || elementStateRowInBinary(r, version, a->forcedColour != 0);
-    const ESceneElement* expected = held ? a : untouched;
+    ESceneElement* expected = held ? a : untouched;
     SCOPED_TRACE(std::string(r.key) + " version " + std::to_string(version));
     if (r.intField) {
-      EXPECT_EQ(b->*r.intField, expected->*r.intField);
+      EXPECT_EQ(*r.intField(b), *r.intField(expected));
     }
     if (r.floatField) {
-      EXPECT_EQ(b->*r.floatField, expected->*r.floatField);
+      EXPECT_EQ(*r.floatField(b), *r.floatField(expected));
     }
     if (r.byteField) {
-      EXPECT_EQ(b->*r.byteField, expected->*r.byteField);
+      EXPECT_EQ(*r.byteField(b), *r.byteField(expected));
     }
     if (r.valueField) {
-      EXPECT_EQ(elementStateValueText(b->*r.valueField), elementStateValueText(expected->*r.valueField));
+      EXPECT_EQ(elementStateValueText(*r.valueField(b)), elementStateValueText(*r.valueField(expected)));
     }
     if (r.elementField) {
-      const ESceneElement* got = b->*r.elementField;
-      const ESceneElement* want = expected->*r.elementField;
+      const ESceneElement* got = *r.elementField(b);
+      const ESceneElement* want = *r.elementField(expected);
       EXPECT_STREQ(got ? got->name : "-", want ? want->name : "-");
     }
     if (r.soundField) {
-      EXPECT_EQ(b->*r.soundField, expected->*r.soundField);
+      EXPECT_EQ(*r.soundField(b), *r.soundField(expected));
     }
   }
 }
