@@ -43,6 +43,18 @@ struct EElementWarp {
   int32_t shadingColour = 0;
 };
 
+// The channels an element holds at forced values (set by scripts, saved with the element), each flag
+// with its value in EElementForcedValues.
+struct EElementForces {
+  uint8_t position = 0, z = 0, colour = 0, angle = 0, scaleX = 0, scaleY = 0;
+};
+
+// The values the forced channels are held at.
+struct EElementForcedValues {
+  float x = 0, y = 0, z = 0, r = 0, g = 0, b = 0, a = 0, angle = 0;
+  float scaleX = 0, scaleY = 0;
+};
+
 // Puts the points of a polygon of more than three points in counter-clockwise order as seen on screen.
 void sortHotspotPoints(KVector2* points, int count);
 
@@ -221,8 +233,7 @@ class alignas(64) ESceneElement : public ERenderable {
   ESceneElement* parent = nullptr;
   float customAlpha = 1.0f;
   float highlight = 0;
-  uint8_t forcedPosition = 0, forcedZ = 0, forcedColour = 0, forcedAngle = 0;
-  uint8_t forcedScaleXFlag = 0, forcedScaleYFlag = 0;
+  EElementForces forces;
   uint8_t parentFlags[PARENT_FLAG_COUNT] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
   float baseWidth = 0, baseHeight = 0;
   float hotspotCentreX = 0, hotspotCentreY = 0;
@@ -280,9 +291,7 @@ class alignas(64) ESceneElement : public ERenderable {
   // Players and forced values
   HoParticleSystem* particleSystem = nullptr;
   float particleFadeStep = 0;
-  float forcedX = 0, forcedY = 0, forcedZValue = 0, forcedR = 0, forcedG = 0, forcedB = 0, forcedA = 0,
-        forcedAngleValue = 0;
-  float forcedScaleX = 0, forcedScaleY = 0;
+  EElementForcedValues forced;
 
   // What follows the transform
   EValue* cropX = nullptr;  // x1, x2

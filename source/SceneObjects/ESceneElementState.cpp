@@ -54,18 +54,18 @@ const ESceneElementStateRow kRows[] = {
     floatRow("_CurrentTime", &elementField<&E::currentTime>, 25),
     byteRow("_IsAnimateActive", K::Flag, &elementField<&E::animateActive>, 25),
     byteRow("_AnimateIsEffect", K::Flag, &elementField<&E::animateIsEffect>, 25),
-    byteRow("_HasForcedPosition", K::Flag, &elementField<&E::forcedPosition>),
-    floatRow("_ForcedX", &elementField<&E::forcedX>),
-    floatRow("_ForcedY", &elementField<&E::forcedY>),
-    byteRow("_HasForcedZ", K::Flag, &elementField<&E::forcedZ>),
-    byteRow("_HasForcedRGBA", K::Flag, &elementField<&E::forcedColour>),
-    floatRow("_ForcedR", &elementField<&E::forcedR>, 36, true),
-    floatRow("_ForcedG", &elementField<&E::forcedG>, 36, true),
-    floatRow("_ForcedB", &elementField<&E::forcedB>, 36, true),
-    floatRow("_ForcedA", &elementField<&E::forcedA>, 36, true),
-    floatRow("_ForcedZ", &elementField<&E::forcedZValue>),
-    byteRow("_HasForcedAngle", K::Flag, &elementField<&E::forcedAngle>),
-    floatRow("_ForcedAngle", &elementField<&E::forcedAngleValue>),
+    byteRow("_HasForcedPosition", K::Flag, &elementField<&E::forces, &EElementForces::position>),
+    floatRow("_ForcedX", &elementField<&E::forced, &EElementForcedValues::x>),
+    floatRow("_ForcedY", &elementField<&E::forced, &EElementForcedValues::y>),
+    byteRow("_HasForcedZ", K::Flag, &elementField<&E::forces, &EElementForces::z>),
+    byteRow("_HasForcedRGBA", K::Flag, &elementField<&E::forces, &EElementForces::colour>),
+    floatRow("_ForcedR", &elementField<&E::forced, &EElementForcedValues::r>, 36, true),
+    floatRow("_ForcedG", &elementField<&E::forced, &EElementForcedValues::g>, 36, true),
+    floatRow("_ForcedB", &elementField<&E::forced, &EElementForcedValues::b>, 36, true),
+    floatRow("_ForcedA", &elementField<&E::forced, &EElementForcedValues::a>, 36, true),
+    floatRow("_ForcedZ", &elementField<&E::forced, &EElementForcedValues::z>),
+    byteRow("_HasForcedAngle", K::Flag, &elementField<&E::forces, &EElementForces::angle>),
+    floatRow("_ForcedAngle", &elementField<&E::forced, &EElementForcedValues::angle>),
     floatRow("_CustomAlpha", &elementField<&E::customAlpha>),
     elementRow("_Parent", &elementField<&E::parent>, 29),
     byteRow("_IsVisible", K::Flag, &elementField<&E::visible>),
@@ -163,7 +163,7 @@ bool ESceneElement::serializeBinary(HoSaveStream* stream) {
   const ESceneElementStateRow* rows = elementStateRows(&count);
   for (int i = 0; i < count; i++) {
     const ESceneElementStateRow& r = rows[i];
-    if (!elementStateRowInBinary(r, stream->version, forcedColour != 0)) continue;
+    if (!elementStateRowInBinary(r, stream->version, forces.colour != 0)) continue;
     bool ok = true;
     switch (r.kind) {
       case K::Int: ok = stream->serializeInt(r.intField(this)); break;
@@ -205,7 +205,7 @@ bool ESceneElement::serializeXml(HoSaveDocument* document) {
   if (document->writing) {
     for (int i = 0; i < count; i++) {
       const ESceneElementStateRow& r = rows[i];
-      if (r.withForcedColour && !forcedColour) continue;
+      if (r.withForcedColour && !forces.colour) continue;
       if (r.kind == K::Properties)
         document->node(r.key, [&] { transfer(r); });
       else
@@ -232,7 +232,7 @@ bool ESceneElement::serializeXml(HoSaveDocument* document) {
     seen |= uint64_t{1} << found;
     next = found + 1;
     const ESceneElementStateRow& r = rows[found];
-    if (r.withForcedColour && !forcedColour) continue;
+    if (r.withForcedColour && !forces.colour) continue;
     document->setCurrent(entry);
     transfer(r);
   }

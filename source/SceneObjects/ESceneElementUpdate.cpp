@@ -135,7 +135,7 @@ void ESceneElement::queueTimelineCompletions() {
 }
 
 void ESceneElement::animate(float playSpeed, int32_t from, int32_t to, bool isEffect, HoScriptClosure* completionClosure) {
-  forcedPosition = 0;
+  forces.position = 0;
   animateActive = 1;
   fromTime = from;
   toTime = to;
@@ -280,20 +280,20 @@ void ESceneElement::updateState() {
 }
 
 void ESceneElement::updateTransform() {
-  if (forcedPosition) {
-    x.setNumber(forcedX);
-    y.setNumber(forcedY);
+  if (forces.position) {
+    x.setNumber(forced.x);
+    y.setNumber(forced.y);
   }
-  if (forcedZ) z.setNumber(forcedZValue);
-  if (forcedColour) {
-    r.setNumber(forcedR);
-    g.setNumber(forcedG);
-    b.setNumber(forcedB);
-    a.setNumber(forcedA);
+  if (forces.z) z.setNumber(forced.z);
+  if (forces.colour) {
+    r.setNumber(forced.r);
+    g.setNumber(forced.g);
+    b.setNumber(forced.b);
+    a.setNumber(forced.a);
   }
-  if (forcedAngle) angle.setNumber(forcedAngleValue);
-  if (forcedScaleXFlag) sx.setNumber(forcedScaleX);
-  if (forcedScaleYFlag) sy.setNumber(forcedScaleY);
+  if (forces.angle) angle.setNumber(forced.angle);
+  if (forces.scaleX) sx.setNumber(forced.scaleX);
+  if (forces.scaleY) sy.setNumber(forced.scaleY);
 
   const float lx = numberOf(x), ly = numberOf(y), lz = numberOf(z), offset = numberOf(offsetZ);
   const float scaleX = numberOf(sx), scaleY = numberOf(sy), localAngle = numberOf(angle);

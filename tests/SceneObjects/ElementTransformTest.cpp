@@ -90,13 +90,13 @@ TEST_F(ElementTransform, FlagsOffKeepTheLocalAngleAndScale) {
 TEST_F(ElementTransform, ForcedValuesReplaceTheLocalOnesAndTheHotspotCentreFollows) {
   HoScene* scene = newScene("room");
   ESceneElement* e = addElement(scene, "e");
-  e->forcedPosition = 1;
-  e->forcedX = 300;
-  e->forcedY = 200;
-  e->forcedZ = 1;
-  e->forcedZValue = -4;
-  e->forcedAngle = 1;
-  e->forcedAngleValue = 45;
+  e->forces.position = 1;
+  e->forced.x = 300;
+  e->forced.y = 200;
+  e->forces.z = 1;
+  e->forced.z = -4;
+  e->forces.angle = 1;
+  e->forced.angle = 45;
   e->hotspotCentreX = 5;
   e->hotspotCentreY = -7;
   e->updateTransform();
@@ -108,7 +108,7 @@ TEST_F(ElementTransform, ForcedValuesReplaceTheLocalOnesAndTheHotspotCentreFollo
   EXPECT_EQ(e->cy.number, 193.0f);
   // The position of the scene's first update is kept as the starting position.
   scene->update();
-  e->forcedX = 10;
+  e->forced.x = 10;
   scene->update();
   EXPECT_EQ(e->startAbsX, 300.0f);
 }

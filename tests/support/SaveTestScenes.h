@@ -53,18 +53,18 @@ inline void fillElementState(ESceneElement* e, HoScene* scene, int seed) {
   e->currentTime = -0.1f * s - 12.345678f;
   e->animateActive = 1;
   e->animateIsEffect = 1;
-  e->forcedPosition = 1;
-  e->forcedX = 1234567.0f + s;
-  e->forcedY = -0.3f - s;
-  e->forcedZ = 1;
-  e->forcedColour = 1;
-  e->forcedR = 0.1f;
-  e->forcedG = 0.2f + s / 100;
-  e->forcedB = 0.3f;
-  e->forcedA = 0.4f;
-  e->forcedZValue = 77.5f + s;
-  e->forcedAngle = 1;
-  e->forcedAngleValue = 359.999f;
+  e->forces.position = 1;
+  e->forced.x = 1234567.0f + s;
+  e->forced.y = -0.3f - s;
+  e->forces.z = 1;
+  e->forces.colour = 1;
+  e->forced.r = 0.1f;
+  e->forced.g = 0.2f + s / 100;
+  e->forced.b = 0.3f;
+  e->forced.a = 0.4f;
+  e->forced.z = 77.5f + s;
+  e->forces.angle = 1;
+  e->forced.angle = 359.999f;
   e->customAlpha = 0.0625f * s;
   e->parent = scene->findElement("frame");
   e->visible = 0;
@@ -114,7 +114,7 @@ inline void expectElementRows(ESceneElement* a, ESceneElement* b, ESceneElement*
     // The property bag travels apart from the rows; the particles row has no field of its own.
     const bool hasField = r.intField || r.floatField || r.byteField || r.valueField || r.elementField || r.soundField;
     if (!hasField) continue;
-    const bool held = version == 0 || elementStateRowInBinary(r, version, a->forcedColour != 0);
+    const bool held = version == 0 || elementStateRowInBinary(r, version, a->forces.colour != 0);
     ESceneElement* expected = held ? a : untouched;
     SCOPED_TRACE(std::string(r.key) + " version " + std::to_string(version));
     if (r.intField) {
