@@ -367,14 +367,7 @@ void ESceneElement::copyFrom(ESceneElement* s) {
   fadeShow = s->fadeShow;
   fadeEffect = s->fadeEffect;
   visible = s->visible;
-  lookable = s->lookable;
-  pickable = s->pickable;
-  takeable = s->takeable;
-  movable = s->movable;
-  rotatable = s->rotatable;
-  clickable = s->clickable;
-  slidable = s->slidable;
-  gotoable = s->gotoable;
+  behaviour = s->behaviour;
   pointerIndex = s->pointerIndex;
   movingType = s->movingType;
   itemTarget = s->itemTarget;

@@ -55,6 +55,12 @@ struct EElementForcedValues {
   float scaleX = 0, scaleY = 0;
 };
 
+// What the pointer may do with an element: the flags its events answer with in the probe pass.
+struct EElementBehaviour {
+  uint8_t lookable = 0, pickable = 0, takeable = 0, movable = 0, rotatable = 0, clickable = 0, slidable = 0,
+          gotoable = 0;
+};
+
 // Puts the points of a polygon of more than three points in counter-clockwise order as seen on screen.
 void sortHotspotPoints(KVector2* points, int count);
 
@@ -273,8 +279,7 @@ class alignas(64) ESceneElement : public ERenderable {
   uint8_t* hitMask = nullptr;
   int32_t hitMaskWidth = 0, hitMaskHeight = 0;
   uint8_t particleElement = 0;
-  uint8_t lookable = 0, pickable = 0, takeable = 0, movable = 0, rotatable = 0, clickable = 0, slidable = 0,
-          gotoable = 0;
+  EElementBehaviour behaviour;
   uint8_t pointerIndex = 255;
   uint8_t movingType = 0;
   uint8_t itemTarget = 0, pickedItemTarget = 0;
