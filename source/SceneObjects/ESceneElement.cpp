@@ -46,8 +46,8 @@ ESceneElement::~ESceneElement() {
   spine = nullptr;
   delete shader;
   shader = nullptr;
-  delete[] hitMask;
-  hitMask = nullptr;
+  delete[] hit.mask;
+  hit.mask = nullptr;
   dropPendingClosures();
   drawGuards.freeStorage();
   effects.deleteAll();
@@ -357,8 +357,8 @@ void ESceneElement::copyFrom(ESceneElement* s) {
   flipX = s->flipX;
   flipY = s->flipY;
   ignoreCamera = s->ignoreCamera;
-  hotspots = s->hotspots;
-  hotspotCount = s->hotspotCount;
+  hit.hotspots = s->hit.hotspots;
+  hit.hotspotCount = s->hit.hotspotCount;
   std::memcpy(parentFlags, s->parentFlags, sizeof parentFlags);
   animateActive = s->animateActive;
   animateIsEffect = s->animateIsEffect;
@@ -480,8 +480,8 @@ void ESceneElement::initialize() {
   // Hotspots: points in order, the first repeated after the last, the centre offset at their mean.
   float sumX = 0, sumY = 0;
   int points = 0;
-  for (int i = 0; i < hotspotCount; i++) {
-    ESceneElementHotspot& polygon = hotspots[i];
+  for (int i = 0; i < hit.hotspotCount; i++) {
+    ESceneElementHotspot& polygon = hit.hotspots[i];
     if (!polygon.points || polygon.count <= 0) continue;
     // A text that follows the hotspot quad keeps its points in file order.
     if (!rotateWithElement) sortHotspotPoints(polygon.points, polygon.count);

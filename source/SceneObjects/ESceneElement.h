@@ -61,6 +61,15 @@ struct EElementBehaviour {
           gotoable = 0;
 };
 
+// Where the element is hit: its polygons, else its rectangle less the clear bits of its mask (owned; one
+// bit a pixel, maskWidth by maskHeight, stretched over the rectangle).
+struct EElementHitArea {
+  ESceneElementHotspot* hotspots = nullptr;
+  int32_t hotspotCount = 0;
+  uint8_t* mask = nullptr;
+  int32_t maskWidth = 0, maskHeight = 0;
+};
+
 // Puts the points of a polygon of more than three points in counter-clockwise order as seen on screen.
 void sortHotspotPoints(KVector2* points, int count);
 
@@ -274,10 +283,7 @@ class alignas(64) ESceneElement : public ERenderable {
   uint8_t placed = 0;
   EElementWarp warp;
   EValue flipX, flipY, ignoreCamera;
-  ESceneElementHotspot* hotspots = nullptr;
-  int32_t hotspotCount = 0;
-  uint8_t* hitMask = nullptr;
-  int32_t hitMaskWidth = 0, hitMaskHeight = 0;
+  EElementHitArea hit;
   uint8_t particleElement = 0;
   EElementBehaviour behaviour;
   uint8_t pointerIndex = 255;

@@ -364,8 +364,8 @@ void ESceneElement::drawText(float alphaArgument) {
   }
 
   const float colour[4] = {numberOf(textColorR), numberOf(textColorG), numberOf(textColorB), drawAlpha};
-  if (rotateWithElement && hotspotCount > 0) {
-    const ESceneElementHotspot& polygon = hotspots[0];
+  if (rotateWithElement && hit.hotspotCount > 0) {
+    const ESceneElementHotspot& polygon = hit.hotspots[0];
     if (polygon.points && polygon.count == 4) {
       const float c = tableCos(angleValue), s = tableSin(angleValue);
       float corners[8];

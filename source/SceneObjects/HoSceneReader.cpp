@@ -168,16 +168,16 @@ void readImage(ReaderState& s, const char* path) {
 void readHotspots(ReaderState& s, int count) {
   ESceneElement* e = s.element;
   count = std::clamp(count, 0, kMaxHotspots);
-  e->hotspots = count ? s.scene->hotspotPool.allocate(count) : nullptr;
-  e->hotspotCount = e->hotspots ? count : 0;
+  e->hit.hotspots = count ? s.scene->hotspotPool.allocate(count) : nullptr;
+  e->hit.hotspotCount = e->hit.hotspots ? count : 0;
   s.polygonIndex = 0;
   s.polygon = nullptr;
 }
 
 void readPolygon(ReaderState& s, int count) {
   ESceneElement* e = s.element;
-  if (s.polygonIndex >= e->hotspotCount) return;
-  ESceneElementHotspot* polygon = &e->hotspots[s.polygonIndex++];
+  if (s.polygonIndex >= e->hit.hotspotCount) return;
+  ESceneElementHotspot* polygon = &e->hit.hotspots[s.polygonIndex++];
   count = std::clamp(count, 0, kMaxHotspots);
   polygon->points = s.scene->vectorPool.allocate(count + 1);
   polygon->count = count;
