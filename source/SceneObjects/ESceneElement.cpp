@@ -59,7 +59,7 @@ float ESceneElement::getDepth() { return depth; }
 
 void ESceneElement::draw(float alphaValue) { drawTransformed(alphaValue, false, false); }
 
-void ESceneElement::stopHoverSound() { hoverTargetVolume = 0; }
+void ESceneElement::stopHoverSound() { hover.targetVolume = 0; }
 
 bool ESceneElement::spareQuery() { return false; }
 
@@ -418,10 +418,7 @@ void ESceneElement::copyFrom(ESceneElement* s) {
   fadeActive = s->fadeActive;
   customAlpha = s->customAlpha;
   forcedBounder = s->forcedBounder;
-  hoverSound = s->hoverSound;
-  hoverSoundVolume = s->hoverSoundVolume;
-  hoverTargetVolume = s->hoverTargetVolume;
-  hoverVolume = s->hoverVolume;
+  hover = s->hover;
   highlight = s->highlight;
   fontIndex = s->fontIndex;
   rotateWithElement = s->rotateWithElement;

@@ -70,6 +70,13 @@ struct EElementHitArea {
   int32_t maskWidth = 0, maskHeight = 0;
 };
 
+// The sound played while the pointer is over the element: its level steps toward the target each tick.
+struct EElementHoverSound {
+  HoSound* sound = nullptr;
+  float targetVolume = 0, volume = 0;
+  float soundVolume = 1.0f;  // the sound plays at this volume times the level
+};
+
 // Puts the points of a polygon of more than three points in counter-clockwise order as seen on screen.
 void sortHotspotPoints(KVector2* points, int count);
 
@@ -261,9 +268,7 @@ class alignas(64) ESceneElement : public ERenderable {
   int32_t parallaxSwitchX = 0, parallaxSwitchY = 0;
   EValue charsCount, charsSpeed;
   // The hover sound pass; the completions queued when a play or a fade ends.
-  HoSound* hoverSound = nullptr;
-  float hoverTargetVolume = 0, hoverVolume = 0;
-  float hoverSoundVolume = 1.0f;  // the hover sound plays at this volume times the hover level
+  EElementHoverSound hover;
   HoScriptClosure* completion = nullptr;
   HoScriptClosure* afterAnimateClosure = nullptr;
   HoScriptClosure* fadeCompletion = nullptr;

@@ -141,9 +141,9 @@ void focusTextInput(ESceneElement* element) {
 }
 
 void applyHoverSound(ESceneElement* element) {
-  HoSound* sound = element->hoverSound;
+  HoSound* sound = element->hover.sound;
   if (!sound || sound->hoverOwner != element) return;
-  float volume = element->hoverSoundVolume * element->hoverVolume;
+  float volume = element->hover.soundVolume * element->hover.volume;
   HoScene* scene = element->scene;
   EContent* content = contentOf(element);
   if (content && content->mainScene == scene) {

@@ -87,10 +87,10 @@ const ESceneElementStateRow kRows[] = {
     elementRow("_ImageElement", &elementField<&E::imageElement>),
     [] {
       ESceneElementStateRow r = row("_HoverSound", K::Sound);
-      r.soundField = &elementField<&E::hoverSound>;
+      r.soundField = &elementField<&E::hover, &EElementHoverSound::sound>;
       return r;
     }(),
-    floatRow("_HoverVolume", &elementField<&E::hoverVolume>),
+    floatRow("_HoverVolume", &elementField<&E::hover, &EElementHoverSound::volume>),
     valueRow("_CustomText", &elementField<&E::text>),
     valueRow("_TextKey", &elementField<&E::textKey>),
     valueRow("_TextColorR", &elementField<&E::textColorR>),

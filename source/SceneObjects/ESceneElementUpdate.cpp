@@ -344,10 +344,10 @@ void ESceneElement::updateTransform() {
 void ESceneElement::updateSpinePlacement() { ESceneElementMedia::placeSpine(this, false, 0.0f); }
 
 void ESceneElement::updateHoverSound() {
-  if (hoverVolume < hoverTargetVolume)
-    hoverVolume = std::min(hoverVolume + 0.01f, hoverTargetVolume);
-  else if (hoverVolume > hoverTargetVolume)
-    hoverVolume = std::max(hoverVolume - 0.005f, hoverTargetVolume);
+  if (hover.volume < hover.targetVolume)
+    hover.volume = std::min(hover.volume + 0.01f, hover.targetVolume);
+  else if (hover.volume > hover.targetVolume)
+    hover.volume = std::max(hover.volume - 0.005f, hover.targetVolume);
   ESceneElementMedia::applyHoverSound(this);
 }
 

@@ -237,9 +237,9 @@ bool HoScene::processInput() {
       if (!e->visible && !proActive) continue;
       if (!e->hitTest(px, py)) continue;
       if (!c->pointer.topElement) c->pointer.topElement = e;
-      if (!hoverGiven && e->hoverSound) {
-        e->hoverTargetVolume = 1;
-        e->hoverSound->hoverOwner = e;
+      if (!hoverGiven && e->hover.sound) {
+        e->hover.targetVolume = 1;
+        e->hover.sound->hoverOwner = e;
         hoverGiven = true;
       }
       if (taken) continue;

@@ -82,7 +82,7 @@ inline void fillElementState(ESceneElement* e, HoScene* scene, int seed) {
   e->behaviour.takeable = 1;
   e->pointerIndex = 255;
   e->noHint.setNumber(1);
-  e->hoverVolume = 0.75f;
+  e->hover.volume = 0.75f;
   e->text.setText(saveTestIntern("A lamp, lit"));
   e->textKey.setText(saveTestIntern("TXT_LAMP"));
   e->textColorR.setNumber(0.5f);
