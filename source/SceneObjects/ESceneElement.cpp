@@ -345,12 +345,7 @@ void ESceneElement::copyFrom(ESceneElement* s) {
   imageElement = s->imageElement;
   resourcesAcquired = s->resourcesAcquired;
   placed = 0;
-  parallaxStrength = s->parallaxStrength;
-  parallaxSmoothing = s->parallaxSmoothing;
-  parallaxOffsetX = s->parallaxOffsetX;
-  parallaxOffsetY = s->parallaxOffsetY;
-  parallaxSwitchX = s->parallaxSwitchX;
-  parallaxSwitchY = s->parallaxSwitchY;
+  parallax = s->parallax;
   warp = s->warp;
   baseWidth = s->baseWidth;
   baseHeight = s->baseHeight;

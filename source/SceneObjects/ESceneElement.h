@@ -77,6 +77,13 @@ struct EElementHoverSound {
   float soundVolume = 1.0f;  // the sound plays at this volume times the level
 };
 
+// The shift of the element against the scene's parallax point: the offset follows the point smoothed,
+// and moves the element by the strength on each axis switched on.
+struct EElementParallax {
+  float strength = 0, smoothing = 0, offsetX = 0, offsetY = 0;
+  int32_t switchX = 0, switchY = 0;
+};
+
 // Puts the points of a polygon of more than three points in counter-clockwise order as seen on screen.
 void sortHotspotPoints(KVector2* points, int count);
 
@@ -264,8 +271,7 @@ class alignas(64) ESceneElement : public ERenderable {
   EValue x, y, a, alpha, z, offsetZ, sx, sy, angle;
   ETransformValues transform;
   EValue cx, cy;
-  float parallaxStrength = 0, parallaxSmoothing = 0, parallaxOffsetX = 0, parallaxOffsetY = 0;
-  int32_t parallaxSwitchX = 0, parallaxSwitchY = 0;
+  EElementParallax parallax;
   EValue charsCount, charsSpeed;
   // The hover sound pass; the completions queued when a play or a fade ends.
   EElementHoverSound hover;

@@ -251,12 +251,12 @@ void ESceneElement::updateState() {
         scene->parallaxY = std::clamp(py / (height / 2) - 1.0f, -1.0f, 1.0f);
       }
     }
-    parallaxOffsetX = scene->parallaxX * parallaxSmoothing + (1 - parallaxSmoothing) * parallaxOffsetX;
-    parallaxOffsetY = scene->parallaxY * parallaxSmoothing + (1 - parallaxSmoothing) * parallaxOffsetY;
+    parallax.offsetX = scene->parallaxX * parallax.smoothing + (1 - parallax.smoothing) * parallax.offsetX;
+    parallax.offsetY = scene->parallaxY * parallax.smoothing + (1 - parallax.smoothing) * parallax.offsetY;
     if (!parent) {
-      const float dx = parallaxOffsetX * parallaxStrength, dy = parallaxOffsetY * parallaxStrength;
-      if (std::fabs(dx) > 0.1f && parallaxSwitchX) transform.absX.setNumber(transform.absX.number - dx);
-      if (std::fabs(dy) > 0.1f && parallaxSwitchY) transform.absY.setNumber(transform.absY.number - dy);
+      const float dx = parallax.offsetX * parallax.strength, dy = parallax.offsetY * parallax.strength;
+      if (std::fabs(dx) > 0.1f && parallax.switchX) transform.absX.setNumber(transform.absX.number - dx);
+      if (std::fabs(dy) > 0.1f && parallax.switchY) transform.absY.setNumber(transform.absY.number - dy);
     }
   }
 

@@ -339,10 +339,10 @@ void applyRecord(ReaderState& s, const ESceneRecord& r) {
     case 'G': readTextStyle(e, r); break;
     case 'T': readWarpGrid(e, r); break;
     case 'p':
-      e->parallaxStrength = f[0].f;
-      e->parallaxSwitchX = f[1].i;
-      e->parallaxSwitchY = f[2].i;
-      e->parallaxSmoothing = f[3].f;
+      e->parallax.strength = f[0].f;
+      e->parallax.switchX = f[1].i;
+      e->parallax.switchY = f[2].i;
+      e->parallax.smoothing = f[3].f;
       break;
     case 'D':
       if (!e->wander) e->wander = new EWanderMotion(e);

@@ -243,10 +243,10 @@ TEST_F(SceneFiles, ElementRecords) {
   EXPECT_EQ(knob->warp.rows, 10);
   EXPECT_EQ(knob->warp.shading, 2);
   EXPECT_EQ(knob->warp.shadingColour, 0xFF00FF);
-  EXPECT_FLOAT_EQ(knob->parallaxStrength, 0.5f);
-  EXPECT_EQ(knob->parallaxSwitchX, 1);
-  EXPECT_EQ(knob->parallaxSwitchY, 0);
-  EXPECT_FLOAT_EQ(knob->parallaxSmoothing, 0.25f);
+  EXPECT_FLOAT_EQ(knob->parallax.strength, 0.5f);
+  EXPECT_EQ(knob->parallax.switchX, 1);
+  EXPECT_EQ(knob->parallax.switchY, 0);
+  EXPECT_FLOAT_EQ(knob->parallax.smoothing, 0.25f);
 
   ESceneElement* key = scene->elements.data[2];
   EXPECT_FLOAT_EQ(num(key->index), 0);  // one digit after the underscore
