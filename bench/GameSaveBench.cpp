@@ -57,7 +57,7 @@ struct SaveGame {
         scene->updateList.add(e);
         e->attach(scene, ("element_" + std::to_string(i)).c_str());
         e->changed = 1;
-        e->forcedX = static_cast<float>(i);
+        e->forced.x = static_cast<float>(i);
         e->properties.get(HoApplication::intern("state"), true)->value.setNumber(static_cast<float>(i));
       }
       HoScriptContext* script = scene->getScriptContext();

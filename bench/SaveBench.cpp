@@ -27,8 +27,8 @@ std::unique_ptr<HoScene> makeScene(int elements) {
     e->attach(scene.get(), ("element_" + std::to_string(i)).c_str());
     e->changed = 1;
     e->fromTime = -i;
-    e->forcedX = static_cast<float>(i);
-    e->forcedColour = 1;
+    e->forced.x = static_cast<float>(i);
+    e->forces.colour = 1;
     e->text.setText(HoApplication::intern("caption"));
     e->properties.get(HoApplication::intern("state"), true)->value.setNumber(static_cast<float>(i));
   }

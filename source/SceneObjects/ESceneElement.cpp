@@ -46,8 +46,8 @@ ESceneElement::~ESceneElement() {
   spine = nullptr;
   delete shader;
   shader = nullptr;
-  delete[] hitMask;
-  hitMask = nullptr;
+  delete[] hit.mask;
+  hit.mask = nullptr;
   dropPendingClosures();
   drawGuards.freeStorage();
   effects.deleteAll();
@@ -59,7 +59,7 @@ float ESceneElement::getDepth() { return depth; }
 
 void ESceneElement::draw(float alphaValue) { drawTransformed(alphaValue, false, false); }
 
-void ESceneElement::stopHoverSound() { hoverTargetVolume = 0; }
+void ESceneElement::stopHoverSound() { hover.targetVolume = 0; }
 
 bool ESceneElement::spareQuery() { return false; }
 
@@ -132,9 +132,9 @@ void ESceneElement::setDefaults() {
   visible = 1;
   speed = 1.0f;
   customAlpha = 1.0f;
-  warpSpeedX = warpSpeedY = 1.0f;
-  warpAmplitudeX = warpAmplitudeY = 0.5f;
-  warpShading = 1;
+  warp.speedX = warp.speedY = 1.0f;
+  warp.amplitudeX = warp.amplitudeY = 0.5f;
+  warp.shading = 1;
 }
 
 void ESceneElement::attach(HoScene* owner, const char* attachText) {
@@ -345,46 +345,24 @@ void ESceneElement::copyFrom(ESceneElement* s) {
   imageElement = s->imageElement;
   resourcesAcquired = s->resourcesAcquired;
   placed = 0;
-  parallaxStrength = s->parallaxStrength;
-  parallaxSmoothing = s->parallaxSmoothing;
-  parallaxOffsetX = s->parallaxOffsetX;
-  parallaxOffsetY = s->parallaxOffsetY;
-  parallaxSwitchX = s->parallaxSwitchX;
-  parallaxSwitchY = s->parallaxSwitchY;
-  warpColumns = s->warpColumns;
-  warpSpeedX = s->warpSpeedX;
-  warpAmplitudeX = s->warpAmplitudeX;
-  warpRows = s->warpRows;
-  warpSpeedY = s->warpSpeedY;
-  warpAmplitudeY = s->warpAmplitudeY;
-  warpShading = s->warpShading;
-  warpShadingColour = s->warpShadingColour;
+  parallax = s->parallax;
+  warp = s->warp;
   baseWidth = s->baseWidth;
   baseHeight = s->baseHeight;
   flipX = s->flipX;
   flipY = s->flipY;
   ignoreCamera = s->ignoreCamera;
-  hotspots = s->hotspots;
-  hotspotCount = s->hotspotCount;
+  hit.hotspots = s->hit.hotspots;
+  hit.hotspotCount = s->hit.hotspotCount;
   std::memcpy(parentFlags, s->parentFlags, sizeof parentFlags);
   animateActive = s->animateActive;
   animateIsEffect = s->animateIsEffect;
   particleElement = s->particleElement;
-  forcedPosition = s->forcedPosition;
-  forcedZ = s->forcedZ;
-  forcedColour = s->forcedColour;
-  forcedAngle = s->forcedAngle;
+  forces = s->forces;
   fadeShow = s->fadeShow;
   fadeEffect = s->fadeEffect;
   visible = s->visible;
-  lookable = s->lookable;
-  pickable = s->pickable;
-  takeable = s->takeable;
-  movable = s->movable;
-  rotatable = s->rotatable;
-  clickable = s->clickable;
-  slidable = s->slidable;
-  gotoable = s->gotoable;
+  behaviour = s->behaviour;
   pointerIndex = s->pointerIndex;
   movingType = s->movingType;
   itemTarget = s->itemTarget;
@@ -420,18 +398,7 @@ void ESceneElement::copyFrom(ESceneElement* s) {
   particleSystem = s->particleSystem;
   particleInstance = nullptr;  // a running instance is stepped and given back by one element
   video = s->video;
-  forcedX = s->forcedX;
-  forcedY = s->forcedY;
-  forcedZValue = s->forcedZValue;
-  forcedR = s->forcedR;
-  forcedG = s->forcedG;
-  forcedB = s->forcedB;
-  forcedA = s->forcedA;
-  forcedAngleValue = s->forcedAngleValue;
-  forcedScaleX = s->forcedScaleX;
-  forcedScaleY = s->forcedScaleY;
-  forcedScaleXFlag = s->forcedScaleXFlag;
-  forcedScaleYFlag = s->forcedScaleYFlag;
+  forced = s->forced;
   transform = s->transform;
   cropX = s->cropX;
   cropY = s->cropY;
@@ -446,10 +413,7 @@ void ESceneElement::copyFrom(ESceneElement* s) {
   fadeActive = s->fadeActive;
   customAlpha = s->customAlpha;
   forcedBounder = s->forcedBounder;
-  hoverSound = s->hoverSound;
-  hoverSoundVolume = s->hoverSoundVolume;
-  hoverTargetVolume = s->hoverTargetVolume;
-  hoverVolume = s->hoverVolume;
+  hover = s->hover;
   highlight = s->highlight;
   fontIndex = s->fontIndex;
   rotateWithElement = s->rotateWithElement;
@@ -508,8 +472,8 @@ void ESceneElement::initialize() {
   // Hotspots: points in order, the first repeated after the last, the centre offset at their mean.
   float sumX = 0, sumY = 0;
   int points = 0;
-  for (int i = 0; i < hotspotCount; i++) {
-    ESceneElementHotspot& polygon = hotspots[i];
+  for (int i = 0; i < hit.hotspotCount; i++) {
+    ESceneElementHotspot& polygon = hit.hotspots[i];
     if (!polygon.points || polygon.count <= 0) continue;
     // A text that follows the hotspot quad keeps its points in file order.
     if (!rotateWithElement) sortHotspotPoints(polygon.points, polygon.count);

@@ -32,6 +32,58 @@ struct ETransformValues {
   EValue absX, absY, w, h, absScaleX, absScaleY, pivotX, pivotY, absAngle;
 };
 
+// The warp grid: columns and rows of lines that wave with their speeds and amplitudes, the picture
+// shaded by a mode with a colour (0xRRGGBB).
+struct EElementWarp {
+  int32_t columns = 0;
+  float speedX = 1.0f, amplitudeX = 0.5f;
+  int32_t rows = 0;
+  float speedY = 1.0f, amplitudeY = 0.5f;
+  uint8_t shading = 1;
+  int32_t shadingColour = 0;
+};
+
+// The channels an element holds at forced values (set by scripts, saved with the element), each flag
+// with its value in EElementForcedValues.
+struct EElementForces {
+  uint8_t position = 0, z = 0, colour = 0, angle = 0, scaleX = 0, scaleY = 0;
+};
+
+// The values the forced channels are held at.
+struct EElementForcedValues {
+  float x = 0, y = 0, z = 0, r = 0, g = 0, b = 0, a = 0, angle = 0;
+  float scaleX = 0, scaleY = 0;
+};
+
+// What the pointer may do with an element: the flags its events answer with in the probe pass.
+struct EElementBehaviour {
+  uint8_t lookable = 0, pickable = 0, takeable = 0, movable = 0, rotatable = 0, clickable = 0, slidable = 0,
+          gotoable = 0;
+};
+
+// Where the element is hit: its polygons, else its rectangle less the clear bits of its mask (owned; one
+// bit a pixel, maskWidth by maskHeight, stretched over the rectangle).
+struct EElementHitArea {
+  ESceneElementHotspot* hotspots = nullptr;
+  int32_t hotspotCount = 0;
+  uint8_t* mask = nullptr;
+  int32_t maskWidth = 0, maskHeight = 0;
+};
+
+// The sound played while the pointer is over the element: its level steps toward the target each tick.
+struct EElementHoverSound {
+  HoSound* sound = nullptr;
+  float targetVolume = 0, volume = 0;
+  float soundVolume = 1.0f;  // the sound plays at this volume times the level
+};
+
+// The shift of the element against the scene's parallax point: the offset follows the point smoothed,
+// and moves the element by the strength on each axis switched on.
+struct EElementParallax {
+  float strength = 0, smoothing = 0, offsetX = 0, offsetY = 0;
+  int32_t switchX = 0, switchY = 0;
+};
+
 // Puts the points of a polygon of more than three points in counter-clockwise order as seen on screen.
 void sortHotspotPoints(KVector2* points, int count);
 
@@ -210,8 +262,7 @@ class alignas(64) ESceneElement : public ERenderable {
   ESceneElement* parent = nullptr;
   float customAlpha = 1.0f;
   float highlight = 0;
-  uint8_t forcedPosition = 0, forcedZ = 0, forcedColour = 0, forcedAngle = 0;
-  uint8_t forcedScaleXFlag = 0, forcedScaleYFlag = 0;
+  EElementForces forces;
   uint8_t parentFlags[PARENT_FLAG_COUNT] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
   float baseWidth = 0, baseHeight = 0;
   float hotspotCentreX = 0, hotspotCentreY = 0;
@@ -220,13 +271,10 @@ class alignas(64) ESceneElement : public ERenderable {
   EValue x, y, a, alpha, z, offsetZ, sx, sy, angle;
   ETransformValues transform;
   EValue cx, cy;
-  float parallaxStrength = 0, parallaxSmoothing = 0, parallaxOffsetX = 0, parallaxOffsetY = 0;
-  int32_t parallaxSwitchX = 0, parallaxSwitchY = 0;
+  EElementParallax parallax;
   EValue charsCount, charsSpeed;
   // The hover sound pass; the completions queued when a play or a fade ends.
-  HoSound* hoverSound = nullptr;
-  float hoverTargetVolume = 0, hoverVolume = 0;
-  float hoverSoundVolume = 1.0f;  // the hover sound plays at this volume times the hover level
+  EElementHoverSound hover;
   HoScriptClosure* completion = nullptr;
   HoScriptClosure* afterAnimateClosure = nullptr;
   HoScriptClosure* fadeCompletion = nullptr;
@@ -244,20 +292,11 @@ class alignas(64) ESceneElement : public ERenderable {
   ESceneElement* imageElement = nullptr;
   uint8_t resourcesAcquired = 0;
   uint8_t placed = 0;
-  int32_t warpColumns = 0;
-  float warpSpeedX = 1.0f, warpAmplitudeX = 0.5f;
-  int32_t warpRows = 0;
-  float warpSpeedY = 1.0f, warpAmplitudeY = 0.5f;
-  uint8_t warpShading = 1;
-  int32_t warpShadingColour = 0;
+  EElementWarp warp;
   EValue flipX, flipY, ignoreCamera;
-  ESceneElementHotspot* hotspots = nullptr;
-  int32_t hotspotCount = 0;
-  uint8_t* hitMask = nullptr;
-  int32_t hitMaskWidth = 0, hitMaskHeight = 0;
+  EElementHitArea hit;
   uint8_t particleElement = 0;
-  uint8_t lookable = 0, pickable = 0, takeable = 0, movable = 0, rotatable = 0, clickable = 0, slidable = 0,
-          gotoable = 0;
+  EElementBehaviour behaviour;
   uint8_t pointerIndex = 255;
   uint8_t movingType = 0;
   uint8_t itemTarget = 0, pickedItemTarget = 0;
@@ -274,9 +313,7 @@ class alignas(64) ESceneElement : public ERenderable {
   // Players and forced values
   HoParticleSystem* particleSystem = nullptr;
   float particleFadeStep = 0;
-  float forcedX = 0, forcedY = 0, forcedZValue = 0, forcedR = 0, forcedG = 0, forcedB = 0, forcedA = 0,
-        forcedAngleValue = 0;
-  float forcedScaleX = 0, forcedScaleY = 0;
+  EElementForcedValues forced;
 
   // What follows the transform
   EValue* cropX = nullptr;  // x1, x2

@@ -186,12 +186,12 @@ bool ESceneElement::drawsOnlyThroughBatch() const {
   const bool batchPicture = renderable && (typeid(*renderable) == typeid(HoSceneImage) ||
                                            typeid(*renderable) == typeid(HoAnimatedImage));
   return batchPicture && !shader && !drawHook && !video && !particleElement && !maskElement && !textInput &&
-         text.kind != EValueKind::Text && textKey.kind != EValueKind::Text && warpColumns <= 1 && warpRows <= 1;
+         text.kind != EValueKind::Text && textKey.kind != EValueKind::Text && warp.columns <= 1 && warp.rows <= 1;
 }
 
 void ESceneElement::drawPart(void* target, float alphaArgument, const float* quad, const float* source) {
   auto* picture = static_cast<HoRenderable*>(target);
-  if (warpColumns > 1 || warpRows > 1) {
+  if (warp.columns > 1 || warp.rows > 1) {
     drawWarpGrid(quad, alphaArgument, source);
   } else if (picture) {
     const float corners[8] = {source[0], source[1], source[2], source[1], source[2], source[3], source[0], source[3]};
@@ -364,8 +364,8 @@ void ESceneElement::drawText(float alphaArgument) {
   }
 
   const float colour[4] = {numberOf(textColorR), numberOf(textColorG), numberOf(textColorB), drawAlpha};
-  if (rotateWithElement && hotspotCount > 0) {
-    const ESceneElementHotspot& polygon = hotspots[0];
+  if (rotateWithElement && hit.hotspotCount > 0) {
+    const ESceneElementHotspot& polygon = hit.hotspots[0];
     if (polygon.points && polygon.count == 4) {
       const float c = tableCos(angleValue), s = tableSin(angleValue);
       float corners[8];

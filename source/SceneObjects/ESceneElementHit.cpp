@@ -84,8 +84,8 @@ bool ESceneElement::hitTest(float px, float py, KVector2* local) {
   }
 
   bool anyPolygon = false;
-  for (int i = 0; i < hotspotCount; i++) {
-    const ESceneElementHotspot& polygon = hotspots[i];
+  for (int i = 0; i < hit.hotspotCount; i++) {
+    const ESceneElementHotspot& polygon = hit.hotspots[i];
     if (!polygon.points || polygon.count < 3) continue;
     anyPolygon = true;
     const KVector2* p = polygon.points;
@@ -98,13 +98,13 @@ bool ESceneElement::hitTest(float px, float py, KVector2* local) {
 
   const float gx = px0 * w + lx, gy = py0 * h + ly;
   if (!(gx >= 0 && gx < w && gy >= 0 && gy < h)) return false;
-  if (!hitMask) return true;
-  const int row = static_cast<int>(static_cast<float>(hitMaskHeight) / h * gy);
-  const int column = static_cast<int>(static_cast<float>(hitMaskWidth) / w * gx);
-  const int64_t pixels = static_cast<int64_t>(hitMaskWidth) * hitMaskHeight;
-  const int64_t bit = static_cast<int64_t>(row) * hitMaskWidth + column;
-  if (row >= 0 && column >= 0 && column < hitMaskWidth && bit < pixels)
-    return (hitMask[bit >> 3] & (0x80 >> (bit & 7))) != 0;
+  if (!hit.mask) return true;
+  const int row = static_cast<int>(static_cast<float>(hit.maskHeight) / h * gy);
+  const int column = static_cast<int>(static_cast<float>(hit.maskWidth) / w * gx);
+  const int64_t pixels = static_cast<int64_t>(hit.maskWidth) * hit.maskHeight;
+  const int64_t bit = static_cast<int64_t>(row) * hit.maskWidth + column;
+  if (row >= 0 && column >= 0 && column < hit.maskWidth && bit < pixels)
+    return (hit.mask[bit >> 3] & (0x80 >> (bit & 7))) != 0;
   char text[1024];
   std::snprintf(text, sizeof text,
                 "IF YOU SEE THIS MESSAGE REPORT THIS PROBLEM TO THE DEVELOPERS: Element - %s, Scene - %s",
@@ -114,10 +114,10 @@ bool ESceneElement::hitTest(float px, float py, KVector2* local) {
 }
 
 void ESceneElement::freeHitMask() {
-  delete[] hitMask;
-  hitMask = nullptr;
-  hitMaskWidth = 0;
-  hitMaskHeight = 0;
+  delete[] hit.mask;
+  hit.mask = nullptr;
+  hit.maskWidth = 0;
+  hit.maskHeight = 0;
 }
 
 void ESceneElement::loadHitMask() {
@@ -144,9 +144,9 @@ bool ESceneElement::setHitMask(const uint8_t* data, uint32_t size) {
   if (width <= 0 || height <= 0) return false;
   const int64_t bytes = static_cast<int64_t>(width) * height / 8 + 1;
   if (bytes > static_cast<int64_t>(size) - 8) return false;
-  hitMask = new uint8_t[static_cast<size_t>(bytes)];
-  std::memcpy(hitMask, data + 8, static_cast<size_t>(bytes));
-  hitMaskWidth = width;
-  hitMaskHeight = height;
+  hit.mask = new uint8_t[static_cast<size_t>(bytes)];
+  std::memcpy(hit.mask, data + 8, static_cast<size_t>(bytes));
+  hit.maskWidth = width;
+  hit.maskHeight = height;
   return true;
 }

@@ -83,11 +83,11 @@ void placeSpine(ESceneElement* element, bool full, float seconds) {
       spine->skeleton->flipX = flipX;
       spine->skeleton->flipY = flipY;
     }
-    if (element->forcedColour) {
-      spine->colour[0] = element->forcedR;
-      spine->colour[1] = element->forcedG;
-      spine->colour[2] = element->forcedB;
-      spine->colour[3] = element->forcedA;
+    if (element->forces.colour) {
+      spine->colour[0] = element->forced.r;
+      spine->colour[1] = element->forced.g;
+      spine->colour[2] = element->forced.b;
+      spine->colour[3] = element->forced.a;
     }
   }
   spine->update(seconds);
@@ -141,9 +141,9 @@ void focusTextInput(ESceneElement* element) {
 }
 
 void applyHoverSound(ESceneElement* element) {
-  HoSound* sound = element->hoverSound;
+  HoSound* sound = element->hover.sound;
   if (!sound || sound->hoverOwner != element) return;
-  float volume = element->hoverSoundVolume * element->hoverVolume;
+  float volume = element->hover.soundVolume * element->hover.volume;
   HoScene* scene = element->scene;
   EContent* content = contentOf(element);
   if (content && content->mainScene == scene) {

@@ -15,28 +15,29 @@ using E = ESceneElement;
 constexpr ESceneElementStateRow row(const char* key, K kind, int since = 0) {
   return ESceneElementStateRow{key, kind, since, false, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 }
-constexpr ESceneElementStateRow intRow(const char* key, int32_t E::*field) {
+constexpr ESceneElementStateRow intRow(const char* key, EElementStateField<int32_t> field) {
   ESceneElementStateRow r = row(key, K::Int);
   r.intField = field;
   return r;
 }
-constexpr ESceneElementStateRow floatRow(const char* key, float E::*field, int since = 0, bool colour = false) {
+constexpr ESceneElementStateRow floatRow(const char* key, EElementStateField<float> field, int since = 0,
+                                        bool colour = false) {
   ESceneElementStateRow r = row(key, K::Float, since);
   r.floatField = field;
   r.withForcedColour = colour;
   return r;
 }
-constexpr ESceneElementStateRow byteRow(const char* key, K kind, uint8_t E::*field, int since = 0) {
+constexpr ESceneElementStateRow byteRow(const char* key, K kind, EElementStateField<uint8_t> field, int since = 0) {
   ESceneElementStateRow r = row(key, kind, since);
   r.byteField = field;
   return r;
 }
-constexpr ESceneElementStateRow valueRow(const char* key, EValue E::*field, int since = 0) {
+constexpr ESceneElementStateRow valueRow(const char* key, EElementStateField<EValue> field, int since = 0) {
   ESceneElementStateRow r = row(key, K::Value, since);
   r.valueField = field;
   return r;
 }
-constexpr ESceneElementStateRow elementRow(const char* key, ESceneElement* E::*field, int since = 0) {
+constexpr ESceneElementStateRow elementRow(const char* key, EElementStateField<ESceneElement*> field, int since = 0) {
   ESceneElementStateRow r = row(key, K::ElementRef, since);
   r.elementField = field;
   return r;
@@ -46,55 +47,55 @@ constexpr ESceneElementStateRow elementRow(const char* key, ESceneElement* E::*f
 constexpr const char kParticlesKey[] = "ParticlesElement";
 
 const ESceneElementStateRow kRows[] = {
-    intRow("_AnimateFromTime", &E::fromTime),
-    intRow("_AnimateToTime", &E::toTime),
+    intRow("_AnimateFromTime", &elementField<&E::fromTime>),
+    intRow("_AnimateToTime", &elementField<&E::toTime>),
     row("ELEMENT_PROPERTIES", K::Properties),
-    floatRow("_AnimateSpeed", &E::speed, 25),
-    floatRow("_CurrentTime", &E::currentTime, 25),
-    byteRow("_IsAnimateActive", K::Flag, &E::animateActive, 25),
-    byteRow("_AnimateIsEffect", K::Flag, &E::animateIsEffect, 25),
-    byteRow("_HasForcedPosition", K::Flag, &E::forcedPosition),
-    floatRow("_ForcedX", &E::forcedX),
-    floatRow("_ForcedY", &E::forcedY),
-    byteRow("_HasForcedZ", K::Flag, &E::forcedZ),
-    byteRow("_HasForcedRGBA", K::Flag, &E::forcedColour),
-    floatRow("_ForcedR", &E::forcedR, 36, true),
-    floatRow("_ForcedG", &E::forcedG, 36, true),
-    floatRow("_ForcedB", &E::forcedB, 36, true),
-    floatRow("_ForcedA", &E::forcedA, 36, true),
-    floatRow("_ForcedZ", &E::forcedZValue),
-    byteRow("_HasForcedAngle", K::Flag, &E::forcedAngle),
-    floatRow("_ForcedAngle", &E::forcedAngleValue),
-    floatRow("_CustomAlpha", &E::customAlpha),
-    elementRow("_Parent", &E::parent, 29),
-    byteRow("_IsVisible", K::Flag, &E::visible),
-    valueRow("_IsActiveVar", &E::active),
-    valueRow("_IsProActiveVar", &E::proActive),
-    byteRow("_IsLookable", K::Flag, &E::lookable),
-    byteRow("_IsPickable", K::Flag, &E::pickable),
-    byteRow("_IsGotoable", K::Flag, &E::gotoable),
-    byteRow("_IsMovable", K::Flag, &E::movable),
-    elementRow("_ForcedBounder", &E::forcedBounder),
-    byteRow("_MovingType", K::Char, &E::movingType),
-    byteRow("_IsRotatable", K::Flag, &E::rotatable),
-    byteRow("_IsClickable", K::Flag, &E::clickable),
-    byteRow("_IsSlidable", K::Flag, &E::slidable),
-    byteRow("_IsTakeable", K::Flag, &E::takeable, 34),
-    byteRow("_PointerIndex", K::Char, &E::pointerIndex),
-    valueRow("_NoHintVar", &E::noHint, 23),
+    floatRow("_AnimateSpeed", &elementField<&E::speed>, 25),
+    floatRow("_CurrentTime", &elementField<&E::currentTime>, 25),
+    byteRow("_IsAnimateActive", K::Flag, &elementField<&E::animateActive>, 25),
+    byteRow("_AnimateIsEffect", K::Flag, &elementField<&E::animateIsEffect>, 25),
+    byteRow("_HasForcedPosition", K::Flag, &elementField<&E::forces, &EElementForces::position>),
+    floatRow("_ForcedX", &elementField<&E::forced, &EElementForcedValues::x>),
+    floatRow("_ForcedY", &elementField<&E::forced, &EElementForcedValues::y>),
+    byteRow("_HasForcedZ", K::Flag, &elementField<&E::forces, &EElementForces::z>),
+    byteRow("_HasForcedRGBA", K::Flag, &elementField<&E::forces, &EElementForces::colour>),
+    floatRow("_ForcedR", &elementField<&E::forced, &EElementForcedValues::r>, 36, true),
+    floatRow("_ForcedG", &elementField<&E::forced, &EElementForcedValues::g>, 36, true),
+    floatRow("_ForcedB", &elementField<&E::forced, &EElementForcedValues::b>, 36, true),
+    floatRow("_ForcedA", &elementField<&E::forced, &EElementForcedValues::a>, 36, true),
+    floatRow("_ForcedZ", &elementField<&E::forced, &EElementForcedValues::z>),
+    byteRow("_HasForcedAngle", K::Flag, &elementField<&E::forces, &EElementForces::angle>),
+    floatRow("_ForcedAngle", &elementField<&E::forced, &EElementForcedValues::angle>),
+    floatRow("_CustomAlpha", &elementField<&E::customAlpha>),
+    elementRow("_Parent", &elementField<&E::parent>, 29),
+    byteRow("_IsVisible", K::Flag, &elementField<&E::visible>),
+    valueRow("_IsActiveVar", &elementField<&E::active>),
+    valueRow("_IsProActiveVar", &elementField<&E::proActive>),
+    byteRow("_IsLookable", K::Flag, &elementField<&E::behaviour, &EElementBehaviour::lookable>),
+    byteRow("_IsPickable", K::Flag, &elementField<&E::behaviour, &EElementBehaviour::pickable>),
+    byteRow("_IsGotoable", K::Flag, &elementField<&E::behaviour, &EElementBehaviour::gotoable>),
+    byteRow("_IsMovable", K::Flag, &elementField<&E::behaviour, &EElementBehaviour::movable>),
+    elementRow("_ForcedBounder", &elementField<&E::forcedBounder>),
+    byteRow("_MovingType", K::Char, &elementField<&E::movingType>),
+    byteRow("_IsRotatable", K::Flag, &elementField<&E::behaviour, &EElementBehaviour::rotatable>),
+    byteRow("_IsClickable", K::Flag, &elementField<&E::behaviour, &EElementBehaviour::clickable>),
+    byteRow("_IsSlidable", K::Flag, &elementField<&E::behaviour, &EElementBehaviour::slidable>),
+    byteRow("_IsTakeable", K::Flag, &elementField<&E::behaviour, &EElementBehaviour::takeable>, 34),
+    byteRow("_PointerIndex", K::Char, &elementField<&E::pointerIndex>),
+    valueRow("_NoHintVar", &elementField<&E::noHint>, 23),
     row(kParticlesKey, K::ElementRef),
-    elementRow("_ImageElement", &E::imageElement),
+    elementRow("_ImageElement", &elementField<&E::imageElement>),
     [] {
       ESceneElementStateRow r = row("_HoverSound", K::Sound);
-      r.soundField = &E::hoverSound;
+      r.soundField = &elementField<&E::hover, &EElementHoverSound::sound>;
       return r;
     }(),
-    floatRow("_HoverVolume", &E::hoverVolume),
-    valueRow("_CustomText", &E::text),
-    valueRow("_TextKey", &E::textKey),
-    valueRow("_TextColorR", &E::textColorR),
-    valueRow("_TextColorG", &E::textColorG),
-    valueRow("_TextColorB", &E::textColorB),
+    floatRow("_HoverVolume", &elementField<&E::hover, &EElementHoverSound::volume>),
+    valueRow("_CustomText", &elementField<&E::text>),
+    valueRow("_TextKey", &elementField<&E::textKey>),
+    valueRow("_TextColorR", &elementField<&E::textColorR>),
+    valueRow("_TextColorG", &elementField<&E::textColorG>),
+    valueRow("_TextColorB", &elementField<&E::textColorB>),
 };
 
 constexpr const char kPropertyEntry[] = "ElementProperty";
@@ -162,18 +163,18 @@ bool ESceneElement::serializeBinary(HoSaveStream* stream) {
   const ESceneElementStateRow* rows = elementStateRows(&count);
   for (int i = 0; i < count; i++) {
     const ESceneElementStateRow& r = rows[i];
-    if (!elementStateRowInBinary(r, stream->version, forcedColour != 0)) continue;
+    if (!elementStateRowInBinary(r, stream->version, forces.colour != 0)) continue;
     bool ok = true;
     switch (r.kind) {
-      case K::Int: ok = stream->serializeInt(&(this->*r.intField)); break;
-      case K::Float: ok = stream->serializeFloat(&(this->*r.floatField)); break;
+      case K::Int: ok = stream->serializeInt(r.intField(this)); break;
+      case K::Float: ok = stream->serializeFloat(r.floatField(this)); break;
       case K::Flag:
-      case K::Char: ok = stream->serializeByte(&(this->*r.byteField)); break;
-      case K::Value: ok = stream->serializeValue(&(this->*r.valueField)); break;
+      case K::Char: ok = stream->serializeByte(r.byteField(this)); break;
+      case K::Value: ok = stream->serializeValue(r.valueField(this)); break;
       case K::ElementRef:
-        ok = stream->serializeElementRef(r.elementField ? &(this->*r.elementField) : &links.particles);
+        ok = stream->serializeElementRef(r.elementField ? r.elementField(this) : &links.particles);
         break;
-      case K::Sound: ok = stream->serializeSound(&(this->*r.soundField)); break;
+      case K::Sound: ok = stream->serializeSound(r.soundField(this)); break;
       case K::Properties: break;
     }
     if (!ok) return false;
@@ -189,22 +190,22 @@ bool ESceneElement::serializeXml(HoSaveDocument* document) {
   const ESceneElementStateRow* rows = elementStateRows(&count);
   auto transfer = [&](const ESceneElementStateRow& r) {
     switch (r.kind) {
-      case K::Int: document->serializeInt(&(this->*r.intField), r.key); break;
-      case K::Float: document->serializeFloat(&(this->*r.floatField), r.key); break;
-      case K::Flag: document->serializeBool(&(this->*r.byteField), r.key); break;
-      case K::Char: document->serializeChar(&(this->*r.byteField), r.key); break;
-      case K::Value: document->serializeValue(&(this->*r.valueField), r.key); break;
+      case K::Int: document->serializeInt(r.intField(this), r.key); break;
+      case K::Float: document->serializeFloat(r.floatField(this), r.key); break;
+      case K::Flag: document->serializeBool(r.byteField(this), r.key); break;
+      case K::Char: document->serializeChar(r.byteField(this), r.key); break;
+      case K::Value: document->serializeValue(r.valueField(this), r.key); break;
       case K::ElementRef:
-        document->serializeElementRef(r.elementField ? &(this->*r.elementField) : &links.particles, r.key);
+        document->serializeElementRef(r.elementField ? r.elementField(this) : &links.particles, r.key);
         break;
-      case K::Sound: document->serializeSound(&(this->*r.soundField), r.key); break;
+      case K::Sound: document->serializeSound(r.soundField(this), r.key); break;
       case K::Properties: serializeXmlProperties(document); break;
     }
   };
   if (document->writing) {
     for (int i = 0; i < count; i++) {
       const ESceneElementStateRow& r = rows[i];
-      if (r.withForcedColour && !forcedColour) continue;
+      if (r.withForcedColour && !forces.colour) continue;
       if (r.kind == K::Properties)
         document->node(r.key, [&] { transfer(r); });
       else
@@ -231,7 +232,7 @@ bool ESceneElement::serializeXml(HoSaveDocument* document) {
     seen |= uint64_t{1} << found;
     next = found + 1;
     const ESceneElementStateRow& r = rows[found];
-    if (r.withForcedColour && !forcedColour) continue;
+    if (r.withForcedColour && !forces.colour) continue;
     document->setCurrent(entry);
     transfer(r);
   }

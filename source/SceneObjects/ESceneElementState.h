@@ -21,17 +21,32 @@ enum class EElementStateKind : uint8_t {
   Properties,  // the property bag (XML only)
 };
 
+// A row's field: the function that gives its address in an element (a member pointer cannot reach into
+// the element's named records). Made by `elementField<&ESceneElement::f>` or
+// `elementField<&ESceneElement::record, &Record::f>`, so the field's type is checked where the row is made.
+template <typename T>
+using EElementStateField = T* (*)(ESceneElement*);
+
+template <auto Field>
+auto* elementField(ESceneElement* element) {
+  return &(element->*Field);
+}
+template <auto Record, auto Field>
+auto* elementField(ESceneElement* element) {
+  return &((element->*Record).*Field);
+}
+
 struct ESceneElementStateRow {
   const char* key;
   EElementStateKind kind;
   int32_t sinceVersion;      // binary streams below this version lack the row
   bool withForcedColour;     // present only when the forced-colour flag is set
-  int32_t ESceneElement::*intField;
-  float ESceneElement::*floatField;
-  uint8_t ESceneElement::*byteField;
-  EValue ESceneElement::*valueField;
-  ESceneElement* ESceneElement::*elementField;
-  HoSound* ESceneElement::*soundField;
+  EElementStateField<int32_t> intField;
+  EElementStateField<float> floatField;
+  EElementStateField<uint8_t> byteField;
+  EElementStateField<EValue> valueField;
+  EElementStateField<ESceneElement*> elementField;
+  EElementStateField<HoSound*> soundField;
 };
 
 // The rows in format order.

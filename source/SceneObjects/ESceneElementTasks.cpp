@@ -372,9 +372,9 @@ void ESceneElement::pick() {
   }
   if (partner) {
     record->partnerDepth = numberOf(partner->z);
-    partner->forcedZ = 1;
+    partner->forces.z = 1;
     const float front = scene && scene->elements.count > 0 ? scene->elements.data[0]->depth : 0.0f;
-    partner->forcedZValue = front - 1;
+    partner->forced.z = front - 1;
   }
   if (callHoFunction(this, "ho_found")) changed = 1;
 }

@@ -135,7 +135,7 @@ void ESceneElement::queueTimelineCompletions() {
 }
 
 void ESceneElement::animate(float playSpeed, int32_t from, int32_t to, bool isEffect, HoScriptClosure* completionClosure) {
-  forcedPosition = 0;
+  forces.position = 0;
   animateActive = 1;
   fromTime = from;
   toTime = to;
@@ -251,12 +251,12 @@ void ESceneElement::updateState() {
         scene->parallaxY = std::clamp(py / (height / 2) - 1.0f, -1.0f, 1.0f);
       }
     }
-    parallaxOffsetX = scene->parallaxX * parallaxSmoothing + (1 - parallaxSmoothing) * parallaxOffsetX;
-    parallaxOffsetY = scene->parallaxY * parallaxSmoothing + (1 - parallaxSmoothing) * parallaxOffsetY;
+    parallax.offsetX = scene->parallaxX * parallax.smoothing + (1 - parallax.smoothing) * parallax.offsetX;
+    parallax.offsetY = scene->parallaxY * parallax.smoothing + (1 - parallax.smoothing) * parallax.offsetY;
     if (!parent) {
-      const float dx = parallaxOffsetX * parallaxStrength, dy = parallaxOffsetY * parallaxStrength;
-      if (std::fabs(dx) > 0.1f && parallaxSwitchX) transform.absX.setNumber(transform.absX.number - dx);
-      if (std::fabs(dy) > 0.1f && parallaxSwitchY) transform.absY.setNumber(transform.absY.number - dy);
+      const float dx = parallax.offsetX * parallax.strength, dy = parallax.offsetY * parallax.strength;
+      if (std::fabs(dx) > 0.1f && parallax.switchX) transform.absX.setNumber(transform.absX.number - dx);
+      if (std::fabs(dy) > 0.1f && parallax.switchY) transform.absY.setNumber(transform.absY.number - dy);
     }
   }
 
@@ -280,20 +280,20 @@ void ESceneElement::updateState() {
 }
 
 void ESceneElement::updateTransform() {
-  if (forcedPosition) {
-    x.setNumber(forcedX);
-    y.setNumber(forcedY);
+  if (forces.position) {
+    x.setNumber(forced.x);
+    y.setNumber(forced.y);
   }
-  if (forcedZ) z.setNumber(forcedZValue);
-  if (forcedColour) {
-    r.setNumber(forcedR);
-    g.setNumber(forcedG);
-    b.setNumber(forcedB);
-    a.setNumber(forcedA);
+  if (forces.z) z.setNumber(forced.z);
+  if (forces.colour) {
+    r.setNumber(forced.r);
+    g.setNumber(forced.g);
+    b.setNumber(forced.b);
+    a.setNumber(forced.a);
   }
-  if (forcedAngle) angle.setNumber(forcedAngleValue);
-  if (forcedScaleXFlag) sx.setNumber(forcedScaleX);
-  if (forcedScaleYFlag) sy.setNumber(forcedScaleY);
+  if (forces.angle) angle.setNumber(forced.angle);
+  if (forces.scaleX) sx.setNumber(forced.scaleX);
+  if (forces.scaleY) sy.setNumber(forced.scaleY);
 
   const float lx = numberOf(x), ly = numberOf(y), lz = numberOf(z), offset = numberOf(offsetZ);
   const float scaleX = numberOf(sx), scaleY = numberOf(sy), localAngle = numberOf(angle);
@@ -344,10 +344,10 @@ void ESceneElement::updateTransform() {
 void ESceneElement::updateSpinePlacement() { ESceneElementMedia::placeSpine(this, false, 0.0f); }
 
 void ESceneElement::updateHoverSound() {
-  if (hoverVolume < hoverTargetVolume)
-    hoverVolume = std::min(hoverVolume + 0.01f, hoverTargetVolume);
-  else if (hoverVolume > hoverTargetVolume)
-    hoverVolume = std::max(hoverVolume - 0.005f, hoverTargetVolume);
+  if (hover.volume < hover.targetVolume)
+    hover.volume = std::min(hover.volume + 0.01f, hover.targetVolume);
+  else if (hover.volume > hover.targetVolume)
+    hover.volume = std::max(hover.volume - 0.005f, hover.targetVolume);
   ESceneElementMedia::applyHoverSound(this);
 }
 

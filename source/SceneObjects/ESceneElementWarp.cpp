@@ -65,8 +65,8 @@ void ESceneElement::drawWarpGrid(const float* q, float alphaArgument, const floa
   HoApplication* application = HoApplication::instance();
   if (!application || !application->batch) return;
   const int frame = scene ? scene->frameCounter : 0;
-  const int columns = axisLines(warpColumns, warpSpeedX, warpAmplitudeX, frame, g_columnTexture, g_columnScreen);
-  const int rows = axisLines(warpRows, warpSpeedY, warpAmplitudeY, frame, g_rowTexture, g_rowScreen);
+  const int columns = axisLines(warp.columns, warp.speedX, warp.amplitudeX, frame, g_columnTexture, g_columnScreen);
+  const int rows = axisLines(warp.rows, warp.speedY, warp.amplitudeY, frame, g_rowTexture, g_rowScreen);
   const float u0 = source[0], v0 = source[1], u1 = source[2], v1 = source[3];
   for (int i = 0; i <= columns; i++) {
     const float topX = q[0] + (q[2] - q[0]) * g_columnScreen[i], topY = q[1] + (q[3] - q[1]) * g_columnScreen[i];
@@ -90,7 +90,7 @@ void ESceneElement::drawWarpGrid(const float* q, float alphaArgument, const floa
   }
   KBatch* batch = application->batch;
 
-  const int mode = warpShading;
+  const int mode = warp.shading;
   if (mode < 2) {
     for (int i = 0; i < columns; i++)
       for (int j = 0; j < rows; j++) {
@@ -118,9 +118,9 @@ void ESceneElement::drawWarpGrid(const float* q, float alphaArgument, const floa
                                               g_points[i][j + 1].v - g_points[i][j].v, averageRowScreen,
                                               averageRowTexture);
 
-  const float tint[3] = {static_cast<float>((warpShadingColour >> 16) & 0xFF) / 255.0f,
-                         static_cast<float>((warpShadingColour >> 8) & 0xFF) / 255.0f,
-                         static_cast<float>(warpShadingColour & 0xFF) / 255.0f};
+  const float tint[3] = {static_cast<float>((warp.shadingColour >> 16) & 0xFF) / 255.0f,
+                         static_cast<float>((warp.shadingColour >> 8) & 0xFF) / 255.0f,
+                         static_cast<float>(warp.shadingColour & 0xFF) / 255.0f};
   auto shade = [&](float factor, float* out) {
     for (int k = 0; k < 3; k++) out[k] = (1 - tint[k]) * factor + tint[k];
     out[3] = alphaArgument;

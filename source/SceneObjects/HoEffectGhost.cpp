@@ -51,8 +51,8 @@ ESceneElement* makeGhost(ESceneElement* source, HoRenderable* picture) {
   auto* ghost = new GhostElement(source);
   ghost->renderable = picture;
   ghost->placed = 1;
-  ghost->forcedScaleXFlag = 1;
-  ghost->forcedScaleYFlag = 1;
+  ghost->forces.scaleX = 1;
+  ghost->forces.scaleY = 1;
   if (HoScene* scene = source->scene) {
     scene->elements.add(ghost);
     scene->updateList.add(ghost);
@@ -70,9 +70,9 @@ HoEffectGhost* HoEffectGhost::create(ESceneElement* e, int ghostMode, float seco
   auto* effect = new HoEffectGhost(e, ghostMode, seconds, busyFlag);
   effect->ghosts[0] = makeGhost(e, first);
   ESceneElement* ghost = effect->ghosts[0];
-  ghost->warpColumns = 10, ghost->warpSpeedX = 10, ghost->warpAmplitudeX = 1;
-  ghost->warpRows = 10, ghost->warpSpeedY = 10, ghost->warpAmplitudeY = 1;
-  ghost->warpShading = 0, ghost->warpShadingColour = 0;
+  ghost->warp.columns = 10, ghost->warp.speedX = 10, ghost->warp.amplitudeX = 1;
+  ghost->warp.rows = 10, ghost->warp.speedY = 10, ghost->warp.amplitudeY = 1;
+  ghost->warp.shading = 0, ghost->warp.shadingColour = 0;
   effect->ghosts[1] = makeGhost(ghost, second);
   for (ESceneElement* g : effect->ghosts) {
     g->renderable->blendKind = 2;
@@ -100,11 +100,11 @@ HoEffectGhost* HoEffectGhost::create(ESceneElement* e, int ghostMode, float seco
     e->visible = 1;
     for (ESceneElement* g : effect->ghosts) g->visible = 1;
     e->a.setNumber(0);
-    e->forcedScaleX = sx / 2, e->forcedScaleY = sy / 2;
+    e->forced.scaleX = sx / 2, e->forced.scaleY = sy / 2;
     effect->elementScaleStepX = perTick(sx / 2), effect->elementScaleStepY = perTick(sy / 2);
-    effect->ghosts[0]->forcedScaleX = 2 * sx, effect->ghosts[0]->forcedScaleY = 2 * sy;
+    effect->ghosts[0]->forced.scaleX = 2 * sx, effect->ghosts[0]->forced.scaleY = 2 * sy;
     effect->ghostScaleStepX[0] = perTick(-sx), effect->ghostScaleStepY[0] = perTick(-sy);
-    effect->ghosts[1]->forcedScaleX = 1.1f * sx, effect->ghosts[1]->forcedScaleY = 1.1f * sy;
+    effect->ghosts[1]->forced.scaleX = 1.1f * sx, effect->ghosts[1]->forced.scaleY = 1.1f * sy;
     effect->ghostScaleStepX[1] = perTick(-sx / 10), effect->ghostScaleStepY[1] = perTick(-sy / 10);
     effect->angleStep = 10;
     effect->fadeInStep = 0.02f * seconds, effect->fadeOutStep = -0.05f * seconds;
@@ -119,10 +119,10 @@ HoEffectGhost::HoEffectGhost(ESceneElement* e, int ghostMode, float seconds, boo
   savedScaleY = numberOf(e->sy);
   halfScaleX = savedScaleX / 2;
   halfScaleY = savedScaleY / 2;
-  e->forcedScaleXFlag = 1;
-  e->forcedScaleYFlag = 1;
-  e->forcedScaleX = savedScaleX;
-  e->forcedScaleY = savedScaleY;
+  e->forces.scaleX = 1;
+  e->forces.scaleY = 1;
+  e->forced.scaleX = savedScaleX;
+  e->forced.scaleY = savedScaleY;
 }
 
 HoEffectGhost::~HoEffectGhost() {
@@ -145,8 +145,8 @@ void HoEffectGhost::update() {
   HoEffect::update();
   if (!element) return;
   if (done) {
-    element->forcedScaleXFlag = 0;
-    element->forcedScaleYFlag = 0;
+    element->forces.scaleX = 0;
+    element->forces.scaleY = 0;
     element->sx.setNumber(savedScaleX);
     element->sy.setNumber(savedScaleY);
     return;
@@ -159,11 +159,11 @@ void HoEffectGhost::update() {
   }
   ghosts[1]->angle = element->angle;
   ghosts[0]->angle.setNumber(numberOf(element->angle) + angleStep - angleStep * progress);
-  element->forcedScaleX += elementScaleStepX;
-  element->forcedScaleY += elementScaleStepY;
+  element->forced.scaleX += elementScaleStepX;
+  element->forced.scaleY += elementScaleStepY;
   for (int i = 0; i < 2; i++) {
-    ghosts[i]->forcedScaleX += ghostScaleStepX[i];
-    ghosts[i]->forcedScaleY += ghostScaleStepY[i];
+    ghosts[i]->forced.scaleX += ghostScaleStepX[i];
+    ghosts[i]->forced.scaleY += ghostScaleStepY[i];
   }
   const float p = progress * 100;
   float change = 0;

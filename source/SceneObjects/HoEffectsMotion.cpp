@@ -25,11 +25,11 @@ float wrapDegrees(float degrees) {
 }
 
 void setForcedPosition(ESceneElement* element, float x, float y) {
-  element->forcedPosition = 1;
+  element->forces.position = 1;
   element->x.setNumber(x);
   element->y.setNumber(y);
-  element->forcedX = x;
-  element->forcedY = y;
+  element->forced.x = x;
+  element->forced.y = y;
 }
 
 // The elements with a running one-shot wobble.
@@ -213,8 +213,8 @@ void HoEffectRotate::update() {
   HoEffect::update();
   if (done || !element) return;
   const float angle = numberOf(element->angle);
-  element->forcedAngle = 1;
-  element->forcedAngleValue = angle + (targetAngle - angle) / static_cast<float>(duration - count);
+  element->forces.angle = 1;
+  element->forced.angle = angle + (targetAngle - angle) / static_cast<float>(duration - count);
 }
 
 HoEffectRotateTo::HoEffectRotateTo(ESceneElement* e, float angle, bool decreasingFlag, float seconds)
@@ -225,7 +225,7 @@ HoEffectRotateTo::HoEffectRotateTo(ESceneElement* e, float angle, bool decreasin
 void HoEffectRotateTo::update() {
   HoEffect::update();
   if (done || !element) return;
-  element->forcedAngle = 1;
+  element->forces.angle = 1;
   const float d = numberOf(element->angle), e = wrapDegrees(d);
   float distance;
   if (!decreasing)
@@ -234,7 +234,7 @@ void HoEffectRotateTo::update() {
     distance = targetAngle < e ? e - targetAngle : 360 - targetAngle + e;
   distance = wrapDegrees(distance);
   if (distance != 0) distance /= static_cast<float>(duration - count);
-  element->forcedAngleValue = decreasing ? d - distance : d + distance;
+  element->forced.angle = decreasing ? d - distance : d + distance;
 }
 
 // ---- rotate around ------------------------------------------------------------------------------------
@@ -258,7 +258,7 @@ HoEffectRotateAround::HoEffectRotateAround(ESceneElement* e, float cx, float cy,
   finalY = (x - cx) * std::sin(t) + (y - cy) * std::cos(t) + cy;
   if (e && rotateElement == 1) {
     finalAngle = numberOf(e->angle) - total;
-    e->forcedAngleValue = finalAngle;
+    e->forced.angle = finalAngle;
   }
 }
 
@@ -266,16 +266,16 @@ void HoEffectRotateAround::update() {
   HoEffect::update();
   if (!element) return;
   const bool turning = rotateElement == 1;
-  element->forcedPosition = 1;
-  if (turning) element->forcedAngle = 1;
+  element->forces.position = 1;
+  if (turning) element->forces.angle = 1;
   if (done) {
     setForcedPosition(element, finalX, finalY);
-    if (turning) element->forcedAngleValue = finalAngle;
+    if (turning) element->forced.angle = finalAngle;
     return;
   }
   const float x = numberOf(element->x) - centreX, y = numberOf(element->y) - centreY;
   setForcedPosition(element, x * stepCos - y * stepSin + centreX, x * stepSin + y * stepCos + centreY);
-  if (turning) element->forcedAngleValue = numberOf(element->angle) - step;
+  if (turning) element->forced.angle = numberOf(element->angle) - step;
   remaining -= step;
   if (remaining == 0 || (positive ? remaining < 0 : remaining > 0)) done = 1;
 }

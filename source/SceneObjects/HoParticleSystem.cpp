@@ -790,7 +790,7 @@ bool HoParticleSystemInstance::particleQuad(const HoParticle* particle, float dr
   out->width = w;
   out->height = h;
   out->rotation = rangeValue(s->rotation, particle->rotationFactor, p);
-  if (owner && owner->forcedColour) {
+  if (owner && owner->forces.colour) {
     out->colour[0] = numberOr(owner->r, 1);
     out->colour[1] = numberOr(owner->g, 1);
     out->colour[2] = numberOr(owner->b, 1);

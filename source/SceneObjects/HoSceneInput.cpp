@@ -162,11 +162,11 @@ bool HoScene::processInput() {
   EContent* c = content;
   for (int i = 0; i < elements.count; i++) {
     ESceneElement* e = elements.data[i];
-    e->lookable = e->pickable = e->takeable = e->itemTarget = e->pickedItemTarget = 0;
-    e->movable = e->rotatable = e->clickable = e->slidable = e->gotoable = 0;
+    e->behaviour = EElementBehaviour{};
+    e->itemTarget = e->pickedItemTarget = 0;
     e->pointerIndex = 255;
     HoSceneElementHoInfo* record = e->hoInfo;
-    if ((record && record->item && record->item->enabled && !record->found) || e->textInput) e->clickable = 1;
+    if ((record && record->item && record->item->enabled && !record->found) || e->textInput) e->behaviour.clickable = 1;
   }
   if (c->pointer.eventMarking && scriptContext) {
     // The element events only mark which elements answer which pointer action.
@@ -237,28 +237,28 @@ bool HoScene::processInput() {
       if (!e->visible && !proActive) continue;
       if (!e->hitTest(px, py)) continue;
       if (!c->pointer.topElement) c->pointer.topElement = e;
-      if (!hoverGiven && e->hoverSound) {
-        e->hoverTargetVolume = 1;
-        e->hoverSound->hoverOwner = e;
+      if (!hoverGiven && e->hover.sound) {
+        e->hover.targetVolume = 1;
+        e->hover.sound->hoverOwner = e;
         hoverGiven = true;
       }
       if (taken) continue;
-      if (!e->clickable) {
+      if (!e->behaviour.clickable) {
         ESceneElement** slot = nullptr;
         ESceneElement** twin = nullptr;
-        if (e->lookable) {
+        if (e->behaviour.lookable) {
           slot = &c->pointer.lookTarget, twin = &c->pointer.lookClicked;
-        } else if (e->pickable) {
+        } else if (e->behaviour.pickable) {
           slot = &c->pointer.pickTarget, twin = &c->pointer.pickClicked;
         } else if (e->itemTarget) {
           c->pointer.hoveredElement = e;
           slot = &c->pointer.itemTarget, twin = &c->pointer.itemClicked;
-        } else if (e->slidable) {
+        } else if (e->behaviour.slidable) {
           slot = &c->pointer.slideTarget, twin = &c->pointer.slideClicked;
-        } else if (e->gotoable) {
+        } else if (e->behaviour.gotoable) {
           c->pointer.hoveredElement = e;
           slot = &c->pointer.gotoTarget, twin = &c->pointer.gotoClicked;
-        } else if (e->movable || e->rotatable) {
+        } else if (e->behaviour.movable || e->behaviour.rotatable) {
           c->pointer.hoveredElement = e;
           c->pointer.moveCandidate = e;
           if (click) {
@@ -285,7 +285,7 @@ bool HoScene::processInput() {
           c->pointer.clickedElement = e;
           if (hiddenObject && e->hoInfo) {
             e->takeOrPick();
-          } else if (e->takeable) {
+          } else if (e->behaviour.takeable) {
             c->resetMissClicks(false);
             e->take();
           }

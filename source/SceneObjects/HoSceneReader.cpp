@@ -168,16 +168,16 @@ void readImage(ReaderState& s, const char* path) {
 void readHotspots(ReaderState& s, int count) {
   ESceneElement* e = s.element;
   count = std::clamp(count, 0, kMaxHotspots);
-  e->hotspots = count ? s.scene->hotspotPool.allocate(count) : nullptr;
-  e->hotspotCount = e->hotspots ? count : 0;
+  e->hit.hotspots = count ? s.scene->hotspotPool.allocate(count) : nullptr;
+  e->hit.hotspotCount = e->hit.hotspots ? count : 0;
   s.polygonIndex = 0;
   s.polygon = nullptr;
 }
 
 void readPolygon(ReaderState& s, int count) {
   ESceneElement* e = s.element;
-  if (s.polygonIndex >= e->hotspotCount) return;
-  ESceneElementHotspot* polygon = &e->hotspots[s.polygonIndex++];
+  if (s.polygonIndex >= e->hit.hotspotCount) return;
+  ESceneElementHotspot* polygon = &e->hit.hotspots[s.polygonIndex++];
   count = std::clamp(count, 0, kMaxHotspots);
   polygon->points = s.scene->vectorPool.allocate(count + 1);
   polygon->count = count;
@@ -214,14 +214,14 @@ void readTextStyle(ESceneElement* e, const ESceneRecord& r) {
 
 void readWarpGrid(ESceneElement* e, const ESceneRecord& r) {
   const ESceneRecord::Field* f = r.fields;
-  e->warpColumns = std::min(f[0].i, kMaxWarpCells);
-  e->warpSpeedX = f[1].f;
-  e->warpAmplitudeX = f[2].f;
-  e->warpRows = std::min(f[3].i, kMaxWarpCells);
-  e->warpSpeedY = f[4].f;
-  e->warpAmplitudeY = f[5].f;
-  e->warpShading = static_cast<uint8_t>(f[6].i);
-  e->warpShadingColour = f[7].i;
+  e->warp.columns = std::min(f[0].i, kMaxWarpCells);
+  e->warp.speedX = f[1].f;
+  e->warp.amplitudeX = f[2].f;
+  e->warp.rows = std::min(f[3].i, kMaxWarpCells);
+  e->warp.speedY = f[4].f;
+  e->warp.amplitudeY = f[5].f;
+  e->warp.shading = static_cast<uint8_t>(f[6].i);
+  e->warp.shadingColour = f[7].i;
 }
 
 void readKey(ReaderState& s, const ESceneRecord& r) {
@@ -339,10 +339,10 @@ void applyRecord(ReaderState& s, const ESceneRecord& r) {
     case 'G': readTextStyle(e, r); break;
     case 'T': readWarpGrid(e, r); break;
     case 'p':
-      e->parallaxStrength = f[0].f;
-      e->parallaxSwitchX = f[1].i;
-      e->parallaxSwitchY = f[2].i;
-      e->parallaxSmoothing = f[3].f;
+      e->parallax.strength = f[0].f;
+      e->parallax.switchX = f[1].i;
+      e->parallax.switchY = f[2].i;
+      e->parallax.smoothing = f[3].f;
       break;
     case 'D':
       if (!e->wander) e->wander = new EWanderMotion(e);

@@ -126,9 +126,9 @@ void cmdHide(HoScriptContext* context, HoScriptCommand* command) {
 void cmdMove(HoScriptContext* context, HoScriptCommand* command) {
   const float x = numberParameter(context, command, 1, 0), y = numberParameter(context, command, 2, 0);
   forElementOrMembers(context, command, 0, true, [x, y](ESceneElement* e, bool) {
-    e->forcedPosition = 1;
-    e->forcedX = x;
-    e->forcedY = y;
+    e->forces.position = 1;
+    e->forced.x = x;
+    e->forced.y = y;
   });
 }
 
@@ -136,8 +136,8 @@ void cmdSetZ(HoScriptContext* context, HoScriptCommand* command) {
   ESceneElement* element = elementParameter(context, command, 0);
   if (!element) return;
   element->markChanged();
-  element->forcedZ = 1;
-  element->forcedZValue = numberParameter(context, command, 1, 0);
+  element->forces.z = 1;
+  element->forced.z = numberParameter(context, command, 1, 0);
 }
 
 void cmdRgba(HoScriptContext* context, HoScriptCommand* command) {
@@ -145,8 +145,8 @@ void cmdRgba(HoScriptContext* context, HoScriptCommand* command) {
   for (int i = 0; i < 4; i++) components[i] = readParameter(context, command, i + 1);
   const int reached = forElementOrMembers(context, command, 0, true, [&components](ESceneElement* e, bool) {
     const EValue* current[4] = {&e->r, &e->g, &e->b, &e->a};
-    float* forced[4] = {&e->forcedR, &e->forcedG, &e->forcedB, &e->forcedA};
-    e->forcedColour = 1;
+    float* forced[4] = {&e->forced.r, &e->forced.g, &e->forced.b, &e->forced.a};
+    e->forces.colour = 1;
     for (int i = 0; i < 4; i++) {
       const EValue* value = components[i];
       const bool given = value && value->kind == EValueKind::Number && value->number != -1.0f;
@@ -159,8 +159,8 @@ void cmdRgba(HoScriptContext* context, HoScriptCommand* command) {
 void cmdRotate(HoScriptContext* context, HoScriptCommand* command) {
   const float angle = numberParameter(context, command, 1, 0);
   forElementOrMembers(context, command, 0, true, [angle](ESceneElement* e, bool) {
-    e->forcedAngle = 1;
-    e->forcedAngleValue = angle;
+    e->forces.angle = 1;
+    e->forced.angle = angle;
   });
 }
 
@@ -322,15 +322,15 @@ void cmdLinkElement(HoScriptContext* context, HoScriptCommand* command) {
   child->angle.setNumber(angle);
   child->parent = parent;
   child->parentValue.setPointer(EValueKind::Element, parent);
-  if (child->forcedPosition) {
-    child->forcedX = x;
-    child->forcedY = y;
+  if (child->forces.position) {
+    child->forced.x = x;
+    child->forced.y = y;
   }
-  if (child->forcedAngle) child->forcedAngleValue = angle;
+  if (child->forces.angle) child->forced.angle = angle;
   if (child->parentFlags[PARENT_DEPTH]) {
-    const float pz = parent->forcedZ ? parent->forcedZValue : numberOf(parent->z);
-    if (child->forcedZ)
-      child->forcedZValue = pz - child->forcedZValue;
+    const float pz = parent->forces.z ? parent->forced.z : numberOf(parent->z);
+    if (child->forces.z)
+      child->forced.z = pz - child->forced.z;
     else
       child->z.setNumber(pz - numberOf(child->z));
   }
@@ -349,14 +349,14 @@ void cmdUnlinkElement(HoScriptContext* context, HoScriptCommand* command) {
   element->sx.setNumber(numberOf(t.absScaleX));
   element->sy.setNumber(numberOf(t.absScaleY));
   element->angle.setNumber(numberOf(t.absAngle));
-  if (element->forcedPosition) {
-    element->forcedX = numberOf(t.absX);
-    element->forcedY = numberOf(t.absY);
+  if (element->forces.position) {
+    element->forced.x = numberOf(t.absX);
+    element->forced.y = numberOf(t.absY);
   }
-  if (element->forcedAngle) element->forcedAngleValue = numberOf(t.absAngle);
+  if (element->forces.angle) element->forced.angle = numberOf(t.absAngle);
   if (element->parentFlags[PARENT_DEPTH]) {
-    if (element->forcedZ)
-      element->forcedZValue = element->depth;
+    if (element->forces.z)
+      element->forced.z = element->depth;
     else
       element->z.setNumber(element->depth);
   }

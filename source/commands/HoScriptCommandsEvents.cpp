@@ -85,9 +85,9 @@ bool buttonHeld() {
 }
 
 // The element answers with a flag and the pointer index of parameter 1 (probe pass, shown elements).
-void answer(HoScriptContext* context, HoScriptCommand* command, EventScope& scope, uint8_t ESceneElement::*flag) {
+void answer(HoScriptContext* context, HoScriptCommand* command, EventScope& scope, uint8_t EElementBehaviour::*flag) {
   if (!isShown(scope.element)) return;
-  scope.element->*flag = 1;
+  scope.element->behaviour.*flag = 1;
   setPointerIndex(scope.element, roundedParameter(context, command, 0, -1));
 }
 
@@ -144,7 +144,7 @@ void cmdOnLook(HoScriptContext* context, HoScriptCommand* command) {
   if (!scopeOf(context, &scope)) return;
   ESceneElement* e = scope.element;
   switch (scope.pass) {
-    case Pass::Probe: answer(context, command, scope, &ESceneElement::lookable); break;
+    case Pass::Probe: answer(context, command, scope, &EElementBehaviour::lookable); break;
     case Pass::Hint: {
       if (!isShown(e) || isNoHint(e)) break;
       if ((startsWith(e->name, "mg_") || startsWith(e->name, "dia_")) && !scope.state->glitterProbe) {
@@ -170,7 +170,7 @@ void cmdOnPick(HoScriptContext* context, HoScriptCommand* command) {
   if (!scopeOf(context, &scope)) return;
   ESceneElement* e = scope.element;
   switch (scope.pass) {
-    case Pass::Probe: answer(context, command, scope, &ESceneElement::pickable); break;
+    case Pass::Probe: answer(context, command, scope, &EElementBehaviour::pickable); break;
     case Pass::Hint:
       if (isShown(e) && isTask(scope.task) && showHints(context)) offerHint(scope, e);
       break;
@@ -189,7 +189,7 @@ void cmdOnUse(HoScriptContext* context, HoScriptCommand* command) {
   ESceneElement* source = thing ? thing->asElement() : nullptr;
   if (source) {
     source->useSource = 1;
-    source->clickable = 1;
+    source->behaviour.clickable = 1;
     source->useTarget = e;
   }
   if (!item && !source) return;
@@ -275,7 +275,7 @@ void cmdOnGoto(HoScriptContext* context, HoScriptCommand* command) {
   ESceneElement* e = scope.element;
   HoContent* content = scope.content;
   switch (scope.pass) {
-    case Pass::Probe: answer(context, command, scope, &ESceneElement::gotoable); break;
+    case Pass::Probe: answer(context, command, scope, &EElementBehaviour::gotoable); break;
     case Pass::Hint: {
       if (!isShown(e) || isNoHint(e) || !showHints(context) || !content) break;
       ESceneElement* record = content->hintScanningPortal && content->hintPortal ? content->hintPortal : e;
@@ -326,7 +326,7 @@ void cmdOnMove(HoScriptContext* context, HoScriptCommand* command) {
   ESceneElement* e = scope.element;
   if (scope.pass == Pass::Probe) {
     if (!isShown(e)) return;
-    e->movable = 1;
+    e->behaviour.movable = 1;
     e->moveTarget = elementParameter(context, command, 0);
     e->dragPointerIndex = roundedParameter(context, command, 1, 0);
     setPointerIndex(e, roundedParameter(context, command, 2, -1));
@@ -337,7 +337,8 @@ void cmdOnMove(HoScriptContext* context, HoScriptCommand* command) {
 
 void cmdOnRotate(HoScriptContext* context, HoScriptCommand*) {
   EventScope scope;
-  if (scopeOf(context, &scope) && scope.pass == Pass::Probe && isShown(scope.element)) scope.element->rotatable = 1;
+  if (scopeOf(context, &scope) && scope.pass == Pass::Probe && isShown(scope.element))
+    scope.element->behaviour.rotatable = 1;
 }
 
 void cmdOnClick(HoScriptContext* context, HoScriptCommand* command) {
@@ -345,7 +346,7 @@ void cmdOnClick(HoScriptContext* context, HoScriptCommand* command) {
   if (!scopeOf(context, &scope)) return;
   ESceneElement* e = scope.element;
   switch (scope.pass) {
-    case Pass::Probe: answer(context, command, scope, &ESceneElement::clickable); break;
+    case Pass::Probe: answer(context, command, scope, &EElementBehaviour::clickable); break;
     case Pass::Hint:
       if (isShown(e) && !isNoHint(e) && isTask(scope.task) && showHints(context)) offerHint(scope, e);
       break;
@@ -397,7 +398,7 @@ void cmdOnSlide(HoScriptContext* context, HoScriptCommand* command) {
   if (!record->emptyArrow || !record->fullArrow) return;
   ESceneElement* empty = record->emptyArrow;
   ESceneElement* full = record->fullArrow;
-  empty->slidable = 1;
+  empty->behaviour.slidable = 1;
   ESceneElement* e = task->element;
   if (!e) return;
   if (!record->shown) {

@@ -93,12 +93,12 @@ void cmdHoverSound(HoScriptContext* context, HoScriptCommand* command) {
   ESceneElement* element = elementParameter(context, command, 0);
   if (!element) return;
   element->markChanged();
-  if (HoSound* previous = element->hoverSound) {
+  if (HoSound* previous = element->hover.sound) {
     previous->stop();
     if (previous->hoverOwner == element) previous->hoverOwner = nullptr;
   }
-  element->hoverSound = command->argSound(context, 1);
-  element->hoverSoundVolume = numberOr(readParameter(context, command, 2), 1.0f);
+  element->hover.sound = command->argSound(context, 1);
+  element->hover.soundVolume = numberOr(readParameter(context, command, 2), 1.0f);
 }
 
 void cmdControlSound(HoScriptContext* context, HoScriptCommand* command) {

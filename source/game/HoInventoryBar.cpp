@@ -425,22 +425,22 @@ void HoInventoryBar::updateInventoryArrows() {
     if (global) global->getFunction(HoApplication::intern(functionName))->call(true, nullptr);
   };
   if (hudInventoryLeft) {
-    hudInventoryLeft->clickable = 0;
+    hudInventoryLeft->behaviour.clickable = 0;
     call("hide_left_arrow");
   }
   if (hudInventoryRight) {
-    hudInventoryRight->clickable = 0;
+    hudInventoryRight->behaviour.clickable = 0;
     call("hide_right_arrow");
   }
   if (scrollPosition != static_cast<float>(scrollTarget) || !content->mainScene || isSet(&content->mainScene->noHud) ||
       isHiddenObjectMain(content->mainScene) || !content->mainScene->showsInventory())
     return;
   if (scrollTarget > 0) {
-    if (hudInventoryLeft) hudInventoryLeft->clickable = 1;
+    if (hudInventoryLeft) hudInventoryLeft->behaviour.clickable = 1;
     call("show_left_arrow");
   }
   if (visibleItems + scrollTarget < bar.count) {
-    if (hudInventoryRight) hudInventoryRight->clickable = 1;
+    if (hudInventoryRight) hudInventoryRight->behaviour.clickable = 1;
     call("show_right_arrow");
   }
 }

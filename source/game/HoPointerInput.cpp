@@ -223,9 +223,9 @@ void HoPointerInput::updateDraggedElement() {
     default:
       return;
   }
-  element->forcedPosition = 1;
-  element->forcedX = x;
-  element->forcedY = y;
+  element->forces.position = 1;
+  element->forced.x = x;
+  element->forced.y = y;
 }
 
 void HoPointerInput::processEscape() {

@@ -56,7 +56,7 @@ void HoSceneHo::finishDisappearing(ESceneElement* element, HoSceneElementHoInfo*
   for (HoParticleSystemInstance*& instance : record->dissolveParticles) stopParticles(instance);
   if (hidePartner) {
     partner->visible = 0;
-    partner->forcedZ = 0;
+    partner->forces.z = 0;
     partner->z.setNumber(record->partnerDepth);
     partner->markTracksChanged();
   }

@@ -188,9 +188,9 @@ void HoSceneHo::updateSilhouetteBar() {
     ESceneElement* silhouette = item->silhouette;
     if (!silhouette) continue;
     if (!silhouette->visible) {
-      silhouette->forcedPosition = 1;
-      silhouette->forcedX = item->x;
-      silhouette->forcedY = item->y;
+      silhouette->forces.position = 1;
+      silhouette->forced.x = item->x;
+      silhouette->forced.y = item->y;
     }
     silhouette->transform.absX.setNumber(item->x);
     silhouette->transform.absY.setNumber(item->y);

@@ -128,7 +128,7 @@ bool HoSceneMahjong::findHintElements(EArray<ESceneElement*, 0>* list) {
     }
     first->hoInfo->picked = second;
   }
-  first->takeable = 1;
+  first->behaviour.takeable = 1;
   if (list) list->add(first);
   return true;
 }

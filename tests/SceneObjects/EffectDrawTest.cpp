@@ -228,8 +228,8 @@ TEST_F(EffectDrawTest, GhostOutHalvesTheScaleThenRestoresIt) {
   EXPECT_EQ(scene->elements.count, elements + 2) << "two glowing copies join the scene";
   // The forced scale shrinks by half of 2 x 1 over 100 ticks.
   tick(99);
-  EXPECT_NEAR(cat->forcedScaleX, 2 - 99 * 1.0f / 100, 1e-3);
-  EXPECT_NEAR(cat->forcedScaleY, 1 - 99 * 0.5f / 100, 1e-3);
+  EXPECT_NEAR(cat->forced.scaleX, 2 - 99 * 1.0f / 100, 1e-3);
+  EXPECT_NEAR(cat->forced.scaleY, 1 - 99 * 0.5f / 100, 1e-3);
   EXPECT_NEAR(cat->sx.number, 2 - 98 * 1.0f / 100, 1e-3) << "the element follows its forced scale";
   tick();
   EXPECT_FLOAT_EQ(cat->sx.number, 2);

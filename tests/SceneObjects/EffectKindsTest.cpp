@@ -71,7 +71,7 @@ TEST_F(EffectKinds, RotateLandsOnItsTargetAtTheLastUpdateBeforeItsEnd) {
   door->effects.add(new HoEffectRotate(door, 90, 1));
   for (int n = 1; n <= 99; n++) {
     tick();
-    ASSERT_NEAR(door->forcedAngleValue, 10 + 90.0f * n / 99, 1e-3) << "update " << n;
+    ASSERT_NEAR(door->forced.angle, 10 + 90.0f * n / 99, 1e-3) << "update " << n;
     ASSERT_FALSE(effectOf(door)->done) << n;
   }
   tick();
@@ -88,13 +88,13 @@ TEST_F(EffectKinds, RotateToTurnsTheShortOrTheLongWayByItsDirection) {
   } cases[] = {{false, 20}, {true, -340}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.decreasing);
-    door->forcedAngle = 0;
+    door->forces.angle = 0;
     door->angle.setNumber(350);
     door->effects.add(new HoEffectRotateTo(door, 10, c.decreasing, 1));
     tick(50);
-    EXPECT_NEAR(door->forcedAngleValue, 350 + c.turn * 50 / 99, 1e-2);
+    EXPECT_NEAR(door->forced.angle, 350 + c.turn * 50 / 99, 1e-2);
     tick(49);
-    EXPECT_NEAR(door->forcedAngleValue, 350 + c.turn, 1e-2);
+    EXPECT_NEAR(door->forced.angle, 350 + c.turn, 1e-2);
     tick(2);
     EXPECT_EQ(door->effects.count, 0);
   }
@@ -108,14 +108,14 @@ TEST_F(EffectKinds, RotateAroundCarriesThePointAboutTheCentre) {
   door->effects.add(new HoEffectRotateAround(door, 0, 0, 90, 1, 1));
   tick(50);
   const float half = 100 * std::sqrt(0.5f);
-  EXPECT_NEAR(door->forcedX, half, 1e-2);
-  EXPECT_NEAR(door->forcedY, half, 1e-2);
-  EXPECT_NEAR(door->forcedAngleValue, -45, 1e-3) << "the element turns against the carry";
+  EXPECT_NEAR(door->forced.x, half, 1e-2);
+  EXPECT_NEAR(door->forced.y, half, 1e-2);
+  EXPECT_NEAR(door->forced.angle, -45, 1e-3) << "the element turns against the carry";
   tick(50);
-  EXPECT_NEAR(door->forcedX, 0, 1e-3);
-  EXPECT_NEAR(door->forcedY, 100, 1e-3);
-  EXPECT_FLOAT_EQ(door->forcedAngleValue, -90);
-  EXPECT_TRUE(door->forcedPosition);
+  EXPECT_NEAR(door->forced.x, 0, 1e-3);
+  EXPECT_NEAR(door->forced.y, 100, 1e-3);
+  EXPECT_FLOAT_EQ(door->forced.angle, -90);
+  EXPECT_TRUE(door->forces.position);
 }
 
 TEST_F(EffectKinds, MoveFollowsAQuadraticCurveThroughItsApex) {
@@ -130,18 +130,18 @@ TEST_F(EffectKinds, MoveFollowsAQuadraticCurveThroughItsApex) {
     SCOPED_TRACE(c.height);
     door->x.setNumber(0);
     door->y.setNumber(0);
-    door->forcedPosition = 0;
+    door->forces.position = 0;
     door->effects.add(new HoEffectMove(door, {100, 0}, c.height, 1));
     tick(25);
     if (c.height == 0) {
-      EXPECT_NEAR(door->forcedX, 25, 1e-3);
+      EXPECT_NEAR(door->forced.x, 25, 1e-3);
     }
     tick(25);
-    EXPECT_NEAR(door->forcedX, c.midX, 1e-3);
-    EXPECT_NEAR(door->forcedY, c.midY, 1e-3);
+    EXPECT_NEAR(door->forced.x, c.midX, 1e-3);
+    EXPECT_NEAR(door->forced.y, c.midY, 1e-3);
     tick(50);
-    EXPECT_FLOAT_EQ(door->forcedX, 100) << "lands exactly on the target";
-    EXPECT_FLOAT_EQ(door->forcedY, 0);
+    EXPECT_FLOAT_EQ(door->forced.x, 100) << "lands exactly on the target";
+    EXPECT_FLOAT_EQ(door->forced.y, 0);
     EXPECT_TRUE(effectOf(door)->done);
     tick();
     EXPECT_EQ(door->effects.count, 0);
@@ -150,7 +150,7 @@ TEST_F(EffectKinds, MoveFollowsAQuadraticCurveThroughItsApex) {
   tick();
   EXPECT_FLOAT_EQ(door->x.number, 100);
   door->animate(1, 0, -10, true, nullptr);
-  EXPECT_FALSE(door->forcedPosition);
+  EXPECT_FALSE(door->forces.position);
 }
 
 TEST_F(EffectKinds, TickDrivesAValueToItsTargetInEqualSteps) {

@@ -90,13 +90,13 @@ TEST_F(ElementTransform, FlagsOffKeepTheLocalAngleAndScale) {
 TEST_F(ElementTransform, ForcedValuesReplaceTheLocalOnesAndTheHotspotCentreFollows) {
   HoScene* scene = newScene("room");
   ESceneElement* e = addElement(scene, "e");
-  e->forcedPosition = 1;
-  e->forcedX = 300;
-  e->forcedY = 200;
-  e->forcedZ = 1;
-  e->forcedZValue = -4;
-  e->forcedAngle = 1;
-  e->forcedAngleValue = 45;
+  e->forces.position = 1;
+  e->forced.x = 300;
+  e->forced.y = 200;
+  e->forces.z = 1;
+  e->forced.z = -4;
+  e->forces.angle = 1;
+  e->forced.angle = 45;
   e->hotspotCentreX = 5;
   e->hotspotCentreY = -7;
   e->updateTransform();
@@ -108,7 +108,7 @@ TEST_F(ElementTransform, ForcedValuesReplaceTheLocalOnesAndTheHotspotCentreFollo
   EXPECT_EQ(e->cy.number, 193.0f);
   // The position of the scene's first update is kept as the starting position.
   scene->update();
-  e->forcedX = 10;
+  e->forced.x = 10;
   scene->update();
   EXPECT_EQ(e->startAbsX, 300.0f);
 }
@@ -132,16 +132,16 @@ TEST_F(ElementTransform, PointerParallaxIsClampedAndSmoothed) {
     scene->parallaxX = 0.25f;
     ESceneElement* e = addElement(scene, "e");
     e->x.setNumber(400);
-    e->parallaxStrength = 20;
-    e->parallaxSmoothing = 0.5f;
-    e->parallaxSwitchX = 1;
-    e->parallaxOffsetX = 0.2f;
+    e->parallax.strength = 20;
+    e->parallax.smoothing = 0.5f;
+    e->parallax.switchX = 1;
+    e->parallax.offsetX = 0.2f;
     content->pointer.x = c.pointerX;
     content->pointer.y = 384;
     e->updateState();
     EXPECT_FLOAT_EQ(scene->parallaxX, c.sceneParallax);
     const float offset = c.sceneParallax * 0.5f + 0.5f * 0.2f;
-    EXPECT_FLOAT_EQ(e->parallaxOffsetX, offset);
+    EXPECT_FLOAT_EQ(e->parallax.offsetX, offset);
     const float shift = offset * 20;
     EXPECT_FLOAT_EQ(e->transform.absX.number, std::fabs(shift) > 0.1f ? 400 - shift : 400);
   }
@@ -156,23 +156,23 @@ TEST_F(ElementTransform, SmallParallaxAndSwitchedOffAxesAndChildrenStayPut) {
   content->pointer.x = 1024;
   content->pointer.y = 0;
   ESceneElement* tiny = addElement(scene, "tiny");
-  tiny->parallaxStrength = 0.09f;
-  tiny->parallaxSmoothing = 1;
-  tiny->parallaxSwitchX = tiny->parallaxSwitchY = 1;
+  tiny->parallax.strength = 0.09f;
+  tiny->parallax.smoothing = 1;
+  tiny->parallax.switchX = tiny->parallax.switchY = 1;
   ESceneElement* off = addElement(scene, "off");
-  off->parallaxStrength = 50;
-  off->parallaxSmoothing = 1;
+  off->parallax.strength = 50;
+  off->parallax.smoothing = 1;
   ESceneElement* child = addElement(scene, "child");
   child->parent = off;
-  child->parallaxStrength = 50;
-  child->parallaxSmoothing = 1;
-  child->parallaxSwitchX = child->parallaxSwitchY = 1;
+  child->parallax.strength = 50;
+  child->parallax.smoothing = 1;
+  child->parallax.switchX = child->parallax.switchY = 1;
   for (ESceneElement* e : {tiny, off, child}) e->updateState();
   EXPECT_EQ(tiny->transform.absX.number, 512.0f);  // 0.09 is below the 0.1 pixel threshold
   EXPECT_EQ(tiny->transform.absY.number, 384.0f);
   EXPECT_EQ(off->transform.absX.number, 512.0f);
-  EXPECT_EQ(off->parallaxOffsetY, -1.0f);
-  EXPECT_EQ(child->parallaxOffsetX, 1.0f);
+  EXPECT_EQ(off->parallax.offsetY, -1.0f);
+  EXPECT_EQ(child->parallax.offsetX, 1.0f);
   EXPECT_EQ(child->transform.absX.number, 512.0f) << "a child moves only with its parent";
   scenes.clear();  // the scenes share the content's script state: they go first
   destroyTestContent(content);
@@ -183,9 +183,9 @@ TEST_F(ElementTransform, NoParallaxBeforeTheSceneIsInitialised) {
   HoScene* scene = newScene("room", content);
   content->pointer.x = 1024;
   ESceneElement* e = addElement(scene, "e");
-  e->parallaxStrength = 50;
-  e->parallaxSmoothing = 1;
-  e->parallaxSwitchX = 1;
+  e->parallax.strength = 50;
+  e->parallax.smoothing = 1;
+  e->parallax.switchX = 1;
   e->updateState();
   EXPECT_EQ(scene->parallaxX, 0.0f);
   EXPECT_EQ(e->transform.absX.number, 512.0f);

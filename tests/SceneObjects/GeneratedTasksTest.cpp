@@ -372,8 +372,8 @@ TEST_F(Picking, FoundThenThePartnerPlaysTheFoundAnimationInFront) {
   EXPECT_EQ(partnerRecord.disappearMax[0], screenWidth);
   EXPECT_EQ(partnerRecord.disappearMax[1], screenHeight);
   EXPECT_EQ(record.partnerDepth, 4.0f);
-  EXPECT_EQ(partner->forcedZ, 1);
-  EXPECT_EQ(partner->forcedZValue, -4.0f);  // in front of the scene's front element
+  EXPECT_EQ(partner->forces.z, 1);
+  EXPECT_EQ(partner->forced.z, -4.0f);  // in front of the scene's front element
   EXPECT_EQ(key->visible, 1);
   // A found record is not picked again.
   record.foundTriggered = false;

@@ -43,12 +43,12 @@ class HitTest : public SceneTest {
   }
   // A polygon of the given points (local frame, y down), set up as after loading.
   void polygon(ESceneElement* e, const std::vector<KVector2>& points) {
-    e->hotspots = scene->hotspotPool.allocate(1);
-    e->hotspotCount = 1;
-    e->hotspots[0].count = static_cast<int>(points.size());
-    e->hotspots[0].points = new KVector2[points.size() + 1];
-    owned.push_back(e->hotspots[0].points);
-    for (size_t i = 0; i < points.size(); i++) e->hotspots[0].points[i] = points[i];
+    e->hit.hotspots = scene->hotspotPool.allocate(1);
+    e->hit.hotspotCount = 1;
+    e->hit.hotspots[0].count = static_cast<int>(points.size());
+    e->hit.hotspots[0].points = new KVector2[points.size() + 1];
+    owned.push_back(e->hit.hotspots[0].points);
+    for (size_t i = 0; i < points.size(); i++) e->hit.hotspots[0].points[i] = points[i];
     e->initialize();
   }
   void TearDown() override {
@@ -144,7 +144,7 @@ TEST_F(HitTest, DamagedMaskFilesAreRefusedAndNeverReadPastTheirEnd) {
     writeFile("scenes/room/door.hit", c.bytes);
     clearLogBuffer();
     e->loadHitMask();
-    EXPECT_EQ(e->hitMask != nullptr, c.kept) << c.what;
+    EXPECT_EQ(e->hit.mask != nullptr, c.kept) << c.what;
     if (!c.kept) {
       EXPECT_NE(logText().find("hit mask scenes/room/door.hit is damaged"), std::string::npos) << c.what;
       EXPECT_TRUE(e->hitTest(20, 20)) << c.what << ": the rectangle decides";

@@ -178,7 +178,7 @@ TEST_F(SceneDrawTest, WarpGridMovesItsInnerLine) {
   writePicture("scenes/t/halves.png", 64, 8, [](int x, int) { return x < 32 ? R : G; });
   load(element("cloth", "halves.png", 80, 40, 64, 64, 1, "T 2 1.5 10 1 1 0 0 0\n"));
   ESceneElement* e = scene->findElement("cloth");
-  ASSERT_EQ(e->warpColumns, 2);
+  ASSERT_EQ(e->warp.columns, 2);
   const int frame = scene->frameCounter;
   float texture[3], screen[3];
   for (int i = 0; i <= 2; i++) warpLineFractions(i, 2, 1.5f, 10, frame, &texture[i], &screen[i]);

@@ -237,29 +237,29 @@ TEST_F(SceneFiles, ElementRecords) {
   EXPECT_EQ(knob->outlineThickness, 2);
   EXPECT_EQ(knob->boxAlignment, 1);
   EXPECT_EQ(knob->scaleWithElement, 1);
-  EXPECT_EQ(knob->warpColumns, 10);
-  EXPECT_FLOAT_EQ(knob->warpSpeedX, 1.5f);
-  EXPECT_FLOAT_EQ(knob->warpAmplitudeX, 0.25f);
-  EXPECT_EQ(knob->warpRows, 10);
-  EXPECT_EQ(knob->warpShading, 2);
-  EXPECT_EQ(knob->warpShadingColour, 0xFF00FF);
-  EXPECT_FLOAT_EQ(knob->parallaxStrength, 0.5f);
-  EXPECT_EQ(knob->parallaxSwitchX, 1);
-  EXPECT_EQ(knob->parallaxSwitchY, 0);
-  EXPECT_FLOAT_EQ(knob->parallaxSmoothing, 0.25f);
+  EXPECT_EQ(knob->warp.columns, 10);
+  EXPECT_FLOAT_EQ(knob->warp.speedX, 1.5f);
+  EXPECT_FLOAT_EQ(knob->warp.amplitudeX, 0.25f);
+  EXPECT_EQ(knob->warp.rows, 10);
+  EXPECT_EQ(knob->warp.shading, 2);
+  EXPECT_EQ(knob->warp.shadingColour, 0xFF00FF);
+  EXPECT_FLOAT_EQ(knob->parallax.strength, 0.5f);
+  EXPECT_EQ(knob->parallax.switchX, 1);
+  EXPECT_EQ(knob->parallax.switchY, 0);
+  EXPECT_FLOAT_EQ(knob->parallax.smoothing, 0.25f);
 
   ESceneElement* key = scene->elements.data[2];
   EXPECT_FLOAT_EQ(num(key->index), 0);  // one digit after the underscore
   for (int i = 0; i < 9; i++) EXPECT_EQ(key->parentFlags[i], i == 2 ? 0 : 1) << i;
-  ASSERT_EQ(key->hotspotCount, 2);
-  ASSERT_EQ(key->hotspots[0].count, 2);
-  EXPECT_FLOAT_EQ(key->hotspots[0].points[0].x, 1);
-  EXPECT_FLOAT_EQ(key->hotspots[0].points[0].y, -10);
-  EXPECT_FLOAT_EQ(key->hotspots[0].points[1].x, 2);
-  EXPECT_FLOAT_EQ(key->hotspots[0].points[1].y, -20);
-  ASSERT_EQ(key->hotspots[1].count, 1);
-  EXPECT_FLOAT_EQ(key->hotspots[1].points[0].x, 5);
-  EXPECT_FLOAT_EQ(key->hotspots[1].points[0].y, 5);
+  ASSERT_EQ(key->hit.hotspotCount, 2);
+  ASSERT_EQ(key->hit.hotspots[0].count, 2);
+  EXPECT_FLOAT_EQ(key->hit.hotspots[0].points[0].x, 1);
+  EXPECT_FLOAT_EQ(key->hit.hotspots[0].points[0].y, -10);
+  EXPECT_FLOAT_EQ(key->hit.hotspots[0].points[1].x, 2);
+  EXPECT_FLOAT_EQ(key->hit.hotspots[0].points[1].y, -20);
+  ASSERT_EQ(key->hit.hotspots[1].count, 1);
+  EXPECT_FLOAT_EQ(key->hit.hotspots[1].points[0].x, 5);
+  EXPECT_FLOAT_EQ(key->hit.hotspots[1].points[0].y, 5);
 
   EXPECT_FLOAT_EQ(num(scene->elements.data[3]->index), 0);  // key_00
   EXPECT_FLOAT_EQ(num(scene->elements.data[4]->index), 0);  // keyx07
@@ -480,11 +480,11 @@ TEST_F(SceneFiles, CompiledFormComesFirstAndLoadsTheSameScene) {
       out << e->name << '|' << e->resourceName << '|' << (e->parentName ? e->parentName : "-") << '|'
           << (e->renderable ? std::strchr(e->renderable->name, '/') : "-") << '|'
           << num(e->x) << ',' << num(e->y) << ',' << e->baseWidth << ',' << e->fontIndex << ','
-          << num(e->textColorB) << ',' << e->warpColumns << ',' << e->warpShadingColour << ',' << e->hotspotCount;
+          << num(e->textColorB) << ',' << e->warp.columns << ',' << e->warp.shadingColour << ',' << e->hit.hotspotCount;
       for (int f = 0; f < 9; f++) out << int(e->parentFlags[f]);
-      for (int p = 0; p < e->hotspotCount; p++)
-        for (int k = 0; k < e->hotspots[p].count; k++)
-          out << ';' << e->hotspots[p].points[k].x << ':' << e->hotspots[p].points[k].y;
+      for (int p = 0; p < e->hit.hotspotCount; p++)
+        for (int k = 0; k < e->hit.hotspots[p].count; k++)
+          out << ';' << e->hit.hotspots[p].points[k].x << ':' << e->hit.hotspots[p].points[k].y;
       out << '\n';
     }
     for (int i = 0; i < scene->tracks.count; i++) {

@@ -181,8 +181,8 @@ TEST(SceneElement, CloneSharesPicturesAndPolygons) {
   HoScene scene(nullptr);
   ESceneElement* source = addElement(scene, "src:pic.png");
   source->renderable = scene.sceneImagePool.allocate();
-  source->hotspots = scene.hotspotPool.allocate(1);
-  source->hotspotCount = 1;
+  source->hit.hotspots = scene.hotspotPool.allocate(1);
+  source->hit.hotspotCount = 1;
   source->x.setNumber(33);
   source->changed = 1;
   source->placed = 1;
@@ -192,7 +192,7 @@ TEST(SceneElement, CloneSharesPicturesAndPolygons) {
   EXPECT_EQ(clone->nameValue.asText(), clone->name);
   EXPECT_EQ(clone->resourceName, nullptr);
   EXPECT_EQ(clone->renderable, source->renderable);
-  EXPECT_EQ(clone->hotspots, source->hotspots);
+  EXPECT_EQ(clone->hit.hotspots, source->hit.hotspots);
   EXPECT_FLOAT_EQ(num(clone->x), 33);
   EXPECT_EQ(clone->changed, 0);
   EXPECT_EQ(clone->placed, 0);

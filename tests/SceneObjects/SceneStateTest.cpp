@@ -133,7 +133,7 @@ TEST_F(SceneState, ElementRowsRoundTripInBothForms) {
 TEST_F(SceneState, XmlKeysAreTheElementsChildrenInFormatOrder) {
   auto scene = data.hall();
   ESceneElement* lamp = scene->findElement("lamp");
-  lamp->forcedColour = 0;
+  lamp->forces.colour = 0;
   HoSaveDocument document(nullptr);
   document.reset("unused");
   ASSERT_TRUE(document.serializeElement(lamp));
@@ -161,7 +161,7 @@ TEST_F(SceneState, OlderStreamsHoldOnlyTheirRows) {
   ESceneElement* untouched = fresh->findElement("door");
 
   auto stateBytes = [&](int version, bool colour) {
-    door->forcedColour = colour;
+    door->forces.colour = colour;
     HoSaveStream out(nullptr);
     beginVersion(&out, version);
     const size_t header = out.buffer.size();
@@ -190,7 +190,7 @@ TEST_F(SceneState, OlderStreamsHoldOnlyTheirRows) {
   for (int version : {9, 10, 22, 23, 24, 25, 28, 29, 33, 34, 35, 36, 37}) {
     for (bool colour : {false, true}) {
       SCOPED_TRACE("version " + std::to_string(version) + (colour ? " with" : " without") + " forced colour");
-      door->forcedColour = colour;
+      door->forces.colour = colour;
       HoSaveStream out(nullptr);
       beginVersion(&out, version);
       ASSERT_TRUE(door->serializeBinary(&out));
@@ -210,8 +210,8 @@ TEST_F(SceneState, OlderStreamsHoldOnlyTheirRows) {
       EXPECT_EQ(read->fromTime, door->fromTime);
       EXPECT_EQ(read->speed, version >= 25 ? door->speed : untouched->speed);
       EXPECT_EQ(read->animateActive, version >= 25 ? 1 : untouched->animateActive);
-      EXPECT_EQ(read->forcedColour, colour ? 1 : 0);
-      EXPECT_EQ(read->forcedR, version > 35 && colour ? door->forcedR : untouched->forcedR);
+      EXPECT_EQ(read->forces.colour, colour ? 1 : 0);
+      EXPECT_EQ(read->forced.r, version > 35 && colour ? door->forced.r : untouched->forced.r);
     }
   }
 }
@@ -507,8 +507,8 @@ TEST_F(SceneState, AnElementNameHeldTwiceRestoresTheFirstInBothForms) {
   auto source = data.hall();
   ESceneElement* door = source->findElement("door");
   door->changed = 1;
-  door->forcedPosition = 1;
-  door->forcedX = 321;
+  door->forces.position = 1;
+  door->forced.x = 321;
   ESceneGroup* crop = source->findGroup("crop_window");
   crop->members.freeStorage();
   crop->members.add(door);
@@ -540,8 +540,8 @@ TEST_F(SceneState, AnElementNameHeldTwiceRestoresTheFirstInBothForms) {
       read.setCurrent(read.globalDocument().child("Scene"));
       EXPECT_TRUE(read.serializeScene(target.get()));
     }
-    EXPECT_EQ(first->forcedX, 321.0f);
-    EXPECT_NE(second->forcedX, 321.0f);
+    EXPECT_EQ(first->forced.x, 321.0f);
+    EXPECT_NE(second->forced.x, 321.0f);
     ESceneGroup* group = target->findGroup("crop_window");
     EXPECT_EQ(group->members.count, 1);
     if (group->members.count == 1) {

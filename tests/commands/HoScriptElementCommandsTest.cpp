@@ -67,11 +67,11 @@ TEST_F(ElementCommands, RgbaScalesBy255AndKeepsComponentsGivenAsMinusOneOrNonNum
   e->b.setNumber(0.6f);
   e->a.setNumber(0.8f);
   runInit("rgba $e 255 -1 ~x 51\n");
-  EXPECT_EQ(e->forcedColour, 1);
-  EXPECT_FLOAT_EQ(e->forcedR, 1.0f);
-  EXPECT_FLOAT_EQ(e->forcedG, 0.4f);
-  EXPECT_FLOAT_EQ(e->forcedB, 0.6f);
-  EXPECT_FLOAT_EQ(e->forcedA, 0.2f);
+  EXPECT_EQ(e->forces.colour, 1);
+  EXPECT_FLOAT_EQ(e->forced.r, 1.0f);
+  EXPECT_FLOAT_EQ(e->forced.g, 0.4f);
+  EXPECT_FLOAT_EQ(e->forced.b, 0.6f);
+  EXPECT_FLOAT_EQ(e->forced.a, 0.2f);
   // The transform step copies the forced colour over the channels every tick.
   e->r.setNumber(0);
   e->updateTransform();
@@ -117,9 +117,9 @@ TEST_F(ElementCommands, SetImageTwiceThenWithoutASourceBringsBackTheOwnPicture) 
 TEST_F(ElementCommands, LinkingUnderARotatedParentKeepsTheScreenPlace) {
   ESceneElement* parent = placed("parent", 100, 100, 90);
   ESceneElement* child = placed("child", 150, 120);
-  child->forcedPosition = 1;
-  child->forcedX = 150;
-  child->forcedY = 120;
+  child->forces.position = 1;
+  child->forced.x = 150;
+  child->forced.y = 120;
   child->updateTransform();
   runInit("link_element $child $parent\n");
   EXPECT_EQ(child->parent, parent);
@@ -127,7 +127,7 @@ TEST_F(ElementCommands, LinkingUnderARotatedParentKeepsTheScreenPlace) {
   const double theta = std::atan2(-20.0, 50.0) - M_PI / 2, d = std::sqrt(50.0 * 50 + 20 * 20);
   EXPECT_NEAR(num(child->x), std::cos(theta) * d, 1e-3);
   EXPECT_NEAR(num(child->y), std::sin(theta) * d, 1e-3);
-  EXPECT_NEAR(child->forcedX, std::cos(theta) * d, 1e-3);
+  EXPECT_NEAR(child->forced.x, std::cos(theta) * d, 1e-3);
   EXPECT_NEAR(num(child->angle), -90, 1e-4);
   parent->updateTransform();
   child->updateTransform();
@@ -136,7 +136,7 @@ TEST_F(ElementCommands, LinkingUnderARotatedParentKeepsTheScreenPlace) {
 
   // Linking to the current parent again changes nothing; unlinking keeps the place too.
   child->x.setNumber(3);
-  child->forcedPosition = 0;
+  child->forces.position = 0;
   runInit("link_element $child $parent\n");
   EXPECT_FLOAT_EQ(num(child->x), 3);
   child->x.setNumber(static_cast<float>(std::cos(theta) * d));

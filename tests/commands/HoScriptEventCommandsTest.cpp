@@ -59,13 +59,13 @@ class EventCommands : public ScriptRunTest {
 TEST_F(EventCommands, PointerEventsAnswerTheProbeAndRunWhenTheirSlotHoldsTheElement) {
   const struct {
     const char* event;
-    uint8_t ESceneElement::*flag;
+    uint8_t EElementBehaviour::*flag;
     ESceneElement* EPointerState::*slot;
   } cases[] = {
-      {"on_look", &ESceneElement::lookable, &EPointerState::lookClicked},
-      {"on_pick", &ESceneElement::pickable, &EPointerState::pickClicked},
-      {"on_goto", &ESceneElement::gotoable, &EPointerState::gotoClicked},
-      {"on_click", &ESceneElement::clickable, &EPointerState::clickedElement},
+      {"on_look", &EElementBehaviour::lookable, &EPointerState::lookClicked},
+      {"on_pick", &EElementBehaviour::pickable, &EPointerState::pickClicked},
+      {"on_goto", &EElementBehaviour::gotoable, &EPointerState::gotoClicked},
+      {"on_click", &EElementBehaviour::clickable, &EPointerState::clickedElement},
   };
   for (const auto& c : cases) {
     newScene(content);
@@ -79,11 +79,11 @@ TEST_F(EventCommands, PointerEventsAnswerTheProbeAndRunWhenTheirSlotHoldsTheElem
       script += std::string("action a_") + name + " $" + name + " {\n  " + c.event + " 3 { add $ran_" + name + " 1 }\n}\n";
     load(script);
     probe();
-    EXPECT_EQ(shown->*c.flag, 1) << c.event;
+    EXPECT_EQ(shown->behaviour.*c.flag, 1) << c.event;
     EXPECT_EQ(shown->pointerIndex, 3) << c.event;
-    EXPECT_EQ(hidden->*c.flag, 0) << c.event;  // a hidden element answers nothing
+    EXPECT_EQ(hidden->behaviour.*c.flag, 0) << c.event;  // a hidden element answers nothing
     EXPECT_EQ(hidden->pointerIndex, 255) << c.event;
-    EXPECT_EQ(pro->*c.flag, 1) << c.event;  // unless it is pro-active
+    EXPECT_EQ(pro->behaviour.*c.flag, 1) << c.event;  // unless it is pro-active
     EXPECT_EQ(counter("$ran_shown"), 0) << c.event;
 
     normal();
@@ -181,7 +181,7 @@ TEST_F(EventCommands, SlotEventsRunPlainBlocks) {
     EXPECT_EQ(counter((std::string("$n_") + c.event).c_str()), 1) << c.event;
   }
   probe();
-  EXPECT_EQ(e->movable, 1);
+  EXPECT_EQ(e->behaviour.movable, 1);
   EXPECT_EQ(e->moveTarget, e);
   EXPECT_EQ(e->dragPointerIndex, 2);
   EXPECT_EQ(e->pointerIndex, 5);
@@ -203,7 +203,7 @@ TEST_F(EventCommands, UseAcceptsItemsAndSourceElementsAndRunsOnAMatchingDrop) {
   ASSERT_EQ(item.boundElements.count, 1);
   EXPECT_EQ(item.boundElements[0], door);
   EXPECT_EQ(key->useSource, 1);
-  EXPECT_EQ(key->clickable, 1);
+  EXPECT_EQ(key->behaviour.clickable, 1);
   EXPECT_EQ(key->useTarget, door);
   EXPECT_EQ(door->itemTarget, 1);
   ASSERT_EQ(content->pointer.dropTargets.count, 1);

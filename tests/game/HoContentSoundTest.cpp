@@ -428,18 +428,18 @@ TEST_F(ContentSound, HoverSoundsReplaceEachOther) {
   HoSound* hum = sound("data/sounds/hum@");
   manager->acquire(hum);
   run("hover_sound lamp hum@ 0.5\n");
-  EXPECT_EQ(lamp->hoverSound, hum);
-  EXPECT_FLOAT_EQ(lamp->hoverSoundVolume, 0.5f);
+  EXPECT_EQ(lamp->hover.sound, hum);
+  EXPECT_FLOAT_EQ(lamp->hover.soundVolume, 0.5f);
   EXPECT_EQ(lamp->changed, 1);
   hum->play(application.get(), 0.5f, false, false);
   ASSERT_TRUE(atMixer(hum).playing);
   // A new hover sound stops the previous one; none leaves the element without.
   run("hover_sound lamp knock\n");
   EXPECT_FALSE(atMixer(hum).playing);
-  EXPECT_EQ(lamp->hoverSound, sound("data/sounds/knock"));
-  EXPECT_FLOAT_EQ(lamp->hoverSoundVolume, 1.0f);
+  EXPECT_EQ(lamp->hover.sound, sound("data/sounds/knock"));
+  EXPECT_FLOAT_EQ(lamp->hover.soundVolume, 1.0f);
   run("set $n 5\nhover_sound lamp $n\n");
-  EXPECT_EQ(lamp->hoverSound, nullptr);
+  EXPECT_EQ(lamp->hover.sound, nullptr);
   manager->release(hum);
 }
 
@@ -449,7 +449,7 @@ TEST_F(ContentSound, AHoveredElementPlaysItsHoverSoundAtItsVolume) {
   manager->acquire(hum);
   run("hover_sound lamp hum@ 0.5\n");
   hum->hoverOwner = lamp;  // the input pass gives the sound to the hovered element
-  lamp->hoverTargetVolume = 1;
+  lamp->hover.targetVolume = 1;
   // The hover level rises by 0.01 a tick; the sound plays at 0.5 times the level times the sfx option.
   for (int tick = 1; tick <= 150; tick++) {
     lamp->updateHoverSound();

@@ -399,15 +399,15 @@ TEST_F(PointerDispatch, ADragRegionClampsTheForcedPositionByDragMode) {
   };
   for (const Case& c : cases) {
     slider->movingType = static_cast<uint8_t>(c.mode);
-    slider->forcedPosition = 0;
+    slider->forces.position = 0;
     tickAt(600, 500, true, true);
     ASSERT_EQ(content->pointer.dragElement, slider) << "mode " << c.mode;
     tickAt(c.toX, c.toY, false, true);
-    EXPECT_EQ(slider->forcedPosition, 1) << "mode " << c.mode;
-    EXPECT_FLOAT_EQ(slider->forcedX, c.x) << "mode " << c.mode;
-    EXPECT_FLOAT_EQ(slider->forcedY, c.y) << "mode " << c.mode;
+    EXPECT_EQ(slider->forces.position, 1) << "mode " << c.mode;
+    EXPECT_FLOAT_EQ(slider->forced.x, c.x) << "mode " << c.mode;
+    EXPECT_FLOAT_EQ(slider->forced.y, c.y) << "mode " << c.mode;
     tickAt(c.toX, c.toY);
-    slider->forcedPosition = 0;
+    slider->forces.position = 0;
     tickAt(700, 100);
   }
   ENamedValue* forcedX = slider->properties.get(HoApplication::intern("forced_x"), false);

@@ -372,7 +372,7 @@ TEST_F(HoScenes, FoundAnimationTypeOneSweepsAndStaysFiniteForAZeroPhase) {
   tick(60);
   EXPECT_FALSE(record->disappearing);
   EXPECT_EQ(lamp->visible, 0);
-  EXPECT_EQ(lamp->forcedZ, 0);
+  EXPECT_EQ(lamp->forces.z, 0);
 }
 
 TEST_F(HoScenes, MissingListBackgroundOfAZoomZoneIsReportedOnce) {

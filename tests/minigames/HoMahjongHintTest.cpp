@@ -136,12 +136,12 @@ TEST_F(MahjongHint, TheHudMarksBothTilesOfTheFreePair) {
   EXPECT_FLOAT_EQ(numberOf(hudValue("#hint_x")[0]), ax);
   EXPECT_FLOAT_EQ(numberOf(hudValue("#hint_y")[0]), ay);
   // "move" places an element at the point given.
-  EXPECT_TRUE(marker->forcedPosition);
-  EXPECT_FLOAT_EQ(marker->forcedX, ax);
-  EXPECT_FLOAT_EQ(marker->forcedY, ay);
-  EXPECT_TRUE(partner->forcedPosition);
-  EXPECT_FLOAT_EQ(partner->forcedX, bx);
-  EXPECT_FLOAT_EQ(partner->forcedY, by);
+  EXPECT_TRUE(marker->forces.position);
+  EXPECT_FLOAT_EQ(marker->forced.x, ax);
+  EXPECT_FLOAT_EQ(marker->forced.y, ay);
+  EXPECT_TRUE(partner->forces.position);
+  EXPECT_FLOAT_EQ(partner->forced.x, bx);
+  EXPECT_FLOAT_EQ(partner->forced.y, by);
   // Both points lie on faces of free tiles of one face: a click there selects and matches them.
   EXPECT_NE(a, b);
   EXPECT_EQ(a->face, b->face);

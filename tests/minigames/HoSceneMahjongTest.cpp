@@ -373,7 +373,7 @@ TEST_F(MahjongSceneTest, HintMarksAFreePair) {
   ESceneElement* first = scene->board->normalTemplates.data[0];
   ESceneElement* second = scene->board->normalTemplates.data[1];
   EXPECT_EQ(list.data[0], first);
-  EXPECT_TRUE(first->takeable);
+  EXPECT_TRUE(first->behaviour.takeable);
   ASSERT_NE(first->hoInfo, nullptr);
   EXPECT_EQ(first->hoInfo->picked, second);
   EXPECT_FALSE(first->visible);

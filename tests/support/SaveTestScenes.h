@@ -53,36 +53,36 @@ inline void fillElementState(ESceneElement* e, HoScene* scene, int seed) {
   e->currentTime = -0.1f * s - 12.345678f;
   e->animateActive = 1;
   e->animateIsEffect = 1;
-  e->forcedPosition = 1;
-  e->forcedX = 1234567.0f + s;
-  e->forcedY = -0.3f - s;
-  e->forcedZ = 1;
-  e->forcedColour = 1;
-  e->forcedR = 0.1f;
-  e->forcedG = 0.2f + s / 100;
-  e->forcedB = 0.3f;
-  e->forcedA = 0.4f;
-  e->forcedZValue = 77.5f + s;
-  e->forcedAngle = 1;
-  e->forcedAngleValue = 359.999f;
+  e->forces.position = 1;
+  e->forced.x = 1234567.0f + s;
+  e->forced.y = -0.3f - s;
+  e->forces.z = 1;
+  e->forces.colour = 1;
+  e->forced.r = 0.1f;
+  e->forced.g = 0.2f + s / 100;
+  e->forced.b = 0.3f;
+  e->forced.a = 0.4f;
+  e->forced.z = 77.5f + s;
+  e->forces.angle = 1;
+  e->forced.angle = 359.999f;
   e->customAlpha = 0.0625f * s;
   e->parent = scene->findElement("frame");
   e->visible = 0;
   e->active.setNumber(2 + s);
   e->proActive.setText(saveTestIntern("pro"));
-  e->lookable = 1;
-  e->pickable = 1;
-  e->gotoable = 1;
-  e->movable = 1;
+  e->behaviour.lookable = 1;
+  e->behaviour.pickable = 1;
+  e->behaviour.gotoable = 1;
+  e->behaviour.movable = 1;
   e->forcedBounder = scene->findElement("lamp");
   e->movingType = 3;
-  e->rotatable = 1;
-  e->clickable = 1;
-  e->slidable = 1;
-  e->takeable = 1;
+  e->behaviour.rotatable = 1;
+  e->behaviour.clickable = 1;
+  e->behaviour.slidable = 1;
+  e->behaviour.takeable = 1;
   e->pointerIndex = 255;
   e->noHint.setNumber(1);
-  e->hoverVolume = 0.75f;
+  e->hover.volume = 0.75f;
   e->text.setText(saveTestIntern("A lamp, lit"));
   e->textKey.setText(saveTestIntern("TXT_LAMP"));
   e->textColorR.setNumber(0.5f);
@@ -106,8 +106,7 @@ inline std::string elementStateValueText(const EValue& v) {
 
 // Expects every row that `version` holds (every row for XML, version 0) to be equal in `a` and `b`, and
 // every other row of `b` to equal `untouched`.
-inline void expectElementRows(const ESceneElement* a, const ESceneElement* b, const ESceneElement* untouched,
-                              int version) {
+inline void expectElementRows(ESceneElement* a, ESceneElement* b, ESceneElement* untouched, int version) {
   int count = 0;
   const ESceneElementStateRow* rows = elementStateRows(&count);
   for (int i = 0; i < count; i++) {
@@ -115,28 +114,28 @@ inline void expectElementRows(const ESceneElement* a, const ESceneElement* b, co
     // The property bag travels apart from the rows; the particles row has no field of its own.
     const bool hasField = r.intField || r.floatField || r.byteField || r.valueField || r.elementField || r.soundField;
     if (!hasField) continue;
-    const bool held = version == 0 || elementStateRowInBinary(r, version, a->forcedColour != 0);
-    const ESceneElement* expected = held ? a : untouched;
+    const bool held = version == 0 || elementStateRowInBinary(r, version, a->forces.colour != 0);
+    ESceneElement* expected = held ? a : untouched;
     SCOPED_TRACE(std::string(r.key) + " version " + std::to_string(version));
     if (r.intField) {
-      EXPECT_EQ(b->*r.intField, expected->*r.intField);
+      EXPECT_EQ(*r.intField(b), *r.intField(expected));
     }
     if (r.floatField) {
-      EXPECT_EQ(b->*r.floatField, expected->*r.floatField);
+      EXPECT_EQ(*r.floatField(b), *r.floatField(expected));
     }
     if (r.byteField) {
-      EXPECT_EQ(b->*r.byteField, expected->*r.byteField);
+      EXPECT_EQ(*r.byteField(b), *r.byteField(expected));
     }
     if (r.valueField) {
-      EXPECT_EQ(elementStateValueText(b->*r.valueField), elementStateValueText(expected->*r.valueField));
+      EXPECT_EQ(elementStateValueText(*r.valueField(b)), elementStateValueText(*r.valueField(expected)));
     }
     if (r.elementField) {
-      const ESceneElement* got = b->*r.elementField;
-      const ESceneElement* want = expected->*r.elementField;
+      const ESceneElement* got = *r.elementField(b);
+      const ESceneElement* want = *r.elementField(expected);
       EXPECT_STREQ(got ? got->name : "-", want ? want->name : "-");
     }
     if (r.soundField) {
-      EXPECT_EQ(b->*r.soundField, expected->*r.soundField);
+      EXPECT_EQ(*r.soundField(b), *r.soundField(expected));
     }
   }
 }
