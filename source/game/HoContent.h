@@ -286,9 +286,6 @@ class HoContent : public EContent {
   EArray<ERenderable*, 0> overlays;
 
   HoTexture* takenTexture = nullptr;  // the texture a use was taken of
-  // Scenes the single-scene save step writes next, and its request flag.
-  EArray<HoScene*, 0> scenesToSave;
-  uint8_t saveScenesRequested = 0;
 
  private:
   void createSceneTree(struct SceneFound* found, HoScene* owner);
