@@ -3,7 +3,7 @@
 # HO_INSTALL_FUZZ=1 adds clang and its runtime libraries (libFuzzer, sanitizers) for ./test.sh --fuzz.
 set -euo pipefail
 PACKAGES=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config lld
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri
   zlib1g-dev libminizip-dev libpng-dev libjpeg62-turbo-dev
