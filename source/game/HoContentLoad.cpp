@@ -63,11 +63,11 @@ void drawInventoryCountersHook(HoScene* scene) {
 }
 
 }  // namespace
+
 void HoContent::load() {
   HoContentLoader loader(this);
   loader.load();
 }
-
 
 void HoContentLoader::addPercentage(float share) {
   if (!content->application) return;
